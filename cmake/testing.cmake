@@ -1,0 +1,24 @@
+# Test helpers shared by every folder's tests.
+#   add_host_gtest(name SOURCES a.cpp ... LIBS lib ...)   native tree, sanitizers on
+#   add_wine_gtest(name SOURCES a.cpp ... LIBS lib ...)   win32 tree, each case run under Wine
+# Cases are listed at test time (PRE_TEST), so building never needs Wine.
+function(add_host_gtest name)
+  if(NOT TREE STREQUAL "host")
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+endfunction()
+
+function(add_wine_gtest name)
+  if(NOT TREE STREQUAL "win32")
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+                       WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+endfunction()
