@@ -1,6 +1,6 @@
 # Test helpers shared by every folder's tests.
 #   add_host_gtest(name SOURCES a.cpp ... LIBS lib ...)   native tree, sanitizers on
-#   add_wine_gtest(name SOURCES a.cpp ... LIBS lib ...)   win32 tree, each case run under Wine
+#   add_wine_gtest(name SOURCES a.cpp ... LIBS lib ...)   win64 tree, each case run under Wine
 # Cases are listed at test time (PRE_TEST), so building never needs Wine.
 function(add_host_gtest name)
   if(NOT TREE STREQUAL "host")
@@ -13,7 +13,7 @@ function(add_host_gtest name)
 endfunction()
 
 function(add_wine_gtest name)
-  if(NOT TREE STREQUAL "win32")
+  if(NOT TREE STREQUAL "win64")
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})

@@ -4,13 +4,9 @@
 # descriptor detached so that ctest never waits on an inherited pipe, keeps each start cheap.
 here=$(cd "$(dirname "$0")" && pwd)
 : "${WINEPREFIX:=$(cd "$here/.." && pwd)/build/wine/prefix}"
-export WINEPREFIX
-: "${WINEDEBUG:=-all}"; export WINEDEBUG
-export WINEARCH=win32
-# A fixed locale gives a fixed ANSI code page (1252) whatever the machine says.
-export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
+. "$here/wine-env.sh"
 "$here/wine-prefix.sh" || exit 1
 if wineserver -p </dev/null >/dev/null 2>&1; then   # 0: a new server was started
-  wine cmd /c exit </dev/null >/dev/null 2>&1        # start Wine's services with fds detached
+  "$WINELOADER" cmd /c exit </dev/null >/dev/null 2>&1   # start Wine's services with fds detached
 fi
-exec wine "$@"
+exec "$WINELOADER" "$@"

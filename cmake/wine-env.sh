@@ -1,0 +1,8 @@
+# Sourced: the environment every Wine process of the project runs in. 64-bit Wine only (this kind
+# of machine runs no 32-bit Linux code); a fixed locale gives a fixed ANSI code page (1252).
+export WINEPREFIX
+export WINEARCH=win64
+export WINELOADER=/usr/lib/wine/wine64
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
