@@ -216,6 +216,25 @@ private:
         return static_cast<unsigned char>(width << 4 | height);
     }
 
+    // ESC ! double height or width moves into the size byte when GS ! takes
+    // over. While the mode bit is set, ESC ! was the last command to set that
+    // dimension, so it is 2 whatever the size byte held before.
+    int FoldDoubleHeight()
+    {
+        if (!(mode_ & kModeDoubleHeight))
+            return size_ & 0x0F;
+        mode_ &= static_cast<unsigned char>(~kModeDoubleHeight);
+        return 1;
+    }
+
+    int FoldDoubleWidth()
+    {
+        if (!(mode_ & kModeDoubleWidth))
+            return size_ >> 4;
+        mode_ &= static_cast<unsigned char>(~kModeDoubleWidth);
+        return 1;
+    }
+
     bool ApplyCharacter(const Sequence& seq)
     {
         const long n = seq.number;
@@ -276,7 +295,8 @@ private:
             mode_ |= kModeDoubleWidth;
             columnWidth_ = 1;
             if (size_ != 0) {
-                size_ = static_cast<unsigned char>((size_ & 0x0F) | 0x10);
+                // GS ! is in force: width 2 is the width half set to 1.
+                size_ = ClampSize(1, FoldDoubleHeight());
                 SendSize();
             } else {
                 SendModeAndUnderline();
@@ -286,12 +306,7 @@ private:
             if (!settings_.thermal)
                 return;
             mode_ &= static_cast<unsigned char>(~kModeDoubleWidth);
-            int height = size_ & 0x0F;
-            if (mode_ & kModeDoubleHeight) {
-                mode_ &= static_cast<unsigned char>(~kModeDoubleHeight);
-                height += 1;
-            }
-            size_ = ClampSize(static_cast<int>(n - 1), height);
+            size_ = ClampSize(static_cast<int>(n - 1), FoldDoubleHeight());
             SendSize();
         }
     }
@@ -310,12 +325,7 @@ private:
             if (!settings_.thermal)
                 return;
             mode_ &= static_cast<unsigned char>(~kModeDoubleHeight);
-            int width = size_ >> 4;
-            if (mode_ & kModeDoubleWidth) {
-                mode_ &= static_cast<unsigned char>(~kModeDoubleWidth);
-                width += 1;
-            }
-            size_ = ClampSize(width, static_cast<int>(n - 1));
+            size_ = ClampSize(FoldDoubleWidth(), static_cast<int>(n - 1));
             SendSize();
         }
     }
