@@ -38,8 +38,9 @@ TEST(TranslatorBarcodeLink, InlineCodesAreTheBuildersBytesWhole)
     for (const Case& c : cases) {
         const std::string expected = Direct(c.args, barcodeSettings);
         ASSERT_FALSE(expected.empty()) << c.name;
-        if (c.args.symbology == 204)
+        if (c.args.symbology == 204) {
             ASSERT_NE(expected.find('\0'), std::string::npos) << "a QR code command carries 00";
+        }
         escpos::TranslationSettings settings;
         escpos::TranslatorState state;
         const std::string input =
