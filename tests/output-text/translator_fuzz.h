@@ -22,11 +22,11 @@ inline std::string RandomPrintData(std::mt19937& rng)
         "Z", "rvC", "lF", "uF", "hC", "vC", "33R", "s104h80w300a-2t-13d4901234567894e",
         "s105d1e", " ", "text",
     };
-    std::uniform_int_distribution<int> pieces(0, 120);
+    std::uniform_int_distribution<int> fragmentCount(0, 120);
     std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kFragments / sizeof *kFragments));
     std::uniform_int_distribution<int> byte(0, 255);
     std::string data;
-    for (int n = pieces(rng); n > 0; --n) {
+    for (int n = fragmentCount(rng); n > 0; --n) {
         const int i = pick(rng);
         if (i == static_cast<int>(sizeof kFragments / sizeof *kFragments))
             data += static_cast<char>(byte(rng));  // any byte, 00 included
