@@ -1,0 +1,8 @@
+# Portable printer logic: settings from the registry, status-to-event rules, bitmap slots.
+# No Windows header; built in every tree and tested natively.
+add_library(printer_core STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/printer_settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/printer_settings_decode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/status_rules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bitmap_slots.cpp)
+target_include_directories(printer_core PUBLIC ${PROJECT_ROOT})

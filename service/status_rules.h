@@ -1,0 +1,117 @@
+// How the printer status seen at each poll becomes internal status-change codes, and how each
+// code becomes property values and a StatusUpdate event. Pure logic: the worker threads hold a
+// StatusMonitor, feed it the port's answers and hand its codes on in the order given.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "service/printer_settings.h"
+
+namespace printer_core {
+
+// What the port's GetStatus answers for the printer side.
+constexpr long kPortReady = 0;
+constexpr long kPortCoverOpen = 201;
+constexpr long kPortPaperEnd = 203;
+constexpr long kPortPowerOff = 2004;
+
+// Internal status-change codes, handed from the poll to the status handler.
+constexpr long kChangeCoverOpen = 1;
+constexpr long kChangeReceiptEmpty = 8;
+constexpr long kChangePowerOff = 512;
+constexpr long kChangePaperPresent = 2048;
+constexpr long kChangeCoverClosed = 8192;
+constexpr long kChangePowerOn = 32768;
+
+// StatusUpdate event data.
+constexpr long kStatusCoverOpen = 11;
+constexpr long kStatusCoverOk = 12;
+constexpr long kStatusRecEmpty = 24;
+constexpr long kStatusRecPaperOk = 26;
+constexpr long kStatusIdle = 1001;
+constexpr long kStatusPowerOnline = 2001;
+constexpr long kStatusPowerOffOffline = 2004;
+
+// PowerState values.
+constexpr long kPowerUnknown = 2000;
+constexpr long kPowerOnline = 2001;
+constexpr long kPowerOffOffline = 2004;
+
+// ErrorLevel values.
+constexpr long kErrorLevelNone = 1;
+constexpr long kErrorLevelRecoverable = 2;
+constexpr long kErrorLevelFatal = 3;
+
+// ErrorString holds one of four fixed texts. Threads store the index (a plain integer that can
+// be written atomically) and the property read turns it into text.
+enum class ErrorText { None = 0, CoverOpen, PaperEmpty, PowerOff, Unrecoverable };
+const char* ErrorTextString(ErrorText text);
+
+// Time between polls: the serial port answers status requests more slowly.
+unsigned PollPeriodMs(TransportKind kind);
+
+// What one poll produced: codes in the order they must be handled, and the side effects the
+// poll itself carries out.
+struct PollOutcome {
+  std::vector<long> codes;
+  std::optional<long> powerState;  // PowerState written directly by the poll
+  bool clearDownloaded = false;    // the printer may have lost its stored images
+};
+
+// The last reported cover, paper and power states: 1 closed/present/on, 0 open/empty/off,
+// -1 not yet determined (the next poll reports the state afresh).
+class StatusMonitor {
+ public:
+  void OnClaim();   // all three 0
+  void OnEnable();  // all three -1 (on a change from disabled to enabled)
+
+  // One poll: `portStatus` is the port's GetStatus, `powerOffFlag` its power-off flag.
+  PollOutcome Poll(long portStatus, bool powerOffFlag, bool powerNotify);
+
+  int cover() const { return cover_; }
+  int paper() const { return paper_; }
+  int power() const { return power_; }
+
+ private:
+  int cover_ = 0;
+  int paper_ = 0;
+  int power_ = 0;
+};
+
+// What the status handler does for one code. Unknown codes change nothing (known is false).
+struct StatusEffect {
+  bool known = false;
+  std::optional<long> CoverOpen;
+  std::optional<long> RecEmpty;
+  std::optional<long> PowerState;
+  long ErrorLevel = kErrorLevelNone;
+  ErrorText errorText = ErrorText::None;
+  long StatusUpdateData = 0;
+};
+
+StatusEffect EffectOf(long changeCode);
+
+// The status properties as the printer object holds them.
+struct StatusProperties {
+  long CoverOpen = 0;
+  long RecEmpty = 0;
+  long PowerState = kPowerUnknown;
+  long ErrorLevel = kErrorLevelNone;
+  ErrorText errorText = ErrorText::None;
+};
+
+void ApplyEffect(const StatusEffect& effect, StatusProperties* properties);
+
+// The status check of the output paths: station 2 only (else 106, and the caller need not ask
+// the port); with power reporting on, the power-off flag also decides PowerState and turns the
+// answer into 2004.
+struct PrinterStatusAnswer {
+  long result = 0;
+  std::optional<long> powerState;
+};
+
+PrinterStatusAnswer GetPrinterStatus(long station, long portStatus, bool powerOffFlag,
+                                     bool powerNotify);
+
+}  // namespace printer_core
