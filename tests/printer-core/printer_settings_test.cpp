@@ -84,6 +84,8 @@ struct StoredCase {
   long expected;
 };
 
+void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.value << "=" << c.stored; }
+
 class StoredValue : public ::testing::TestWithParam<StoredCase> {};
 
 TEST_P(StoredValue, IsKeptOrReplacedByItsRangeFallback) {
@@ -129,6 +131,10 @@ struct RefusedCase {
   const char* value;
   bool storeMinusOne;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.value << (c.storeMinusOne ? " stored as -1" : " missing");
+}
 
 class RefusedKey : public ::testing::TestWithParam<RefusedCase> {};
 

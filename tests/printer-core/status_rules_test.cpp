@@ -57,6 +57,8 @@ struct SequenceCase {
   bool imagesLost;
 };
 
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+
 class StatusSequence : public ::testing::TestWithParam<SequenceCase> {};
 
 TEST_P(StatusSequence, GivesEventsAndPropertiesInOrder) {
