@@ -6,3 +6,4 @@ add_library(printer_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/status_rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bitmap_slots.cpp)
 target_include_directories(printer_core PUBLIC ${PROJECT_ROOT})
+target_link_libraries(printer_core PUBLIC opos_codes)

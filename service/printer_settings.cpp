@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstddef>
 
+#include "service/opos_codes.h"
+
 namespace printer_core {
 namespace {
 
@@ -165,7 +167,7 @@ long ReadSettings(SettingsSource& deviceKey, TransportKind kind, CommInfo* info,
   for (size_t i = 0; i < list.count; ++i) {
     if (!ApplyRule(deviceKey, list.rules[i], info)) {
       if (failedValue) *failedValue = list.rules[i].name;
-      return 104;
+      return OPOS_E_NOSERVICE;
     }
   }
   return 0;

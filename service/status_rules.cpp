@@ -4,10 +4,10 @@ namespace printer_core {
 
 const char* ErrorTextString(ErrorText text) {
   switch (text) {
-    case ErrorText::CoverOpen: return "Printer cover is open.";
-    case ErrorText::PaperEmpty: return "Receipt station is out of paper.";
-    case ErrorText::PowerOff: return "Receipt station is power off.";
-    case ErrorText::Unrecoverable: return "An unrecoverable error has occurred.";
+    case ErrorText::CoverOpen: return kErrorStringCoverOpen;
+    case ErrorText::PaperEmpty: return kErrorStringRecEmpty;
+    case ErrorText::PowerOff: return kErrorStringPowerOff;
+    case ErrorText::Unrecoverable: return kErrorStringUnrecoverable;
     case ErrorText::None: break;
   }
   return "";
@@ -24,10 +24,10 @@ PollOutcome StatusMonitor::Poll(long portStatus, bool powerOffFlag, bool powerNo
   long s = portStatus;
   if (powerNotify) {
     if (powerOffFlag) {
-      out.powerState = kPowerOffOffline;
+      out.powerState = OPOS_PS_OFF_OFFLINE;
       s = kPortPowerOff;
     } else {
-      out.powerState = kPowerOnline;
+      out.powerState = OPOS_PS_ONLINE;
     }
   }
   if (s == kPortCoverOpen) {
@@ -35,36 +35,36 @@ PollOutcome StatusMonitor::Poll(long portStatus, bool powerOffFlag, bool powerNo
     if (cover_ != 0) {
       cover_ = 0;
       paper_ = 1;
-      out.codes.push_back(kChangeCoverOpen);
+      out.codes.push_back(STATUS_CHANGE_COVER_OPEN);
     }
   } else if (s == kPortPaperEnd) {
     if (paper_ != 0) {
       // Paper end is only visible with the cover closed. A cover reported open must be
       // reported closed first, or the application never learns that it closed.
-      if (cover_ == 0) out.codes.push_back(kChangeCoverClosed);
+      if (cover_ == 0) out.codes.push_back(STATUS_CHANGE_COVER_OK);
       paper_ = 0;
       cover_ = 1;
-      out.codes.push_back(kChangeReceiptEmpty);
+      out.codes.push_back(STATUS_CHANGE_REC_EMPTY);
     }
   } else if (s != kPortReady) {
     // Power off or any other failure: the printer may have lost its stored images.
     out.clearDownloaded = true;
     if (powerNotify && s == kPortPowerOff && power_ != 0) {
       power_ = 0;
-      out.codes.push_back(kChangePowerOff);
+      out.codes.push_back(STATUS_CHANGE_POWER_OFF);
     }
   } else {
     if (powerNotify && power_ != 1) {
       power_ = 1;
-      out.codes.push_back(kChangePowerOn);
+      out.codes.push_back(STATUS_CHANGE_POWER_ON);
     }
     if (cover_ != 1) {
       cover_ = 1;
-      out.codes.push_back(kChangeCoverClosed);
+      out.codes.push_back(STATUS_CHANGE_COVER_OK);
     }
     if (paper_ != 1) {
       paper_ = 1;
-      out.codes.push_back(kChangePaperPresent);
+      out.codes.push_back(STATUS_CHANGE_REC_PAPEROK);
     }
   }
   return out;
@@ -74,37 +74,37 @@ StatusEffect EffectOf(long changeCode) {
   StatusEffect e;
   e.known = true;
   switch (changeCode) {
-    case kChangeCoverOpen:
+    case STATUS_CHANGE_COVER_OPEN:
       e.CoverOpen = 1;
       e.RecEmpty = 0;
-      e.ErrorLevel = kErrorLevelRecoverable;
+      e.ErrorLevel = PTR_EL_RECOVERABLE;
       e.errorText = ErrorText::CoverOpen;
-      e.StatusUpdateData = kStatusCoverOpen;
+      e.StatusUpdateData = PTR_SUE_COVER_OPEN;
       break;
-    case kChangeReceiptEmpty:
+    case STATUS_CHANGE_REC_EMPTY:
       e.RecEmpty = 1;
       e.CoverOpen = 0;
-      e.ErrorLevel = kErrorLevelRecoverable;
+      e.ErrorLevel = PTR_EL_RECOVERABLE;
       e.errorText = ErrorText::PaperEmpty;
-      e.StatusUpdateData = kStatusRecEmpty;
+      e.StatusUpdateData = PTR_SUE_REC_EMPTY;
       break;
-    case kChangePowerOff:
-      e.PowerState = kPowerOffOffline;
-      e.ErrorLevel = kErrorLevelRecoverable;
+    case STATUS_CHANGE_POWER_OFF:
+      e.PowerState = OPOS_PS_OFF_OFFLINE;
+      e.ErrorLevel = PTR_EL_RECOVERABLE;
       e.errorText = ErrorText::PowerOff;
-      e.StatusUpdateData = kStatusPowerOffOffline;
+      e.StatusUpdateData = OPOS_SUE_POWER_OFF_OFFLINE;
       break;
-    case kChangePaperPresent:
+    case STATUS_CHANGE_REC_PAPEROK:
       e.RecEmpty = 0;
-      e.StatusUpdateData = kStatusRecPaperOk;
+      e.StatusUpdateData = PTR_SUE_REC_PAPEROK;
       break;
-    case kChangeCoverClosed:
+    case STATUS_CHANGE_COVER_OK:
       e.CoverOpen = 0;
-      e.StatusUpdateData = kStatusCoverOk;
+      e.StatusUpdateData = PTR_SUE_COVER_OK;
       break;
-    case kChangePowerOn:
-      e.PowerState = kPowerOnline;
-      e.StatusUpdateData = kStatusPowerOnline;
+    case STATUS_CHANGE_POWER_ON:
+      e.PowerState = OPOS_PS_ONLINE;
+      e.StatusUpdateData = OPOS_SUE_POWER_ONLINE;
       break;
     default:
       return StatusEffect{};
@@ -124,13 +124,13 @@ void ApplyEffect(const StatusEffect& effect, StatusProperties* p) {
 PrinterStatusAnswer GetPrinterStatus(long station, long portStatus, bool powerOffFlag,
                                      bool powerNotify) {
   PrinterStatusAnswer answer;
-  if (station != 2) {
-    answer.result = 106;
+  if (station != PTR_S_RECEIPT) {
+    answer.result = OPOS_E_ILLEGAL;
     return answer;
   }
   answer.result = portStatus;
   if (powerNotify) {
-    answer.powerState = powerOffFlag ? kPowerOffOffline : kPowerOnline;
+    answer.powerState = powerOffFlag ? OPOS_PS_OFF_OFFLINE : OPOS_PS_ONLINE;
     if (powerOffFlag) answer.result = kPortPowerOff;
   }
   return answer;

@@ -6,42 +6,16 @@
 #include <optional>
 #include <vector>
 
+#include "service/opos_codes.h"
 #include "service/printer_settings.h"
 
 namespace printer_core {
 
 // What the port's GetStatus answers for the printer side.
 constexpr long kPortReady = 0;
-constexpr long kPortCoverOpen = 201;
-constexpr long kPortPaperEnd = 203;
-constexpr long kPortPowerOff = 2004;
-
-// Internal status-change codes, handed from the poll to the status handler.
-constexpr long kChangeCoverOpen = 1;
-constexpr long kChangeReceiptEmpty = 8;
-constexpr long kChangePowerOff = 512;
-constexpr long kChangePaperPresent = 2048;
-constexpr long kChangeCoverClosed = 8192;
-constexpr long kChangePowerOn = 32768;
-
-// StatusUpdate event data.
-constexpr long kStatusCoverOpen = 11;
-constexpr long kStatusCoverOk = 12;
-constexpr long kStatusRecEmpty = 24;
-constexpr long kStatusRecPaperOk = 26;
-constexpr long kStatusIdle = 1001;
-constexpr long kStatusPowerOnline = 2001;
-constexpr long kStatusPowerOffOffline = 2004;
-
-// PowerState values.
-constexpr long kPowerUnknown = 2000;
-constexpr long kPowerOnline = 2001;
-constexpr long kPowerOffOffline = 2004;
-
-// ErrorLevel values.
-constexpr long kErrorLevelNone = 1;
-constexpr long kErrorLevelRecoverable = 2;
-constexpr long kErrorLevelFatal = 3;
+constexpr long kPortCoverOpen = OPOS_EPTR_COVER_OPEN;
+constexpr long kPortPaperEnd = OPOS_EPTR_REC_EMPTY;
+constexpr long kPortPowerOff = EXT_PRINTER_POWER_OFF;
 
 // ErrorString holds one of four fixed texts. Threads store the index (a plain integer that can
 // be written atomically) and the property read turns it into text.
@@ -85,7 +59,7 @@ struct StatusEffect {
   std::optional<long> CoverOpen;
   std::optional<long> RecEmpty;
   std::optional<long> PowerState;
-  long ErrorLevel = kErrorLevelNone;
+  long ErrorLevel = PTR_EL_NONE;
   ErrorText errorText = ErrorText::None;
   long StatusUpdateData = 0;
 };
@@ -96,8 +70,8 @@ StatusEffect EffectOf(long changeCode);
 struct StatusProperties {
   long CoverOpen = 0;
   long RecEmpty = 0;
-  long PowerState = kPowerUnknown;
-  long ErrorLevel = kErrorLevelNone;
+  long PowerState = OPOS_PS_UNKNOWN;
+  long ErrorLevel = PTR_EL_NONE;
   ErrorText errorText = ErrorText::None;
 };
 

@@ -122,13 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StatusRules, UnknownCodeChangesNothing) {
   StatusProperties props;
   props.CoverOpen = 1;
-  props.ErrorLevel = kErrorLevelRecoverable;
+  props.ErrorLevel = PTR_EL_RECOVERABLE;
   props.errorText = ErrorText::CoverOpen;
   StatusEffect effect = EffectOf(4);
   EXPECT_FALSE(effect.known);
   ApplyEffect(effect, &props);
   EXPECT_EQ(1, props.CoverOpen);
-  EXPECT_EQ(kErrorLevelRecoverable, props.ErrorLevel);
+  EXPECT_EQ(PTR_EL_RECOVERABLE, props.ErrorLevel);
   EXPECT_EQ(ErrorText::CoverOpen, props.errorText);
 }
 
@@ -136,10 +136,10 @@ TEST(StatusRules, ReenablingReportsAgainButRepeatedPollsDoNot) {
   StatusMonitor monitor;
   monitor.OnClaim();
   monitor.OnEnable();
-  EXPECT_EQ((std::vector<long>{kChangeCoverOpen}), monitor.Poll(kPortCoverOpen, false, false).codes);
+  EXPECT_EQ((std::vector<long>{STATUS_CHANGE_COVER_OPEN}), monitor.Poll(kPortCoverOpen, false, false).codes);
   EXPECT_TRUE(monitor.Poll(kPortCoverOpen, false, false).codes.empty());
   monitor.OnEnable();
-  EXPECT_EQ((std::vector<long>{kChangeCoverOpen}), monitor.Poll(kPortCoverOpen, false, false).codes);
+  EXPECT_EQ((std::vector<long>{STATUS_CHANGE_COVER_OPEN}), monitor.Poll(kPortCoverOpen, false, false).codes);
 }
 
 TEST(GetPrinterStatus, StationAndPowerReporting) {
