@@ -15,11 +15,18 @@ const char* ErrorTextString(ErrorText text) {
 
 unsigned PollPeriodMs(TransportKind kind) { return kind == TransportKind::Serial ? 500 : 200; }
 
-void StatusMonitor::OnClaim() { cover_ = paper_ = power_ = 0; }
+void StatusMonitor::OnClaim() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cover_ = paper_ = power_ = 0;
+}
 
-void StatusMonitor::OnEnable() { cover_ = paper_ = power_ = -1; }
+void StatusMonitor::OnEnable() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cover_ = paper_ = power_ = -1;
+}
 
 PollOutcome StatusMonitor::Poll(long portStatus, bool powerOffFlag, bool powerNotify) {
+  std::lock_guard<std::mutex> lock(mutex_);
   PollOutcome out;
   long s = portStatus;
   if (powerNotify) {

@@ -3,6 +3,7 @@
 // StatusMonitor, feed it the port's answers and hand its codes on in the order given.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -34,7 +35,8 @@ struct PollOutcome {
 };
 
 // The last reported cover, paper and power states: 1 closed/present/on, 0 open/empty/off,
-// -1 not yet determined (the next poll reports the state afresh).
+// -1 not yet determined (the next poll reports the state afresh). The poll thread polls while
+// the caller's thread claims and enables, so each call is atomic.
 class StatusMonitor {
  public:
   void OnClaim();   // all three 0
@@ -43,11 +45,8 @@ class StatusMonitor {
   // One poll: `portStatus` is the port's GetStatus, `powerOffFlag` its power-off flag.
   PollOutcome Poll(long portStatus, bool powerOffFlag, bool powerNotify);
 
-  int cover() const { return cover_; }
-  int paper() const { return paper_; }
-  int power() const { return power_; }
-
  private:
+  std::mutex mutex_;
   int cover_ = 0;
   int paper_ = 0;
   int power_ = 0;
