@@ -1,0 +1,34 @@
+#include "service/printer_settings_registry.h"
+
+#include "service/printer_settings_decode.h"
+
+namespace printer_core {
+
+bool RegistrySettingsSource::Query(const char* name, DWORD* type, BYTE* buffer,
+                                   DWORD* size) const {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root_, keyPath_.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  const LONG rc = RegQueryValueExA(key, name, nullptr, type, buffer, size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
+bool RegistrySettingsSource::ReadString(const char* name, std::string* out) {
+  BYTE buffer[kMaxSettingText + 1] = {};
+  DWORD type = REG_NONE;
+  DWORD size = sizeof(buffer);
+  if (!Query(name, &type, buffer, &size)) return false;
+  return DecodeSettingText(type, buffer, size, out);
+}
+
+bool RegistrySettingsSource::ReadDword(const char* name, uint32_t* out) {
+  BYTE buffer[sizeof(DWORD)] = {};
+  DWORD type = REG_NONE;
+  DWORD size = sizeof(buffer);
+  if (!Query(name, &type, buffer, &size)) return false;
+  return DecodeSettingDword(type, buffer, size, out);
+}
+
+}  // namespace printer_core

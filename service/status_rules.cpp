@@ -1,0 +1,146 @@
+#include "service/status_rules.h"
+
+namespace printer_core {
+
+const char* ErrorTextString(ErrorText text) {
+  switch (text) {
+    case ErrorText::CoverOpen: return kErrorStringCoverOpen;
+    case ErrorText::PaperEmpty: return kErrorStringRecEmpty;
+    case ErrorText::PowerOff: return kErrorStringPowerOff;
+    case ErrorText::Unrecoverable: return kErrorStringUnrecoverable;
+    case ErrorText::None: break;
+  }
+  return "";
+}
+
+unsigned PollPeriodMs(TransportKind kind) { return kind == TransportKind::Serial ? 500 : 200; }
+
+void StatusMonitor::OnClaim() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cover_ = paper_ = power_ = 0;
+}
+
+void StatusMonitor::OnEnable() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cover_ = paper_ = power_ = -1;
+}
+
+PollOutcome StatusMonitor::Poll(long portStatus, bool powerOffFlag, bool powerNotify) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  PollOutcome out;
+  long s = portStatus;
+  if (powerNotify) {
+    if (powerOffFlag) {
+      out.powerState = OPOS_PS_OFF_OFFLINE;
+      s = kPortPowerOff;
+    } else {
+      out.powerState = OPOS_PS_ONLINE;
+    }
+  }
+  if (s == kPortCoverOpen) {
+    // The printer answers cover open before paper end, so paper is taken as present here.
+    if (cover_ != 0) {
+      cover_ = 0;
+      paper_ = 1;
+      out.codes.push_back(STATUS_CHANGE_COVER_OPEN);
+    }
+  } else if (s == kPortPaperEnd) {
+    if (paper_ != 0) {
+      // Paper end is only visible with the cover closed. A cover reported open must be
+      // reported closed first, or the application never learns that it closed.
+      if (cover_ == 0) out.codes.push_back(STATUS_CHANGE_COVER_OK);
+      paper_ = 0;
+      cover_ = 1;
+      out.codes.push_back(STATUS_CHANGE_REC_EMPTY);
+    }
+  } else if (s != kPortReady) {
+    // Power off or any other failure: the printer may have lost its stored images.
+    out.clearDownloaded = true;
+    if (powerNotify && s == kPortPowerOff && power_ != 0) {
+      power_ = 0;
+      out.codes.push_back(STATUS_CHANGE_POWER_OFF);
+    }
+  } else {
+    if (powerNotify && power_ != 1) {
+      power_ = 1;
+      out.codes.push_back(STATUS_CHANGE_POWER_ON);
+    }
+    if (cover_ != 1) {
+      cover_ = 1;
+      out.codes.push_back(STATUS_CHANGE_COVER_OK);
+    }
+    if (paper_ != 1) {
+      paper_ = 1;
+      out.codes.push_back(STATUS_CHANGE_REC_PAPEROK);
+    }
+  }
+  return out;
+}
+
+StatusEffect EffectOf(long changeCode) {
+  StatusEffect e;
+  e.known = true;
+  switch (changeCode) {
+    case STATUS_CHANGE_COVER_OPEN:
+      e.CoverOpen = 1;
+      e.RecEmpty = 0;
+      e.ErrorLevel = PTR_EL_RECOVERABLE;
+      e.errorText = ErrorText::CoverOpen;
+      e.StatusUpdateData = PTR_SUE_COVER_OPEN;
+      break;
+    case STATUS_CHANGE_REC_EMPTY:
+      e.RecEmpty = 1;
+      e.CoverOpen = 0;
+      e.ErrorLevel = PTR_EL_RECOVERABLE;
+      e.errorText = ErrorText::PaperEmpty;
+      e.StatusUpdateData = PTR_SUE_REC_EMPTY;
+      break;
+    case STATUS_CHANGE_POWER_OFF:
+      e.PowerState = OPOS_PS_OFF_OFFLINE;
+      e.ErrorLevel = PTR_EL_RECOVERABLE;
+      e.errorText = ErrorText::PowerOff;
+      e.StatusUpdateData = OPOS_SUE_POWER_OFF_OFFLINE;
+      break;
+    case STATUS_CHANGE_REC_PAPEROK:
+      e.RecEmpty = 0;
+      e.StatusUpdateData = PTR_SUE_REC_PAPEROK;
+      break;
+    case STATUS_CHANGE_COVER_OK:
+      e.CoverOpen = 0;
+      e.StatusUpdateData = PTR_SUE_COVER_OK;
+      break;
+    case STATUS_CHANGE_POWER_ON:
+      e.PowerState = OPOS_PS_ONLINE;
+      e.StatusUpdateData = OPOS_SUE_POWER_ONLINE;
+      break;
+    default:
+      return StatusEffect{};
+  }
+  return e;
+}
+
+void ApplyEffect(const StatusEffect& effect, StatusProperties* p) {
+  if (!effect.known) return;
+  if (effect.CoverOpen) p->CoverOpen = *effect.CoverOpen;
+  if (effect.RecEmpty) p->RecEmpty = *effect.RecEmpty;
+  if (effect.PowerState) p->PowerState = *effect.PowerState;
+  p->ErrorLevel = effect.ErrorLevel;
+  p->errorText = effect.errorText;
+}
+
+PrinterStatusAnswer GetPrinterStatus(long station, long portStatus, bool powerOffFlag,
+                                     bool powerNotify) {
+  PrinterStatusAnswer answer;
+  if (station != PTR_S_RECEIPT) {
+    answer.result = OPOS_E_ILLEGAL;
+    return answer;
+  }
+  answer.result = portStatus;
+  if (powerNotify) {
+    answer.powerState = powerOffFlag ? OPOS_PS_OFF_OFFLINE : OPOS_PS_ONLINE;
+    if (powerOffFlag) answer.result = kPortPowerOff;
+  }
+  return answer;
+}
+
+}  // namespace printer_core
