@@ -11,10 +11,13 @@ std::vector<uint8_t> justificationBytes(long alignment) {
 std::vector<uint8_t> rasterCommand(const MonoImage& mono, int firstRow, int rows) {
     const unsigned b = static_cast<unsigned>(mono.bytesPerRow);
     const unsigned h = static_cast<unsigned>(rows);
-    std::vector<uint8_t> out = {0x1D, 0x76, 0x30, 0x00,
-                                static_cast<uint8_t>(b & 0xFF), static_cast<uint8_t>(b >> 8),
-                                static_cast<uint8_t>(h & 0xFF), static_cast<uint8_t>(h >> 8)};
-    out.insert(out.end(), mono.row(firstRow), mono.row(firstRow) + static_cast<size_t>(b) * h);
+    const uint8_t header[8] = {0x1D, 0x76, 0x30, 0x00,
+                               static_cast<uint8_t>(b & 0xFF), static_cast<uint8_t>(b >> 8),
+                               static_cast<uint8_t>(h & 0xFF), static_cast<uint8_t>(h >> 8)};
+    const size_t imageBytes = static_cast<size_t>(b) * h;
+    std::vector<uint8_t> out(sizeof header + imageBytes);
+    std::copy(header, header + sizeof header, out.begin());
+    std::copy(mono.row(firstRow), mono.row(firstRow) + imageBytes, out.begin() + sizeof header);
     return out;
 }
 
