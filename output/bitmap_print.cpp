@@ -27,6 +27,11 @@ std::vector<uint8_t> printPrefix(long alignment) {
 
 }  // namespace
 
+long pictureLineWidthDots(long recLineWidth, long mapMode, long printerDots) {
+    const long dots = mapModeToDots(recLineWidth, mapMode);
+    return std::max(0L, std::min(dots, printerDots));
+}
+
 PicturePlan planBmpPrint(int w, int h, long width, const BitmapPrinter& printer) {
     PicturePlan plan;
     const int64_t lineWidth = printer.lineWidthDots;

@@ -19,6 +19,10 @@ struct BitmapPrinter {
     long mapMode = 1;            // unit of an explicit Width of a BMP file
 };
 
+// RecLineWidth (held in MapMode units) as the dot width the picture paths take: converted,
+// and never wider than the printer's own line of `printerDots` dots.
+long pictureLineWidthDots(long recLineWidth, long mapMode, long printerDots);
+
 constexpr long kPictureOwnSize = -11;  // Width -11: the picture's own size
 
 struct PictureOutcome {

@@ -250,3 +250,38 @@ TEST(BitmapPrint, MemoryPictures) {
     EXPECT_EQ(buildMemoryPrint(pattern(64, 32), 0, -1, printer(512, true), refused).result, 106);
     EXPECT_TRUE(refused.empty());
 }
+
+TEST(BitmapPrint, LineWidthInDots) {
+    const struct {
+        long recLineWidth, mapMode, printerDots, expected;
+    } cases[] = {
+        {512, 1, 576, 512},
+        {7224, 2, 576, 576},   // twips: 7224 is 904 dots, held to the printer's line
+        {7000, 4, 576, 496},   // hundredths of a millimetre: 70 mm
+        {512, 1, 396, 396},    // impact printers have 396 dots whatever was written
+        {-5, 1, 576, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pictureLineWidthDots(c.recLineWidth, c.mapMode, c.printerDots), c.expected)
+            << c.recLineWidth << " in mode " << c.mapMode;
+}
+
+TEST(BitmapPrint, TransparentPixelsLieOnWhitePaper) {
+    const struct {
+        uint8_t rgb[3];
+        uint8_t alpha;
+        uint8_t expected[3];
+    } cases[] = {
+        {{0, 0, 0}, 0, {255, 255, 255}},
+        {{0, 0, 0}, 255, {0, 0, 0}},
+        {{0, 0, 0}, 128, {127, 127, 127}},
+        {{200, 100, 0}, 255, {200, 100, 0}},
+    };
+    for (const auto& c : cases) {
+        uint8_t px[3] = {c.rgb[0], c.rgb[1], c.rgb[2]};
+        compositeOverWhite(px, c.alpha);
+        EXPECT_EQ(px[0], c.expected[0]);
+        EXPECT_EQ(px[1], c.expected[1]);
+        EXPECT_EQ(px[2], c.expected[2]);
+    }
+}
