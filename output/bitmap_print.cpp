@@ -17,7 +17,6 @@ int halfRounded(int64_t rows) { return static_cast<int>((rows + 1) / 2); }
 
 int groupsOf8(int64_t dots) { return dots < 8 ? 1 : static_cast<int>((dots + 7) / 8); }
 
-bool tooManyRows(int64_t rows) { return rows > kMaxPictureRows; }
 
 std::vector<uint8_t> printPrefix(long alignment) {
     auto bytes = justificationBytes(alignment);
@@ -26,6 +25,10 @@ std::vector<uint8_t> printPrefix(long alignment) {
 }
 
 }  // namespace
+
+bool pictureFits(int64_t destW, int64_t destH) {
+    return destW <= kMaxPictureColumns && destH <= kMaxPictureRows && destW * destH <= kMaxPictureDots;
+}
 
 long pictureLineWidthDots(long recLineWidth, long mapMode, long printerDots) {
     const long dots = mapModeToDots(recLineWidth, mapMode);
@@ -68,7 +71,7 @@ PicturePlan planBmpPrint(int w, int h, long width, const BitmapPrinter& printer)
         return plan;
     }
     destH = std::max<int64_t>(destH, 1);
-    if (tooManyRows(destH)) {
+    if (!pictureFits(destW, destH)) {
         plan.outcome = {kExtended, kTooBig};
         return plan;
     }
@@ -112,7 +115,7 @@ PicturePlan planGroups(int w, int h, long width, const BitmapPrinter& printer, b
     const int64_t destW = 8 * static_cast<int64_t>(plan.x);
     int64_t destH = std::max<int64_t>(destW * base / divisor, 1);
     if (!printer.thermal) destH = halfRounded(destH);  // impact dots are twice as tall
-    if (tooManyRows(destH)) {
+    if (!pictureFits(destW, destH)) {
         plan.outcome = {kExtended, kTooBig};
         return plan;
     }

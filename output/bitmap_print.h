@@ -4,6 +4,8 @@
 //
 // The picture enters already decoded (RgbImage), whether from our BMP reader or from the
 // platform's decoder, so every source shares the scaling, thresholding and command building.
+#include <cstdint>
+
 #include "output/bitmap_commands.h"
 #include "output/image.h"
 
@@ -40,8 +42,14 @@ struct PicturePlan {
     bool quadruple = false;  // printed by the printer at twice the width and height
 };
 
-// Most rows a picture may have after scaling; beyond it the result is 114 / 206.
+// Largest picture after scaling; beyond it the result is 114 / 206. Rows and columns stay
+// within the 16-bit fields of the raster and band commands.
 constexpr int kMaxPictureRows = 65535;
+constexpr int kMaxPictureColumns = 65535;
+constexpr int64_t kMaxPictureDots = int64_t(64) * 1024 * 1024;
+
+// Whether a scaled picture stays within those limits.
+bool pictureFits(int64_t destW, int64_t destH);
 
 // PrintBitmap of a BMP file: the picture is scaled here (doubled when small and letter quality
 // is off), no pixel but pure white prints; thermal printers get raster images, impact ones

@@ -76,7 +76,7 @@ StoredPicture buildBmpStore(const RgbImage& image, long bitmapNumber, long width
     destH = std::max<int64_t>(destH, 1);
     const int x = groupsOf8(destW);
     const int y = groupsOf8(destH);
-    if (destH > kMaxPictureRows || !storeFits(logoModel, x, y, 3072)) return refused(114, 206);
+    if (!pictureFits(destW, destH) || !storeFits(logoModel, x, y, 3072)) return refused(114, 206);
     StoredPicture stored;
     const MonoImage mono = scaleToMono(image, static_cast<int>(destW), static_cast<int>(destH),
                                        DotRule::NotWhite);

@@ -72,6 +72,8 @@ TEST(BitmapPlan, BmpFileSizes) {
         {"impact: fitted keeps the half height", 792, 100, -11, printer(396, false), 0, 396, 25},
         {"a flat picture keeps one row", 2000, 1, -11, printer(512, true), 0, 512, 1},
         {"a needle stretched past the row limit", 1, 16384, 512, printer(512, true), 114, 0, 0},
+        {"columns past the 16-bit band count", 100, 1, 70000, printer(100000, true), 114, 0, 0},
+        {"more dots than a picture may have", 1000, 1000, 8200, printer(8200, true), 114, 0, 0},
     };
     for (const auto& c : cases) {
         const PicturePlan plan = planBmpPrint(c.w, c.h, c.width, c.printer);
