@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "output/barcode_parts.h"
+#include "output/barcode_builders.h"
 #include "output/barcode_units.h"
 #include "output/binary_conversion.h"
 

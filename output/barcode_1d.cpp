@@ -1,7 +1,7 @@
 // One-dimensional symbologies: GS f, GS w, GS h, ESC a, GS H and GS k m n <data>.
 #include <algorithm>
 
-#include "output/barcode_parts.h"
+#include "output/barcode_builders.h"
 #include "output/barcode_units.h"
 
 namespace escpos {

@@ -1,7 +1,7 @@
 // GS ( k sequences of PDF417, QR code and the symbol-type-35 code.
 #include <algorithm>
 
-#include "output/barcode_parts.h"
+#include "output/barcode_builders.h"
 
 namespace escpos {
 

@@ -1,7 +1,7 @@
 // GS w module width of one-dimensional symbols, chosen from the width the caller asks for.
 #include <cctype>
 
-#include "output/barcode_parts.h"
+#include "output/barcode_builders.h"
 
 namespace escpos {
 

@@ -7,7 +7,7 @@
 
 namespace escpos {
 
-// One call of the output routine. `noOutputId` asks it not to count the piece as an output of
+// One call of the output routine. `noOutputId` asks it not to count this submission as an output of
 // its own (the prefix and the bands of the impact path).
 struct Submission {
     std::vector<uint8_t> bytes;

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces shared by the one- and two-dimensional barcode builders.
+// Helpers shared by the one- and two-dimensional barcode builders.
 #include <cstdint>
 #include <string>
 #include <vector>
