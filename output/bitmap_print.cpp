@@ -156,7 +156,7 @@ PictureOutcome buildDecodedPrint(const RgbImage& image, long width, long alignme
         out.push_back({print, false});
         return {};
     }
-    out.push_back({justificationBytes(alignment), false});
+    out.push_back({justificationBytes(alignment), true});  // a prefix, like the others
     appendRaster(mono, out);
     return {};
 }
