@@ -256,3 +256,16 @@ TEST(MakePrintBarCode, WritesIntoTheCallersBufferOnlyWhatFits) {
     EXPECT_EQ(makePrintBarCode("ABC", 202, 50, 300, -1, -11, BarcodeSettings(), buffer,
                                sizeof buffer), 0);
 }
+
+TEST(MakePrintBarCode, InlineBlockExample) {
+    // ESC|33R s104h80w300a-2t-13d4901234567894e, with RecLineChars 42.
+    BarcodeSettings settings;
+    settings.recLineChars = 42;
+    settings.cellSize1D = 6;  // not consulted by the inline escape
+    uint8_t buffer[4096];
+    const int n = makePrintBarCode("4901234567894", 104, 80, 300, -2, -13, settings, buffer, sizeof buffer);
+    const auto expected = concat({hexBytes("1D 66 30 1D 77 03 1D 68 51 1B 61 31 1D 48 32 1D 6B 43 0D"),
+                                  textBytes("4901234567894")});
+    ASSERT_EQ(n, static_cast<int>(expected.size()));
+    EXPECT_EQ(hexText({buffer, buffer + n}), hexText(expected));
+}
