@@ -33,15 +33,19 @@ bool ReadRegistryString(HKEY root, const char* keyPath, const char* valueName,
   bool ok = false;
   HKEY key = nullptr;
   if (RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
-    // Room for the terminator is kept back: the stored data need not end in one.
     DWORD type = REG_NONE;
-    DWORD size = static_cast<DWORD>(bufferSize - 1 > 0xFFFFFFF0u ? 0xFFFFFFF0u : bufferSize - 1);
+    DWORD size = bufferSize > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<DWORD>(bufferSize);
     const LONG rc =
         RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
     RegCloseKey(key);
-    if (rc == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ) && size < bufferSize) {
-      buffer[size] = '\0';
-      ok = true;
+    if (rc == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+      // The stored data need not end in a terminator: end the text where the data ends.
+      if (size < bufferSize) {
+        buffer[size] = '\0';
+        ok = true;
+      } else if (size > 0 && buffer[size - 1] == '\0') {
+        ok = true;  // the data and its terminator fill the buffer exactly
+      }
     }
   }
   if (!ok) CopyBounded(fallback, buffer, bufferSize);
