@@ -40,6 +40,24 @@ TEST_P(Regsvr32Test, Regsvr32RegistersAndUnregisters) {
   EXPECT_EQ(CLSIDFromProgID(d.printerProgId, &fromProgId), S_OK);
   EXPECT_TRUE(IsEqualCLSID(fromProgId, ToClsid(d.printerClsid)));
 
+  // COM itself finds and loads the library through the registration, as a control object does.
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  for (const wchar_t* progId : {d.printerProgId, d.drawerProgId}) {
+    CLSID clsid = {};
+    ASSERT_EQ(CLSIDFromProgID(progId, &clsid), S_OK) << Narrow(progId);
+    IDispatch* object = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                               reinterpret_cast<void**>(&object)),
+              S_OK)
+        << Narrow(progId);
+    LPOLESTR names[] = {const_cast<LPOLESTR>(L"ClaimDevice")};
+    DISPID id = 0;
+    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, 0x800, &id), S_OK);
+    EXPECT_EQ(id, 8);
+    object->Release();
+  }
+  CoUninitialize();
+
   ASSERT_EQ(RunRegsvr32(L"/u \"" + path + L"\""), 0u);
   ExpectClassGone(HKEY_CLASSES_ROOT, d.printerProgId, d.printerClsid);
   ExpectClassGone(HKEY_CLASSES_ROOT, d.drawerProgId, d.drawerClsid);
