@@ -1,0 +1,58 @@
+#pragma once
+// Identity and behaviour switches of Netivo.dll. Shared code includes "build_traits.h" and gets the
+// record of the deliverable it is compiled into.
+#include "builds/build_traits_common.h"
+#include "version_texts.h"
+
+namespace build {
+
+constexpr char kLibraryName[] = "Netivo";
+constexpr char kApplicationClassName[] = "CParivoApp";
+using ApplicationClass = ::CParivoApp;
+
+constexpr char kPrinterProgId[] = "RecPrinter.POSPrinter.SON";
+constexpr BuildGuid kPrinterClsid = {0xF08B4AD1, 0xA4D2, 0x424F, {0x9F, 0xDA, 0xAF, 0x50, 0xC7, 0x45, 0x62, 0xA6}};
+constexpr BuildGuid kPrinterDispatchIid = {0xBBFFF27F, 0x8568, 0x46B5, {0xA5, 0xA7, 0x66, 0x13, 0x9D, 0x0A, 0xB4, 0x0D}};
+constexpr BuildGuid kPrinterTypeLibId = {0x2BF34298, 0xA0A0, 0x408B, {0x80, 0x56, 0xD2, 0x9A, 0xC1, 0x22, 0x64, 0x2D}};
+
+constexpr char kDrawerProgId[] = "Standard.CashDrawer.SON";
+constexpr BuildGuid kDrawerClsid = {0xA17DB25B, 0xE7D2, 0x4206, {0xAD, 0x24, 0xF3, 0xCD, 0x55, 0x31, 0x4A, 0xF8}};
+constexpr BuildGuid kDrawerDispatchIid = {0xF51E8DBA, 0xEE51, 0x4DC1, {0x9E, 0x90, 0x8D, 0x8A, 0xA2, 0x60, 0x1A, 0x4C}};
+constexpr BuildGuid kDrawerTypeLibId = {0x2BF34298, 0xA0A0, 0x408B, {0x80, 0x56, 0xD2, 0x9A, 0xC1, 0x22, 0x64, 0x2D}};
+
+// Whether both class factories register the apartment threading model.
+constexpr bool kApartmentThreaded = true;
+
+// How many entries of the full dispatch maps this deliverable exposes.
+constexpr int kPrinterDispatchEntries = 38;
+constexpr int kDrawerDispatchEntries = 21;
+
+constexpr bool kDebugLog = false;
+
+// The self-closing pause dialog and the CheckHealth dialog, and their resource language.
+constexpr int kCloseDialogId = 1004;
+constexpr int kCheckDialogId = 1005;
+constexpr unsigned short kDialogLanguage = 1033;
+
+// Period of the printer status poll.
+constexpr unsigned kStatusPollMs = 200;
+
+// Built-in texts of the string properties. A null device name means the configured one.
+constexpr const char* kPrinterDeviceDescription = "OPOS POSPrinter";
+constexpr const char* kPrinterDeviceName = "RecPrinter.POSPrinter.SON";
+constexpr const char* kPrinterServiceObjectDescription = "OPOS POSPrinter Service Object";
+constexpr const char* kDrawerDeviceDescription = "OPOS CashDrawer";
+constexpr const char* kDrawerDeviceName = "Standard.CashDrawer.SON";
+constexpr const char* kDrawerServiceObjectDescription = "OPOS CashDrawer Service Object";
+
+constexpr char kFileDescription[] = BUILD_FILE_DESCRIPTION;
+constexpr char kInternalName[] = BUILD_INTERNAL_NAME;
+constexpr char kOriginalFilename[] = BUILD_ORIGINAL_FILENAME;
+constexpr char kProductName[] = BUILD_PRODUCT_NAME;
+constexpr char kCompanyName[] = BUILD_COMPANY_NAME;
+constexpr char kVersionText[] = BUILD_VERSION_TEXT;
+
+static_assert(kPrinterDispatchEntries <= kPrinterDispatchEntriesMax, "printer map has 41 entries");
+static_assert(kDrawerDispatchEntries <= kDrawerDispatchEntriesMax, "drawer map has 21 entries");
+
+}  // namespace build

@@ -1,0 +1,9 @@
+#pragma once
+// Version-resource texts of Parivo.dll; plain macros because the resource compiler reads them too.
+#define BUILD_FILE_DESCRIPTION "OLE POS Parallel SO DLL"
+#define BUILD_INTERNAL_NAME "OLE POS Parallel SO"
+#define BUILD_ORIGINAL_FILENAME "Parivo.DLL"
+#define BUILD_PRODUCT_NAME "Parivo Dynamic Link Library"
+#define BUILD_COMPANY_NAME "KALDO"
+#define BUILD_VERSION_NUMBERS 2, 99, 9, 4
+#define BUILD_VERSION_TEXT "2.99.9.4"

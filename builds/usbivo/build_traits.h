@@ -1,0 +1,58 @@
+#pragma once
+// Identity and behaviour switches of Usbivo.dll. Shared code includes "build_traits.h" and gets the
+// record of the deliverable it is compiled into.
+#include "builds/build_traits_common.h"
+#include "version_texts.h"
+
+namespace build {
+
+constexpr char kLibraryName[] = "Usbivo";
+constexpr char kApplicationClassName[] = "CParivoApp";
+using ApplicationClass = ::CParivoApp;
+
+constexpr char kPrinterProgId[] = "RecPrinter.POSPrinter.SOU";
+constexpr BuildGuid kPrinterClsid = {0xB010A59E, 0x0FFE, 0x4EB3, {0x80, 0xE3, 0xFC, 0xFA, 0xC6, 0xC5, 0x56, 0xB7}};
+constexpr BuildGuid kPrinterDispatchIid = {0x00142E2D, 0x12CA, 0x401E, {0xA6, 0x0C, 0xB1, 0x72, 0xE1, 0xB7, 0x24, 0x12}};
+constexpr BuildGuid kPrinterTypeLibId = {0xB010A59E, 0x0FFE, 0x4EB3, {0x80, 0xE3, 0xFC, 0xFA, 0xC6, 0xC5, 0x56, 0xB7}};
+
+constexpr char kDrawerProgId[] = "Standard.CashDrawer.SOU";
+constexpr BuildGuid kDrawerClsid = {0xA5F946E8, 0x91FC, 0x4174, {0x8D, 0x77, 0xE1, 0x3E, 0x75, 0xAF, 0x1B, 0xFD}};
+constexpr BuildGuid kDrawerDispatchIid = {0xC71E4780, 0x5EE3, 0x4A55, {0xB6, 0xA6, 0xA8, 0x79, 0x60, 0x1F, 0x6E, 0xA7}};
+constexpr BuildGuid kDrawerTypeLibId = {0xA5F946E8, 0x91FC, 0x4174, {0x8D, 0x77, 0xE1, 0x3E, 0x75, 0xAF, 0x1B, 0xFD}};
+
+// Whether both class factories register the apartment threading model.
+constexpr bool kApartmentThreaded = false;
+
+// How many entries of the full dispatch maps this deliverable exposes.
+constexpr int kPrinterDispatchEntries = 38;
+constexpr int kDrawerDispatchEntries = 18;
+
+constexpr bool kDebugLog = true;
+
+// The self-closing pause dialog and the CheckHealth dialog, and their resource language.
+constexpr int kCloseDialogId = 1004;
+constexpr int kCheckDialogId = 1005;
+constexpr unsigned short kDialogLanguage = 1033;
+
+// Period of the printer status poll.
+constexpr unsigned kStatusPollMs = 200;
+
+// Built-in texts of the string properties. A null device name means the configured one.
+constexpr const char* kPrinterDeviceDescription = "OLE OPOS POSPrinter";
+constexpr const char* kPrinterDeviceName = nullptr;
+constexpr const char* kPrinterServiceObjectDescription = "OLE OPOS POSPrinter Service Object";
+constexpr const char* kDrawerDeviceDescription = "KALDO OPOS CashDrawer";
+constexpr const char* kDrawerDeviceName = "KALDO.CashDrawer.SOU";
+constexpr const char* kDrawerServiceObjectDescription = "KALDO OPOS CashDrawer Service Object";
+
+constexpr char kFileDescription[] = BUILD_FILE_DESCRIPTION;
+constexpr char kInternalName[] = BUILD_INTERNAL_NAME;
+constexpr char kOriginalFilename[] = BUILD_ORIGINAL_FILENAME;
+constexpr char kProductName[] = BUILD_PRODUCT_NAME;
+constexpr char kCompanyName[] = BUILD_COMPANY_NAME;
+constexpr char kVersionText[] = BUILD_VERSION_TEXT;
+
+static_assert(kPrinterDispatchEntries <= kPrinterDispatchEntriesMax, "printer map has 41 entries");
+static_assert(kDrawerDispatchEntries <= kDrawerDispatchEntriesMax, "drawer map has 21 entries");
+
+}  // namespace build

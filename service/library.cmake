@@ -1,0 +1,15 @@
+# The COM library shell and the printer service object (Windows trees). These are interface
+# libraries: their sources are compiled into each deliverable (builds/) with its own record.
+if(NOT WIN32)
+  return()
+endif()
+
+add_library(so_library INTERFACE)
+target_sources(so_library INTERFACE
+  ${CMAKE_CURRENT_LIST_DIR}/library_app.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/library_exports.cpp)
+
+add_library(so_printer INTERFACE)
+target_sources(so_printer INTERFACE
+  ${CMAKE_CURRENT_LIST_DIR}/pos_printer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_dispatch.cpp)
