@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/control_object.h"
+#include "tests/support/device_settings.h"
 #include "tests/support/dll_registration.h"
 #include "tests/support/opos_registry.h"
 #include "tests/support/service_libraries.h"
@@ -23,28 +24,6 @@ struct OpenCase {
 std::string CaseName(const ::testing::TestParamInfo<OpenCase>& info) {
   std::string file = info.param.library->file;
   return file.substr(0, file.find('.')) + "_" + DeviceClassName(info.param.cls);
-}
-
-// The values OpenService needs to find in the device key: the port of the library's transport,
-// the serial line settings (read as required by the serial build, ignored by the others) and the
-// configured device name.
-std::vector<RegistryValue> DeviceValues(const ServiceLibrary& lib, DeviceClass cls) {
-  std::vector<RegistryValue> values = {
-      RegistryValue::Number("Baudrate", 7),  RegistryValue::Number("BitLength", 8),
-      RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
-      RegistryValue::Number("Stop", 0),      RegistryValue::Number("XonXoff", 0),
-      RegistryValue::Text("DeviceName",
-                          cls == DeviceClass::POSPrinter ? "ThermalReceipt" : "StandardDrawer"),
-  };
-  const std::string file = lib.file;
-  if (file == "Netivo.dll") {
-    values.push_back(RegistryValue::Text("IP", "127.0.0.1"));
-    values.push_back(RegistryValue::Number("Port", 9100));
-  } else {
-    values.push_back(RegistryValue::Text(
-        "Port", file == "Parivo.dll" ? "LPT1" : file == "Usbivo.dll" ? "USB" : "COM1"));
-  }
-  return values;
 }
 
 class ServiceObjectOpen : public ::testing::TestWithParam<OpenCase> {
@@ -71,7 +50,7 @@ class ServiceObjectOpen : public ::testing::TestWithParam<OpenCase> {
 TEST_P(ServiceObjectOpen, ThroughTheAliasPathWithEveryMethodResolved) {
   ASSERT_EQ(S_OK, RegisterDll(ExecutableFolder() + lib_->file));
   DeviceEntryFixture entry(DeviceClassName(cls_), alias_, physical_);
-  ASSERT_EQ(ERROR_SUCCESS, entry.Write(progId_, DeviceValues(*lib_, cls_)));
+  ASSERT_EQ(ERROR_SUCCESS, entry.Write(progId_, StandardDeviceValues(*lib_, cls_)));
 
   ControlObject co(cls_);
   OpenReport r = co.Open(alias_);
@@ -89,7 +68,7 @@ TEST_P(ServiceObjectOpen, ThroughTheAliasPathWithEveryMethodResolved) {
 TEST_P(ServiceObjectOpen, OpensAndReportsItsVersion) {
   ASSERT_EQ(S_OK, RegisterDll(ExecutableFolder() + lib_->file));
   DeviceEntryFixture entry(DeviceClassName(cls_), alias_, physical_);
-  ASSERT_EQ(ERROR_SUCCESS, entry.Write(progId_, DeviceValues(*lib_, cls_)));
+  ASSERT_EQ(ERROR_SUCCESS, entry.Write(progId_, StandardDeviceValues(*lib_, cls_)));
 
   ControlObject co(cls_);
   OpenReport r = co.Open(alias_);
