@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct AcceptCase {
   long result;
   OpenStep step;
 };
+
+void PrintTo(const AcceptCase& c, std::ostream* os) { *os << c.label; }
 
 class ControlObjectAccepts : public ::testing::TestWithParam<AcceptCase> {
  protected:
@@ -230,6 +233,8 @@ struct RegistryCase {
   long result;
   OpenStep step;
 };
+
+void PrintTo(const RegistryCase& c, std::ostream* os) { *os << c.label; }
 
 class ControlObjectRegistryFailures : public ::testing::TestWithParam<RegistryCase> {};
 

@@ -3,6 +3,7 @@
 // OpenService with the control object's sink.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct OpenCase {
   const ServiceLibrary* library;
   DeviceClass cls;
 };
+
+void PrintTo(const OpenCase& c, std::ostream* os) {
+  *os << c.library->file << " " << DeviceClassName(c.cls);
+}
 
 std::string CaseName(const ::testing::TestParamInfo<OpenCase>& info) {
   std::string file = info.param.library->file;
