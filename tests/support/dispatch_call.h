@@ -19,6 +19,7 @@ struct CallResult {
 };
 
 class DispatchArg;
+// Calls method `id` with `args` (left to right) and writes the by-reference ones back.
 CallResult InvokeMethod(IDispatch* object, DISPID id, const std::vector<DispatchArg>& args);
 
 class DispatchArg {
@@ -42,9 +43,6 @@ class DispatchArg {
   std::string* textOut_ = nullptr;
   IDispatch* object_ = nullptr;
 };
-
-
-CallResult InvokeMethod(IDispatch* object, DISPID id, const std::vector<DispatchArg>& args);
 
 // One name per call, as the control objects resolve service-object methods.
 HRESULT LookUpName(IDispatch* object, const char* name, DISPID* id);
