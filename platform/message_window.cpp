@@ -7,11 +7,10 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"PlatformMessageWindow";
 
-bool EnsureClass(HINSTANCE instance) {
+bool ClassRegistered(HINSTANCE instance) {
   WNDCLASSEXW existing = {};
   existing.cbSize = sizeof(existing);
-  if (GetClassInfoExW(instance, kClassName, &existing)) return true;
-  return false;
+  return GetClassInfoExW(instance, kClassName, &existing) != FALSE;
 }
 
 }  // namespace
@@ -19,7 +18,7 @@ bool EnsureClass(HINSTANCE instance) {
 bool MessageWindow::Create(const wchar_t* windowName, Handler handler, void* context) {
   if (window_) return false;
   const HINSTANCE instance = ModuleState::Module();
-  if (!EnsureClass(instance)) {
+  if (!ClassRegistered(instance)) {
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = &MessageWindow::WindowProc;
@@ -33,6 +32,11 @@ bool MessageWindow::Create(const wchar_t* windowName, Handler handler, void* con
   window_ = CreateWindowExW(0, kClassName, windowName ? windowName : L"", 0, 0, 0, 0, 0,
                             HWND_MESSAGE, nullptr, instance, this);
   return window_ != nullptr;
+}
+
+bool MessageWindow::ReleaseClass() {
+  const HINSTANCE instance = ModuleState::Module();
+  return !ClassRegistered(instance) || UnregisterClassW(kClassName, instance) != FALSE;
 }
 
 void MessageWindow::Destroy() {

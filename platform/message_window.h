@@ -22,6 +22,11 @@ class MessageWindow {
   void Destroy();
   HWND Handle() const { return window_; }
 
+  // Unregisters the window class; a library calls it when it unloads, since classes a DLL
+  // registered outlive it and would point at its unloaded window procedure. Fails (harmlessly)
+  // while windows of the class exist.
+  static bool ReleaseClass();
+
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -13,3 +13,4 @@ add_library(so_printer INTERFACE)
 target_sources(so_printer INTERFACE
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_dispatch.cpp)
+target_link_libraries(so_printer INTERFACE opos_codes)

@@ -2,6 +2,7 @@
 
 #include "drawer/cash_drawer.h"
 #include "platform/class_factory.h"
+#include "platform/message_window.h"
 #include "platform/module_state.h"
 #include "service/build_identity.h"
 #include "service/pos_printer.h"
@@ -19,4 +20,7 @@ bool CServiceObjectApp::InitInstance() {
          platform::ModuleState::AddFactory(&g_POSPrinterFactory);
 }
 
-void CServiceObjectApp::ExitInstance() { platform::ModuleState::RemoveAllFactories(); }
+void CServiceObjectApp::ExitInstance() {
+  platform::ModuleState::RemoveAllFactories();
+  platform::MessageWindow::ReleaseClass();
+}

@@ -3,12 +3,7 @@
 #include <new>
 
 #include "service/build_identity.h"
-
-namespace {
-
-constexpr long kResultIllegal = 106;  // OPOS_E_ILLEGAL: not available yet
-
-}  // namespace
+#include "service/opos_codes.h"
 
 CPOSPrinter::CPOSPrinter()
     : platform::AutomationObject(ToGuid(build::kPrinterDispatchIid), DispatchMap()) {}
@@ -20,49 +15,50 @@ IUnknown* CPOSPrinter::CreateObject() {
   return printer ? printer->GetIDispatch() : nullptr;
 }
 
-long CPOSPrinter::COFreezeEvents(long) { return kResultIllegal; }
-long CPOSPrinter::GetPropertyNumber(long) { return kResultIllegal; }
+// Until a method is built it answers that the call is not available.
+long CPOSPrinter::COFreezeEvents(long) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::GetPropertyNumber(long) { return OPOS_E_ILLEGAL; }
 void CPOSPrinter::SetPropertyNumber(long, long) {}
 std::string CPOSPrinter::GetPropertyString(long) { return std::string(); }
 void CPOSPrinter::SetPropertyString(long, const char*) {}
-long CPOSPrinter::OpenService(const char*, const char*, IDispatch*) { return kResultIllegal; }
-long CPOSPrinter::CheckHealth(long) { return kResultIllegal; }
-long CPOSPrinter::ClaimDevice(long) { return kResultIllegal; }
-long CPOSPrinter::ClearOutput() { return kResultIllegal; }
-long CPOSPrinter::CloseService() { return kResultIllegal; }
-long CPOSPrinter::DirectIO(long, long*, std::string*) { return kResultIllegal; }
-long CPOSPrinter::ReleaseDevice() { return kResultIllegal; }
-long CPOSPrinter::BeginInsertion(long) { return kResultIllegal; }
-long CPOSPrinter::BeginRemoval(long) { return kResultIllegal; }
-long CPOSPrinter::CutPaper(long) { return kResultIllegal; }
-long CPOSPrinter::EndInsertion() { return kResultIllegal; }
-long CPOSPrinter::EndRemoval() { return kResultIllegal; }
+long CPOSPrinter::OpenService(const char*, const char*, IDispatch*) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::CheckHealth(long) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::ClaimDevice(long) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::ClearOutput() { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::CloseService() { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::DirectIO(long, long*, std::string*) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::ReleaseDevice() { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::BeginInsertion(long) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::BeginRemoval(long) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::CutPaper(long) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::EndInsertion() { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::EndRemoval() { return OPOS_E_ILLEGAL; }
 long CPOSPrinter::PrintBarCode(long, const char*, long, long, long, long, long) {
-  return kResultIllegal;
+  return OPOS_E_ILLEGAL;
 }
-long CPOSPrinter::PrintBitmap(long, const char*, long, long) { return kResultIllegal; }
-long CPOSPrinter::PrintImmediate(long, const char*) { return kResultIllegal; }
-long CPOSPrinter::PrintNormal(long, const char*) { return kResultIllegal; }
-long CPOSPrinter::PrintTwoNormal(long, const char*, const char*) { return kResultIllegal; }
-long CPOSPrinter::RotatePrint(long, long) { return kResultIllegal; }
-long CPOSPrinter::SetBitmap(long, long, const char*, long, long) { return kResultIllegal; }
-long CPOSPrinter::SetLogo(long, const char*) { return kResultIllegal; }
-long CPOSPrinter::TransactionPrint(long, long) { return kResultIllegal; }
-long CPOSPrinter::ValidateData(long, const char*) { return kResultIllegal; }
-long CPOSPrinter::ChangePrintSide(long) { return kResultIllegal; }
-long CPOSPrinter::MarkFeed(long) { return kResultIllegal; }
-long CPOSPrinter::ResetStatistics(const char*) { return kResultIllegal; }
-long CPOSPrinter::RetrieveStatistics(std::string*) { return kResultIllegal; }
-long CPOSPrinter::UpdateStatistics(const char*) { return kResultIllegal; }
-long CPOSPrinter::CompareFirmwareVersion(const char*, long*) { return kResultIllegal; }
-long CPOSPrinter::UpdateFirmware(const char*) { return kResultIllegal; }
-long CPOSPrinter::ClearPrintArea() { return kResultIllegal; }
-long CPOSPrinter::PageModePrint(long) { return kResultIllegal; }
+long CPOSPrinter::PrintBitmap(long, const char*, long, long) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::PrintImmediate(long, const char*) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::PrintNormal(long, const char*) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::PrintTwoNormal(long, const char*, const char*) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::RotatePrint(long, long) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::SetBitmap(long, long, const char*, long, long) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::SetLogo(long, const char*) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::TransactionPrint(long, long) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::ValidateData(long, const char*) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::ChangePrintSide(long) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::MarkFeed(long) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::ResetStatistics(const char*) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::RetrieveStatistics(std::string*) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::UpdateStatistics(const char*) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::CompareFirmwareVersion(const char*, long*) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::UpdateFirmware(const char*) { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::ClearPrintArea() { return OPOS_E_ILLEGAL; }
+long CPOSPrinter::PageModePrint(long) { return OPOS_E_ILLEGAL; }
 long CPOSPrinter::PrintMemoryBitmap(long, const char*, long, long, long) {
-  return kResultIllegal;
+  return OPOS_E_ILLEGAL;
 }
 long CPOSPrinter::DrawRuledLine(long, const char*, long, long, long, long) {
-  return kResultIllegal;
+  return OPOS_E_ILLEGAL;
 }
 
 long CPOSPrinter::Claim(long Timeout) { return ClaimDevice(Timeout); }

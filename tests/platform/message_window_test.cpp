@@ -38,8 +38,14 @@ TEST(MessageWindowTest, HandlerGetsItsMessagesOthersGetDefaultProcessing) {
   EXPECT_STREQ(title, L"PlatformProbeWindow");
   EXPECT_EQ(owner.calls, 1);
   const HWND handle = window.Handle();
+  EXPECT_FALSE(platform::MessageWindow::ReleaseClass()) << "its window still exists";
   window.Destroy();
   EXPECT_FALSE(IsWindow(handle));
+
+  // After the class is released (as at library unload) a new window registers it again.
+  EXPECT_TRUE(platform::MessageWindow::ReleaseClass());
+  ASSERT_TRUE(window.Create(L"Again", &Handle, &owner));
+  EXPECT_EQ(SendMessageW(window.Handle(), kDouble, 4, 0), 8);
 }
 
 TEST(MessageWindowTest, PostFromAWorkerRunsOnTheCreatingThreadWhenItPumps) {
