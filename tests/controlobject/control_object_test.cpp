@@ -220,7 +220,11 @@ TEST(ControlObjectRegistryPath, FollowsTheAliasToTheProgIdAndCreatesTheObject) {
     EXPECT_EQ(ClsidText(kFakeClsid), r.clsid);
     EXPECT_EQ(1014001, r.serviceObjectVersion);
     ASSERT_NE(nullptr, reg.lastCreated());
-    EXPECT_EQ(c.physical, reg.lastCreated()->Calls().front().args[1].text);
+    FakeServiceObject* created = reg.lastCreated();
+    EXPECT_EQ(c.physical, created->Calls().front().args[1].text);
+    // A second Open while open is refused without creating another object.
+    EXPECT_EQ(kOposIllegal, co.Open(c.alias ? c.alias : c.physical).result);
+    EXPECT_EQ(created, reg.lastCreated());
   }
 }
 
