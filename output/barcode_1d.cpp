@@ -1,0 +1,99 @@
+// One-dimensional symbologies: GS f, GS w, GS h, ESC a, GS H and GS k m n <data>.
+#include <algorithm>
+
+#include "output/barcode_builders.h"
+#include "output/barcode_units.h"
+
+namespace escpos {
+
+namespace {
+
+bool passesDataCheck(int code, const std::string& data) {
+    const size_t k = data.size();
+    switch (code) {
+    case kCodeUpcA: return k == 11 || k == 12;
+    case kCodeUpcE: return !data.empty() && data[0] == '0' && (k == 11 || k == 12);
+    case kCodeEan13: return k == 12 || k == 13;
+    case kCodeEan8: return k == 7 || k == 8;
+    case kCodeItf: return k % 2 == 0;
+    default: return true;
+    }
+}
+
+bool hriPosition(long textPosition, uint8_t& n) {
+    switch (textPosition) {
+    case -11: n = 0x30; return true;
+    case -12: n = 0x31; return true;
+    case -13: n = 0x32; return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+long build1DCommand(BarcodeKind kind, const std::string& data, const BarcodeArgs& args,
+                    const BarcodeSettings& settings, BarcodeEntry entry, std::vector<uint8_t>& out) {
+    if (!passesDataCheck(kind.code, data)) return kBarcodeIllegal;
+    uint8_t hri = 0;
+    if (!hriPosition(args.textPosition, hri)) return kBarcodeIllegal;
+
+    // Code 128 names its starting code set; parsed data defaults to set C, plain data to A.
+    std::string prefixed = data;
+    if (kind.code == kCodeCode128) {
+        const char* start = kind.parsed ? "{C" : "{A";
+        if (data.find(start) == std::string::npos) prefixed = start + data;
+    }
+    std::vector<uint8_t> payload;
+    if (kind.parsed) {
+        if (!encodeParsedCode128(prefixed, payload)) return kBarcodeIllegal;
+    } else {
+        payload.assign(prefixed.begin(), prefixed.end());
+    }
+    if (payload.size() > 255) return kBarcodeIllegal;  // GS k counts its data in one byte
+
+    if (settings.recLineChars == 42) out.insert(out.end(), {0x1D, 0x66, 0x30});
+    else if (settings.recLineChars == 56) out.insert(out.end(), {0x1D, 0x66, 0x31});
+
+    const long widthDots = mapModeToDots(args.width, settings.mapMode);
+    int module = 0;
+    if (entry == BarcodeEntry::PrintBarCode && settings.cellSize1D >= 1 && settings.cellSize1D <= 6)
+        module = static_cast<int>(settings.cellSize1D);
+    else
+        module = chooseModuleWidth(kind, data, prefixed, widthDots, entry);
+    out.insert(out.end(), {0x1D, 0x77, static_cast<uint8_t>(module)});
+
+    // Bar height: one dot more than asked, 1..255.
+    const long heightDots = mapModeToDots(args.height, settings.mapMode);
+    const long barHeight = heightDots >= 254 ? 255 : std::max(heightDots + 1, 1L);
+    out.insert(out.end(), {0x1D, 0x68, static_cast<uint8_t>(barHeight)});
+
+    appendJustification(out, args.alignment);
+    out.insert(out.end(), {0x1D, 0x48, hri});
+    out.insert(out.end(), {0x1D, 0x6B, static_cast<uint8_t>(kind.code),
+                           static_cast<uint8_t>(payload.size())});
+    out.insert(out.end(), payload.begin(), payload.end());
+    return kBarcodeOk;
+}
+
+bool encodeParsedCode128(const std::string& prefixed, std::vector<uint8_t>& codes) {
+    codes.clear();
+    if (prefixed.size() % 2 != 0) return false;
+    for (size_t i = 0; i < prefixed.size(); i += 2) {
+        const char c1 = prefixed[i];
+        const char c2 = prefixed[i + 1];
+        if (c1 == '{') {
+            // Code set switches A/B/C, shift, FNC1..4, and "{{" for the brace itself.
+            static const std::string functions = "ABCS1234{";
+            if (functions.find(c2) == std::string::npos) return false;
+            codes.push_back(static_cast<uint8_t>(c1));
+            codes.push_back(static_cast<uint8_t>(c2));
+        } else if (c1 >= '0' && c1 <= '9' && c2 >= '0' && c2 <= '9') {
+            codes.push_back(static_cast<uint8_t>((c1 - '0') * 10 + (c2 - '0')));
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace escpos

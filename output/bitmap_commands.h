@@ -1,0 +1,48 @@
+#pragma once
+// Printer commands that carry a one-bit picture.
+#include <cstdint>
+#include <vector>
+
+#include "output/bitmap_mono.h"
+
+namespace escpos {
+
+// One call of the output routine. `noOutputId` asks it not to count this submission as an output of
+// its own (the prefix and the bands of the impact path).
+struct Submission {
+    std::vector<uint8_t> bytes;
+    bool noOutputId = false;
+};
+using Submissions = std::vector<Submission>;
+
+// A raster image of at most this many bytes goes as one command; a taller one is cut into
+// several complete commands of at most kRasterBandBytes each, so that no submission ever
+// ends inside a command.
+constexpr size_t kRasterSingleBytes = 32768;
+constexpr size_t kRasterBandBytes = 4096;
+
+// GS v 0 m=0 xL xH yL yH, rows [firstRow, firstRow + rows) of the picture.
+std::vector<uint8_t> rasterCommand(const MonoImage& mono, int firstRow, int rows);
+
+// The picture as raster images, each complete command one submission.
+void appendRaster(const MonoImage& mono, Submissions& out);
+
+// Impact printers: per band of 8 rows, ESC * 1 nL nH with one byte per column (bit 7 the
+// band's top row), then ESC J 8. `columns` may exceed the picture (blank columns).
+void appendImpactBands(const MonoImage& mono, int columns, Submissions& out);
+
+// Column layout of the downloaded bit image and of stored logos: for each of the 8x columns,
+// y bytes from the top, bit 7 the topmost dot.
+std::vector<uint8_t> columnImageBytes(const MonoImage& mono, int x, int y);
+
+// GS * x y <image>: only when x <= 255, y <= 48 and x * y <= 1536.
+bool downloadedBitImageFits(int x, int y);
+std::vector<uint8_t> downloadedBitImageCommand(const MonoImage& mono, int x, int y);
+
+// ESC # LOGO W n xL xH yL yH <image>: the printer's stored logo n.
+std::vector<uint8_t> logoStoreCommand(const MonoImage& mono, int number, int x, int y);
+
+// ESC a n: -1 left, -3 right, anything else centre.
+std::vector<uint8_t> justificationBytes(long alignment);
+
+}  // namespace escpos
