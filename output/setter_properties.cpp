@@ -1,6 +1,5 @@
 #include "output/setter_properties.h"
 
-#include <climits>
 #include <cstddef>
 
 namespace escpos {
@@ -28,14 +27,17 @@ constexpr double kDotsPerTwip = 25.4 / 1440.0 / 0.141;
 constexpr double kDotsPerMil = 0.0254 / 0.141;
 constexpr double kDotsPerHundredthMm = 0.01 / 0.141;
 
+// Property values are 32-bit on every target, whatever the width of long.
+constexpr long kMaxProperty = 2147483647L;
+
 long SaturatedTruncation(double value)
 {
     if (!(value == value))
         return 0;
-    if (value >= static_cast<double>(LONG_MAX))
-        return LONG_MAX;
-    if (value <= static_cast<double>(LONG_MIN))
-        return LONG_MIN;
+    if (value >= static_cast<double>(kMaxProperty))
+        return kMaxProperty;
+    if (value <= -static_cast<double>(kMaxProperty))
+        return -kMaxProperty;
     return static_cast<long>(value);
 }
 
