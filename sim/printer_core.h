@@ -87,6 +87,8 @@ class PrinterCore {
   uint64_t ReceivedCount() const { return receivedCount_; }
   uint64_t ProcessIdReplies() const { return pidReplies_; }
   size_t WaitingCommands() const { return held_.size(); }
+  // Bytes of a command whose end has not arrived yet.
+  size_t PendingBytes() const { return parser_.PendingBytes(); }
   void Clear();
 
   // Receives each transcript line as it is written.
