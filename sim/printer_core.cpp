@@ -220,6 +220,9 @@ void PrinterCore::StateChanged() {
 }
 
 void PrinterCore::DrainHeld() {
+  if (powerOn_ && !held_.empty() && !state_.Offline()) {
+    Note("# online again: " + std::to_string(held_.size()) + " waiting commands run");
+  }
   while (powerOn_ && !held_.empty() && !state_.Offline()) {
     ParsedCommand c = std::move(held_.front());
     held_.pop_front();

@@ -22,6 +22,7 @@ namespace {
 
 constexpr size_t kReadChunk = 4096;
 constexpr uint64_t kIdlePollMs = 200;
+constexpr size_t kMaxControlLine = 1 << 20;
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -165,10 +166,10 @@ bool SimServer::Start(const ServerOptions& options, std::string* error) {
 }
 
 std::vector<std::string> SimServer::Endpoints() const {
+  // Only what the caller cannot know: the ports the system chose for a requested port 0.
   std::vector<std::string> e;
-  if (master_ >= 0) e.push_back("pty " + slavePath_);
-  if (options_.tcp) e.push_back("tcp " + tcpBound_.ToString());
-  if (controlListen_ >= 0) e.push_back("control " + controlBound_.ToString());
+  if (options_.tcp && options_.tcpAddress.port == 0) e.push_back("tcp " + tcpBound_.ToString());
+  if (controlListen_ >= 0 && options_.controlAddress.port == 0) e.push_back("control " + controlBound_.ToString());
   return e;
 }
 
@@ -379,6 +380,10 @@ void SimServer::Run(int stopFd) {
         char buf[4096];
         const ssize_t r = read(c.fd, buf, sizeof buf);
         if (r > 0) c.in.append(buf, static_cast<size_t>(r));
+        if (c.in.size() > kMaxControlLine && c.in.find('\n') == std::string::npos) {
+          c.closing = true;  // not a client of this protocol
+          c.in.clear();
+        }
         else if (r == 0 || (errno != EAGAIN && errno != EINTR)) c.closing = true, c.out.clear();
       } else if (re & (POLLHUP | POLLERR)) {
         c.closing = true;

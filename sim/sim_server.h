@@ -38,7 +38,7 @@ class SimServer : public LinkControls {
 
   // Creates the pty (and its link) or the listening socket, and the control socket.
   bool Start(const ServerOptions& options, std::string* error);
-  // "pty /dev/pts/N", "tcp 127.0.0.1:PORT", "control 127.0.0.1:PORT" as actually serving.
+  // "tcp 127.0.0.1:PORT", "control 127.0.0.1:PORT" for addresses given with port 0.
   std::vector<std::string> Endpoints() const;
   // Serves until a byte arrives on `stopFd` (the signal handler's pipe).
   void Run(int stopFd);

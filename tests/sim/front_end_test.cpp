@@ -81,6 +81,7 @@ class PtyPrinter : public ::testing::Test {
                            &error))
         << error;
     ASSERT_TRUE(control_.Connect(sim_.ControlAddress()));
+    EXPECT_EQ(sim_.PtyPath().compare(0, 9, "/dev/pts/"), 0) << sim_.PtyPath();
     // Open the link as a host opens its COM port.
     port_ = open(link_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(port_, 0);
