@@ -379,12 +379,16 @@ void SimServer::Run(int stopFd) {
       if (re & POLLIN) {
         char buf[4096];
         const ssize_t r = read(c.fd, buf, sizeof buf);
-        if (r > 0) c.in.append(buf, static_cast<size_t>(r));
-        if (c.in.size() > kMaxControlLine && c.in.find('\n') == std::string::npos) {
-          c.closing = true;  // not a client of this protocol
-          c.in.clear();
+        if (r > 0) {
+          c.in.append(buf, static_cast<size_t>(r));
+          if (c.in.size() > kMaxControlLine && c.in.find('\n') == std::string::npos) {
+            c.closing = true;  // not a client of this protocol
+            c.in.clear();
+          }
+        } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
+          c.closing = true;
+          c.out.clear();
         }
-        else if (r == 0 || (errno != EAGAIN && errno != EINTR)) c.closing = true, c.out.clear();
       } else if (re & (POLLHUP | POLLERR)) {
         c.closing = true;
         c.out.clear();
