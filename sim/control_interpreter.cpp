@@ -56,7 +56,7 @@ const char* kHelp[] = {
     "set pin 2|5", "set sense low|high", "set kickdelay MS", "set power on|off",
     "set online on|off", "set identity ok|wrong|none", "set model thermal|impact",
     "set delay MS", "set split MS", "set prefix HEX|none", "set stall on|off", "set cts 0|1",
-    "set dsr 0|1", "set baud N", "set accept on|off", "drop", "inject HEX", "get printed",
+    "set dsr 0|1", "set baud N", "set accept on|off", "drop", "discard", "inject HEX", "get printed",
     "get line", "get commands", "get bytes [N]", "get count", "get sent", "get drawer",
     "get state", "get pid", "kicks", "clear", "wait bytes N MS", "wait lines N MS",
     "wait kicks N MS", "wait pid N MS", "wait drawer open|closed MS", "help"};
@@ -92,6 +92,10 @@ ControlReply ControlInterpreter::Execute(const std::string& line, uint64_t nowMs
     std::vector<uint8_t> bytes;
     if (!ParseHex(Rest(line, 1), &bytes) || bytes.empty()) return Err("inject needs hex bytes");
     core_.Inject(bytes, nowMs);
+    return Ok();
+  }
+  if (verb == "discard") {
+    if (!link_ || !link_->DiscardUnread()) return Err("nothing to discard on this link");
     return Ok();
   }
   if (verb == "drop") {

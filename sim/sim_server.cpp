@@ -212,6 +212,13 @@ bool SimServer::DropClient() {
   return true;
 }
 
+bool SimServer::DiscardUnread() {
+  if (slave_ < 0) return false;
+  // Replies already written but not yet read by the host, as when a port is opened afresh.
+  linkOut_.clear();
+  return tcflush(slave_, TCIFLUSH) == 0;
+}
+
 void SimServer::CloseLinkClient() {
   if (tcpClient_ >= 0) close(tcpClient_);
   tcpClient_ = -1;

@@ -51,6 +51,7 @@ class SimServer : public LinkControls {
   void SetBaud(unsigned baud) override;
   bool SetAccept(bool accept) override;
   bool DropClient() override;
+  bool DiscardUnread() override;
 
  private:
   struct ControlClient {

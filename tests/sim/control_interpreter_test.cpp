@@ -24,6 +24,10 @@ class FakeLink : public LinkControls {
     calls.push_back("drop");
     return true;
   }
+  bool DiscardUnread() override {
+    calls.push_back("discard");
+    return true;
+  }
   std::vector<std::string> calls;
 };
 
@@ -69,11 +73,11 @@ TEST(ControlInterpreter, SettingsReachThePrinterAndTheLink) {
   }
   f.link.calls.clear();
   for (const char* line : {"set power on", "set cts 0", "set dsr 0", "set stall on", "set baud 9600",
-                           "set accept off", "drop"}) {
+                           "set accept off", "drop", "discard"}) {
     EXPECT_TRUE(f.Do(line).error.empty()) << line;
   }
   EXPECT_EQ(f.link.calls, (std::vector<std::string>{"lines 11", "lines 01", "lines 00", "stall on", "baud 9600",
-                                                    "accept off", "drop"}));
+                                                    "accept off", "drop", "discard"}));
   // The lines drop with the power, whatever was set.
   f.Do("set cts 1");
   f.Do("set dsr 1");

@@ -168,6 +168,18 @@ TEST_F(PtyPrinter, ModemLinesFollowTheSettingsAndThePower) {
   }
 }
 
+TEST_F(PtyPrinter, DiscardDropsRepliesTheHostHasNotRead) {
+  ASSERT_TRUE(control_.Do("set cover open"));
+  ASSERT_TRUE(WriteAllFor(port_, {0x10, 0x04, 0x02}));
+  const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (control_.Value("get sent").empty() && Clock::now() < end) usleep(2000);
+  ASSERT_EQ(control_.Value("get sent"), "16");
+  ASSERT_TRUE(control_.Do("discard"));
+  ASSERT_TRUE(control_.Do("set cover closed"));
+  ASSERT_TRUE(WriteAllFor(port_, {0x10, 0x04, 0x02}));
+  EXPECT_EQ(ReadFor(port_, 1), Bytes{0x12}) << "the unread reply of the open cover must be gone";
+}
+
 TEST_F(PtyPrinter, DrawerKickOpensTheDrawer) {
   ASSERT_TRUE(control_.Do("set kickdelay 20"));
   ASSERT_TRUE(WriteAllFor(port_, {0x1B, 0x70, 0x30, 0x32, 0x64}));
