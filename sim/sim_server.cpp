@@ -94,6 +94,7 @@ bool SimServer::Start(const ServerOptions& options, std::string* error) {
   core_->SetDrawerPin(options.drawerPin);
   core_->SetKickDelayMs(options.kickDelayMs);
   core_->SetBaud(options.baud);
+  core_->SetScanRealTime(options.scanRealTime);
   baud_ = options.baud;
   interpreter_.reset(new ControlInterpreter(*core_, this));
 

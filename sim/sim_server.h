@@ -26,6 +26,7 @@ struct ServerOptions {
   Model model = Model::Thermal;
   IdentityMode identity = IdentityMode::Ok;
   int drawerPin = 2;
+  bool scanRealTime = false;   // --realtime scan
   unsigned kickDelayMs = 50;
   bool cts = true;
   bool dsr = true;

@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace escpos::sim;
   if (size == 0) return 0;
   PrinterCore core(data[0] & 1 ? Model::Impact : Model::Thermal);
+  core.SetScanRealTime((data[0] & 2) != 0);
   ControlInterpreter control(core, nullptr);
   const size_t chunk = 1 + data[0] % 17;
   uint64_t now = 0;

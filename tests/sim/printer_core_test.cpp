@@ -144,6 +144,28 @@ TEST(PrinterCore, ImageDataIsNeverTakenForARequest) {
   EXPECT_EQ(p.core.Commands()[2].name, "DLE EOT");
 }
 
+TEST(PrinterCore, ScanningPrintersAnswerRequestsInsideDataOnce) {
+  // The raster spells DLE EOT 1 in its data; a request follows at a command boundary.
+  const Bytes stream{0x1D, 0x76, 0x30, 0x00, 0x03, 0x00, 0x01, 0x00, 0x10, 0x04, 0x01, 0x10, 0x04, 0x04};
+  struct Case {
+    bool scan;
+    Bytes expected;
+  } cases[] = {{false, {0x12}}, {true, {0x16, 0x12}}};
+  for (const auto& c : cases) {
+    for (size_t chunk : {size_t(1), size_t(2), stream.size()}) {
+      SCOPED_TRACE(std::string(c.scan ? "scan" : "parse") + ", chunks of " + std::to_string(chunk));
+      Printer p;
+      p.core.SetScanRealTime(c.scan);
+      for (size_t at = 0; at < stream.size(); at += chunk) {
+        p.core.Receive(stream.data() + at, std::min(chunk, stream.size() - at), p.now);
+      }
+      EXPECT_EQ(p.Settle(), c.expected);
+      ASSERT_EQ(p.core.Commands().size(), 2u);
+      EXPECT_EQ(p.core.Commands()[0].name, "GS v 0");
+    }
+  }
+}
+
 TEST(PrinterCore, ProcessIdentifierAnsweredOnlyAfterWhatCameBefore) {
   Printer p;
   p.core.SetCoverOpen(true, p.now);
