@@ -59,7 +59,7 @@ const char* kHelp[] = {
     "set dsr 0|1", "set baud N", "set accept on|off", "drop", "discard", "inject HEX", "get printed",
     "get line", "get commands", "get bytes [N]", "get count", "get sent", "get drawer",
     "get state", "get pid", "kicks", "clear", "wait bytes N MS", "wait lines N MS",
-    "wait kicks N MS", "wait pid N MS", "wait drawer open|closed MS", "help"};
+    "wait kicks N MS", "wait pid N MS", "wait sent N MS", "wait drawer open|closed MS", "help"};
 
 }  // namespace
 
@@ -262,6 +262,7 @@ ControlReply ControlInterpreter::Wait(const std::vector<std::string>& w) {
   if (what == "bytes") r.until = [core, n] { return core->ReceivedCount() >= n; };
   else if (what == "lines") r.until = [core, n] { return core->PrintedLines().size() >= n; };
   else if (what == "kicks") r.until = [core, n] { return core->Kicks().size() >= n; };
+  else if (what == "sent") r.until = [core, n] { return core->Sent().size() >= n; };
   else if (what == "pid") r.until = [core, n] { return core->ProcessIdReplies() >= n; };
   else return Err("unknown wait " + what);
   return r;

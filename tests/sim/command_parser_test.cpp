@@ -105,7 +105,7 @@ std::vector<ParsedCommand> ParseInChunks(const Bytes& stream, size_t chunk) {
   for (size_t at = 0; at < stream.size(); at += chunk) {
     const size_t n = std::min(chunk, stream.size() - at);
     p.Feed(stream.data() + at, n, [&](ParsedCommand&& c) {
-      // Text runs may arrive in pieces; join them as the printer's record does.
+      // Text runs may arrive split; join them as the printer's record does.
       if (c.name == "TEXT" && !out.empty() && out.back().name == "TEXT") {
         out.back().bytes.insert(out.back().bytes.end(), c.bytes.begin(), c.bytes.end());
       } else {

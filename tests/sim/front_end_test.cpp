@@ -171,8 +171,7 @@ TEST_F(PtyPrinter, ModemLinesFollowTheSettingsAndThePower) {
 TEST_F(PtyPrinter, DiscardDropsRepliesTheHostHasNotRead) {
   ASSERT_TRUE(control_.Do("set cover open"));
   ASSERT_TRUE(WriteAllFor(port_, {0x10, 0x04, 0x02}));
-  const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (control_.Value("get sent").empty() && Clock::now() < end) usleep(2000);
+  ASSERT_TRUE(control_.Do("wait sent 1 5000", 10000));
   ASSERT_EQ(control_.Value("get sent"), "16");
   ASSERT_TRUE(control_.Do("discard"));
   ASSERT_TRUE(control_.Do("set cover closed"));
