@@ -61,6 +61,7 @@ void PrinterCore::OnCommand(ParsedCommand&& c) {
   if (c.realTime) {
     ExecuteRealTime(c);
   } else if (state_.Offline() || !held_.empty()) {
+    Note("   (waits until the printer is online)");
     held_.push_back(std::move(c));
   } else {
     Execute(c);
