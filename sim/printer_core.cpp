@@ -112,7 +112,20 @@ void PrinterCore::Execute(const ParsedCommand& c) {
              Is(c, "ESC i") || Is(c, "ESC m")) {
     EndLine(false);
   } else if (Is(c, "ESC @")) {
+    // Initialise: the unprinted line and the downloaded image are gone. Automatic status back
+    // stays as it was set.
     line_.clear();
+    imageDownloaded_ = false;
+  } else if (Is(c, "GS *")) {
+    imageDownloaded_ = true;
+  } else if (Is(c, "GS /")) {
+    EndLine(false);
+    if (imageDownloaded_) {
+      ++imagesPrinted_;
+    } else {
+      ++imagesMissing_;
+      Note("# GS / without a downloaded image: nothing printed");
+    }
   } else if (Is(c, "ESC p")) {
     Kick(PinOfKickMode(b[2]), 2u * b[3], 2u * b[4]);
   } else if (Is(c, "GS a")) {
@@ -301,6 +314,7 @@ void PrinterCore::SetPower(bool on, uint64_t nowMs) {
     held_.clear();
     parser_.Reset();
     parsedOffset_ = streamOffset_;
+    imageDownloaded_ = false;
     scanned_.clear();
     window_[0] = window_[1] = 0;
     line_.clear();
@@ -319,6 +333,8 @@ void PrinterCore::Clear() {
   sent_.clear();
   receivedCount_ = 0;
   pidReplies_ = 0;
+  imagesPrinted_ = 0;
+  imagesMissing_ = 0;
 }
 
 void PrinterCore::Note(const std::string& text) {

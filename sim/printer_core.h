@@ -92,6 +92,10 @@ class PrinterCore {
   const std::vector<uint8_t>& Sent() const { return sent_; }
   uint64_t ReceivedCount() const { return receivedCount_; }
   uint64_t ProcessIdReplies() const { return pidReplies_; }
+  // The downloaded bit image (GS *): lost by ESC @ and by switching off. GS / prints it.
+  bool ImageDownloaded() const { return imageDownloaded_; }
+  uint64_t ImagesPrinted() const { return imagesPrinted_; }
+  uint64_t ImagesMissing() const { return imagesMissing_; }  // GS / with nothing downloaded
   size_t WaitingCommands() const { return held_.size(); }
   // Bytes of a command whose end has not arrived yet.
   size_t PendingBytes() const { return parser_.PendingBytes(); }
@@ -155,6 +159,9 @@ class PrinterCore {
   std::vector<uint8_t> sent_;
   uint64_t receivedCount_ = 0;
   uint64_t pidReplies_ = 0;
+  bool imageDownloaded_ = false;
+  uint64_t imagesPrinted_ = 0;
+  uint64_t imagesMissing_ = 0;
   std::function<void(const std::string&)> transcript_;
 };
 
