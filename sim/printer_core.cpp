@@ -12,6 +12,14 @@ namespace {
 
 // No reply leaves sooner than this after its request: a wire is never instantaneous.
 constexpr uint64_t kMinReplyMs = 2;
+// Records are kept for tests; a long run (the demo) keeps the newest part of each.
+constexpr size_t kKeepBytes = size_t(16) << 20;
+constexpr size_t kKeepEntries = 100000;
+
+template <typename T>
+void KeepNewest(std::vector<T>& v, size_t limit) {
+  if (v.size() > limit) v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() - limit / 2));
+}
 
 bool Is(const ParsedCommand& c, const char* name) { return c.name == name; }
 
@@ -29,6 +37,7 @@ void PrinterCore::Receive(const uint8_t* data, size_t count, uint64_t nowMs) {
   Advance(nowMs);
   if (!powerOn_ || count == 0) return;
   received_.insert(received_.end(), data, data + count);
+  KeepNewest(received_, kKeepBytes);
   receivedCount_ += count;
   if (scanRealTime_) Scan(data, count);
   streamOffset_ += count;
@@ -76,6 +85,7 @@ void PrinterCore::Record(const ParsedCommand& c) {
     return;
   }
   commands_.push_back(RecordedCommand{c.name, c.bytes});
+  KeepNewest(commands_, kKeepEntries);
 }
 
 void PrinterCore::ExecuteRealTime(const ParsedCommand& c) {
@@ -175,6 +185,7 @@ void PrinterCore::Execute(const ParsedCommand& c) {
 void PrinterCore::EndLine(bool evenIfEmpty) {
   if (line_.empty() && !evenIfEmpty) return;
   printed_.push_back(line_);
+  KeepNewest(printed_, kKeepEntries);
   line_.clear();
 }
 
@@ -245,6 +256,7 @@ std::vector<uint8_t> PrinterCore::TakeDueOutput(uint64_t nowMs) {
     out_.pop_front();
   }
   sent_.insert(sent_.end(), bytes.begin(), bytes.end());
+  KeepNewest(sent_, kKeepBytes);
   return bytes;
 }
 

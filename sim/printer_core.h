@@ -83,7 +83,8 @@ class PrinterCore {
   IdentityMode Identity() const { return identity_; }
   uint8_t AutoStatusItems() const { return asbItems_; }
 
-  // Records, cleared by Clear().
+  // Records, cleared by Clear(). A very long run keeps only the newest part of each (millions
+  // of bytes, a hundred thousand commands or lines); the counts stay exact.
   const std::vector<RecordedCommand>& Commands() const { return commands_; }
   const std::vector<std::string>& PrintedLines() const { return printed_; }
   const std::string& CurrentLine() const { return line_; }
