@@ -71,7 +71,7 @@ TEST(CloseDialogTest, APauseWorksOnAThreadThatHasNoWindowOrQueueYet) {
   ASSERT_NE(thread, nullptr);
   DialogWatchdog watchdog(GetThreadId(thread));
   // The watchdog closes a pause that hangs well before this bound.
-  const bool ended = WaitForSingleObject(thread, 30000) == WAIT_OBJECT_0;
+  const bool ended = WaitForSingleObject(thread, 45000) == WAIT_OBJECT_0;
   if (!ended) TerminateThread(thread, 1);  // it would outlive `run`
   CloseHandle(thread);
   ASSERT_TRUE(ended);

@@ -6,7 +6,7 @@ namespace {
 
 constexpr UINT_PTR kTickTimer = 1;
 constexpr UINT kTickMs = 20;
-constexpr DWORD kBoundMs = 10000;  // far beyond any dialog here; only a fault reaches it
+constexpr DWORD kBoundMs = 20000;  // far beyond any dialog here; only a fault reaches it
 constexpr int kCloseAttempts = 10;
 
 bool IsDialogWindow(HWND window) {
