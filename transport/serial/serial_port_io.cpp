@@ -1,0 +1,231 @@
+// Reading, writing and the status queries.
+#include <cstring>
+
+#include "transport/protocol/drawer_sensor.h"
+#include "transport/protocol/status_bytes.h"
+#include "transport/protocol/status_read.h"
+#include "transport/serial/line_settings.h"
+#include "transport/serial/port_table.h"
+#include "transport/serial/serial_port.h"
+
+using namespace serial;
+
+namespace {
+const uint8_t kDrawerQuery[3] = {0x10, 0x04, 0x01};
+constexpr DWORD kMailLifeMs = 1000;
+constexpr DWORD kWriteChunkWaitMs = 1000;
+constexpr long kWriteChunk = 64;
+
+bool HoldsStatusRequest(const uint8_t* p, long n) {
+  for (long i = 0; i + 1 < n; ++i)
+    if (p[i] == escpos::kDle && p[i + 1] == escpos::kEot) return true;
+  return false;
+}
+}  // namespace
+
+bool CSerialPort::LineCtsOn(bool* known) const {
+  DWORD lines = 0;
+  const bool ok = m_hPort != nullptr && GetCommModemStatus(m_hPort, &lines);
+  if (known) *known = ok;
+  return ok && (lines & MS_CTS_ON) != 0;
+}
+
+int CSerialPort::RawRead(void* buffer, unsigned long maximum) {
+  if (!m_bOpen || m_hPort == nullptr || buffer == nullptr || maximum == 0) return 0;
+  DWORD errors = 0;
+  COMSTAT st;
+  std::memset(&st, 0, sizeof st);
+  if (!ClearCommError(m_hPort, &errors, &st) || st.cbInQue == 0) return 0;
+  // Take what is queued, no more, so the read never waits for bytes that are not there.
+  const DWORD want = st.cbInQue < maximum ? st.cbInQue : maximum;
+  m_ReadOverlapped.Offset = m_ReadOverlapped.OffsetHigh = 0;
+  ResetEvent(m_ReadOverlapped.hEvent);
+  DWORD got = 0;
+  if (ReadFile(m_hPort, buffer, want, &got, &m_ReadOverlapped)) return static_cast<int>(got);
+  if (GetLastError() != ERROR_IO_PENDING) {
+    ClearCommError(m_hPort, &errors, &st);
+    return 0;
+  }
+  // A read ended by the line's timeouts may report failure with a short count; the count holds.
+  got = 0;
+  GetOverlappedResult(m_hPort, &m_ReadOverlapped, &got, TRUE);
+  return static_cast<int>(got);
+}
+
+int CSerialPort::Read(void* buffer, unsigned long maximum) {
+  if (!m_bOpen || buffer == nullptr || maximum == 0) return 0;
+  Connection& c = LocalSlot(m_nSlot);
+  EnterCriticalSection(&c.ioLock);
+  CSerialPort* reader = c.printerPort;
+  const bool statusThreadReads = reader && reader->m_bStatusThreadRunning &&
+                                 GetCurrentThreadId() != reader->m_dwStatusThreadId;
+  int n = 0;
+  if (!statusThreadReads) {
+    n = RawRead(buffer, maximum);
+  } else {
+    // The status thread owns the stream: its blocks and replies go to it, and what is left for
+    // this caller are the DLE EOT replies, including those the status thread picked up for us.
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    const DWORD now = GetTickCount();
+    for (int i = 0; i < c.mailCount && static_cast<unsigned long>(n) < maximum; ++i)
+      if (now - c.mailTick[i] <= kMailLifeMs) out[n++] = c.mail[i];
+    c.mailCount = 0;
+    uint8_t raw[256];
+    const int got = RawRead(raw, sizeof raw);
+    uint8_t replies[escpos::StatusReadResult::kMaxReplies];
+    int replyCount = 0;
+    if (got > 0) reader->DecodeIncoming(raw, got, replies, &replyCount);
+    for (int i = 0; i < replyCount && static_cast<unsigned long>(n) < maximum; ++i)
+      out[n++] = replies[i];
+  }
+  LeaveCriticalSection(&c.ioLock);
+  return n;
+}
+
+int CSerialPort::RawWrite(const uint8_t* data, long length) {
+  HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (ev == nullptr) return 0;
+  int ok = 1;
+  while (length > 0) {
+    const DWORD chunk = static_cast<DWORD>(length < kWriteChunk ? length : kWriteChunk);
+    OVERLAPPED ov;
+    std::memset(&ov, 0, sizeof ov);
+    ov.hEvent = ev;
+    ResetEvent(ev);
+    DWORD done = 0;
+    if (!WriteFile(m_hPort, data, chunk, &done, &ov)) {
+      if (GetLastError() != ERROR_IO_PENDING) {
+        ok = 0;
+        break;
+      }
+      if (WaitForSingleObject(ev, kWriteChunkWaitMs) != WAIT_OBJECT_0) {
+        // The write must be over before `ov` goes out of scope.
+        CancelIo(m_hPort);
+        GetOverlappedResult(m_hPort, &ov, &done, TRUE);
+        ok = 0;
+        break;
+      }
+      if (!GetOverlappedResult(m_hPort, &ov, &done, FALSE)) {
+        ok = 0;
+        break;
+      }
+    }
+    if (done == 0) {
+      ok = 0;
+      break;
+    }
+    data += done;
+    length -= static_cast<long>(done);
+  }
+  // A failed write leaves no half command queued to reach the printer later. The input side is
+  // left alone: it holds other callers' replies.
+  if (!ok) PurgeComm(m_hPort, PURGE_TXABORT | PURGE_TXCLEAR);
+  CloseHandle(ev);
+  return ok;
+}
+
+int CSerialPort::Write(const void* data, long length) {
+  if (!m_bOpen || m_hPort == nullptr) return 0;
+  if (m_strDeviceName.compare(0, 8, "DotPrint") == 0) {
+    DWORD lines = 0;
+    // An impact printer drops DSR while it cannot take data. A line state that cannot be read
+    // says nothing, and does not stop the write.
+    if (GetCommModemStatus(m_hPort, &lines) && !(lines & MS_DSR_ON)) {
+      m_bOffline = 1;
+      return 0;
+    }
+  }
+  if (length <= 0 || data == nullptr) return 0;
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  Connection& c = LocalSlot(m_nSlot);
+  EnterCriticalSection(&c.writeLock);
+  if (HoldsStatusRequest(bytes, length)) {
+    EnterCriticalSection(&c.ioLock);
+    c.mailCount = 0;   // replies from before this request are not its answer
+    LeaveCriticalSection(&c.ioLock);
+  }
+  const int ok = RawWrite(bytes, length);
+  LeaveCriticalSection(&c.writeLock);
+  return ok;
+}
+
+int CSerialPort::DrawerStatusFromReply(const uint8_t* bytes, int count) const {
+  // The last DLE EOT reply read; a read without one ends in the byte that counts.
+  uint8_t b = bytes[count - 1];
+  for (int i = count - 1; i >= 0; --i)
+    if (escpos::IsStatusReplyByte(bytes[i])) {
+      b = bytes[i];
+      break;
+    }
+  const int level = m_pDrawer ? PortDrawerOpenLevel(m_pDrawer) : 0;
+  return escpos::DrawerOpenFromReply(b, level, m_DrawerState);
+}
+
+// Asks for the drawer sensor until it answers or `limitMs` is over: 0 answered, 106 not.
+// Each request waits for its reply as long as the line needs before it is sent again.
+int CSerialPort::QueryDrawerSensor(DWORD limitMs, int* state) {
+  const bool waitWhileBusy = state == nullptr;
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (GetTickCount() - start > limitMs) return 106;
+    if (waitWhileBusy && (m_pDrawer == nullptr || m_bDrawerQueryBusy)) {
+      Sleep(10);
+      continue;
+    }
+    if (m_nDrawerClose == 0) {
+      m_DrawerState = 0;
+      break;
+    }
+    if (!Write(kDrawerQuery, sizeof kDrawerQuery)) {
+      Sleep(10);
+      continue;
+    }
+    const DWORD deadline = ReplyDeadlineMs(m_nBaud, sizeof kDrawerQuery, 1);
+    const DWORD asked = GetTickCount();
+    uint8_t buf[256];
+    int n = 0;
+    do {
+      Sleep(10);
+      n = Read(buf, sizeof buf);
+    } while (n == 0 && GetTickCount() - asked < deadline && GetTickCount() - start <= limitMs);
+    if (n == 0) continue;
+    m_DrawerState = DrawerStatusFromReply(buf, n);
+    break;
+  }
+  if (state) *state = m_DrawerState;
+  return 0;
+}
+
+int CSerialPort::FinishStatus(int code) {
+  if (code != 0) {
+    m_bError = 1;
+    return code;
+  }
+  if (m_bError) {
+    Sleep(500);
+    m_bError = 0;
+  }
+  return 0;
+}
+
+int CSerialPort::GetStatus() {
+  if (IsDrawerSide()) return FinishStatus(QueryDrawerSensor(500, nullptr));
+  if (m_bCoverOpen) return FinishStatus(201);
+  if (m_bPaperEnd) return FinishStatus(203);
+  if (m_bPowerOff) return FinishStatus(2004);
+  return FinishStatus(0);
+}
+
+int CSerialPort::DrawerStatus() {
+  if (m_pPrinter != nullptr) return m_DrawerState;
+  int state = 0;
+  if (m_nDrawerClose == 0) {
+    m_DrawerState = 0;
+    return 0;
+  }
+  if (QueryDrawerSensor(1000, &state) != 0) {
+    m_bError = 1;
+    return 106;
+  }
+  return state;
+}
