@@ -40,6 +40,11 @@ TEST(ClaimProbeReply, Table) {
        ProbeVerdict::Incomplete, -1},
       {"stale block then the replies", {0x14, 0x00, 0x0F, 0x00, 0x12, 0x12, 0x12},
        ProbeVerdict::Ready, 1},
+      {"a stale block in front of each reply",
+       {0x14, 0x00, 0x0F, 0x00, 0x16, 0x14, 0x00, 0x0F, 0x00, 0x12, 0x14, 0x00, 0x0F, 0x00, 0x72},
+       ProbeVerdict::PaperEnd, 0},
+      {"only the last three replies count", {0x12, 0x16, 0x72, 0x16, 0x12, 0x12},
+       ProbeVerdict::Ready, 0},
   };
   for (const auto& c : cases) {
     const ProbeReply r = DecodeClaimProbeReply(c.read.data(), c.read.size());

@@ -13,9 +13,17 @@ int DrawerPinLowFromPrinterStatus(uint8_t reply) {
 ProbeReply DecodeClaimProbeReply(const uint8_t* bytes, size_t count) {
   ProbeReply r;
   if (bytes == nullptr || count < 3) return r;
-  const uint8_t* t = bytes + count - 3;
-  if (count > 3 && !(IsStatusReplyByte(t[0]) && IsStatusReplyByte(t[1]) && IsStatusReplyByte(t[2])))
-    return r;
+  // The last three reply-shaped bytes, wherever stale or stray bytes stand between them.
+  uint8_t t[3];
+  int found = 0;
+  for (size_t i = count; i-- > 0 && found < 3;)
+    if (IsStatusReplyByte(bytes[i])) t[2 - found++] = bytes[i];
+  if (found < 3) {
+    if (count != 3) return r;
+    t[0] = bytes[0];
+    t[1] = bytes[1];
+    t[2] = bytes[2];
+  }
   r.drawerPinLow = DrawerPinLowFromPrinterStatus(t[0]);
   if (CoverOpenFromOfflineStatus(t[1]))
     r.verdict = ProbeVerdict::CoverOpen;

@@ -29,10 +29,9 @@ struct ProbeReply {
   int drawerPinLow = -1;   // from the DLE EOT 1 reply: 1 low, 0 high, -1 unknown
 };
 
-// Decodes the bytes collected after the claim probe. The three replies are the last three bytes.
-// When more than three bytes were collected, those three must have the shape of DLE EOT replies,
-// so that the tail of a stale status block in front is never read as cover open or paper end;
-// exactly three bytes are taken as they are.
+// Decodes the bytes collected after the claim probe: the replies are the last three bytes that
+// have the shape of DLE EOT replies, so that a stale status block in front of them or between
+// them is never read as cover open or paper end. Exactly three bytes are taken as they are.
 ProbeReply DecodeClaimProbeReply(const uint8_t* bytes, size_t count);
 
 }  // namespace escpos

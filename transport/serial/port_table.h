@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "transport/serial/reply_router.h"
+
 class CSerialPort;
 
 namespace serial {
@@ -33,10 +35,10 @@ struct Connection {
   // before ioLock; a thread that holds ioLock only ever tries writeLock.
   CRITICAL_SECTION ioLock;
   CRITICAL_SECTION writeLock;
-  // DLE EOT replies that the status thread read while another caller waited for them.
-  uint8_t mail[16];
-  DWORD mailTick[16];
-  int mailCount;
+  // When the line will have sent everything written so far, in microseconds of the tick count.
+  unsigned long long wireFreeAtUs;
+  // Which status request each DLE EOT reply read while the status thread runs answers.
+  ReplyRouter replies;
 };
 
 SharedComPortTable& Shared();

@@ -69,7 +69,11 @@ class CSerialPort {
   bool LineCtsOn(bool* known = nullptr) const;
   int RawRead(void* buffer, unsigned long maximum);
   int RawWrite(const uint8_t* data, long length);
-  void DecodeIncoming(const uint8_t* bytes, int count, uint8_t* replies, int* replyCount);
+  bool AwaitWrite(HANDLE done);
+  void PaceForLine(DWORD chunk);
+  // Decodes what was read into this printer-side object's flags and hands DLE EOT replies to
+  // the requests they answer; true when one answered the status thread's own request.
+  bool DecodeIncoming(const uint8_t* bytes, int count);
   void StatusPass(unsigned* passCounter);
   void ProbePower(unsigned* passCounter);
   void ReleaseSideMark();

@@ -12,14 +12,14 @@ using namespace serial;
 
 namespace {
 const uint8_t kDrawerQuery[3] = {0x10, 0x04, 0x01};
-constexpr DWORD kMailLifeMs = 1000;
 constexpr DWORD kWriteChunkWaitMs = 1000;
+// Output allowed ahead of the line: the transmit queue asked for at open.
+constexpr unsigned long long kBytesAhead = 1024;
 constexpr long kWriteChunk = 64;
 
-bool HoldsStatusRequest(const uint8_t* p, long n) {
-  for (long i = 0; i + 1 < n; ++i)
-    if (p[i] == escpos::kDle && p[i + 1] == escpos::kEot) return true;
-  return false;
+// A write that is one real-time status request, answered by one byte.
+bool IsStatusRequest(const uint8_t* p, long n) {
+  return n == 3 && p[0] == escpos::kDle && p[1] == escpos::kEot && p[2] >= 1 && p[2] <= 4;
 }
 }  // namespace
 
@@ -63,23 +63,53 @@ int CSerialPort::Read(void* buffer, unsigned long maximum) {
   if (!statusThreadReads) {
     n = RawRead(buffer, maximum);
   } else {
-    // The status thread owns the stream: its blocks and replies go to it, and what is left for
-    // this caller are the DLE EOT replies, including those the status thread picked up for us.
-    uint8_t* out = static_cast<uint8_t*>(buffer);
-    const DWORD now = GetTickCount();
-    for (int i = 0; i < c.mailCount && static_cast<unsigned long>(n) < maximum; ++i)
-      if (now - c.mailTick[i] <= kMailLifeMs) out[n++] = c.mail[i];
-    c.mailCount = 0;
+    // The status thread owns the stream: blocks and its own replies go to it, and this caller
+    // gets the replies to its own requests, also those the status thread has read meanwhile.
     uint8_t raw[256];
     const int got = RawRead(raw, sizeof raw);
-    uint8_t replies[escpos::StatusReadResult::kMaxReplies];
-    int replyCount = 0;
-    if (got > 0) reader->DecodeIncoming(raw, got, replies, &replyCount);
-    for (int i = 0; i < replyCount && static_cast<unsigned long>(n) < maximum; ++i)
-      out[n++] = replies[i];
+    if (got > 0) reader->DecodeIncoming(raw, got);
+    const int cap = maximum < 256 ? static_cast<int>(maximum) : 256;
+    n = c.replies.TakeMail(static_cast<uint8_t*>(buffer), cap);
   }
   LeaveCriticalSection(&c.ioLock);
   return n;
+}
+
+// Waits for a pending write. It fails when the printer took nothing for kWriteChunkWaitMs:
+// while the output queue keeps shrinking the printer is reading, however slowly, and a driver
+// that holds much more than one chunk may need longer than that to make room for it.
+bool CSerialPort::AwaitWrite(HANDLE done) {
+  DWORD lastProgress = GetTickCount();
+  DWORD lastQueued = MAXDWORD;
+  for (;;) {
+    if (WaitForSingleObject(done, 50) == WAIT_OBJECT_0) return true;
+    DWORD errors = 0;
+    COMSTAT st;
+    std::memset(&st, 0, sizeof st);
+    const DWORD now = GetTickCount();
+    const BOOL got = ClearCommError(m_hPort, &errors, &st);
+    if (got && st.cbOutQue < lastQueued) {
+      if (lastQueued != MAXDWORD) lastProgress = now;
+      lastQueued = st.cbOutQue;
+    } else if (st.cbOutQue > lastQueued) {
+      lastQueued = st.cbOutQue;
+    }
+    if (now - lastProgress >= kWriteChunkWaitMs) return false;
+  }
+}
+
+// Keeps the output at most kBytesAhead ahead of what the line can have sent at its speed. A
+// real port never runs further ahead than its queue; a driver with a much larger buffer (a
+// pseudo-terminal) would otherwise take in a whole job at once and then make one chunk wait
+// for all of it to drain, which looks like a stalled printer.
+void CSerialPort::PaceForLine(DWORD chunk) {
+  Connection& c = LocalSlot(m_nSlot);
+  const unsigned long long baud = m_nBaud ? m_nBaud : 9600;
+  const unsigned long long now = GetTickCount64() * 1000ull;
+  if (c.wireFreeAtUs < now) c.wireFreeAtUs = now;
+  const unsigned long long allowedUs = (kBytesAhead - chunk) * 10ull * 1000000ull / baud;
+  const unsigned long long aheadUs = c.wireFreeAtUs - now;
+  if (aheadUs > allowedUs) Sleep(static_cast<DWORD>((aheadUs - allowedUs + 999) / 1000));
 }
 
 int CSerialPort::RawWrite(const uint8_t* data, long length) {
@@ -88,6 +118,7 @@ int CSerialPort::RawWrite(const uint8_t* data, long length) {
   int ok = 1;
   while (length > 0) {
     const DWORD chunk = static_cast<DWORD>(length < kWriteChunk ? length : kWriteChunk);
+    PaceForLine(chunk);
     OVERLAPPED ov;
     std::memset(&ov, 0, sizeof ov);
     ov.hEvent = ev;
@@ -98,7 +129,7 @@ int CSerialPort::RawWrite(const uint8_t* data, long length) {
         ok = 0;
         break;
       }
-      if (WaitForSingleObject(ev, kWriteChunkWaitMs) != WAIT_OBJECT_0) {
+      if (!AwaitWrite(ev)) {
         // The write must be over before `ov` goes out of scope.
         CancelIo(m_hPort);
         GetOverlappedResult(m_hPort, &ov, &done, TRUE);
@@ -116,6 +147,8 @@ int CSerialPort::RawWrite(const uint8_t* data, long length) {
     }
     data += done;
     length -= static_cast<long>(done);
+    Connection& c = LocalSlot(m_nSlot);
+    c.wireFreeAtUs += done * 10ull * 1000000ull / (m_nBaud ? m_nBaud : 9600);
   }
   // A failed write leaves no half command queued to reach the printer later. The input side is
   // left alone: it holds other callers' replies.
@@ -139,12 +172,18 @@ int CSerialPort::Write(const void* data, long length) {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   Connection& c = LocalSlot(m_nSlot);
   EnterCriticalSection(&c.writeLock);
-  if (HoldsStatusRequest(bytes, length)) {
+  const bool request = IsStatusRequest(bytes, length);
+  if (request) {
     EnterCriticalSection(&c.ioLock);
-    c.mailCount = 0;   // replies from before this request are not its answer
+    c.replies.Expect(serial::ReplyOwner::Caller, GetTickCount());
     LeaveCriticalSection(&c.ioLock);
   }
   const int ok = RawWrite(bytes, length);
+  if (request && !ok) {
+    EnterCriticalSection(&c.ioLock);
+    c.replies.Withdraw();
+    LeaveCriticalSection(&c.ioLock);
+  }
   LeaveCriticalSection(&c.writeLock);
   return ok;
 }

@@ -181,7 +181,7 @@ int CSerialPort::InitPort(const char* name, int baudCode, int parity, int stop) 
     c.owner = this;
     c.printerPort = drawerSide ? nullptr : this;
     c.drawerPort = drawerSide ? this : nullptr;
-    c.mailCount = 0;
+    c.replies.Reset();
     LeaveCriticalSection(&c.ioLock);
     m_hPort = h;
     m_nBaud = baud;
@@ -242,7 +242,7 @@ void CSerialPort::ClosePort() {
     CloseHandle(c.hPort);
     c.hPort = nullptr;
     c.owner = nullptr;
-    c.mailCount = 0;
+    c.replies.Reset();
   }
   LeaveCriticalSection(&c.ioLock);
   if (last) LeaveCriticalSection(&c.writeLock);

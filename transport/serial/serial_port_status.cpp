@@ -19,31 +19,16 @@ void SleepUnlessStopped(const volatile int& stop, DWORD ms) {
   while (!stop && GetTickCount() - start < ms) Sleep(10);
 }
 
-void PostReplies(Connection& c, const uint8_t* replies, int count) {
-  const DWORD now = GetTickCount();
-  for (int i = 0; i < count; ++i) {
-    if (c.mailCount == static_cast<int>(sizeof c.mail)) {
-      std::memmove(c.mail, c.mail + 1, sizeof c.mail - 1);
-      std::memmove(c.mailTick, c.mailTick + 1, sizeof c.mailTick - sizeof c.mailTick[0]);
-      --c.mailCount;
-    }
-    c.mail[c.mailCount] = replies[i];
-    c.mailTick[c.mailCount] = now;
-    ++c.mailCount;
-  }
-}
 }  // namespace
 
 // Decodes bytes read from the port into this printer-side object's flags. Called with the
 // connection's ioLock held, by the status thread or by another reader of the connection.
-void CSerialPort::DecodeIncoming(const uint8_t* bytes, int count, uint8_t* replies,
-                                 int* replyCount) {
-  *replyCount = 0;
+bool CSerialPort::DecodeIncoming(const uint8_t* bytes, int count) {
   if (m_nPendingDrawer >= 0) {
     m_DrawerState = m_nPendingDrawer;
     m_nPendingDrawer = -1;
   }
-  if (count <= 0) return;
+  if (count <= 0) return false;
   uint8_t buf[sizeof m_Carry + 256];
   int n = 0;
   std::memcpy(buf, m_Carry, static_cast<size_t>(m_nCarry));
@@ -65,9 +50,14 @@ void CSerialPort::DecodeIncoming(const uint8_t* bytes, int count, uint8_t* repli
   m_nPendingDrawer = r.pendingDrawerState;
   m_nCarry = static_cast<int>(r.carry);
   std::memcpy(m_Carry, buf + n - m_nCarry, static_cast<size_t>(m_nCarry));
-  for (int i = 0; i < r.replyCount; ++i) replies[i] = r.replies[i];
-  *replyCount = r.replyCount;
   if (r.processIdSeen && m_pPrinter != nullptr) PortOutputComplete(m_pPrinter);
+  // DLE EOT replies: each to the request it answers.
+  Connection& c = LocalSlot(m_nSlot);
+  bool ownAnswered = false;
+  for (int i = 0; i < r.replyCount; ++i)
+    if (c.replies.Deliver(r.replies[i], GetTickCount()) == ReplyOwner::StatusThread)
+      ownAnswered = true;
+  return ownAnswered;
 }
 
 DWORD WINAPI CSerialPort::StatusThread(LPVOID param) {
@@ -98,10 +88,7 @@ void CSerialPort::StatusPass(unsigned* passCounter) {
   m_nStatusBytes = 0;
   const bool hold = m_bHoldStatusRead || (c.drawerPort && c.drawerPort->m_bHoldStatusRead);
   if (!hold) m_nStatusBytes = RawRead(m_StatusBuffer, sizeof m_StatusBuffer);
-  uint8_t replies[escpos::StatusReadResult::kMaxReplies];
-  int replyCount = 0;
-  DecodeIncoming(m_StatusBuffer, m_nStatusBytes, replies, &replyCount);
-  PostReplies(c, replies, replyCount);
+  DecodeIncoming(m_StatusBuffer, m_nStatusBytes);
   LeaveCriticalSection(&c.ioLock);
 
   ++*passCounter;
@@ -131,7 +118,15 @@ void CSerialPort::ProbePower(unsigned* passCounter) {
   COMSTAT st;
   std::memset(&st, 0, sizeof st);
   ClearCommError(m_hPort, &errors, &st);
+  EnterCriticalSection(&c.ioLock);
+  c.replies.Expect(ReplyOwner::StatusThread, GetTickCount());
+  LeaveCriticalSection(&c.ioLock);
   const int sent = RawWrite(kOfflineStatus, sizeof kOfflineStatus);
+  if (!sent) {
+    EnterCriticalSection(&c.ioLock);
+    c.replies.Withdraw();
+    LeaveCriticalSection(&c.ioLock);
+  }
   LeaveCriticalSection(&c.writeLock);
 
   // Long enough for the output still queued in front of the request to go out first.
@@ -145,14 +140,7 @@ void CSerialPort::ProbePower(unsigned* passCounter) {
     EnterCriticalSection(&c.ioLock);
     uint8_t buf[256];
     const int n = RawRead(buf, sizeof buf);
-    uint8_t replies[escpos::StatusReadResult::kMaxReplies];
-    int replyCount = 0;
-    DecodeIncoming(buf, n, replies, &replyCount);
-    // The last reply is the answer to this request; earlier ones were someone else's.
-    if (replyCount > 0) {
-      answered = true;
-      PostReplies(c, replies, replyCount - 1);
-    }
+    answered = DecodeIncoming(buf, n);
     LeaveCriticalSection(&c.ioLock);
     total += n;
   }
