@@ -30,14 +30,38 @@ void PrinterCore::Receive(const uint8_t* data, size_t count, uint64_t nowMs) {
   if (!powerOn_ || count == 0) return;
   received_.insert(received_.end(), data, data + count);
   receivedCount_ += count;
+  if (scanRealTime_) Scan(data, count);
+  streamOffset_ += count;
   parser_.Feed(data, count, [this](ParsedCommand&& c) { OnCommand(std::move(c)); });
 }
 
+void PrinterCore::Scan(const uint8_t* data, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t b = data[i];
+    if (window_[0] == 0x10 && window_[1] == 0x04 && b >= 1 && b <= 4) {
+      const uint64_t at = streamOffset_ + i - 2;
+      scanned_.push_back(at);
+      Note("# status request found at byte " + std::to_string(at));
+      ExecuteRealTime(ParsedCommand{"DLE EOT", {0x10, 0x04, b}, true});
+    }
+    window_[0] = window_[1];
+    window_[1] = b;
+  }
+}
+
 void PrinterCore::OnCommand(ParsedCommand&& c) {
+  const uint64_t at = parsedOffset_;
+  parsedOffset_ += c.bytes.size();
   Record(c);
+  while (!scanned_.empty() && scanned_.front() < at) scanned_.pop_front();  // found inside data
+  if (!scanned_.empty() && scanned_.front() == at && c.name == "DLE EOT") {
+    scanned_.pop_front();  // answered when it arrived
+    return;
+  }
   if (c.realTime) {
     ExecuteRealTime(c);
   } else if (state_.Offline() || !held_.empty()) {
+    Note("   (waits until the printer is online)");
     held_.push_back(std::move(c));
   } else {
     Execute(c);
@@ -220,6 +244,9 @@ void PrinterCore::StateChanged() {
 }
 
 void PrinterCore::DrainHeld() {
+  if (powerOn_ && !held_.empty() && !state_.Offline()) {
+    Note("# online again: " + std::to_string(held_.size()) + " waiting commands run");
+  }
   while (powerOn_ && !held_.empty() && !state_.Offline()) {
     ParsedCommand c = std::move(held_.front());
     held_.pop_front();
@@ -273,6 +300,9 @@ void PrinterCore::SetPower(bool on, uint64_t nowMs) {
     timers_.clear();
     held_.clear();
     parser_.Reset();
+    parsedOffset_ = streamOffset_;
+    scanned_.clear();
+    window_[0] = window_[1] = 0;
     line_.clear();
   } else {
     Note("# power on");
