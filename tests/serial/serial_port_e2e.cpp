@@ -167,7 +167,7 @@ TEST_F(SerialPortE2E, EveryByteValueAndA32KBlockArriveWholeAndInOrderAtReadingSp
     got = Received();
     return got.size() >= image.size() + block.size() && Contains(got, block);
   }, 60000)) << "received " << got.size() << " bytes";
-  // Each write arrives as one piece: nothing lost, doubled, reordered or wedged into it.
+  // Each write arrives whole and unbroken: nothing lost, doubled, reordered or wedged into it.
   const auto at = std::search(got.begin(), got.end(), image.begin(), image.end());
   ASSERT_NE(at, got.end());
   EXPECT_NE(std::search(at + static_cast<long>(image.size()), got.end(), block.begin(), block.end()),

@@ -53,8 +53,9 @@ int CSerialPort::RawRead(void* buffer, unsigned long maximum) {
 }
 
 int CSerialPort::Read(void* buffer, unsigned long maximum) {
-  if (!m_bOpen || buffer == nullptr || maximum == 0) return 0;
-  Connection& c = LocalSlot(m_nSlot);
+  const int slot = m_nSlot;
+  if (!m_bOpen || slot < 0 || buffer == nullptr || maximum == 0) return 0;
+  Connection& c = LocalSlot(slot);
   EnterCriticalSection(&c.ioLock);
   CSerialPort* reader = c.printerPort;
   const bool statusThreadReads = reader && reader->m_bStatusThreadRunning &&
@@ -169,8 +170,10 @@ int CSerialPort::Write(const void* data, long length) {
     }
   }
   if (length <= 0 || data == nullptr) return 0;
+  const int slot = m_nSlot;
+  if (slot < 0) return 0;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  Connection& c = LocalSlot(m_nSlot);
+  Connection& c = LocalSlot(slot);
   EnterCriticalSection(&c.writeLock);
   const bool request = IsStatusRequest(bytes, length);
   if (request) {
