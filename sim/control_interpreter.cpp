@@ -58,7 +58,7 @@ const char* kHelp[] = {
     "set delay MS", "set split MS", "set prefix HEX|none", "set stall on|off", "set cts 0|1",
     "set dsr 0|1", "set baud N", "set accept on|off", "drop", "discard", "inject HEX", "get printed",
     "get line", "get commands", "get bytes [N]", "get count", "get sent", "get drawer",
-    "get state", "get pid", "kicks", "clear", "wait bytes N MS", "wait lines N MS",
+    "get state", "get pid", "get images", "kicks", "clear", "wait bytes N MS", "wait lines N MS",
     "wait kicks N MS", "wait pid N MS", "wait sent N MS", "wait drawer open|closed MS", "help"};
 
 }  // namespace
@@ -216,6 +216,10 @@ ControlReply ControlInterpreter::Get(const std::vector<std::string>& w) {
     r.data.push_back(core_.State().drawerOpen ? "open" : "closed");
   } else if (what == "pid") {
     r.data.push_back(std::to_string(core_.ProcessIdReplies()));
+  } else if (what == "images") {
+    r.data.push_back(std::string("downloaded=") + (core_.ImageDownloaded() ? "1" : "0") +
+                     " printed=" + std::to_string(core_.ImagesPrinted()) +
+                     " missing=" + std::to_string(core_.ImagesMissing()));
   } else if (what == "kicks") {
     for (const auto& k : core_.Kicks()) {
       r.data.push_back("pin=" + std::to_string(k.pin) + " on=" + std::to_string(k.onMs) +

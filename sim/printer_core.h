@@ -83,7 +83,8 @@ class PrinterCore {
   IdentityMode Identity() const { return identity_; }
   uint8_t AutoStatusItems() const { return asbItems_; }
 
-  // Records, cleared by Clear().
+  // Records, cleared by Clear(). A very long run keeps only the newest part of each (millions
+  // of bytes, a hundred thousand commands or lines); the counts stay exact.
   const std::vector<RecordedCommand>& Commands() const { return commands_; }
   const std::vector<std::string>& PrintedLines() const { return printed_; }
   const std::string& CurrentLine() const { return line_; }
@@ -92,6 +93,10 @@ class PrinterCore {
   const std::vector<uint8_t>& Sent() const { return sent_; }
   uint64_t ReceivedCount() const { return receivedCount_; }
   uint64_t ProcessIdReplies() const { return pidReplies_; }
+  // The downloaded bit image (GS *): lost by ESC @ and by switching off. GS / prints it.
+  bool ImageDownloaded() const { return imageDownloaded_; }
+  uint64_t ImagesPrinted() const { return imagesPrinted_; }
+  uint64_t ImagesMissing() const { return imagesMissing_; }  // GS / with nothing downloaded
   size_t WaitingCommands() const { return held_.size(); }
   // Bytes of a command whose end has not arrived yet.
   size_t PendingBytes() const { return parser_.PendingBytes(); }
@@ -155,6 +160,9 @@ class PrinterCore {
   std::vector<uint8_t> sent_;
   uint64_t receivedCount_ = 0;
   uint64_t pidReplies_ = 0;
+  bool imageDownloaded_ = false;
+  uint64_t imagesPrinted_ = 0;
+  uint64_t imagesMissing_ = 0;
   std::function<void(const std::string&)> transcript_;
 };
 

@@ -316,6 +316,38 @@ TEST(PrinterCore, TextIsCollectedPerLine) {
   EXPECT_EQ(p.core.CurrentLine(), "f");
 }
 
+TEST(PrinterCore, DownloadedImageIsLostByInitialiseAndPowerOff) {
+  const Bytes download{0x1D, 0x2A, 0x01, 0x01, 1, 2, 3, 4, 5, 6, 7, 8};
+  const Bytes print{0x1D, 0x2F, 0x00};
+  struct Case {
+    const char* what;
+    std::function<void(Printer&)> between;
+    bool printed;
+  } cases[] = {
+      {"nothing between", [](Printer&) {}, true},
+      {"text between", [](Printer& p) { p.Send({'a', 0x0A}); }, true},
+      {"ESC @ between", [](Printer& p) { p.Send({0x1B, 0x40}); }, false},
+      {"power cycle between", [](Printer& p) { p.core.SetPower(false, p.now); p.core.SetPower(true, p.now); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Printer p;
+    p.Send(download);
+    c.between(p);
+    p.Send(print);
+    EXPECT_EQ(p.core.ImagesPrinted(), c.printed ? 1u : 0u);
+    EXPECT_EQ(p.core.ImagesMissing(), c.printed ? 0u : 1u);
+  }
+}
+
+TEST(PrinterCore, InitialiseKeepsAutomaticStatusBack) {
+  Printer p;
+  p.Send(kAsbOn);
+  p.Send({0x1B, 0x40});
+  p.core.SetCoverOpen(true, p.now);
+  EXPECT_EQ(p.Settle(), (Bytes{0x3C, 0, 0, 0}));
+}
+
 TEST(PrinterCore, ClearingTheBuffersDropsWaitingCommands) {
   Printer p;
   p.core.SetCoverOpen(true, p.now);
