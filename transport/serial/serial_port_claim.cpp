@@ -114,7 +114,7 @@ int CSerialPort::CheckOther() {
     m_DrawerState = m_pDrawer == nullptr ? 1 : 0;
     return 0;
   }
-  if (m_pDrawer != nullptr) m_DrawerState = DrawerStatusFromReply(buf, n);
+  if (m_pDrawer != nullptr) m_DrawerState = DrawerStatusFromRead(buf, n);
   return 0;
 }
 
