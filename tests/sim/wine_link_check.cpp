@@ -30,14 +30,18 @@ std::string Hex(const std::vector<unsigned char>& b) {
   return s;
 }
 
-// Reads until `want` bytes came or about two seconds passed.
+// Reads until `want` bytes came, or until two reads in a row (at most 2 s each) got nothing.
 std::vector<unsigned char> ReadReply(HANDLE h, size_t want) {
   std::vector<unsigned char> got;
-  for (int i = 0; i < 40 && got.size() < want; ++i) {
+  for (int empty = 0; empty < 2 && got.size() < want;) {
     unsigned char buf[64];
+    const size_t room = want - got.size() < sizeof buf ? want - got.size() : sizeof buf;
     DWORD n = 0;
-    if (ReadFile(h, buf, static_cast<DWORD>(want - got.size()), &n, nullptr) && n > 0) {
+    if (ReadFile(h, buf, static_cast<DWORD>(room), &n, nullptr) && n > 0) {
       got.insert(got.end(), buf, buf + n);
+      empty = 0;
+    } else {
+      ++empty;
     }
   }
   return got;
@@ -66,6 +70,18 @@ int main() {
   }
   COMMTIMEOUTS t = {0, 0, 50, 0, 2000};
   SetCommTimeouts(h, &t);
+  // The line settings a service object makes: 8 data bits, no parity, no flow control.
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  Check(GetCommState(h, &dcb) != 0, "GetCommState");
+  dcb.BaudRate = CBR_19200;
+  dcb.ByteSize = 8;
+  dcb.Parity = NOPARITY;
+  dcb.StopBits = ONESTOPBIT;
+  dcb.fBinary = TRUE;
+  dcb.fOutX = dcb.fInX = FALSE;
+  dcb.fOutxCtsFlow = dcb.fOutxDsrFlow = FALSE;
+  Check(SetCommState(h, &dcb) != 0, "SetCommState");
 
   struct Lines {
     const char* command;
@@ -91,6 +107,9 @@ int main() {
   Check(WriteBytes(h, all), "write 256 byte values");
   Check(control.Do("wait bytes 256 5000", 10000), "all 256 bytes arrived");
   Check(control.Value("get bytes") == Hex(all), "the bytes arrived unchanged");
+  // And the other way: every byte value the printer sends reaches the host unchanged.
+  Check(control.Do("inject " + Hex(all)), "inject 256 byte values");
+  Check(Hex(ReadReply(h, all.size())) == Hex(all), "the printer's bytes arrived unchanged");
 
   CloseHandle(h);
   if (g_failures == 0) std::printf("PASS\n");
