@@ -153,8 +153,10 @@ PictureStatus CPicture::LoadStream(IStream* stream) {
     const Gdiplus::GpStatus created = gdip::GdipCreateBitmapFromStream(stream, &loaded->bitmap);
     stream->Release();
     if (created != Gdiplus::Ok || !loaded->bitmap) {
+        // GDI+ answers many undecodable pictures with OutOfMemory, so no failure here is
+        // taken for a lack of memory.
         loaded->bitmap = nullptr;
-        return created == Gdiplus::OutOfMemory ? PictureStatus::NoMemory : PictureStatus::BadFormat;
+        return PictureStatus::BadFormat;
     }
     UINT width = 0, height = 0;
     if (gdip::GdipGetImageWidth(loaded->bitmap, &width) != Gdiplus::Ok ||
@@ -187,8 +189,7 @@ PictureStatus CPicture::ToRgbImage(escpos::RgbImage& out) const {
         // Non-premultiplied 8-bit B, G, R, A in memory; the decoder converts any format to it.
         const Gdiplus::GpStatus locked = gdip::GdipBitmapLockBits(
             loaded_->bitmap, &rect, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data);
-        if (locked != Gdiplus::Ok)
-            return locked == Gdiplus::OutOfMemory ? PictureStatus::NoMemory : PictureStatus::BadFormat;
+        if (locked != Gdiplus::Ok) return PictureStatus::BadFormat;  // damage found while decoding
         if (!data.Scan0 || data.Width != static_cast<UINT>(width) || data.Height != static_cast<UINT>(rows)) {
             gdip::GdipBitmapUnlockBits(loaded_->bitmap, &data);
             return PictureStatus::BadFormat;

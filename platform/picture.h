@@ -4,7 +4,9 @@
 // decoder (output/bmp_decoder.h) reads them, checking every header field.
 //
 // The size is checked against the pipeline's caps as soon as the picture is decoded, before a
-// pixel is read, so a picture that is too big never costs its pixel memory here.
+// pixel is read, so a picture that is too big never costs its pixel memory here. A picture of
+// several frames (GIF, TIFF) gives its first. One object is used by one thread at a time;
+// separate objects may be used on separate threads.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

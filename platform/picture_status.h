@@ -10,7 +10,7 @@ namespace platform {
 enum class PictureStatus {
     Ok,
     CannotOpen,  // the file is missing, cannot be opened for shared reading, or reads short
-    NoMemory,    // no memory for the bytes or the stream that carries them to the decoder
+    NoMemory,    // no memory for the bytes or for the stream that carries them to the decoder
     NoDecoder,   // GDI+ did not start
     BadFormat,   // empty, truncated, damaged, or a format the decoder does not read
     TooBig,      // beyond kMaxImageDimension / kMaxImagePixels, or a file beyond kMaxPictureBytes
