@@ -1,0 +1,60 @@
+#pragma once
+// The simulator's control language: one command per line, answered by data lines that begin
+// "= " and a last line "ok" or "err <why>". Portable; the link-level settings (stalling, modem
+// lines, TCP accept and drop, line speed) go to the front end through LinkControls.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim/printer_core.h"
+
+namespace escpos {
+namespace sim {
+
+class LinkControls {
+ public:
+  virtual ~LinkControls() = default;
+  virtual void SetStall(bool stalled) = 0;
+  virtual void SetModemLines(bool cts, bool dsr) = 0;  // as the printer drives them
+  virtual void SetBaud(unsigned baud) = 0;
+  virtual bool SetAccept(bool accept) = 0;  // TCP: listen (true) or refuse connections
+  virtual bool DropClient() = 0;            // TCP: close the connected client
+};
+
+struct ControlReply {
+  std::vector<std::string> data;  // without the "= " prefix
+  std::string error;              // empty: ok
+  // A wait: the front end polls `until` and answers ok when it holds, "err timeout" after
+  // `waitMs`. Null for commands answered at once.
+  std::function<bool()> until;
+  uint64_t waitMs = 0;
+
+  std::string Render() const;  // the lines on the wire, each ending "\n"
+};
+
+class ControlInterpreter {
+ public:
+  ControlInterpreter(PrinterCore& core, LinkControls* link);
+  ControlReply Execute(const std::string& line, uint64_t nowMs);
+
+  bool Cts() const { return cts_; }
+  bool Dsr() const { return dsr_; }
+  bool Stalled() const { return stalled_; }
+  // The modem lines as the host sees them: nothing is driven while the printer is off.
+  void PublishModemLines();
+
+ private:
+  ControlReply Set(const std::vector<std::string>& w, uint64_t nowMs);
+  ControlReply Get(const std::vector<std::string>& w);
+  ControlReply Wait(const std::vector<std::string>& w);
+
+  PrinterCore& core_;
+  LinkControls* link_;
+  bool cts_ = true;
+  bool dsr_ = true;
+  bool stalled_ = false;
+};
+
+}  // namespace sim
+}  // namespace escpos
