@@ -1,0 +1,90 @@
+// The demo: registers the four service-object libraries found beside this program, gives each of
+// their service objects an OPOS device entry, and opens each one as an application's control
+// object does, printing what it learned on the way.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/support/control_object.h"
+#include "tests/support/device_settings.h"
+#include "tests/support/dll_registration.h"
+#include "tests/support/opos_registry.h"
+#include "tests/support/service_libraries.h"
+
+using namespace testco;
+
+namespace {
+
+std::string Stem(const char* file) {
+  std::string name = file;
+  return name.substr(0, name.find('.'));
+}
+
+// Opens one device of the library; false when the path to the service object is broken.
+bool ShowDevice(const ServiceLibrary& lib, DeviceClass cls) {
+  const bool printer = cls == DeviceClass::POSPrinter;
+  const std::string alias = (printer ? "DemoPrinter." : "DemoDrawer.") + Stem(lib.file);
+  const std::string physical = (printer ? "Demo.POSPrinter." : "Demo.CashDrawer.") + Stem(lib.file);
+  const char* progId = printer ? lib.printerProgId : lib.drawerProgId;
+
+  std::printf("  %s \"%s\"\n", DeviceClassName(cls), alias.c_str());
+  if (WriteDeviceKey(DeviceClassName(cls), physical, progId, StandardDeviceValues(lib, cls)) !=
+          ERROR_SUCCESS ||
+      WriteAlias(DeviceClassName(cls), alias, physical) != ERROR_SUCCESS) {
+    std::printf("    could not write the device entry\n");
+    return false;
+  }
+
+  ControlObject co(cls);
+  OpenReport r = co.Open(alias);
+  std::printf("    device key        %s%s\n", r.physicalName.c_str(),
+              r.viaAlias ? " (through the alias)" : "");
+  std::printf("    ProgID            %s\n", r.progId.c_str());
+  std::printf("    CLSID             %s\n", r.clsid.empty() ? "(not resolved)" : r.clsid.c_str());
+  std::printf("    methods resolved  %u of %u\n", static_cast<unsigned>(r.methodsResolved),
+              static_cast<unsigned>(r.methodsTotal));
+  for (const std::string& name : r.missing) std::printf("      missing %s\n", name.c_str());
+  if (r.openServiceResult != -1) {
+    std::printf("    OpenService       %ld\n", r.openServiceResult);
+  }
+  if (r.step == OpenStep::Opened || r.step == OpenStep::Version) {
+    std::printf("    ServiceObjectVersion %ld\n", r.serviceObjectVersion);
+  }
+  if (co.IsOpen()) {
+    std::printf("    DeviceName        %s\n", co.GetPropertyString(1000003).c_str());
+    std::printf("    Description       %s\n", co.GetPropertyString(1000004).c_str());
+    co.Close();
+  }
+  std::printf("    result            %ld (%s)\n", r.result, OpenStepName(r.step));
+  // Everything up to OpenService belongs to the client's path; OpenService's own answer is the
+  // service object's business and is shown, not judged.
+  return r.openServiceResult != -1 && r.missing.empty();
+}
+
+}  // namespace
+
+int main() {
+  ComApartment com;
+  if (FAILED(com.hr())) {
+    std::printf("CoInitialize failed: 0x%08lX\n", static_cast<unsigned long>(com.hr()));
+    return 1;
+  }
+  const std::string folder = ExecutableFolder();
+  int broken = 0;
+  for (const ServiceLibrary& lib : kServiceLibraries) {
+    HRESULT hr = RegisterDll(folder + lib.file);
+    std::printf("%s: DllRegisterServer 0x%08lX\n", lib.file, static_cast<unsigned long>(hr));
+    if (FAILED(hr)) {
+      ++broken;
+      continue;
+    }
+    for (DeviceClass cls : {DeviceClass::POSPrinter, DeviceClass::CashDrawer}) {
+      if (!ShowDevice(lib, cls)) ++broken;
+    }
+  }
+  std::printf("%s\n", broken ? "some service objects could not be reached"
+                             : "every service object was reached");
+  std::fflush(stdout);
+  return broken ? 1 : 0;
+}

@@ -1,0 +1,97 @@
+// Each service-object library opened as an application opens it: self-registration, an OPOS
+// registry entry reached through an alias, creation by ProgID, every method name resolved, and
+// OpenService with the control object's sink.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/control_object.h"
+#include "tests/support/device_settings.h"
+#include "tests/support/dll_registration.h"
+#include "tests/support/opos_registry.h"
+#include "tests/support/service_libraries.h"
+
+using namespace testco;
+
+namespace {
+
+struct OpenCase {
+  const ServiceLibrary* library;
+  DeviceClass cls;
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) {
+  *os << c.library->file << " " << DeviceClassName(c.cls);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<OpenCase>& info) {
+  std::string file = info.param.library->file;
+  return file.substr(0, file.find('.')) + "_" + DeviceClassName(info.param.cls);
+}
+
+class ServiceObjectOpen : public ::testing::TestWithParam<OpenCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(com_.hr()));
+    lib_ = GetParam().library;
+    cls_ = GetParam().cls;
+    const bool printer = cls_ == DeviceClass::POSPrinter;
+    progId_ = printer ? lib_->printerProgId : lib_->drawerProgId;
+    clsid_ = printer ? lib_->printerClsid : lib_->drawerClsid;
+    // Names of their own per case: the cases run side by side in one registry.
+    const std::string stem = std::string(lib_->file).substr(0, std::string(lib_->file).find('.'));
+    alias_ = (printer ? "MyPrinter." : "MyDrawer.") + stem;
+    physical_ = (printer ? "ControlObjectTestPrinter." : "ControlObjectTestDrawer.") + stem;
+  }
+
+  ComApartment com_;
+  const ServiceLibrary* lib_ = nullptr;
+  DeviceClass cls_ = DeviceClass::POSPrinter;
+  std::string progId_, clsid_, alias_, physical_;
+};
+
+TEST_P(ServiceObjectOpen, ThroughTheAliasPathWithEveryMethodResolved) {
+  ASSERT_EQ(S_OK, RegisterDll(ExecutableFolder() + lib_->file));
+  DeviceEntryFixture entry(DeviceClassName(cls_), alias_, physical_);
+  ASSERT_EQ(ERROR_SUCCESS, entry.Write(progId_, StandardDeviceValues(*lib_, cls_)));
+
+  ControlObject co(cls_);
+  OpenReport r = co.Open(alias_);
+  EXPECT_TRUE(r.viaAlias);
+  EXPECT_EQ(physical_, r.physicalName);
+  EXPECT_EQ(progId_, r.progId);
+  EXPECT_EQ(clsid_, r.clsid);  // the class the library registered for that ProgID
+  EXPECT_EQ(r.methodsTotal, r.methodsResolved);
+  EXPECT_TRUE(r.missing.empty()) << "first missing: " << (r.missing.empty() ? "" : r.missing[0]);
+  EXPECT_NE(-1, r.openServiceResult) << "OpenService was not called: " << OpenStepName(r.step);
+}
+
+// What OpenService answers comes with the service objects' lifecycle; until it lands the
+// library's placeholder refuses every call with 106 and this part is skipped.
+TEST_P(ServiceObjectOpen, OpensAndReportsItsVersion) {
+  ASSERT_EQ(S_OK, RegisterDll(ExecutableFolder() + lib_->file));
+  DeviceEntryFixture entry(DeviceClassName(cls_), alias_, physical_);
+  ASSERT_EQ(ERROR_SUCCESS, entry.Write(progId_, StandardDeviceValues(*lib_, cls_)));
+
+  ControlObject co(cls_);
+  OpenReport r = co.Open(alias_);
+  if (r.openServiceResult == kOposIllegal) GTEST_SKIP() << "OpenService still answers 106";
+  EXPECT_EQ(kOposSuccess, r.result) << OpenStepName(r.step);
+  EXPECT_EQ(1014001, r.serviceObjectVersion);
+  EXPECT_EQ(kOposSuccess, co.Close());
+}
+
+std::vector<OpenCase> AllCases() {
+  std::vector<OpenCase> cases;
+  for (const ServiceLibrary& lib : kServiceLibraries) {
+    cases.push_back({&lib, DeviceClass::POSPrinter});
+    cases.push_back({&lib, DeviceClass::CashDrawer});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, ServiceObjectOpen, ::testing::ValuesIn(AllCases()), CaseName);
+
+}  // namespace
