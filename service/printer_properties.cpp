@@ -37,7 +37,7 @@ struct Default {
 };
 
 const Default kDefaults[] = {
-    {PIDX_ResultCode, OPOS_E_CLOSED},
+    {PIDX_ResultCode, 1},  // as the object has always answered before its first call
     {PIDX_ServiceObjectVersion, kServiceObjectVersion},
     {PIDX_State, OPOS_S_CLOSED},
     {PIDXPtr_CharacterSet, 437},
