@@ -71,13 +71,13 @@ std::vector<long> StatusData(const std::vector<SinkEvent>& events) {
 
 class PrinterE2E : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(S_OK, RegisterDll(ExecutableFolder() + "Serivo.dll"));
-    ASSERT_TRUE(g_sim.Connect()) << "no simulated printer";
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(g_sim.Connect()) << "no simulated printer"; }
 
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(com_.hr()));
+    // Each case registers this build's library again: a prefix shared with other builds may
+    // have had the class pointed elsewhere in between.
+    ASSERT_EQ(S_OK, RegisterDll(ExecutableFolder() + "Serivo.dll"));
     ASSERT_FALSE(ComName().empty());
     for (const char* line : {"set cover closed", "set paper ok", "set power on", "clear"})
       ASSERT_TRUE(g_sim.Do(line)) << line;
@@ -225,6 +225,69 @@ TEST_F(PrinterE2E, ClaimEnableDisableReleaseCloseWithTheirStatesAndResults) {
   EXPECT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
   EXPECT_EQ(0, co.CallResultCode("CloseService"));
   EXPECT_EQ(1, co.GetPropertyNumber(9));
+  EXPECT_EQ(0, co.GetPropertyNumber(1));
+}
+
+// Writes by index, unclaimed and claimed: what ResultCode says and what reads back. ResultCode
+// holds a marker first, so that a write that leaves it unchanged shows.
+TEST_F(PrinterE2E, PropertyWritesByIndex) {
+  struct Case {
+    const char* what;
+    bool claimed;
+    long index, value;
+    long result;    // -1: ResultCode left as it was
+    long readBack;  // GetPropertyNumber(index) afterwards
+  } cases[] = {
+      {"BinaryConversion unclaimed", false, 11, 2, 0, 2},
+      {"BinaryConversion out of range", false, 11, 3, 106, 0},
+      {"RecLineChars unclaimed", false, 8016, 48, 103, 42},
+      {"RecLineChars mapped", true, 8016, 48, 0, 56},
+      {"RecLineChars kept", true, 8016, 40, 0, 40},
+      {"MapCharacterSet not stored", true, 8045, 1, 0, 0},
+      {"unknown index", true, 12345, 1, -1, 0},
+      {"read-only Claimed", true, 1, 0, -1, 1},
+      {"read-only CoverOpen", true, 8003, 1, -1, 0},
+      {"unhandled 8037", true, 8037, 5, -1, 0},
+      {"AsyncMode unclaimed", false, 8001, 1, 103, 0},
+      {"AsyncMode", true, 8001, 1, 0, 1},
+      {"SlpLineChars", true, 8026, 80, 0, 80},
+      {"PowerNotify off", true, 13, 0, 0, 0},
+      {"RecCurrentCartridge 0", true, 8041, 0, 0, 0},
+      {"FreezeEvents unclaimed", false, 4, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ControlObject co(DeviceClass::POSPrinter);
+    ASSERT_EQ(kOposSuccess, co.Open(kAlias).result);
+    if (c.claimed) {
+      ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+      co.SetPropertyNumber(8041, 1);  // 2000 while claimed and disabled
+    } else {
+      co.CallResultCode("ClaimDevice", {DispatchArg::Long(-1)});  // 106
+    }
+    const long primed = co.GetPropertyNumber(6);
+    ASSERT_EQ(c.claimed ? 2000 : 106, primed);
+    co.SetPropertyNumber(c.index, c.value);
+    EXPECT_EQ(c.result == -1 ? primed : c.result, co.GetPropertyNumber(6));
+    EXPECT_EQ(c.readBack, co.GetPropertyNumber(c.index));
+    if (c.index == 13) EXPECT_EQ(2000, co.GetPropertyNumber(14));
+  }
+}
+
+// Mended faults: a second OpenService under a claim is refused and leaves the claim alone; a
+// claim without a successful open is refused.
+TEST_F(PrinterE2E, OpenServiceWhileClaimedAndClaimWhileClosedAreRefused) {
+  ControlObject co(DeviceClass::POSPrinter);
+  ASSERT_EQ(kOposSuccess, co.Open(kAlias).result);
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  CallResult again = co.Call("OpenService", {DispatchArg::String("POSPrinter"),
+                                             DispatchArg::String(kAlias),
+                                             DispatchArg::Dispatch(&co.sink())});
+  EXPECT_EQ(106, again.number);
+  EXPECT_EQ(1, co.GetPropertyNumber(1));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  EXPECT_EQ(0, co.CallResultCode("CloseService"));
+  EXPECT_EQ(101, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
   EXPECT_EQ(0, co.GetPropertyNumber(1));
 }
 
