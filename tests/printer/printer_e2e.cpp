@@ -418,4 +418,74 @@ TEST_F(PrinterE2E, ReleaseEndsEveryThreadAlsoWithEventsQueued) {
   EXPECT_EQ(before, ThreadsOfThisProcess());
 }
 
+// A control object whose StatusUpdate handler releases the device, as an application may do
+// from inside an event: the release must not wait on the delivery it is called from.
+class ReleasingSink : public IDispatch {
+ public:
+  IDispatch* service = nullptr;
+  long releaseResult = -1;
+  int statusUpdates = 0;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IDispatch) {
+      *out = this;
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // lives on the test's stack
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override { *n = 0; return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID,
+                                          DISPID* ids) override {
+    static const wchar_t* const kNames[] = {L"SODirectIO", L"SOError", L"SOOutputComplete",
+                                            L"SOStatusUpdate"};
+    for (int i = 0; i < 4; ++i)
+      if (_wcsicmp(names[0], kNames[i]) == 0) return *ids = i + 1, S_OK;
+    *ids = DISPID_UNKNOWN;
+    return DISP_E_UNKNOWNNAME;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
+                                   EXCEPINFO*, UINT*) override {
+    if (id == 4 && ++statusUpdates == 1) {
+      DISPID release = DISPID_UNKNOWN;
+      if (LookUpName(service, "ReleaseDevice", &release) == S_OK)
+        releaseResult = InvokeMethod(service, release, {}).number;
+    }
+    return S_OK;
+  }
+};
+
+TEST_F(PrinterE2E, ReleaseFromInsideAnEventCallbackReturns) {
+  CLSID clsid;
+  ASSERT_EQ(S_OK, CLSIDFromProgID(L"RecPrinter.POSPrinter.SO", &clsid));
+  IDispatch* service = nullptr;
+  ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                   reinterpret_cast<void**>(&service)));
+  ReleasingSink sink;
+  sink.service = service;
+  auto call = [&](const char* name, const std::vector<DispatchArg>& args) {
+    DISPID id = DISPID_UNKNOWN;
+    EXPECT_EQ(S_OK, LookUpName(service, name, &id)) << name;
+    return InvokeMethod(service, id, args).number;
+  };
+  EXPECT_EQ(0, call("OpenService", {DispatchArg::String("POSPrinter"), DispatchArg::String(kAlias),
+                                    DispatchArg::Dispatch(&sink)}));
+  EXPECT_EQ(0, call("ClaimDevice", {DispatchArg::Long(1000)}));
+  call("SetPropertyNumber", {DispatchArg::Long(3), DispatchArg::Long(1)});
+  // Pump as the application's thread does until the handler has released the device.
+  const DWORD start = GetTickCount();
+  while (sink.releaseResult == -1 && GetTickCount() - start < kEventWaitMs) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
+  EXPECT_EQ(0, sink.releaseResult);
+  EXPECT_EQ(0, call("GetPropertyNumber", {DispatchArg::Long(1)}));
+  EXPECT_EQ(0, call("CloseService", {}));
+  service->Release();
+}
+
 }  // namespace
