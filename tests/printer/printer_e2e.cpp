@@ -19,8 +19,16 @@ using namespace testco;
 
 namespace {
 
-constexpr char kAlias[] = "PrinterE2E";
-constexpr char kPhysical[] = "PrinterE2E.Device";
+// Names of this run's own: runs side by side (each with its printer on its own COM port) share
+// the prefix's registry.
+std::string RunName(const char* stem) {
+  const char* com = std::getenv("ESCPOS_SIM_COM");
+  return std::string(stem) + (com ? com : "");
+}
+const std::string kAliasName = RunName("PrinterE2E.");
+const std::string kPhysicalName = RunName("PrinterE2E.Device.");
+const char* const kAlias = kAliasName.c_str();
+const char* const kPhysical = kPhysicalName.c_str();
 constexpr char kProgId[] = "RecPrinter.POSPrinter.SO";
 constexpr DWORD kEventWaitMs = 5000;
 
@@ -50,6 +58,10 @@ std::vector<RegistryValue> ValuesWith(const std::string& name, const RegistryVal
   return out;
 }
 
+// This build's library, registered again: a prefix shared with other builds may have had the
+// class pointed at another copy in between.
+bool RegisterOurs() { return RegisterDll(ExecutableFolder() + "Serivo.dll") == S_OK; }
+
 int ThreadsOfThisProcess() {
   const HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
   if (snap == INVALID_HANDLE_VALUE) return -1;
@@ -75,9 +87,7 @@ class PrinterE2E : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(com_.hr()));
-    // Each case registers this build's library again: a prefix shared with other builds may
-    // have had the class pointed elsewhere in between.
-    ASSERT_EQ(S_OK, RegisterDll(ExecutableFolder() + "Serivo.dll"));
+    ASSERT_TRUE(RegisterOurs());
     ASSERT_FALSE(ComName().empty());
     for (const char* line : {"set cover closed", "set paper ok", "set power on", "clear"})
       ASSERT_TRUE(g_sim.Do(line)) << line;
@@ -179,6 +189,7 @@ TEST_F(PrinterE2E, DeviceNameAndResolutionShapeTheReceipt) {
   };
   for (const SetupCase& c : cases) {
     SCOPED_TRACE(std::string(c.deviceName) + " resolution " + std::to_string(c.resolution));
+    ASSERT_TRUE(RegisterOurs());
     std::vector<RegistryValue> values = ValuesWith("DeviceName", nullptr);
     values.push_back(RegistryValue::Text("DeviceName", c.deviceName));
     values.push_back(RegistryValue::Number("Resolution", static_cast<DWORD>(c.resolution)));
@@ -257,6 +268,7 @@ TEST_F(PrinterE2E, PropertyWritesByIndex) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    ASSERT_TRUE(RegisterOurs());
     ControlObject co(DeviceClass::POSPrinter);
     ASSERT_EQ(kOposSuccess, co.Open(kAlias).result);
     if (c.claimed) {
@@ -313,6 +325,7 @@ TEST_F(PrinterE2E, ASilentPrinterFailsTheClaimWithItsReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setup);
+    ASSERT_TRUE(RegisterOurs());
     ASSERT_TRUE(g_sim.Do(c.setup));
     ControlObject co(DeviceClass::POSPrinter);
     ASSERT_EQ(kOposSuccess, co.Open(kAlias).result);
@@ -372,6 +385,7 @@ TEST_F(PrinterE2E, FrozenEventsWaitAndThenArriveInOrder) {
   enum Gate { Property, ControlObjectCall };
   for (Gate gate : {Property, ControlObjectCall}) {
     SCOPED_TRACE(gate == Property ? "FreezeEvents" : "COFreezeEvents");
+    ASSERT_TRUE(RegisterOurs());
     ControlObject co(DeviceClass::POSPrinter);
     OpenClaimEnable(co);
     const size_t before = co.sink().Events().size();
