@@ -158,6 +158,7 @@ TEST_F(PrinterE2E, MissingOrMalformedRequiredValuesFailWith104) {
   };
   for (const RegistryCase& c : cases) {
     SCOPED_TRACE(c.what);
+    ASSERT_TRUE(RegisterOurs());
     ASSERT_EQ(ERROR_SUCCESS, RemoveDeviceKey("POSPrinter", kPhysical));
     ASSERT_EQ(ERROR_SUCCESS,
               entry_.Write(kProgId, ValuesWith(c.name, c.remove ? nullptr : &c.replacement)));
