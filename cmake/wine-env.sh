@@ -4,5 +4,6 @@ export WINEPREFIX
 export WINEARCH=win64
 export WINELOADER=/usr/lib/wine/wine64
 export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# No Mono/Gecko installers; no debugger, so a crashing test process ends and fails at once.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}"
 export LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8

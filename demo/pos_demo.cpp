@@ -4,7 +4,10 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include "sim/sim_control.h"
 
 #include "tests/support/control_object.h"
 #include "tests/support/device_settings.h"
@@ -13,6 +16,8 @@
 #include "tests/support/service_libraries.h"
 
 using namespace testco;
+using escpos::sim::SimControl;
+using escpos::sim::SimReply;
 
 namespace {
 
@@ -29,7 +34,15 @@ bool ShowDevice(const ServiceLibrary& lib, DeviceClass cls) {
   const char* progId = printer ? lib.printerProgId : lib.drawerProgId;
 
   std::printf("  %s \"%s\"\n", DeviceClassName(cls), alias.c_str());
-  if (WriteDeviceKey(DeviceClassName(cls), physical, progId, StandardDeviceValues(lib, cls)) !=
+  std::vector<RegistryValue> values = StandardDeviceValues(lib, cls);
+  // The serial library's devices sit on the simulated printer's COM port when it runs.
+  const char* simPort = std::getenv("ESCPOS_SIM_PORT");
+  if (simPort && std::string(lib.file) == "Serivo.dll") {
+    for (RegistryValue& v : values) {
+      if (v.name == "Port") v = RegistryValue::Text("Port", simPort);
+    }
+  }
+  if (WriteDeviceKey(DeviceClassName(cls), physical, progId, values) !=
           ERROR_SUCCESS ||
       WriteAlias(DeviceClassName(cls), alias, physical) != ERROR_SUCCESS) {
     std::printf("    could not write the device entry\n");
@@ -62,6 +75,17 @@ bool ShowDevice(const ServiceLibrary& lib, DeviceClass cls) {
   return r.openServiceResult != -1 && r.missing.empty();
 }
 
+// What the simulated printer (when the demo runs beside one) has seen and printed.
+void ShowSimulatedPrinter() {
+  const char* port = std::getenv("ESCPOS_SIM_PORT");
+  SimControl sim;
+  if (!port || !sim.Connect()) return;
+  std::printf("simulated printer on %s: %s\n", port, sim.Value("get state").c_str());
+  std::printf("  bytes received    %s\n", sim.Value("get count").c_str());
+  SimReply printed = sim.Send("get printed");
+  for (const std::string& line : printed.data) std::printf("  | %s\n", line.c_str());
+}
+
 }  // namespace
 
 int main() {
@@ -85,6 +109,7 @@ int main() {
   }
   std::printf("%s\n", broken ? "some service objects could not be reached"
                              : "every service object was reached");
+  ShowSimulatedPrinter();
   std::fflush(stdout);
   return broken ? 1 : 0;
 }

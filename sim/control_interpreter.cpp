@@ -54,12 +54,12 @@ std::string Rest(const std::string& line, size_t skip) {
 const char* kHelp[] = {
     "set cover open|closed", "set paper ok|near|end", "set drawer open|closed", "set jam on|off",
     "set pin 2|5", "set sense low|high", "set kickdelay MS", "set power on|off",
-    "set online on|off", "set identity ok|wrong|none", "set model thermal|impact",
+    "set online on|off", "set identity ok|wrong|none", "set model thermal|impact", "set realtime parse|scan",
     "set delay MS", "set split MS", "set prefix HEX|none", "set stall on|off", "set cts 0|1",
-    "set dsr 0|1", "set baud N", "set accept on|off", "drop", "inject HEX", "get printed",
+    "set dsr 0|1", "set baud N", "set accept on|off", "drop", "discard", "inject HEX", "get printed",
     "get line", "get commands", "get bytes [N]", "get count", "get sent", "get drawer",
-    "get state", "get pid", "kicks", "clear", "wait bytes N MS", "wait lines N MS",
-    "wait kicks N MS", "wait pid N MS", "wait drawer open|closed MS", "help"};
+    "get state", "get pid", "get images", "kicks", "clear", "wait bytes N MS", "wait lines N MS",
+    "wait kicks N MS", "wait pid N MS", "wait sent N MS", "wait drawer open|closed MS", "help"};
 
 }  // namespace
 
@@ -92,6 +92,10 @@ ControlReply ControlInterpreter::Execute(const std::string& line, uint64_t nowMs
     std::vector<uint8_t> bytes;
     if (!ParseHex(Rest(line, 1), &bytes) || bytes.empty()) return Err("inject needs hex bytes");
     core_.Inject(bytes, nowMs);
+    return Ok();
+  }
+  if (verb == "discard") {
+    if (!link_ || !link_->DiscardUnread()) return Err("nothing to discard on this link");
     return Ok();
   }
   if (verb == "drop") {
@@ -150,6 +154,9 @@ ControlReply ControlInterpreter::Set(const std::vector<std::string>& w, uint64_t
   } else if (what == "model") {
     if (v != "thermal" && v != "impact") return Err("model thermal|impact");
     core_.SetModel(v == "thermal" ? Model::Thermal : Model::Impact);
+  } else if (what == "realtime") {
+    if (v != "parse" && v != "scan") return Err("realtime parse|scan");
+    core_.SetScanRealTime(v == "scan");
   } else if (what == "delay") {
     if (!ParseNumber(v, 600000, &n)) return Err("delay MS");
     core_.SetReplyDelayMs(static_cast<unsigned>(n));
@@ -209,6 +216,10 @@ ControlReply ControlInterpreter::Get(const std::vector<std::string>& w) {
     r.data.push_back(core_.State().drawerOpen ? "open" : "closed");
   } else if (what == "pid") {
     r.data.push_back(std::to_string(core_.ProcessIdReplies()));
+  } else if (what == "images") {
+    r.data.push_back(std::string("downloaded=") + (core_.ImageDownloaded() ? "1" : "0") +
+                     " printed=" + std::to_string(core_.ImagesPrinted()) +
+                     " missing=" + std::to_string(core_.ImagesMissing()));
   } else if (what == "kicks") {
     for (const auto& k : core_.Kicks()) {
       r.data.push_back("pin=" + std::to_string(k.pin) + " on=" + std::to_string(k.onMs) +
@@ -227,6 +238,7 @@ ControlReply ControlInterpreter::Get(const std::vector<std::string>& w) {
                      " asb=" + std::to_string(core_.AutoStatusItems()) + " identity=" + identity +
                      " model=" + (core_.GetModel() == Model::Thermal ? "thermal" : "impact") +
                      " held=" + std::to_string(core_.WaitingCommands()) +
+                     " realtime=" + (core_.ScanRealTime() ? "scan" : "parse") +
                      " stall=" + (stalled_ ? "on" : "off") + " cts=" + (cts_ ? "1" : "0") +
                      " dsr=" + (dsr_ ? "1" : "0"));
   } else {
@@ -254,6 +266,7 @@ ControlReply ControlInterpreter::Wait(const std::vector<std::string>& w) {
   if (what == "bytes") r.until = [core, n] { return core->ReceivedCount() >= n; };
   else if (what == "lines") r.until = [core, n] { return core->PrintedLines().size() >= n; };
   else if (what == "kicks") r.until = [core, n] { return core->Kicks().size() >= n; };
+  else if (what == "sent") r.until = [core, n] { return core->Sent().size() >= n; };
   else if (what == "pid") r.until = [core, n] { return core->ProcessIdReplies() >= n; };
   else return Err("unknown wait " + what);
   return r;

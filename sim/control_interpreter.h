@@ -20,6 +20,7 @@ class LinkControls {
   virtual void SetBaud(unsigned baud) = 0;
   virtual bool SetAccept(bool accept) = 0;  // TCP: listen (true) or refuse connections
   virtual bool DropClient() = 0;            // TCP: close the connected client
+  virtual bool DiscardUnread() = 0;         // pty: drop what the host has not read yet
 };
 
 struct ControlReply {

@@ -26,7 +26,8 @@ void Usage() {
                "usage: escpos-sim (--pty LINK | --tcp HOST:PORT) [--control HOST:PORT]\n"
                "                  [--model thermal|impact] [--capture FILE] [--transcript FILE]\n"
                "                  [--baud N] [--modem-file FILE] [--cts 0|1] [--dsr 0|1]\n"
-               "                  [--identity ok|wrong|none] [--drawer-pin 2|5] [--kick-delay MS]\n");
+               "                  [--identity ok|wrong|none] [--drawer-pin 2|5] [--kick-delay MS]\n"
+               "                  [--realtime parse|scan]\n");
 }
 
 bool ParseUnsigned(const char* s, unsigned long max, unsigned long* out) {
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
       else if (std::strcmp(v, "wrong") == 0) o.identity = IdentityMode::Wrong;
       else if (std::strcmp(v, "none") == 0) o.identity = IdentityMode::None;
       else return bad("bad --identity");
+    } else if (a == "--realtime") {
+      if (std::strcmp(v, "parse") == 0) o.scanRealTime = false;
+      else if (std::strcmp(v, "scan") == 0) o.scanRealTime = true;
+      else return bad("bad --realtime");
     } else if (a == "--drawer-pin") {
       if (std::strcmp(v, "2") != 0 && std::strcmp(v, "5") != 0) return bad("bad --drawer-pin");
       o.drawerPin = v[0] - '0';

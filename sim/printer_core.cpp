@@ -12,6 +12,14 @@ namespace {
 
 // No reply leaves sooner than this after its request: a wire is never instantaneous.
 constexpr uint64_t kMinReplyMs = 2;
+// Records are kept for tests; a long run (the demo) keeps the newest part of each.
+constexpr size_t kKeepBytes = size_t(16) << 20;
+constexpr size_t kKeepEntries = 100000;
+
+template <typename T>
+void KeepNewest(std::vector<T>& v, size_t limit) {
+  if (v.size() > limit) v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() - limit / 2));
+}
 
 bool Is(const ParsedCommand& c, const char* name) { return c.name == name; }
 
@@ -29,15 +37,40 @@ void PrinterCore::Receive(const uint8_t* data, size_t count, uint64_t nowMs) {
   Advance(nowMs);
   if (!powerOn_ || count == 0) return;
   received_.insert(received_.end(), data, data + count);
+  KeepNewest(received_, kKeepBytes);
   receivedCount_ += count;
+  if (scanRealTime_) Scan(data, count);
+  streamOffset_ += count;
   parser_.Feed(data, count, [this](ParsedCommand&& c) { OnCommand(std::move(c)); });
 }
 
+void PrinterCore::Scan(const uint8_t* data, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t b = data[i];
+    if (window_[0] == 0x10 && window_[1] == 0x04 && b >= 1 && b <= 4) {
+      const uint64_t at = streamOffset_ + i - 2;
+      scanned_.push_back(at);
+      Note("# status request found at byte " + std::to_string(at));
+      ExecuteRealTime(ParsedCommand{"DLE EOT", {0x10, 0x04, b}, true});
+    }
+    window_[0] = window_[1];
+    window_[1] = b;
+  }
+}
+
 void PrinterCore::OnCommand(ParsedCommand&& c) {
+  const uint64_t at = parsedOffset_;
+  parsedOffset_ += c.bytes.size();
   Record(c);
+  while (!scanned_.empty() && scanned_.front() < at) scanned_.pop_front();  // found inside data
+  if (!scanned_.empty() && scanned_.front() == at && c.name == "DLE EOT") {
+    scanned_.pop_front();  // answered when it arrived
+    return;
+  }
   if (c.realTime) {
     ExecuteRealTime(c);
   } else if (state_.Offline() || !held_.empty()) {
+    Note("   (waits until the printer is online)");
     held_.push_back(std::move(c));
   } else {
     Execute(c);
@@ -52,6 +85,7 @@ void PrinterCore::Record(const ParsedCommand& c) {
     return;
   }
   commands_.push_back(RecordedCommand{c.name, c.bytes});
+  KeepNewest(commands_, kKeepEntries);
 }
 
 void PrinterCore::ExecuteRealTime(const ParsedCommand& c) {
@@ -88,7 +122,20 @@ void PrinterCore::Execute(const ParsedCommand& c) {
              Is(c, "ESC i") || Is(c, "ESC m")) {
     EndLine(false);
   } else if (Is(c, "ESC @")) {
+    // Initialise: the unprinted line and the downloaded image are gone. Automatic status back
+    // stays as it was set.
     line_.clear();
+    imageDownloaded_ = false;
+  } else if (Is(c, "GS *")) {
+    imageDownloaded_ = true;
+  } else if (Is(c, "GS /")) {
+    EndLine(false);
+    if (imageDownloaded_) {
+      ++imagesPrinted_;
+    } else {
+      ++imagesMissing_;
+      Note("# GS / without a downloaded image: nothing printed");
+    }
   } else if (Is(c, "ESC p")) {
     Kick(PinOfKickMode(b[2]), 2u * b[3], 2u * b[4]);
   } else if (Is(c, "GS a")) {
@@ -138,6 +185,7 @@ void PrinterCore::Execute(const ParsedCommand& c) {
 void PrinterCore::EndLine(bool evenIfEmpty) {
   if (line_.empty() && !evenIfEmpty) return;
   printed_.push_back(line_);
+  KeepNewest(printed_, kKeepEntries);
   line_.clear();
 }
 
@@ -208,6 +256,7 @@ std::vector<uint8_t> PrinterCore::TakeDueOutput(uint64_t nowMs) {
     out_.pop_front();
   }
   sent_.insert(sent_.end(), bytes.begin(), bytes.end());
+  KeepNewest(sent_, kKeepBytes);
   return bytes;
 }
 
@@ -220,6 +269,9 @@ void PrinterCore::StateChanged() {
 }
 
 void PrinterCore::DrainHeld() {
+  if (powerOn_ && !held_.empty() && !state_.Offline()) {
+    Note("# online again: " + std::to_string(held_.size()) + " waiting commands run");
+  }
   while (powerOn_ && !held_.empty() && !state_.Offline()) {
     ParsedCommand c = std::move(held_.front());
     held_.pop_front();
@@ -273,6 +325,10 @@ void PrinterCore::SetPower(bool on, uint64_t nowMs) {
     timers_.clear();
     held_.clear();
     parser_.Reset();
+    parsedOffset_ = streamOffset_;
+    imageDownloaded_ = false;
+    scanned_.clear();
+    window_[0] = window_[1] = 0;
     line_.clear();
   } else {
     Note("# power on");
@@ -289,6 +345,8 @@ void PrinterCore::Clear() {
   sent_.clear();
   receivedCount_ = 0;
   pidReplies_ = 0;
+  imagesPrinted_ = 0;
+  imagesMissing_ = 0;
 }
 
 void PrinterCore::Note(const std::string& text) {

@@ -70,6 +70,12 @@ class PrinterCore {
   void SetReplyPrefix(std::vector<uint8_t> bytes) { replyPrefix_ = std::move(bytes); }
   // Line speed used for the time a reply takes on the wire; 0 = only the minimum delay.
   void SetBaud(unsigned baud) { baud_ = baud; }
+  // false (default): status requests are recognised only where a command may start, so
+  // image data never triggers one. true: as printers that scan every received byte for
+  // DLE EOT 1..4, they are answered wherever they appear, inside data too (the bytes still
+  // belong to the command they are in).
+  void SetScanRealTime(bool scan) { scanRealTime_ = scan; }
+  bool ScanRealTime() const { return scanRealTime_; }
 
   const PrinterState& State() const { return state_; }
   bool PowerOn() const { return powerOn_; }
@@ -77,7 +83,8 @@ class PrinterCore {
   IdentityMode Identity() const { return identity_; }
   uint8_t AutoStatusItems() const { return asbItems_; }
 
-  // Records, cleared by Clear().
+  // Records, cleared by Clear(). A very long run keeps only the newest part of each (millions
+  // of bytes, a hundred thousand commands or lines); the counts stay exact.
   const std::vector<RecordedCommand>& Commands() const { return commands_; }
   const std::vector<std::string>& PrintedLines() const { return printed_; }
   const std::string& CurrentLine() const { return line_; }
@@ -86,7 +93,13 @@ class PrinterCore {
   const std::vector<uint8_t>& Sent() const { return sent_; }
   uint64_t ReceivedCount() const { return receivedCount_; }
   uint64_t ProcessIdReplies() const { return pidReplies_; }
+  // The downloaded bit image (GS *): lost by ESC @ and by switching off. GS / prints it.
+  bool ImageDownloaded() const { return imageDownloaded_; }
+  uint64_t ImagesPrinted() const { return imagesPrinted_; }
+  uint64_t ImagesMissing() const { return imagesMissing_; }  // GS / with nothing downloaded
   size_t WaitingCommands() const { return held_.size(); }
+  // Bytes of a command whose end has not arrived yet.
+  size_t PendingBytes() const { return parser_.PendingBytes(); }
   void Clear();
 
   // Receives each transcript line as it is written.
@@ -112,6 +125,7 @@ class PrinterCore {
   void EndLine(bool evenIfEmpty);
   void Kick(int pin, unsigned onMs, unsigned offMs);
   void Note(const std::string& text);
+  void Scan(const uint8_t* data, size_t count);
 
   Model model_;
   PrinterState state_;
@@ -125,6 +139,11 @@ class PrinterCore {
   unsigned baud_ = 0;
   std::vector<uint8_t> replyPrefix_;
   uint8_t asbItems_ = 0;
+  bool scanRealTime_ = false;
+  uint64_t streamOffset_ = 0;      // bytes given to the parser
+  uint64_t parsedOffset_ = 0;      // start of the next command out of the parser
+  std::deque<uint64_t> scanned_;   // offsets of requests the scan already answered
+  uint8_t window_[2] = {0, 0};     // the last two bytes scanned
   std::array<uint8_t, 4> lastBlock_{};
 
   CommandParser parser_;
@@ -141,6 +160,9 @@ class PrinterCore {
   std::vector<uint8_t> sent_;
   uint64_t receivedCount_ = 0;
   uint64_t pidReplies_ = 0;
+  bool imageDownloaded_ = false;
+  uint64_t imagesPrinted_ = 0;
+  uint64_t imagesMissing_ = 0;
   std::function<void(const std::string&)> transcript_;
 };
 

@@ -92,7 +92,7 @@ if ! grep -qx ready "$work/out" 2>/dev/null; then
 fi
 
 export ESCPOS_SIM_CONTROL=$(sed -n 's/^control //p' "$work/out")
-export ESCPOS_SIM_PTY=$(sed -n 's/^pty //p' "$work/out")
+export ESCPOS_SIM_PTY=$(readlink "$port")
 export ESCPOS_SIM_COM=$com ESCPOS_SIM_PORT="COM$com"
 export MODEM_STATE_FILE="$work/modem"
 if [ "$shim" != none ]; then export LD_PRELOAD="$shim${LD_PRELOAD:+:$LD_PRELOAD}"; fi

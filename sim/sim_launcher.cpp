@@ -36,7 +36,13 @@ bool SimProcess::Start(const std::vector<std::string>& args, std::string* error,
   std::vector<std::string> all{executable.empty() ? DefaultExecutable() : executable};
   all.insert(all.end(), args.begin(), args.end());
   bool hasControl = false;
-  for (const auto& a : args) hasControl = hasControl || a == "--control";
+  std::string link;
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    // Fixed addresses are known from the arguments; port 0 is reported on standard output.
+    if (args[i] == "--control") hasControl = true, control_ = args[i + 1];
+    if (args[i] == "--tcp") tcp_ = args[i + 1];
+    if (args[i] == "--pty") link = args[i + 1];
+  }
   if (!hasControl) {
     all.push_back("--control");
     all.push_back("127.0.0.1:0");
@@ -74,9 +80,13 @@ bool SimProcess::Start(const std::vector<std::string>& args, std::string* error,
     while ((nl = text.find('\n')) != std::string::npos) {
       const std::string line = text.substr(0, nl);
       text.erase(0, nl + 1);
-      if (line == "ready") return true;
+      if (line == "ready") {
+        char target[256];
+        const ssize_t n = link.empty() ? -1 : readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0) pty_.assign(target, static_cast<size_t>(n));
+        return true;
+      }
       if (line.compare(0, 8, "control ") == 0) control_ = line.substr(8);
-      if (line.compare(0, 4, "pty ") == 0) pty_ = line.substr(4);
       if (line.compare(0, 4, "tcp ") == 0) tcp_ = line.substr(4);
     }
     const long long left = MsLeft(deadline);

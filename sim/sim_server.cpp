@@ -22,6 +22,7 @@ namespace {
 
 constexpr size_t kReadChunk = 4096;
 constexpr uint64_t kIdlePollMs = 200;
+constexpr size_t kMaxControlLine = 1 << 20;
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -93,6 +94,7 @@ bool SimServer::Start(const ServerOptions& options, std::string* error) {
   core_->SetDrawerPin(options.drawerPin);
   core_->SetKickDelayMs(options.kickDelayMs);
   core_->SetBaud(options.baud);
+  core_->SetScanRealTime(options.scanRealTime);
   baud_ = options.baud;
   interpreter_.reset(new ControlInterpreter(*core_, this));
 
@@ -165,10 +167,10 @@ bool SimServer::Start(const ServerOptions& options, std::string* error) {
 }
 
 std::vector<std::string> SimServer::Endpoints() const {
+  // Only what the caller cannot know: the ports the system chose for a requested port 0.
   std::vector<std::string> e;
-  if (master_ >= 0) e.push_back("pty " + slavePath_);
-  if (options_.tcp) e.push_back("tcp " + tcpBound_.ToString());
-  if (controlListen_ >= 0) e.push_back("control " + controlBound_.ToString());
+  if (options_.tcp && options_.tcpAddress.port == 0) e.push_back("tcp " + tcpBound_.ToString());
+  if (controlListen_ >= 0 && options_.controlAddress.port == 0) e.push_back("control " + controlBound_.ToString());
   return e;
 }
 
@@ -209,6 +211,13 @@ bool SimServer::DropClient() {
   if (tcpClient_ < 0) return false;
   CloseLinkClient();
   return true;
+}
+
+bool SimServer::DiscardUnread() {
+  if (slave_ < 0) return false;
+  // Replies already written but not yet read by the host, as when a port is opened afresh.
+  linkOut_.clear();
+  return tcflush(slave_, TCIFLUSH) == 0;
 }
 
 void SimServer::CloseLinkClient() {
@@ -378,8 +387,16 @@ void SimServer::Run(int stopFd) {
       if (re & POLLIN) {
         char buf[4096];
         const ssize_t r = read(c.fd, buf, sizeof buf);
-        if (r > 0) c.in.append(buf, static_cast<size_t>(r));
-        else if (r == 0 || (errno != EAGAIN && errno != EINTR)) c.closing = true, c.out.clear();
+        if (r > 0) {
+          c.in.append(buf, static_cast<size_t>(r));
+          if (c.in.size() > kMaxControlLine && c.in.find('\n') == std::string::npos) {
+            c.closing = true;  // not a client of this protocol
+            c.in.clear();
+          }
+        } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
+          c.closing = true;
+          c.out.clear();
+        }
       } else if (re & (POLLHUP | POLLERR)) {
         c.closing = true;
         c.out.clear();

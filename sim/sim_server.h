@@ -26,6 +26,7 @@ struct ServerOptions {
   Model model = Model::Thermal;
   IdentityMode identity = IdentityMode::Ok;
   int drawerPin = 2;
+  bool scanRealTime = false;   // --realtime scan
   unsigned kickDelayMs = 50;
   bool cts = true;
   bool dsr = true;
@@ -38,7 +39,7 @@ class SimServer : public LinkControls {
 
   // Creates the pty (and its link) or the listening socket, and the control socket.
   bool Start(const ServerOptions& options, std::string* error);
-  // "pty /dev/pts/N", "tcp 127.0.0.1:PORT", "control 127.0.0.1:PORT" as actually serving.
+  // "tcp 127.0.0.1:PORT", "control 127.0.0.1:PORT" for addresses given with port 0.
   std::vector<std::string> Endpoints() const;
   // Serves until a byte arrives on `stopFd` (the signal handler's pipe).
   void Run(int stopFd);
@@ -51,6 +52,7 @@ class SimServer : public LinkControls {
   void SetBaud(unsigned baud) override;
   bool SetAccept(bool accept) override;
   bool DropClient() override;
+  bool DiscardUnread() override;
 
  private:
   struct ControlClient {

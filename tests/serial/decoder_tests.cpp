@@ -182,7 +182,7 @@ TEST(StatusRead, StrayReplyBytesAreHandedOnInOrder) {
   EXPECT_EQ(f.drawerState, 1);
 }
 
-// Feeding a stream in pieces, keeping the carry in front of the next piece, gives the same flags
+// Feeding a stream in two reads, keeping the carry in front of the second, gives the same flags
 // and the same id replies as the whole stream at once, wherever the stream is cut.
 TEST(StatusRead, CarryMakesTheCutPointIrrelevant) {
   const Bytes stream = {0x14, 0, 0, 0x0F, 0x3C, 0, 0, 0, 0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0,

@@ -135,7 +135,7 @@ class SerialPortE2E : public ::testing::Test {
     for (const char* cmd : {"set stall off", "set baud 0", "set power on", "set online on",
                             "set cover closed", "set paper ok", "set drawer closed",
                             "set identity ok", "set model thermal", "set prefix none",
-                            "set delay 0", "clear"})
+                            "set delay 0", "set split 0", "clear"})
       ASSERT_TRUE(g_sim.Do(cmd)) << cmd;
   }
 };
@@ -167,7 +167,7 @@ TEST_F(SerialPortE2E, EveryByteValueAndA32KBlockArriveWholeAndInOrderAtReadingSp
     got = Received();
     return got.size() >= image.size() + block.size() && Contains(got, block);
   }, 60000)) << "received " << got.size() << " bytes";
-  // Each write arrives as one piece: nothing lost, doubled, reordered or wedged into it.
+  // Each write arrives whole and unbroken: nothing lost, doubled, reordered or wedged into it.
   const auto at = std::search(got.begin(), got.end(), image.begin(), image.end());
   ASSERT_NE(at, got.end());
   EXPECT_NE(std::search(at + static_cast<long>(image.size()), got.end(), block.begin(), block.end()),
@@ -224,6 +224,13 @@ TEST_F(SerialPortE2E, ClaimOutcomes) {
       {"wrong identity answer", "Thermal", {"set identity wrong"}, 106},
       {"no identity answer", "Thermal", {"set identity none"}, 106},
       {"stale status bytes in front of every reply", "Thermal", {"set prefix 14000F00"}, 0},
+      {"replies a byte at a time", "Thermal", {"set split 40"}, 0},
+      {"late replies", "Thermal", {"set delay 250"}, 0},
+      {"replies later than the probe is sent again", "Thermal", {"set delay 500"}, 0},
+      {"paper end, replies later than the probe is sent again", "Thermal",
+       {"set paper end", "set delay 500"}, 203},
+      {"cover open, late replies a byte at a time", "Thermal",
+       {"set cover open", "set delay 150", "set split 30"}, 201},
       {"impact printer", "DotPrint", {"set model impact"}, 0},
       {"impact printer, silent", "DotPrint", {"set model impact", "set power off"}, 0},
   };
@@ -313,6 +320,28 @@ TEST_F(SerialPortE2E, EveryProcessIdReplyIsNoticed) {
   }
   port.m_bFastPoll = 0;
   port.ClosePort();
+}
+
+// A drawer alone on the port waits for its sensor reply as long as the line speed needs.
+TEST_F(SerialPortE2E, DrawerAloneReadsItsSensorAtEverySpeed) {
+  struct Case { int baudCode; const char* simBaud; } const cases[] = {
+      {3, "1200"}, {4, "2400"}, {6, "9600"}, {10, "115200"}};
+  for (const auto& c : cases) {
+    SetUp();
+    ASSERT_TRUE(g_sim.Do(std::string("set baud ") + c.simBaud));
+    CCashDrawer dso;
+    CSerialPort drawer;
+    ASSERT_TRUE(Open(drawer, "Standard", nullptr, &dso, 3000, c.baudCode)) << c.simBaud;
+    ASSERT_EQ(drawer.Claim(1000), 0) << c.simBaud;
+    for (const bool open : {true, false}) {
+      ASSERT_TRUE(g_sim.Do(open ? "set drawer open" : "set drawer closed"));
+      EXPECT_EQ(drawer.DrawerStatus(), open ? 1 : 0) << c.simBaud << " baud";
+      EXPECT_EQ(drawer.GetStatus(), 0) << c.simBaud << " baud";
+      EXPECT_EQ(drawer.m_DrawerState, open ? 1 : 0) << c.simBaud << " baud";
+      EXPECT_EQ(drawer.m_bError, 0) << c.simBaud << " baud";
+    }
+    drawer.ClosePort();
+  }
 }
 
 // ---- sharing ----

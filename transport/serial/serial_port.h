@@ -64,7 +64,8 @@ class CSerialPort {
   int CheckThermal();
   int CheckOther();
   int QueryDrawerSensor(DWORD limitMs, int* state);
-  int DrawerStatusFromReply(const uint8_t* bytes, int count) const;
+  int DrawerStatusFromReply(uint8_t reply) const;
+  int DrawerStatusFromRead(const uint8_t* bytes, int count) const;
   int FinishStatus(int code);
   bool LineCtsOn(bool* known = nullptr) const;
   int RawRead(void* buffer, unsigned long maximum);

@@ -76,21 +76,36 @@ int CSerialPort::Check() { return IsThermal() ? CheckThermal() : CheckOther(); }
 
 int CSerialPort::CheckThermal() {
   const DWORD start = GetTickCount();
+  // Bytes collect over the passes of this check, and every probe sent is answered by three
+  // replies: the newest probe's replies are the last three once all that were asked for are
+  // here, so a late answer to an earlier probe is never mixed with a newer one.
+  uint8_t buf[256];
+  int n = 0;
+  int sent = 0, replies = 0;
+  auto collect = [&] {
+    if (n > static_cast<int>(sizeof buf) - 64) {
+      std::memmove(buf, buf + n - 32, 32);
+      n = 32;
+    }
+    const int got = Read(buf + n, sizeof buf - n);
+    for (int i = n; i < n + got; ++i)
+      if (escpos::IsStatusReplyByte(buf[i])) ++replies;
+    n += got;
+  };
+  auto complete = [&] {
+    return replies >= 3 * sent || (sent == 1 && n == 3);
+  };
   for (;;) {
     if (GetTickCount() - start > 2000) return 112;
-    uint8_t buf[256];
-    int n = 0;
-    Write(escpos::kClaimProbe, sizeof escpos::kClaimProbe);
+    if (Write(escpos::kClaimProbe, sizeof escpos::kClaimProbe)) ++sent;
     Sleep(100);
-    // Reads add to what came before, so a reply split over reads is still whole.
-    n += Read(buf + n, sizeof buf - n);
-    escpos::ProbeReply reply = escpos::DecodeClaimProbeReply(buf, n);
-    for (int again = 0; again < 5 && reply.verdict == escpos::ProbeVerdict::Incomplete; ++again) {
+    collect();
+    for (int again = 0; again < 5 && !complete(); ++again) {
       Sleep(50);
-      if (n == static_cast<int>(sizeof buf)) n = 0;
-      n += Read(buf + n, sizeof buf - n);
-      reply = escpos::DecodeClaimProbeReply(buf, n);
+      collect();
     }
+    if (sent == 0 || !complete()) continue;
+    const escpos::ProbeReply reply = escpos::DecodeClaimProbeReply(buf, n);
     if (reply.verdict == escpos::ProbeVerdict::Incomplete) continue;
     m_bCtsOffAtClaim = LineCtsOn() ? 0 : 1;
     if (reply.verdict == escpos::ProbeVerdict::CoverOpen) return 201;
@@ -114,7 +129,7 @@ int CSerialPort::CheckOther() {
     m_DrawerState = m_pDrawer == nullptr ? 1 : 0;
     return 0;
   }
-  if (m_pDrawer != nullptr) m_DrawerState = DrawerStatusFromReply(buf, n);
+  if (m_pDrawer != nullptr) m_DrawerState = DrawerStatusFromRead(buf, n);
   return 0;
 }
 

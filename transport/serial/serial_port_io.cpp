@@ -53,8 +53,9 @@ int CSerialPort::RawRead(void* buffer, unsigned long maximum) {
 }
 
 int CSerialPort::Read(void* buffer, unsigned long maximum) {
-  if (!m_bOpen || buffer == nullptr || maximum == 0) return 0;
-  Connection& c = LocalSlot(m_nSlot);
+  const int slot = m_nSlot;
+  if (!m_bOpen || slot < 0 || buffer == nullptr || maximum == 0) return 0;
+  Connection& c = LocalSlot(slot);
   EnterCriticalSection(&c.ioLock);
   CSerialPort* reader = c.printerPort;
   const bool statusThreadReads = reader && reader->m_bStatusThreadRunning &&
@@ -169,8 +170,10 @@ int CSerialPort::Write(const void* data, long length) {
     }
   }
   if (length <= 0 || data == nullptr) return 0;
+  const int slot = m_nSlot;
+  if (slot < 0) return 0;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  Connection& c = LocalSlot(m_nSlot);
+  Connection& c = LocalSlot(slot);
   EnterCriticalSection(&c.writeLock);
   const bool request = IsStatusRequest(bytes, length);
   if (request) {
@@ -188,49 +191,60 @@ int CSerialPort::Write(const void* data, long length) {
   return ok;
 }
 
-int CSerialPort::DrawerStatusFromReply(const uint8_t* bytes, int count) const {
-  // The last DLE EOT reply read; a read without one ends in the byte that counts.
-  uint8_t b = bytes[count - 1];
-  for (int i = count - 1; i >= 0; --i)
-    if (escpos::IsStatusReplyByte(bytes[i])) {
-      b = bytes[i];
-      break;
-    }
+int CSerialPort::DrawerStatusFromReply(uint8_t reply) const {
   const int level = m_pDrawer ? PortDrawerOpenLevel(m_pDrawer) : 0;
-  return escpos::DrawerOpenFromReply(b, level, m_DrawerState);
+  return escpos::DrawerOpenFromReply(reply, level, m_DrawerState);
+}
+
+int CSerialPort::DrawerStatusFromRead(const uint8_t* bytes, int count) const {
+  // The last DLE EOT reply read; a read without one ends in the byte that counts.
+  for (int i = count - 1; i >= 0; --i)
+    if (escpos::IsStatusReplyByte(bytes[i])) return DrawerStatusFromReply(bytes[i]);
+  return DrawerStatusFromReply(bytes[count - 1]);
 }
 
 // Asks for the drawer sensor until it answers or `limitMs` is over: 0 answered, 106 not.
-// Each request waits for its reply as long as the line needs before it is sent again.
+// Each request waits for its reply as long as the line needs before it is sent again, and a
+// request sent again is answered twice: the query takes both replies, so that the second is
+// not left to be read as the answer to the next query.
 int CSerialPort::QueryDrawerSensor(DWORD limitMs, int* state) {
   const bool waitWhileBusy = state == nullptr;
   const DWORD start = GetTickCount();
+  int sent = 0, answered = 0;
+  uint8_t last = 0;
   for (;;) {
-    if (GetTickCount() - start > limitMs) return 106;
+    if (GetTickCount() - start > limitMs) break;
     if (waitWhileBusy && (m_pDrawer == nullptr || m_bDrawerQueryBusy)) {
       Sleep(10);
       continue;
     }
     if (m_nDrawerClose == 0) {
       m_DrawerState = 0;
-      break;
+      if (state) *state = 0;
+      return 0;
     }
     if (!Write(kDrawerQuery, sizeof kDrawerQuery)) {
       Sleep(10);
       continue;
     }
+    ++sent;
     const DWORD deadline = ReplyDeadlineMs(m_nBaud, sizeof kDrawerQuery, 1);
     const DWORD asked = GetTickCount();
-    uint8_t buf[256];
-    int n = 0;
     do {
       Sleep(10);
-      n = Read(buf, sizeof buf);
-    } while (n == 0 && GetTickCount() - asked < deadline && GetTickCount() - start <= limitMs);
-    if (n == 0) continue;
-    m_DrawerState = DrawerStatusFromReply(buf, n);
-    break;
+      uint8_t buf[256];
+      const int n = Read(buf, sizeof buf);
+      for (int i = 0; i < n; ++i)
+        if (escpos::IsStatusReplyByte(buf[i])) {
+          last = buf[i];
+          ++answered;
+        }
+    } while (answered < sent && GetTickCount() - asked < deadline &&
+             GetTickCount() - start <= limitMs);
+    if (answered >= sent) break;
   }
+  if (answered == 0) return 106;
+  m_DrawerState = DrawerStatusFromReply(last);
   if (state) *state = m_DrawerState;
   return 0;
 }

@@ -89,7 +89,9 @@ CSerialPort::CSerialPort()
   std::memset(m_Carry, 0, sizeof m_Carry);
 }
 
-CSerialPort::~CSerialPort() {}
+// A port object that goes while still open would leave its status thread running on freed
+// memory and its share of the port counted: leave the port first.
+CSerialPort::~CSerialPort() { ClosePort(); }
 
 bool CSerialPort::IsDrawerSide() const { return m_strDeviceName.compare(0, 8, "Standard") == 0; }
 

@@ -1,0 +1,26 @@
+#include "service/close_dialog.h"
+
+#include "platform/message_pump.h"
+#include "service/dialogs_resources.h"
+
+CClose::CClose(HWND parent) : ModalDialog(CloseDialogResource(), parent) {}
+
+BOOL CClose::OnInitDialog() {
+  // Without its timer the window would never go: give up at once and let the caller wait instead.
+  if (!SetTimer(Handle(), kTimerId, kPauseMs, nullptr)) EndDialog(-1);
+  return TRUE;
+}
+
+bool CClose::OnTimer(UINT_PTR id) {
+  if (id != kTimerId) return false;
+  KillTimer(Handle(), kTimerId);
+  EndDialog(IDOK);
+  return true;
+}
+
+INT_PTR RunClosePause() {
+  CClose pause;
+  const INT_PTR result = pause.DoModal();
+  if (result == -1) platform::PumpMessagesFor(CClose::kPauseMs);
+  return result;
+}

@@ -1,0 +1,7 @@
+#pragma once
+// Where the running library keeps its two CheckHealth dialog templates: in its own module, under
+// the numbers and the language of the deliverable it was built as.
+#include "platform/modal_dialog.h"
+
+platform::DialogResource CheckDialogResource();
+platform::DialogResource CloseDialogResource();

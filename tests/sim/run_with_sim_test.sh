@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# sim/run-with-sim.sh against a scratch Wine prefix folder: it must claim a free COM link to the
+# printer, hand the command the printer's variables, pass the command's status through, take
+# back a link left by a dead run, refuse a port in use, and leave nothing behind.
+set -u
+script=$1
+bin=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/dosdevices"
+dos=$tmp/dosdevices
+fail() { echo "FAIL: $*"; exit 1; }
+run() { WINEPREFIX=$tmp "$script" --sim "$bin/escpos-sim" --shim "$bin/modemshim.so" "$@"; }
+
+ln -s /dev/null "$dos/com20"   # in use by someone else
+# shellcheck disable=SC2016
+run -- bash -c '
+  [ "$ESCPOS_SIM_COM" = 21 ] || exit 11
+  [ "$ESCPOS_SIM_PORT" = COM21 ] || exit 12
+  [ -c "$WINEPREFIX/dosdevices/com21" ] || exit 13
+  [ "$(cat "$MODEM_STATE_FILE")" = 0x120 ] || exit 14
+  case "$LD_PRELOAD" in *modemshim.so*) ;; *) exit 15 ;; esac
+  exec 3<>"/dev/tcp/${ESCPOS_SIM_CONTROL%:*}/${ESCPOS_SIM_CONTROL##*:}" || exit 16
+  echo "get state" >&3
+  read -r -t 5 line <&3 || exit 17
+  case "$line" in "= power=on"*) ;; *) exit 18 ;; esac
+  exit 7'
+rc=$?
+[ $rc = 7 ] || fail "the command's status was $rc, expected 7"
+[ -L "$dos/com21" ] && fail "com21 left behind"
+[ -L "$dos/com20" ] || fail "a link of someone else was removed"
+
+# A link whose owner is gone is taken back; one that is alive is refused.
+ln -s "/tmp/escpos-sim.999999999.dead/port" "$dos/com30"
+run --com 30 -- true || fail "a stale link was not taken back"
+[ -L "$dos/com30" ] && fail "com30 left behind"
+run --com 20 -- true 2>/dev/null
+[ $? = 125 ] || fail "a port in use was not refused"
+echo PASS
