@@ -84,7 +84,6 @@ class CPOSPrinter : public platform::AutomationObject {
   static platform::DispatchTable DispatchMap();
 
   // Lifecycle (pos_printer_lifecycle.cpp).
-  void ReadConfiguration(const std::string& keyPath);
   long FailClaim(long result, long extended);
   bool StartWorker(platform::WorkerThread& thread, platform::WorkerThread::Body body,
                    const char* logLine);
