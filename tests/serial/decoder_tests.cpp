@@ -1,0 +1,207 @@
+// Table tests of the portable status decoders: what each printer reply means to the port.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "transport/protocol/drawer_kick.h"
+#include "transport/protocol/drawer_sensor.h"
+#include "transport/protocol/status_bytes.h"
+#include "transport/protocol/status_read.h"
+
+using namespace escpos;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+struct ProbeCase {
+  const char* what;
+  Bytes read;
+  ProbeVerdict verdict;
+  int pinLow;
+};
+
+TEST(ClaimProbeReply, Table) {
+  const ProbeCase cases[] = {
+      {"healthy, pin 3 low", {0x12, 0x12, 0x12}, ProbeVerdict::Ready, 1},
+      {"healthy, pin 3 high", {0x16, 0x12, 0x12}, ProbeVerdict::Ready, 0},
+      {"cover open", {0x16, 0x16, 0x12}, ProbeVerdict::CoverOpen, 0},
+      {"paper end", {0x16, 0x12, 0x72}, ProbeVerdict::PaperEnd, 0},
+      {"cover tested before paper", {0x12, 0x16, 0x72}, ProbeVerdict::CoverOpen, 1},
+      {"three loose bytes taken as they are", {0x12, 0x00, 0x00}, ProbeVerdict::Ready, 1},
+      {"loose cover open", {0x16, 0x04, 0x00}, ProbeVerdict::CoverOpen, 0},
+      {"loose paper end", {0x16, 0x00, 0x60}, ProbeVerdict::PaperEnd, 0},
+      {"stale bytes in front", {0x00, 0x0F, 0x16, 0x12, 0x12}, ProbeVerdict::Ready, 0},
+      {"unknown first reply keeps the pin", {0x1A, 0x12, 0x12}, ProbeVerdict::Ready, -1},
+      {"two bytes: wait", {0x12, 0x12}, ProbeVerdict::Incomplete, -1},
+      {"nothing", {}, ProbeVerdict::Incomplete, -1},
+      // A stale block of a healthy printer must not read as cover open (its c byte has 0x04).
+      {"stale block, replies not here yet", {0x14, 0x00, 0x0F, 0x00}, ProbeVerdict::Incomplete, -1},
+      {"stale block then part of the replies", {0x14, 0x00, 0x0F, 0x00, 0x12, 0x12},
+       ProbeVerdict::Incomplete, -1},
+      {"stale block then the replies", {0x14, 0x00, 0x0F, 0x00, 0x12, 0x12, 0x12},
+       ProbeVerdict::Ready, 1},
+      {"a stale block in front of each reply",
+       {0x14, 0x00, 0x0F, 0x00, 0x16, 0x14, 0x00, 0x0F, 0x00, 0x12, 0x14, 0x00, 0x0F, 0x00, 0x72},
+       ProbeVerdict::PaperEnd, 0},
+      {"only the last three replies count", {0x12, 0x16, 0x72, 0x16, 0x12, 0x12},
+       ProbeVerdict::Ready, 0},
+  };
+  for (const auto& c : cases) {
+    const ProbeReply r = DecodeClaimProbeReply(c.read.data(), c.read.size());
+    EXPECT_EQ(r.verdict, c.verdict) << c.what;
+    EXPECT_EQ(r.drawerPinLow, c.pinLow) << c.what;
+  }
+}
+
+TEST(DrawerSensor, ReplyThroughOpenLevel) {
+  struct Case { uint8_t reply; int openLevel, current, open; } const cases[] = {
+      {0x12, 1, 0, 1}, {0x12, 0, 1, 0}, {0x16, 0, 0, 1}, {0x16, 1, 1, 0},
+      {0x1A, 1, 0, 0}, {0x1A, 1, 1, 1}, {0x00, 0, 1, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DrawerOpenFromReply(c.reply, c.openLevel, c.current), c.open)
+        << std::hex << int(c.reply) << " level " << c.openLevel;
+  // The raw state (1 = pin 3 low) follows the same rule.
+  EXPECT_EQ(DrawerOpenFromRawState(1, 1), 1);
+  EXPECT_EQ(DrawerOpenFromRawState(1, 0), 0);
+  EXPECT_EQ(DrawerOpenFromRawState(0, 0), 1);
+  EXPECT_EQ(DrawerOpenFromRawState(0, 7), 0);
+}
+
+TEST(DrawerKick, TimesInTwoMillisecondUnitsHeldToOneByte) {
+  struct Case { bool pin5; long on, off; uint8_t m, t1, t2; } const cases[] = {
+      {false, 100, 200, 0x30, 50, 100},
+      {true, 100, 200, 0x31, 50, 100},
+      {false, 1, 3, 0x30, 0, 1},        // a 1 ms setting rounds down to no pulse, as configured
+      {false, 510, 511, 0x30, 255, 255},
+      {false, 512, 600, 0x30, 255, 255},  // would wrap to 0 and 44 when taken modulo 256
+      {false, 100000, -4, 0x30, 255, 0},
+  };
+  for (const auto& c : cases) {
+    const auto k = DrawerKickCommand(c.pin5, c.on, c.off);
+    const std::array<uint8_t, 5> want = {0x1B, 0x70, c.m, c.t1, c.t2};
+    EXPECT_EQ(k, want) << c.on << "/" << c.off;
+  }
+}
+
+// ---- status thread reads ----
+
+struct ReadCase {
+  const char* what;
+  bool thermal;
+  PrinterFlags before;
+  Bytes read;
+  PrinterFlags after;
+  bool idSeen;
+  int pending;   // drawer state applied at the next pass, -1 none
+  size_t carry;
+};
+
+PrinterFlags F(int cover, int paper, int offline, int drawer) {
+  PrinterFlags f;
+  f.coverOpen = cover;
+  f.paperEnd = paper;
+  f.offline = offline;
+  f.drawerState = drawer;
+  return f;
+}
+
+const ReadCase kReads[] = {
+    {"pin 3 low opens", true, F(0, 0, 1, 0), {0x10, 0, 0, 0}, F(0, 0, 0, 1), false, -1, 0},
+    {"pin 3 high closes", true, F(1, 1, 1, 1), {0x14, 0, 0, 0x0F}, F(0, 0, 0, 0), false, -1, 0},
+    {"near end block is clean", true, F(0, 0, 1, 1), {0x14, 0, 0x03, 0x0F}, F(0, 0, 0, 0), false,
+     -1, 0},
+    {"cover open", true, F(0, 0, 0, 0), {0x3C, 0, 0, 0}, F(1, 0, 1, 0), false, -1, 0},
+    {"cover open, not clean", true, F(0, 1, 0, 1), {0x38, 0x40, 0x0F, 0}, F(1, 0, 1, 1), false,
+     -1, 0},
+    {"paper end", true, F(0, 0, 0, 0), {0x18, 0, 0x0F, 0}, F(0, 1, 1, 0), false, -1, 0},
+    {"near end, not clean: online, drawer kept", true, F(1, 1, 1, 1), {0x14, 0, 0x03, 0x00},
+     F(0, 0, 0, 1), false, -1, 0},
+    {"unknown combination changes nothing", true, F(0, 1, 1, 1), {0x14, 0, 0x0C, 0},
+     F(0, 1, 1, 1), false, -1, 0},
+    // Opened and closed between two reads: open now, closed at the next pass.
+    {"open then closed", true, F(0, 0, 0, 0), {0x10, 0, 0, 0, 0x14, 0, 0, 0}, F(0, 0, 0, 1),
+     false, 0, 0},
+    // Closed and opened again: the last block rules; the short close shows for one pass.
+    {"closed then open", true, F(0, 0, 0, 1), {0x14, 0, 0, 0, 0x10, 0, 0, 0}, F(0, 0, 0, 0),
+     false, 1, 0},
+    {"closed then open from closed", true, F(0, 0, 0, 0), {0x14, 0, 0, 0, 0x10, 0, 0, 0},
+     F(0, 0, 0, 1), false, -1, 0},
+    {"open then closed from open", true, F(0, 0, 0, 1), {0x10, 0, 0, 0, 0x14, 0, 0, 0},
+     F(0, 0, 0, 0), false, -1, 0},
+    {"cover closed again in the same read", true, F(0, 0, 0, 0),
+     {0x3C, 0, 0, 0, 0x14, 0, 0, 0x0F}, F(0, 0, 0, 0), false, -1, 0},
+    {"block then id reply", true, F(0, 0, 1, 0), {0x10, 0, 0, 0, 0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0},
+     F(0, 0, 0, 1), true, -1, 0},
+    {"id reply then block", true, F(0, 0, 1, 0), {0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0, 0x3C, 0, 0, 0},
+     F(1, 0, 1, 0), true, -1, 0},
+    {"id reply alone", true, F(0, 0, 0, 0), {0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0}, F(0, 0, 0, 0),
+     true, -1, 0},
+    {"reply bytes and garbage around a block", true, F(0, 0, 1, 1),
+     {0x12, 0xFF, 0x14, 0, 0, 0, 0x16}, F(0, 0, 0, 0), false, -1, 0},
+    {"block split at the end", true, F(0, 0, 1, 0), {0x10, 0, 0, 0, 0x3C, 0}, F(0, 0, 0, 1), false,
+     -1, 2},
+    {"id reply split at the end", true, F(0, 0, 0, 0), {0x37, 0x22, 0x46}, F(0, 0, 0, 0), false, -1,
+     3},
+    {"a seven that cannot be the reply is no carry", true, F(0, 0, 0, 0),
+     {0x37, 0x22, 0x46, 0x46, 0x46, 0x00}, F(0, 0, 0, 0), false, -1, 0},
+    {"tail of a block cut off at the start", true, F(0, 0, 1, 0), {0x0F, 0x00, 0x14, 0, 0, 0},
+     F(0, 0, 0, 0), false, -1, 0},
+    {"impact id reply CR", false, F(0, 0, 0, 0), {0x0D}, F(0, 0, 0, 0), true, -1, 0},
+    {"impact id reply space", false, F(0, 0, 0, 0), {0x31, 0x32, 0x20}, F(0, 0, 0, 0), true, -1, 0},
+    {"impact: four bytes are no id reply", false, F(0, 0, 0, 0), {0x31, 0x32, 0x33, 0x0D},
+     F(0, 0, 0, 0), false, -1, 0},
+    {"thermal: CR is no id reply", true, F(0, 0, 0, 0), {0x0D}, F(0, 0, 0, 0), false, -1, 0},
+    {"impact: the 7-byte form is not the impact reply", false, F(0, 0, 0, 0),
+     {0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0}, F(0, 0, 0, 0), false, -1, 0},
+};
+
+TEST(StatusRead, Table) {
+  for (const auto& c : kReads) {
+    PrinterFlags f = c.before;
+    const StatusReadResult r = DecodeStatusRead(c.read.data(), c.read.size(), c.thermal, f);
+    EXPECT_EQ(f.coverOpen, c.after.coverOpen) << c.what;
+    EXPECT_EQ(f.paperEnd, c.after.paperEnd) << c.what;
+    EXPECT_EQ(f.offline, c.after.offline) << c.what;
+    EXPECT_EQ(f.drawerState, c.after.drawerState) << c.what;
+    EXPECT_EQ(r.processIdSeen, c.idSeen) << c.what;
+    EXPECT_EQ(r.pendingDrawerState, c.pending) << c.what;
+    EXPECT_EQ(r.carry, c.carry) << c.what;
+  }
+}
+
+TEST(StatusRead, StrayReplyBytesAreHandedOnInOrder) {
+  const Bytes read = {0x16, 0x10, 0, 0, 0, 0x12, 0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0x00, 0x72};
+  PrinterFlags f;
+  const StatusReadResult r = DecodeStatusRead(read.data(), read.size(), true, f);
+  ASSERT_EQ(r.replyCount, 3);
+  EXPECT_EQ(r.replies[0], 0x16);
+  EXPECT_EQ(r.replies[1], 0x12);
+  EXPECT_EQ(r.replies[2], 0x72);
+  EXPECT_TRUE(r.processIdSeen);
+  EXPECT_EQ(f.drawerState, 1);
+}
+
+// Feeding a stream in two reads, keeping the carry in front of the second, gives the same flags
+// and the same id replies as the whole stream at once, wherever the stream is cut.
+TEST(StatusRead, CarryMakesTheCutPointIrrelevant) {
+  const Bytes stream = {0x14, 0, 0, 0x0F, 0x3C, 0, 0, 0, 0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0,
+                        0x18, 0, 0x0F, 0, 0x10, 0, 0, 0};
+  PrinterFlags whole;
+  const auto all = DecodeStatusRead(stream.data(), stream.size(), true, whole);
+  for (size_t cut = 1; cut < stream.size(); ++cut) {
+    PrinterFlags f;
+    const auto a = DecodeStatusRead(stream.data(), cut, true, f);
+    if (a.pendingDrawerState >= 0) f.drawerState = a.pendingDrawerState;
+    Bytes rest(stream.begin() + static_cast<long>(cut - a.carry), stream.end());
+    const auto b = DecodeStatusRead(rest.data(), rest.size(), true, f);
+    if (b.pendingDrawerState >= 0) f.drawerState = b.pendingDrawerState;
+    EXPECT_EQ(a.processIdSeen || b.processIdSeen, all.processIdSeen) << "cut " << cut;
+    EXPECT_EQ(f.coverOpen, whole.coverOpen) << "cut " << cut;
+    EXPECT_EQ(f.paperEnd, whole.paperEnd) << "cut " << cut;
+    EXPECT_EQ(f.drawerState, whole.drawerState) << "cut " << cut;
+    EXPECT_EQ(a.blocks + b.blocks, all.blocks) << "cut " << cut;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "transport/protocol/status_read.h"
+
+#include "transport/protocol/status_bytes.h"
+
+namespace escpos {
+
+const uint8_t kProcessIdRequest[11] = {0x1D, 0x28, 0x48, 0x06, 0x00, 0x30,
+                                       0x30, 0x46, 0x46, 0x46, 0x46};
+
+namespace {
+
+constexpr uint8_t kIdFirst = 0x37, kIdSixth = 0x46;
+
+bool BlockIsClean(const uint8_t* blk) {
+  const uint8_t b = blk[1], c = blk[2], d = blk[3];
+  if (b != 0) return false;
+  return (c == 0x00 && d == 0x00) || (c == 0x00 && d == 0x0F) || (c == 0x03 && d == 0x0F);
+}
+
+// One block's effect on the flags; the drawer state changes only through a clean online block.
+void ApplyBlock(const uint8_t* blk, PrinterFlags& f) {
+  const uint8_t a = blk[0], c = blk[2];
+  const bool clean = BlockIsClean(blk);
+  if (a == 0x38 || a == 0x3C) {
+    f.coverOpen = 1;
+    f.paperEnd = 0;
+    f.offline = 1;
+    return;
+  }
+  if (clean && (a == 0x10 || a == 0x14)) {
+    f.drawerState = a == 0x10 ? 1 : 0;
+    f.coverOpen = 0;
+    f.paperEnd = 0;
+    f.offline = 0;
+    return;
+  }
+  if (!clean && c == 0x0F && (a == 0x18 || a == 0x1C)) {
+    f.coverOpen = 0;
+    f.paperEnd = 1;
+    f.offline = 1;
+    return;
+  }
+  if (!clean && c == 0x03 && (a == 0x10 || a == 0x14)) {
+    f.coverOpen = 0;
+    f.paperEnd = 0;
+    f.offline = 0;
+  }
+}
+
+void KeepReply(StatusReadResult& r, uint8_t b) {
+  if (r.replyCount == StatusReadResult::kMaxReplies) {
+    for (int i = 1; i < r.replyCount; ++i) r.replies[i - 1] = r.replies[i];
+    --r.replyCount;
+  }
+  r.replies[r.replyCount++] = b;
+}
+
+}  // namespace
+
+StatusReadResult DecodeStatusRead(const uint8_t* bytes, size_t count, bool thermal,
+                                  PrinterFlags& flags) {
+  StatusReadResult r;
+  if (bytes == nullptr || count == 0) return r;
+
+  if (!thermal && count <= 3 && (bytes[count - 1] == 0x20 || bytes[count - 1] == 0x0D))
+    r.processIdSeen = true;
+
+  const int drawerBefore = flags.drawerState;
+  int passing = drawerBefore;   // a drawer state seen inside the read that differs from the start
+  size_t i = 0;
+  while (i < count) {
+    const uint8_t b = bytes[i];
+    const size_t left = count - i;
+    if (thermal && b == kIdFirst) {
+      if (left < kProcessIdReplyLength) {
+        // The rest may still come, unless what is here already rules the reply out.
+        if (left <= 5 || bytes[i + 5] == kIdSixth) {
+          r.carry = left;
+          break;
+        }
+      } else if (bytes[i + 5] == kIdSixth) {
+        r.processIdSeen = true;
+        i += kProcessIdReplyLength;
+        continue;
+      }
+      ++i;
+      continue;
+    }
+    if (IsStatusBlockStart(b)) {
+      if (left < 4) {
+        r.carry = left;
+        break;
+      }
+      ApplyBlock(bytes + i, flags);
+      ++r.blocks;
+      if (flags.drawerState != drawerBefore) passing = flags.drawerState;
+      i += 4;
+      continue;
+    }
+    if (IsStatusReplyByte(b)) KeepReply(r, b);
+    ++i;
+  }
+
+  // The drawer opened and closed again (or the reverse) between two reads: show the passing
+  // state for one pass so that it is not missed, then the last block's state.
+  if (flags.drawerState == drawerBefore && passing != drawerBefore) {
+    r.pendingDrawerState = flags.drawerState;
+    flags.drawerState = passing;
+  }
+  return r;
+}
+
+}  // namespace escpos

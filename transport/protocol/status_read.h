@@ -1,0 +1,42 @@
+#pragma once
+// Decoding of what the status thread reads from the printer: automatic-status-back blocks,
+// the process-identifier reply and stray DLE EOT reply bytes, in the order they arrived.
+#include <cstddef>
+#include <cstdint>
+
+namespace escpos {
+
+// The printer-side flags that status blocks drive. drawerState is raw: 1 = pin 3 low.
+struct PrinterFlags {
+  int coverOpen = 0;
+  int paperEnd = 0;
+  int offline = 0;
+  int drawerState = 0;
+};
+
+struct StatusReadResult {
+  static constexpr int kMaxReplies = 8;
+  bool processIdSeen = false;
+  int blocks = 0;               // status blocks found
+  // When the drawer changed and changed back inside one read, drawerState shows the passing
+  // state now and the state of the last block waits here to be applied at the next pass; -1: none.
+  int pendingDrawerState = -1;
+  // Bytes at the end that begin a block or reply not complete yet: the caller keeps them in
+  // front of the next read.
+  size_t carry = 0;
+  // DLE EOT reply bytes found among the rest, the last kMaxReplies of them, oldest first.
+  uint8_t replies[kMaxReplies] = {};
+  int replyCount = 0;
+};
+
+// The process-identifier request and the thermal printer's reply: 7 bytes, '7' first, 'F' sixth.
+extern const uint8_t kProcessIdRequest[11];
+constexpr size_t kProcessIdReplyLength = 7;
+
+// Decodes one read. Each status block is applied in turn, so the flags end as the last block
+// says; `thermal` selects the process-identifier reply's form (an impact printer answers 1 to 3
+// bytes ending in CR or a space).
+StatusReadResult DecodeStatusRead(const uint8_t* bytes, size_t count, bool thermal,
+                                  PrinterFlags& flags);
+
+}  // namespace escpos

@@ -1,0 +1,146 @@
+// Claim-time checks: the status probe, the identity handshake and the start of the status thread.
+#include <cstring>
+
+#include "transport/protocol/drawer_sensor.h"
+#include "transport/protocol/identity.h"
+#include "transport/protocol/status_bytes.h"
+#include "transport/serial/serial_port.h"
+
+namespace {
+const uint8_t kNul[1] = {0x00};
+const uint8_t kDrawerQuery[3] = {0x10, 0x04, 0x01};
+
+void RandomBytes(uint8_t* out, size_t n) {
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  uint64_t x = static_cast<uint64_t>(t.QuadPart) ^ (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^
+               static_cast<uint64_t>(GetTickCount()) ^ reinterpret_cast<uintptr_t>(out);
+  for (size_t i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    out[i] = static_cast<uint8_t>(x >> 24);
+  }
+}
+}  // namespace
+
+int CSerialPort::Claim(unsigned long timeoutMs) {
+  m_bOffline = 0;
+  m_bCoverOpen = 0;
+  m_bPaperEnd = 0;
+  m_bError = 0;
+  m_nClaimTimeout = timeoutMs;
+
+  int r = Check();
+  if (r != 0) {
+    const DWORD first = GetTickCount();
+    while (r != 0) {
+      if (GetTickCount() - first > timeoutMs) {
+        ReleaseSideMark();
+        return r;
+      }
+      r = Check();
+    }
+    Sleep(500);
+  }
+  if (IsThermal() && KALDO_ID_Chick() != 0) {
+    ReleaseSideMark();
+    return 106;
+  }
+  if (IsDrawerSide()) return 0;
+
+  m_bStop = 0;
+  m_bOffline = 1;   // the first pass switches automatic status back on
+  m_bPowerOff = 0;
+  m_bThreadStarted = 0;
+  m_nCarry = 0;
+  m_nPendingDrawer = -1;
+  m_hThreadExit = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  m_bStatusThreadRunning = 1;   // from here on the status thread is the port's reader
+  DWORD id = 0;
+  m_pStatusThread = CreateThread(nullptr, 0, &CSerialPort::StatusThread, this, 0, &id);
+  if (m_pStatusThread == nullptr) {
+    m_bStatusThreadRunning = 0;
+    CloseHandle(m_hThreadExit);
+    m_hThreadExit = nullptr;
+    ReleaseSideMark();
+    return 111;
+  }
+  m_dwStatusThreadId = id;
+  while (!m_bThreadStarted) Sleep(200);
+  Sleep(250);
+  return 0;
+}
+
+int CSerialPort::Check() { return IsThermal() ? CheckThermal() : CheckOther(); }
+
+int CSerialPort::CheckThermal() {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (GetTickCount() - start > 2000) return 112;
+    uint8_t buf[256];
+    int n = 0;
+    Write(escpos::kClaimProbe, sizeof escpos::kClaimProbe);
+    Sleep(100);
+    // Reads add to what came before, so a reply split over reads is still whole.
+    n += Read(buf + n, sizeof buf - n);
+    escpos::ProbeReply reply = escpos::DecodeClaimProbeReply(buf, n);
+    for (int again = 0; again < 5 && reply.verdict == escpos::ProbeVerdict::Incomplete; ++again) {
+      Sleep(50);
+      if (n == static_cast<int>(sizeof buf)) n = 0;
+      n += Read(buf + n, sizeof buf - n);
+      reply = escpos::DecodeClaimProbeReply(buf, n);
+    }
+    if (reply.verdict == escpos::ProbeVerdict::Incomplete) continue;
+    m_bCtsOffAtClaim = LineCtsOn() ? 0 : 1;
+    if (reply.verdict == escpos::ProbeVerdict::CoverOpen) return 201;
+    if (reply.verdict == escpos::ProbeVerdict::PaperEnd) return 203;
+    if (reply.drawerPinLow >= 0) m_DrawerState = reply.drawerPinLow;
+    return 0;
+  }
+}
+
+int CSerialPort::CheckOther() {
+  if (!Write(kNul, sizeof kNul)) return 0;
+  Write(kDrawerQuery, sizeof kDrawerQuery);
+  Sleep(100);
+  uint8_t buf[256];
+  int n = Read(buf, sizeof buf);
+  for (int again = 0; again < 5 && n == 0; ++again) {
+    Sleep(50);
+    n = Read(buf, sizeof buf);
+  }
+  if (n == 0) {
+    m_DrawerState = m_pDrawer == nullptr ? 1 : 0;
+    return 0;
+  }
+  if (m_pDrawer != nullptr) m_DrawerState = DrawerStatusFromReply(buf, n);
+  return 0;
+}
+
+int CSerialPort::KALDO_ID_Chick() {
+  uint8_t random[escpos::kIdentityRandomSize];
+  RandomBytes(random, sizeof random);
+  const escpos::IdentityChallenge challenge = escpos::MakeIdentityChallenge(random);
+  const escpos::IdentityAnswer expected = escpos::ExpectedIdentityAnswer(challenge);
+  if (!Write(challenge.data(), static_cast<long>(challenge.size()))) return 106;
+  Sleep(100);
+  uint8_t buf[256];
+  size_t n = 0;
+  int quiet = 0;
+  for (int reads = 0; reads < 61; ++reads) {
+    if (n == sizeof buf) {
+      // Keep the newest bytes; the answer cannot be longer than the kept part.
+      std::memmove(buf, buf + sizeof buf / 2, sizeof buf / 2);
+      n = sizeof buf / 2;
+    }
+    const int got = Read(buf + n, static_cast<unsigned long>(sizeof buf - n));
+    n += static_cast<size_t>(got);
+    if (escpos::FindIdentityAnswer(buf, n, expected)) return 0;
+    // A whole reply came and the line stayed quiet since: it was not the expected one.
+    quiet = got == 0 ? quiet + 1 : 0;
+    if (quiet >= 3 && n >= escpos::kIdentityReplySize) return 106;
+    Sleep(50);
+  }
+  return 106;
+}
