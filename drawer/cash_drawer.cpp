@@ -16,12 +16,9 @@ constexpr DWORD kThreadStartMs = 5000;
 constexpr int kPauseRounds = 3;
 constexpr DWORD kPauseRoundMs = 200;
 
-constexpr bool SameText(const char* a, const char* b) {
-  return *a == *b && (*a == '\0' || SameText(a + 1, b + 1));
-}
 // The COM port object serves the serial library; the other libraries' drawer needs its own
 // transport, and until that exists their drawer refuses to open.
-constexpr bool kSerialTransport = SameText(build::kLibraryName, "Serivo");
+constexpr bool kSerialTransport = build::kTransportKind == printer_core::TransportKind::Serial;
 
 DISPID LookUpName(IDispatch* control, const wchar_t* name) {
   DISPID id = DISPID_UNKNOWN;

@@ -1,10 +1,6 @@
-// The printer's side of the port and drawer links, until the printer service object defines
-// them: no printer output is ever in progress and no process-identifier reply is awaited.
-// Removed when the printer object's own definitions arrive.
+// What the drawer reads from the printer that shares its port, until the printer object keeps a
+// busy flag and the time of its last write: the printer counts as idle.
 #include "drawer/drawer_printer_link.h"
-#include "transport/port_links.h"
 
-void PortOutputComplete(CPOSPrinter*) {}
-void PortClearDownloadMarks(CPOSPrinter*) {}
 int DrawerPrinterBusy(CPOSPrinter*) { return 0; }
 unsigned long DrawerPrinterLastWriteTick(CPOSPrinter*) { return 0; }

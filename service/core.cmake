@@ -5,7 +5,9 @@ add_library(printer_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/printer_settings_decode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/status_rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/status_change_queue.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/bitmap_slots.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/bitmap_slots.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/printer_properties.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/event_queue.cpp)
 target_include_directories(printer_core PUBLIC ${PROJECT_ROOT})
 target_link_libraries(printer_core PUBLIC opos_codes Threads::Threads)
 

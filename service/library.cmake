@@ -12,5 +12,10 @@ target_sources(so_library INTERFACE
 add_library(so_printer INTERFACE)
 target_sources(so_printer INTERFACE
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_dispatch.cpp)
-target_link_libraries(so_printer INTERFACE opos_codes)
+  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_dispatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_lifecycle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_events.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_properties.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_status.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/event_interface.cpp)
+target_link_libraries(so_printer INTERFACE opos_codes printer_core opos_service_portable)

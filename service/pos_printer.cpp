@@ -5,10 +5,36 @@
 #include "service/build_identity.h"
 #include "service/opos_codes.h"
 
-CPOSPrinter::CPOSPrinter()
-    : platform::AutomationObject(ToGuid(build::kPrinterDispatchIid), DispatchMap()) {}
+namespace {
 
-CPOSPrinter::~CPOSPrinter() = default;
+HANDLE ManualResetEvent() { return CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+
+void CloseIfOpen(HANDLE* handle) {
+  if (*handle) CloseHandle(*handle);
+  *handle = nullptr;
+}
+
+}  // namespace
+
+// The synchronisation objects live as long as the object: a claim resets them, and a thread or
+// a late window message never meets a handle that a release has closed.
+CPOSPrinter::CPOSPrinter()
+    : platform::AutomationObject(ToGuid(build::kPrinterDispatchIid), DispatchMap()) {
+  InitializeCriticalSection(&m_StateLock);
+  for (HANDLE* h : {&m_hEventQueued, &m_hFreezeGate, &m_hCOFreezeGate, &m_hErrorHandled,
+                    &m_hStop, &m_hStatusPoll, &m_hStatusChange, &m_hJobAdded})
+    *h = ManualResetEvent();
+}
+
+// An object that goes while claimed stops its threads and leaves the port first.
+CPOSPrinter::~CPOSPrinter() {
+  if (Claimed()) ReleaseDevice();
+  m_CO.Detach();
+  for (HANDLE* h : {&m_hEventQueued, &m_hFreezeGate, &m_hCOFreezeGate, &m_hErrorHandled,
+                    &m_hStop, &m_hStatusPoll, &m_hStatusChange, &m_hJobAdded})
+    CloseIfOpen(h);
+  DeleteCriticalSection(&m_StateLock);
+}
 
 IUnknown* CPOSPrinter::CreateObject() {
   CPOSPrinter* printer = new (std::nothrow) CPOSPrinter;
@@ -16,18 +42,9 @@ IUnknown* CPOSPrinter::CreateObject() {
 }
 
 // Until a method is built it answers that the call is not available.
-long CPOSPrinter::COFreezeEvents(long) { return OPOS_E_ILLEGAL; }
-long CPOSPrinter::GetPropertyNumber(long) { return OPOS_E_ILLEGAL; }
-void CPOSPrinter::SetPropertyNumber(long, long) {}
-std::string CPOSPrinter::GetPropertyString(long) { return std::string(); }
-void CPOSPrinter::SetPropertyString(long, const char*) {}
-long CPOSPrinter::OpenService(const char*, const char*, IDispatch*) { return OPOS_E_ILLEGAL; }
 long CPOSPrinter::CheckHealth(long) { return OPOS_E_ILLEGAL; }
-long CPOSPrinter::ClaimDevice(long) { return OPOS_E_ILLEGAL; }
 long CPOSPrinter::ClearOutput() { return OPOS_E_ILLEGAL; }
-long CPOSPrinter::CloseService() { return OPOS_E_ILLEGAL; }
 long CPOSPrinter::DirectIO(long, long*, std::string*) { return OPOS_E_ILLEGAL; }
-long CPOSPrinter::ReleaseDevice() { return OPOS_E_ILLEGAL; }
 long CPOSPrinter::BeginInsertion(long) { return OPOS_E_ILLEGAL; }
 long CPOSPrinter::BeginRemoval(long) { return OPOS_E_ILLEGAL; }
 long CPOSPrinter::CutPaper(long) { return OPOS_E_ILLEGAL; }

@@ -4,10 +4,24 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "build_traits.h"
 #include "platform/automation_object.h"
 #include "platform/module_state.h"
+#include "platform/worker_thread.h"
+#include "service/bitmap_slots.h"
+#include "service/debug_log.h"
+#include "service/event_interface.h"
+#include "service/event_queue.h"
+#include "service/printer_properties.h"
+#include "service/printer_settings.h"
+#include "service/status_change_queue.h"
+#include "service/status_rules.h"
 
 class CPOSPrinter : public platform::AutomationObject {
  public:
@@ -64,7 +78,92 @@ class CPOSPrinter : public platform::AutomationObject {
   long Close();
 
  private:
+  friend void PortOutputComplete(CPOSPrinter* printer);
+  friend void PortClearDownloadMarks(CPOSPrinter* printer);
+
   static platform::DispatchTable DispatchMap();
 
+  // Lifecycle (pos_printer_lifecycle.cpp).
+  void ReadConfiguration(const std::string& keyPath);
+  long FailClaim(long result, long extended);
+  bool StartWorker(platform::WorkerThread& thread, platform::WorkerThread::Body body,
+                   const char* logLine);
+  void StopWorkers();
+  void DoDeviceEnabled(long Number);
+  static void PrinterEventFired(void* self, platform::WorkerThread& thread);
+  bool IsThermalPrinter() const;
+
+  // Events (pos_printer_events.cpp).
+  void QueueEvent(std::unique_ptr<COPOSEvent> record);
+  void DoFreezeEvents(long Number);
+  static void EventThread(void* self, platform::WorkerThread& thread);
+  static void DeliverEvent(void* self, COPOSEvent& record);
+  void SetState(long state);
+
+  // Status (pos_printer_status.cpp).
+  static void StatusUpdateHandler(void* self, platform::WorkerThread& thread);
+  static void StatusHandler(void* self, platform::WorkerThread& thread);
+  static void AsyncPrintHandler(void* self, platform::WorkerThread& thread);
+  void DoFlagWhenIdle(long Number);
+
+  // Properties (pos_printer_properties.cpp).
+  bool CheckClaimed(const char* propertyName);
+  long Prop(long index) const { return m_Props.Get(index); }
+  void SetProp(long index, long value) { m_Props.Set(index, value); }
+  long Result(long code) {
+    SetProp(PIDX_ResultCode, code);
+    return code;
+  }
+  bool Claimed() const { return Prop(PIDX_Claimed) != 0; }
+  bool Enabled() const { return Prop(PIDX_DeviceEnabled) != 0; }
+
   platform::ModuleLock m_AppLock;  // the library stays loaded while the object lives
+
+  // Properties: numbers by index; the texts that change under m_TextLock.
+  printer_core::PrinterProperties m_Props;
+  std::atomic<int> m_ErrorText{0};  // printer_core::ErrorText
+  mutable std::mutex m_TextLock;
+  std::string m_CheckHealthText;
+  std::string m_PageModeArea = "512,832";
+  std::string m_PageModePrintArea = "0,0,0,0";
+  std::string m_DeviceName;  // the configured device name: the printer-type tests read it
+
+  printer_core::CommInfo CommInfo;
+  build::Port m_pp;
+  CDebugLog m_Log;
+
+  // Event delivery.
+  CEventInterface m_EventInterface;
+  CPOSPrinterCO m_CO;
+  printer_core::EventQueue m_EventList;
+  CRITICAL_SECTION m_StateLock;  // State changes around SOError
+  HANDLE m_hEventQueued = nullptr;
+  HANDLE m_hFreezeGate = nullptr;
+  HANDLE m_hCOFreezeGate = nullptr;
+  std::atomic<long> m_bCOFreeze{0};
+  std::atomic<long> m_nErrorResponse{0};
+  HANDLE m_hErrorHandled = nullptr;
+
+  // Worker threads: one exit event per started thread, kept by its WorkerThread.
+  std::atomic<long> m_bStop{0};
+  HANDLE m_hStop = nullptr;
+  std::atomic<long> m_bQuietSinceEnable{0};
+  platform::WorkerThread m_EventThread;
+  platform::WorkerThread m_StatusUpdateThread;
+  platform::WorkerThread m_StatusThread;
+  platform::WorkerThread m_AsyncThread;
+  std::vector<std::unique_ptr<platform::WorkerThread>> m_EventFiredThreads;
+  std::atomic<DWORD> m_EventThreadId{0};
+
+  // Status monitoring.
+  HANDLE m_hStatusPoll = nullptr;
+  HANDLE m_hStatusChange = nullptr;
+  printer_core::StatusMonitor m_StatusMemory;
+  printer_core::StatusChangeQueue m_StatusChanges;
+
+  // Output (asynchronous jobs arrive with the output methods).
+  HANDLE m_hJobAdded = nullptr;
+  std::atomic<long> m_OutputComplemetFlag{0};
+
+  printer_core::BitmapSlotTable m_Bitmaps;
 };

@@ -3,8 +3,15 @@
 // record of the deliverable it is compiled into.
 #include "builds/build_traits_common.h"
 #include "version_texts.h"
+#include "service/printer_settings.h"
+#include "service/placeholder_port.h"
 
 namespace build {
+
+// Which registry values the printer reads, and in what order.
+constexpr printer_core::TransportKind kTransportKind = printer_core::TransportKind::Network;
+// The port object of this deliverable: a placeholder until its transport is built.
+using Port = ::CPlaceholderPort;
 
 constexpr char kLibraryName[] = "Netivo";
 constexpr char kApplicationClassName[] = "CParivoApp";

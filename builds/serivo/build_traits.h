@@ -3,8 +3,15 @@
 // record of the deliverable it is compiled into.
 #include "builds/build_traits_common.h"
 #include "version_texts.h"
+#include "service/printer_settings.h"
+#include "transport/serial/serial_port.h"
 
 namespace build {
+
+// Which registry values the printer reads, and in what order.
+constexpr printer_core::TransportKind kTransportKind = printer_core::TransportKind::Serial;
+// The port object of this deliverable.
+using Port = ::CSerialPort;
 
 constexpr char kLibraryName[] = "Serivo";
 constexpr char kApplicationClassName[] = "CSerivoApp";

@@ -1,6 +1,9 @@
 // Each service-object library as a control object uses it: class objects, unloading, the two
 // dispatch maps with every name, DISPID and parameter type, and the version resource.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
@@ -185,7 +188,15 @@ void CheckMap(IDispatch* object, const std::vector<MethodSignature>& methods, si
     ASSERT_EQ(hr, S_OK);
     ASSERT_EQ(id, static_cast<DISPID>(i + 1));
 
-    // Called as a control object would: methods are placeholders that answer "illegal".
+    // Called as a control object would: methods not built yet are placeholders that answer
+    // "illegal"; the printer's lifecycle and property methods and every drawer method answer by
+    // the object's state.
+    static const char* const kBuilt[] = {"COFreezeEvents", "GetPropertyNumber", "OpenService",
+                                         "ClaimDevice", "CloseService", "ReleaseDevice",
+                                         "Claim", "Release", "Close"};
+    const bool built = std::string(what) == "drawer" ||
+                       (std::string(what) == "printer" &&
+                        std::find(std::begin(kBuilt), std::end(kBuilt), name) != std::end(kBuilt));
     const size_t count = strlen(m.params);
     ArgumentStore store;
     std::vector<VARIANT> args;
@@ -194,7 +205,7 @@ void CheckMap(IDispatch* object, const std::vector<MethodSignature>& methods, si
     ASSERT_EQ(CallMethod(object, id, args, &result, nullptr, DISPATCH_METHOD | DISPATCH_PROPERTYGET), S_OK);
     if (m.result == 'l') {
       EXPECT_EQ(result.vt, VT_I4);
-      EXPECT_EQ(result.lVal, kIllegal);
+      if (!built) EXPECT_EQ(result.lVal, kIllegal);
     } else if (m.result == 's') {
       ASSERT_EQ(result.vt, VT_BSTR);
       EXPECT_EQ(SysStringLen(result.bstrVal), 0u);

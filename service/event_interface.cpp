@@ -1,0 +1,112 @@
+#include "service/event_interface.h"
+
+#include "platform/ansi_text.h"
+
+namespace {
+
+constexpr UINT kDeliverMessage = WM_APP + 0x0FF;
+
+}  // namespace
+
+bool CPOSPrinterCO::Bind(IDispatch* controlObject) {
+  m_Driver.Attach(controlObject);
+  struct Name {
+    const wchar_t* name;
+    DISPID* id;
+  };
+  const Name names[] = {{L"SODirectIO", &m_idSODirectIO},
+                        {L"SOError", &m_idSOError},
+                        {L"SOOutputComplete", &m_idSOOutputComplete},
+                        {L"SOStatusUpdate", &m_idSOStatusUpdate}};
+  for (const Name& n : names) {
+    if (FAILED(m_Driver.LookUp(n.name, n.id))) {
+      m_Driver.Detach();
+      return false;
+    }
+  }
+  return true;
+}
+
+void CPOSPrinterCO::InvokeSODirectIO(long eventNumber, long* pData, std::string* pString) {
+  LONG data = *pData;
+  BSTR text = platform::BstrFromAnsi(*pString);
+  const VARIANTARG args[] = {platform::DispatchDriver::Long(eventNumber),
+                             platform::DispatchDriver::LongRef(&data),
+                             platform::DispatchDriver::BstrRef(&text)};
+  m_Driver.Call(m_idSODirectIO, args, 3);
+  *pData = data;
+  *pString = platform::AnsiFromBstr(text);
+  SysFreeString(text);
+}
+
+void CPOSPrinterCO::InvokeSOError(long resultCode, long resultCodeExtended, long errorLocus,
+                                  long* pErrorResponse) {
+  LONG response = *pErrorResponse;
+  const VARIANTARG args[] = {platform::DispatchDriver::Long(resultCode),
+                             platform::DispatchDriver::Long(resultCodeExtended),
+                             platform::DispatchDriver::Long(errorLocus),
+                             platform::DispatchDriver::LongRef(&response)};
+  m_Driver.Call(m_idSOError, args, 4);
+  *pErrorResponse = response;
+}
+
+void CPOSPrinterCO::InvokeSOOutputComplete(long outputId) {
+  const VARIANTARG args[] = {platform::DispatchDriver::Long(outputId)};
+  m_Driver.Call(m_idSOOutputComplete, args, 1);
+}
+
+void CPOSPrinterCO::InvokeSOStatusUpdate(long data) {
+  const VARIANTARG args[] = {platform::DispatchDriver::Long(data)};
+  m_Driver.Call(m_idSOStatusUpdate, args, 1);
+}
+
+CEventInterface::CEventInterface() {
+  InitializeCriticalSection(&m_Lock);
+  m_hDelivered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
+CEventInterface::~CEventInterface() {
+  m_Window.Destroy();
+  m_Pending.reset();
+  if (m_hDelivered) CloseHandle(m_hDelivered);
+  DeleteCriticalSection(&m_Lock);
+}
+
+bool CEventInterface::Create(Deliver deliver, void* owner) {
+  m_Deliver = deliver;
+  m_Owner = owner;
+  if (Created()) return true;
+  return m_Window.Create(L"EventInterfaceWindow", &CEventInterface::OnMessage, this);
+}
+
+void CEventInterface::FireEvent(std::unique_ptr<COPOSEvent> record, HANDLE stop) {
+  if (!record || !Created() || !m_hDelivered) return;
+  ResetEvent(m_hDelivered);
+  EnterCriticalSection(&m_Lock);
+  m_Pending = std::move(record);
+  LeaveCriticalSection(&m_Lock);
+  if (PostMessageW(m_Window.Handle(), kDeliverMessage, 0, 0)) {
+    const HANDLE waits[] = {m_hDelivered, stop};
+    WaitForMultipleObjects(stop ? 2 : 1, waits, FALSE, INFINITE);
+  }
+  // Delivered, or stopping (or the window is gone): whatever was not taken is dropped.
+  EnterCriticalSection(&m_Lock);
+  m_Pending.reset();
+  LeaveCriticalSection(&m_Lock);
+}
+
+void CEventInterface::DeliverPending() {
+  EnterCriticalSection(&m_Lock);
+  std::unique_ptr<COPOSEvent> record = std::move(m_Pending);
+  LeaveCriticalSection(&m_Lock);
+  if (!record) return;  // taken back by a stop, or a stale message
+  if (m_Deliver) m_Deliver(m_Owner, *record);
+  SetEvent(m_hDelivered);
+}
+
+bool CEventInterface::OnMessage(void* context, UINT message, WPARAM, LPARAM, LRESULT* result) {
+  if (message != kDeliverMessage) return false;
+  static_cast<CEventInterface*>(context)->DeliverPending();
+  *result = 0;
+  return true;
+}

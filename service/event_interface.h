@@ -1,0 +1,68 @@
+// CEventInterface: the printer's hidden event window and its proxy of the control object.
+// The window belongs to the thread that opened the service (the control object's thread);
+// EventThread hands it one record at a time and the window procedure makes the control-object
+// call there, so the application receives every event on its own thread, in queue order.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "platform/dispatch_driver.h"
+#include "platform/message_window.h"
+#include "service/opos_event.h"
+
+// The control object's callbacks, found by name at OpenService.
+class CPOSPrinterCO {
+ public:
+  // Attaches without a reference and looks the four names up one by one. On a failed lookup the
+  // proxy is detached again and the answer is false.
+  bool Bind(IDispatch* controlObject);
+  void Detach() { m_Driver.Detach(); }
+  bool Bound() const { return m_Driver.Target() != nullptr; }
+
+  void InvokeSODirectIO(long eventNumber, long* pData, std::string* pString);
+  void InvokeSOError(long resultCode, long resultCodeExtended, long errorLocus,
+                     long* pErrorResponse);
+  void InvokeSOOutputComplete(long outputId);
+  void InvokeSOStatusUpdate(long data);
+
+ private:
+  platform::DispatchDriver m_Driver;
+  DISPID m_idSODirectIO = DISPID_UNKNOWN;
+  DISPID m_idSOError = DISPID_UNKNOWN;
+  DISPID m_idSOOutputComplete = DISPID_UNKNOWN;
+  DISPID m_idSOStatusUpdate = DISPID_UNKNOWN;
+};
+
+class CEventInterface {
+ public:
+  // Delivers one record on the window's thread; the owner supplies it.
+  using Deliver = void (*)(void* owner, COPOSEvent& record);
+
+  CEventInterface();
+  ~CEventInterface();
+  CEventInterface(const CEventInterface&) = delete;
+  CEventInterface& operator=(const CEventInterface&) = delete;
+
+  // Creates the window on the calling thread (once).
+  bool Create(Deliver deliver, void* owner);
+  bool Created() const { return m_Window.Handle() != nullptr; }
+
+  // From EventThread: hands the record to the window's thread and waits until it has been
+  // delivered or `stop` is signalled. A record not yet delivered when stop comes is taken back
+  // and dropped; one already being delivered finishes on the window's thread.
+  void FireEvent(std::unique_ptr<COPOSEvent> record, HANDLE stop);
+
+ private:
+  static bool OnMessage(void* context, UINT message, WPARAM wParam, LPARAM lParam,
+                        LRESULT* result);
+  void DeliverPending();
+
+  platform::MessageWindow m_Window;
+  HANDLE m_hDelivered = nullptr;  // manual-reset: set when the record in flight was delivered
+  CRITICAL_SECTION m_Lock;        // guards m_Pending
+  std::unique_ptr<COPOSEvent> m_Pending;
+  Deliver m_Deliver = nullptr;
+  void* m_Owner = nullptr;
+};

@@ -1,0 +1,284 @@
+// OpenService, ClaimDevice, enabling, ReleaseDevice and CloseService: the object's states, its
+// worker threads and the port's calling order.
+#include <string>
+
+#include "service/opos_codes.h"
+#include "service/pos_printer.h"
+#include "service/printer_settings_registry.h"
+
+namespace {
+
+constexpr DWORD kInitRetryMs = 100;
+constexpr long kMinClaimMs = 3000;
+constexpr DWORD kThreadStartLimitMs = 10000;  // a thread that never confirms fails the claim
+constexpr DWORD kEnableQuietMs = 1000;
+constexpr unsigned char kStatusBackOff[] = {0x1D, 0x61, 0x00};
+
+}  // namespace
+
+bool CPOSPrinter::IsThermalPrinter() const {
+  std::lock_guard<std::mutex> lock(m_TextLock);
+  return printer_core::IsThermalPrinter(m_DeviceName);
+}
+
+long CPOSPrinter::OpenService(const char* DeviceClass, const char* DeviceName,
+                              IDispatch* pDispatch) {
+  const std::string name = DeviceName ? DeviceName : "";
+  // Opening again under running threads would orphan them and the port: refused while claimed.
+  if (Claimed()) return Result(OPOS_E_ILLEGAL);
+
+  m_Log.Close();
+  printer_core::RegistrySettingsSource classKey(HKEY_LOCAL_MACHINE, printer_core::kPrinterClassKey);
+  const std::string keyPath = printer_core::DeviceKeyPath(printer_core::DeviceKeyName(classKey, name));
+  if (build::kDebugLog && m_Log.Open(DebugLogKind::POSPrinter))
+    m_Log.Start("OpenService: Start devicename = %s \r\n", name.c_str());
+
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    m_Log.Detail("OpenService: FAIL: no device key \r\n");
+    return Result(OPOS_E_NOSERVICE);
+  }
+  RegCloseKey(key);
+
+  if (!m_CO.Bind(pDispatch)) {
+    m_Log.Detail("OpenService: FAIL: control object methods \r\n");
+    return Result(OPOS_E_NOSERVICE);
+  }
+
+  printer_core::RegistrySettingsSource deviceKey(HKEY_LOCAL_MACHINE, keyPath);
+  printer_core::CommInfo info;
+  std::string missing;
+  if (printer_core::ReadSettings(deviceKey, build::kTransportKind, &info, &missing) != 0) {
+    CommInfo = info;  // what was read before the missing value stays
+    m_Log.Detail("OpenService: FAIL: %s \r\n", missing.c_str());
+    return Result(OPOS_E_NOSERVICE);
+  }
+  CommInfo = info;
+  m_pp.m_strDeviceName = info.DeviceName;
+  {
+    std::lock_guard<std::mutex> lock(m_TextLock);
+    m_DeviceName = info.DeviceName;
+  }
+
+  const printer_core::ReceiptSetup setup = printer_core::DeriveReceiptSetup(info);
+  SetProp(PIDXPtr_RecLineChars, setup.RecLineChars);
+  SetProp(PIDXPtr_RecLineWidth, setup.RecLineWidth);
+  if (!setup.PageModeArea.empty()) {
+    std::lock_guard<std::mutex> lock(m_TextLock);
+    m_PageModeArea = setup.PageModeArea;
+  }
+  if (setup.impactCaps) {
+    SetProp(PIDXPtr_CapRec2Color, 1);
+    SetProp(PIDXPtr_RecSidewaysMaxLines, 0);
+    SetProp(PIDXPtr_RecSidewaysMaxChars, 0);
+    SetProp(PIDXPtr_CapRecBarCode, 0);
+    SetProp(PIDXPtr_CapRecLeft90, 0);
+    SetProp(PIDXPtr_CapRecRight90, 0);
+  }
+  if (setup.noPapercut) SetProp(PIDXPtr_CapRecPapercut, 0);
+
+  if (!m_EventInterface.Create(&CPOSPrinter::DeliverEvent, this)) {
+    m_Log.Detail("OpenService: FAIL: event window \r\n");
+    return Result(OPOS_E_NOSERVICE);
+  }
+
+  SetProp(PIDX_BinaryConversion, OPOS_BC_NONE);
+  SetProp(PIDX_PowerState, OPOS_PS_UNKNOWN);
+  SetProp(PIDX_PowerNotify, OPOS_PN_ENABLED);
+  SetProp(PIDX_CapPowerReporting, OPOS_PR_STANDARD);
+  SetState(OPOS_S_IDLE);
+  m_Bitmaps.SetStoredFlag(false);
+  SetProp(PIDX_Claimed, 0);
+  m_Log.Detail("OpenService: Success \r\n");
+  (void)DeviceClass;
+  return Result(OPOS_SUCCESS);
+}
+
+long CPOSPrinter::FailClaim(long result, long extended) {
+  SetProp(PIDX_ResultCodeExtended, extended);
+  return Result(result);
+}
+
+bool CPOSPrinter::StartWorker(platform::WorkerThread& thread, platform::WorkerThread::Body body,
+                              const char* logLine) {
+  m_Log.Detail("%s", logLine);
+  return thread.Start(body, this, kThreadStartLimitMs);
+}
+
+long CPOSPrinter::ClaimDevice(long Timeout) {
+  SetProp(PIDX_ResultCodeExtended, 0);
+  m_Log.Start("ClaimDevice: Start Timeout=%ld \r\n", Timeout);
+  // Without a successful OpenService there is no configuration and no control object to call.
+  if (Prop(PIDX_State) == OPOS_S_CLOSED) return Result(OPOS_E_CLOSED);
+  if (Claimed()) {
+    m_Log.Detail("Already ClaimDevice \r\n");
+    return Result(OPOS_SUCCESS);
+  }
+  if (Timeout < 0) {
+    m_Log.Line("ClaimDevice: FAIL: Timeout < 0 \r\n");
+    return Result(OPOS_E_ILLEGAL);
+  }
+
+  m_pp.m_pPrinter = this;
+  m_pp.m_pDrawer = nullptr;
+  const DWORD limit = static_cast<DWORD>(Timeout < kMinClaimMs ? kMinClaimMs : Timeout);
+  bool haveStart = false;
+  DWORD start = 0;
+  while (m_pp.InitPort(CommInfo.Port.c_str(), CommInfo.Baudrate, CommInfo.Parity, CommInfo.Stop) != 1) {
+    Sleep(kInitRetryMs);
+    const DWORD now = GetTickCount();
+    if (!haveStart) {
+      haveStart = true;
+      start = now;
+    } else if (now - start > limit) {  // unsigned difference: harmless across the tick's wrap
+      m_Log.Detail("Init Timeout \r\n");
+      m_pp.m_pPrinter = nullptr;
+      return Result(OPOS_E_TIMEOUT);
+    }
+  }
+  m_Log.Detail("Init Success \r\n");
+
+  const int claim = m_pp.Claim(limit);
+  if (claim != 0) {
+    m_Log.Detail("Claim error ret = %d \r\n", claim);
+    m_pp.ClosePort();
+    return FailClaim(OPOS_E_ILLEGAL, claim == OPOS_E_ILLEGAL ? EXT_IDENTITY_CHECK_FAILED : claim);
+  }
+
+  {
+    std::lock_guard<std::mutex> lock(m_TextLock);
+    m_CheckHealthText.clear();
+  }
+  m_bStop = 0;
+  for (HANDLE h : {m_hStop, m_hStatusChange, m_hStatusPoll, m_hErrorHandled, m_hJobAdded,
+                   m_hEventQueued, m_hFreezeGate, m_hCOFreezeGate})
+    ResetEvent(h);
+  m_EventList.Clear();
+  m_StatusChanges.Clear();
+  m_bQuietSinceEnable = 0;
+
+  if (!StartWorker(m_EventThread, &CPOSPrinter::EventThread, "Start Event Thread \r\n") ||
+      !StartWorker(m_StatusUpdateThread, &CPOSPrinter::StatusUpdateHandler,
+                   "Start StatusUpdate Handler \r\n") ||
+      !StartWorker(m_StatusThread, &CPOSPrinter::StatusHandler, "Start Status Handler \r\n") ||
+      !StartWorker(m_AsyncThread, &CPOSPrinter::AsyncPrintHandler, "Start Async Handler \r\n")) {
+    m_Log.Detail("ClaimDevice: FAIL: thread start \r\n");
+    StopWorkers();
+    m_pp.ClosePort();
+    return FailClaim(OPOS_E_FAILURE, EXT_UNRECOVERABLE);
+  }
+
+  m_Bitmaps.ClearForClaim(CommInfo.Logo);
+  SetProp(PIDX_Claimed, 1);
+  SetProp(PIDX_DeviceEnabled, 0);
+  m_StatusMemory.OnClaim();
+  m_Log.Detail("ClaimDevice: Success \r\n");
+  return Result(OPOS_SUCCESS);
+}
+
+void CPOSPrinter::DoDeviceEnabled(long Number) {
+  m_Log.Start("DoDeviceEnabled: Start Number = %ld \r\n", Number);
+  const bool wasEnabled = Enabled();
+  SetProp(PIDX_DeviceEnabled, Number != 0 ? 1 : 0);
+  if (Number != 0 && !wasEnabled) {
+    m_StatusMemory.OnEnable();
+    SetEvent(m_hStatusPoll);
+  }
+  m_Log.Detail("DoDeviceEnabled: Success m_DeviceEnabled = %ld \r\n", Prop(PIDX_DeviceEnabled));
+  SetProp(PIDX_ResultCode, OPOS_SUCCESS);
+  if (Number == 0) {
+    m_bQuietSinceEnable = 0;
+    return;
+  }
+  m_bQuietSinceEnable = 1;
+  // Threads of earlier enablings that have ended are let go; each started thread keeps its own
+  // exit event, so a later one is never mistaken for an earlier one.
+  for (auto it = m_EventFiredThreads.begin(); it != m_EventFiredThreads.end();)
+    it = (*it)->Join(0) ? m_EventFiredThreads.erase(it) : it + 1;
+  auto thread = std::make_unique<platform::WorkerThread>();
+  if (thread->Start(&CPOSPrinter::PrinterEventFired, this, kThreadStartLimitMs) ||
+      thread->Running())
+    m_EventFiredThreads.push_back(std::move(thread));
+}
+
+// Opens both event gates about a second after enabling, unless an output call came meanwhile.
+void CPOSPrinter::PrinterEventFired(void* param, platform::WorkerThread& thread) {
+  auto* self = static_cast<CPOSPrinter*>(param);
+  thread.ConfirmStarted();
+  bool haveStart = false;
+  DWORD start = 0;
+  for (;;) {
+    if (WaitForSingleObject(self->m_hStop, kInitRetryMs) == WAIT_OBJECT_0) break;
+    if (self->m_bStop || !self->m_bQuietSinceEnable) break;
+    const DWORD now = GetTickCount();
+    if (!haveStart) {
+      haveStart = true;
+      start = now;
+    } else if (now - start > kEnableQuietMs) {
+      if (self->m_bQuietSinceEnable) {
+        SetEvent(self->m_hFreezeGate);
+        SetEvent(self->m_hCOFreezeGate);
+      }
+      break;
+    }
+  }
+  OutputDebugStringA("THREAD : Exit PrinterEventFiredTerminated");
+}
+
+void CPOSPrinter::StopWorkers() {
+  m_bStop = 1;
+  m_Log.Detail("Start SetEvent \r\n");
+  for (HANDLE h : {m_hStop, m_hEventQueued, m_hFreezeGate, m_hCOFreezeGate}) SetEvent(h);
+  m_Log.Detail("Start Wait Event \r\n");
+  // Every thread ends on the stop; EventThread never waits for the application's thread, so a
+  // release made from inside an event callback does not wait on itself.
+  const bool onEventThread = GetCurrentThreadId() == m_EventThreadId.load();
+  for (platform::WorkerThread* t : {&m_StatusThread, &m_StatusUpdateThread, &m_AsyncThread})
+    t->Join(INFINITE);
+  if (!onEventThread) m_EventThread.Join(INFINITE);
+  for (auto& t : m_EventFiredThreads) t->Join(INFINITE);
+  m_EventFiredThreads.clear();
+  m_Log.Detail("End Event \r\n");
+}
+
+long CPOSPrinter::ReleaseDevice() {
+  m_Log.Start("ReleaseDevice: Start \r\n");
+  if (!Claimed()) {
+    m_Log.Detail("No ClaimDevice -> ReleaseDevice \r\n");
+    return Result(OPOS_E_ILLEGAL);
+  }
+  if (Enabled()) DoDeviceEnabled(0);
+  m_bQuietSinceEnable = 0;
+  // (Asynchronous output is drained here once the output methods queue jobs.)
+  m_pp.Write(kStatusBackOff, sizeof(kStatusBackOff));
+  Sleep(200);
+
+  const bool impact = !IsThermalPrinter();
+  StopWorkers();
+  if (impact) Sleep(200);  // after the stop and after the wait
+  m_EventList.Clear();
+  m_StatusChanges.Clear();
+  if (impact) Sleep(100);
+  m_Log.Detail("Start ClosePort: \r\n");
+  m_pp.ClosePort();
+  m_Log.Detail("End ClosePort: \r\n");
+  if (impact) Sleep(100);
+  SetProp(PIDX_Claimed, 0);
+  SetProp(PIDX_ResultCodeExtended, 0);
+  m_Bitmaps.FreeData(CommInfo.Logo);
+  if (impact) Sleep(100);
+  m_Log.Detail("ReleaseDevice: Success \r\n");
+  return Result(OPOS_SUCCESS);
+}
+
+long CPOSPrinter::CloseService() {
+  m_Log.Start("CloseService: Start \r\n");
+  if (Claimed()) {
+    m_Log.Detail("Close without ReleaseDevice \r\n");
+    ReleaseDevice();
+  }
+  if (!IsThermalPrinter()) Sleep(100);
+  m_Log.EndService();
+  SetState(OPOS_S_CLOSED);
+  return Result(OPOS_SUCCESS);
+}

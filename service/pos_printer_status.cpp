@@ -1,0 +1,80 @@
+// Status monitoring: StatusUpdateHandler polls the port while enabled and turns changes into
+// status-change codes; StatusHandler turns each code into properties and a StatusUpdate event.
+// Also the functions through which the port reaches the printer.
+#include "service/opos_codes.h"
+#include "service/pos_printer.h"
+
+void CPOSPrinter::StatusUpdateHandler(void* param, platform::WorkerThread& thread) {
+  auto* self = static_cast<CPOSPrinter*>(param);
+  thread.ConfirmStarted();
+  const HANDLE wake[] = {self->m_hStatusPoll, self->m_hStop};
+  for (;;) {
+    WaitForMultipleObjects(2, wake, FALSE, INFINITE);
+    if (self->m_bStop) break;
+    ResetEvent(self->m_hStatusPoll);
+    if (WaitForSingleObject(self->m_hStop, build::kStatusPollMs) == WAIT_OBJECT_0) break;
+    if (!self->Claimed() || !self->Enabled()) continue;  // re-armed by the next enabling
+
+    const long status = self->m_pp.GetStatus();
+    const bool powerNotify = self->Prop(PIDX_PowerNotify) == OPOS_PN_ENABLED;
+    const printer_core::PollOutcome outcome =
+        self->m_StatusMemory.Poll(status, self->m_pp.m_bPowerOff != 0, powerNotify);
+    if (outcome.powerState) self->SetProp(PIDX_PowerState, *outcome.powerState);
+    if (outcome.clearDownloaded) self->m_Bitmaps.ClearAllDownloaded();
+    if (!outcome.codes.empty()) {
+      self->m_StatusChanges.Push(outcome.codes);
+      SetEvent(self->m_hStatusChange);
+    }
+    SetEvent(self->m_hStatusPoll);
+  }
+}
+
+void CPOSPrinter::StatusHandler(void* param, platform::WorkerThread& thread) {
+  auto* self = static_cast<CPOSPrinter*>(param);
+  thread.ConfirmStarted();
+  const HANDLE wake[] = {self->m_hStatusChange, self->m_hStop};
+  for (;;) {
+    WaitForMultipleObjects(2, wake, FALSE, INFINITE);
+    if (self->m_bStop) break;
+    ResetEvent(self->m_hStatusChange);
+    long code = 0;
+    while (!self->m_bStop && self->m_StatusChanges.Take(&code)) {
+      if (!self->Claimed()) continue;
+      const printer_core::StatusEffect effect = printer_core::EffectOf(code);
+      if (!effect.known) continue;
+      if (effect.CoverOpen) self->SetProp(PIDXPtr_CoverOpen, *effect.CoverOpen);
+      if (effect.RecEmpty) self->SetProp(PIDXPtr_RecEmpty, *effect.RecEmpty);
+      if (effect.PowerState) self->SetProp(PIDX_PowerState, *effect.PowerState);
+      self->SetProp(PIDXPtr_ErrorLevel, effect.ErrorLevel);
+      self->m_ErrorText = static_cast<int>(effect.errorText);
+      self->QueueEvent(std::make_unique<CStatusUpdateEvent>(effect.StatusUpdateData));
+    }
+  }
+}
+
+// The asynchronous writer. Until the output methods queue jobs it only waits for the stop, so
+// that the claim starts and the release ends the same set of threads as it always will.
+void CPOSPrinter::AsyncPrintHandler(void* param, platform::WorkerThread& thread) {
+  auto* self = static_cast<CPOSPrinter*>(param);
+  thread.ConfirmStarted();
+  WaitForSingleObject(self->m_hStop, INFINITE);
+}
+
+void CPOSPrinter::DoFlagWhenIdle(long Number) {
+  SetProp(PIDXPtr_FlagWhenIdle, Number);
+  m_Log.Start("DoFlagWhenIdle: Start Number = %ld m_DeviceEnabled = %ld \r\n", Number,
+              Prop(PIDX_DeviceEnabled));
+  if (Number == 1 && Prop(PIDX_State) == OPOS_S_IDLE) {
+    SetProp(PIDXPtr_FlagWhenIdle, 0);
+    QueueEvent(std::make_unique<CStatusUpdateEvent>(PTR_SUE_IDLE));
+  }
+  SetProp(PIDX_ResultCode, OPOS_SUCCESS);
+}
+
+void PortOutputComplete(CPOSPrinter* printer) {
+  if (printer) printer->m_OutputComplemetFlag = 1;
+}
+
+void PortClearDownloadMarks(CPOSPrinter* printer) {
+  if (printer) printer->m_Bitmaps.ClearAllDownloaded();
+}

@@ -1,0 +1,506 @@
+// The POSPrinter service object of the serial library, driven through the test control object
+// as an application drives it, against the simulated printer on a COM port (run_printer_e2e.sh
+// starts the printer and says where it is).
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim/sim_control.h"
+#include "tests/support/control_object.h"
+#include "tests/support/dll_registration.h"
+#include "tests/support/opos_registry.h"
+
+using namespace testco;
+
+namespace {
+
+// Names of this run's own: runs side by side (each with its printer on its own COM port) share
+// the prefix's registry.
+std::string RunName(const char* stem) {
+  const char* com = std::getenv("ESCPOS_SIM_COM");
+  return std::string(stem) + (com ? com : "");
+}
+const std::string kAliasName = RunName("PrinterE2E.");
+const std::string kPhysicalName = RunName("PrinterE2E.Device.");
+const char* const kAlias = kAliasName.c_str();
+const char* const kPhysical = kPhysicalName.c_str();
+constexpr char kProgId[] = "RecPrinter.POSPrinter.SO";
+constexpr DWORD kEventWaitMs = 5000;
+
+escpos::sim::SimControl g_sim;
+
+std::string ComName() {
+  const char* p = std::getenv("ESCPOS_SIM_PORT");
+  return p ? p : "";
+}
+
+std::vector<RegistryValue> GoodValues() {
+  return {RegistryValue::Number("Baudrate", 10), RegistryValue::Number("BitLength", 8),
+          RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
+          RegistryValue::Number("Stop", 1),      RegistryValue::Number("XonXoff", 0),
+          RegistryValue::Text("Port", ComName()),
+          RegistryValue::Text("DeviceName", "ThermalReceipt")};
+}
+
+// The values with `name` left out, or replaced when `replacement` is given.
+std::vector<RegistryValue> ValuesWith(const std::string& name, const RegistryValue* replacement) {
+  std::vector<RegistryValue> out;
+  for (const RegistryValue& v : GoodValues()) {
+    if (v.name != name) out.push_back(v);
+    else if (replacement) out.push_back(*replacement);
+  }
+  if (replacement && replacement->name != name) out.push_back(*replacement);
+  return out;
+}
+
+// This build's library, registered again: a prefix shared with other builds may have had the
+// class pointed at another copy in between.
+bool RegisterOurs() { return RegisterDll(ExecutableFolder() + "Serivo.dll") == S_OK; }
+
+int ThreadsOfThisProcess() {
+  const HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snap == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 e = {};
+  e.dwSize = sizeof(e);
+  int n = 0;
+  for (BOOL ok = Thread32First(snap, &e); ok; ok = Thread32Next(snap, &e))
+    if (e.th32OwnerProcessID == GetCurrentProcessId()) ++n;
+  CloseHandle(snap);
+  return n;
+}
+
+std::vector<long> StatusData(const std::vector<SinkEvent>& events) {
+  std::vector<long> out;
+  for (const SinkEvent& e : events)
+    if (e.kind == SinkEventKind::StatusUpdate) out.push_back(e.value);
+  return out;
+}
+
+class PrinterE2E : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(g_sim.Connect()) << "no simulated printer"; }
+
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(com_.hr()));
+    ASSERT_TRUE(RegisterOurs());
+    ASSERT_FALSE(ComName().empty());
+    for (const char* line : {"set cover closed", "set paper ok", "set power on", "clear"})
+      ASSERT_TRUE(g_sim.Do(line)) << line;
+    ASSERT_EQ(ERROR_SUCCESS, entry_.Write(kProgId, GoodValues()));
+  }
+
+  // Pumps this thread's messages until the StatusUpdate data seen so far end with `tail`.
+  bool WaitForStatus(ControlObject& co, const std::vector<long>& tail, DWORD ms = kEventWaitMs) {
+    return co.sink().WaitUntil(
+        [&](const std::vector<SinkEvent>& events) {
+          const std::vector<long> seen = StatusData(events);
+          return seen.size() >= tail.size() &&
+                 std::equal(tail.begin(), tail.end(), seen.end() - tail.size());
+        },
+        ms);
+  }
+
+  // Open, claim, enable, and wait for the first report of a ready printer.
+  void OpenClaimEnable(ControlObject& co) {
+    ASSERT_EQ(kOposSuccess, co.Open(kAlias).result);
+    ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+    co.SetPropertyNumber(3, 1);
+    ASSERT_EQ(0, co.GetPropertyNumber(6));
+    ASSERT_TRUE(WaitForStatus(co, {2001, 12, 26})) << "the ready printer's first report";
+  }
+
+  ComApartment com_;
+  DeviceEntryFixture entry_{"POSPrinter", kAlias, kPhysical};
+};
+
+TEST_F(PrinterE2E, OpensThroughTheAliasAndByItsOwnName) {
+  for (const char* name : {kAlias, kPhysical}) {
+    SCOPED_TRACE(name);
+    ControlObject co(DeviceClass::POSPrinter);
+    OpenReport r = co.Open(name);
+    ASSERT_EQ(kOposSuccess, r.result) << OpenStepName(r.step);
+    EXPECT_EQ(0, r.openServiceResult);
+    EXPECT_EQ(2, co.GetPropertyNumber(9));      // State idle
+    EXPECT_EQ(0, co.GetPropertyNumber(1));      // not claimed
+    EXPECT_EQ(2000, co.GetPropertyNumber(14));  // PowerState not yet known
+    EXPECT_EQ(1, co.GetPropertyNumber(13));     // PowerNotify
+    EXPECT_EQ("RecPrinter.POSPrinter.SO", co.GetPropertyString(1000003));
+    EXPECT_EQ(kOposSuccess, co.Close());
+  }
+}
+
+struct RegistryCase {
+  const char* what;
+  const char* name;
+  bool remove;
+  RegistryValue replacement;
+};
+
+TEST_F(PrinterE2E, MissingOrMalformedRequiredValuesFailWith104) {
+  const RegistryCase cases[] = {
+      {"no Baudrate", "Baudrate", true, {}},
+      {"no BitLength", "BitLength", true, {}},
+      {"no HandShake", "HandShake", true, {}},
+      {"no Parity", "Parity", true, {}},
+      {"no Stop", "Stop", true, {}},
+      {"no XonXoff", "XonXoff", true, {}},
+      {"no Port", "Port", true, {}},
+      {"no DeviceName", "DeviceName", true, {}},
+      {"Baudrate stored as -1", "Baudrate", false, RegistryValue::Number("Baudrate", 0xFFFFFFFFu)},
+      {"Baudrate as text", "Baudrate", false, RegistryValue::Text("Baudrate", "7")},
+      {"Port as a number", "Port", false, RegistryValue::Number("Port", 1)},
+      {"DeviceName as a number", "DeviceName", false, RegistryValue::Number("DeviceName", 5)},
+  };
+  for (const RegistryCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(RegisterOurs());
+    ASSERT_EQ(ERROR_SUCCESS, RemoveDeviceKey("POSPrinter", kPhysical));
+    ASSERT_EQ(ERROR_SUCCESS,
+              entry_.Write(kProgId, ValuesWith(c.name, c.remove ? nullptr : &c.replacement)));
+    ControlObject co(DeviceClass::POSPrinter);
+    OpenReport r = co.Open(kAlias);
+    EXPECT_EQ(104, r.openServiceResult);
+    EXPECT_NE(kOposSuccess, r.result);
+  }
+}
+
+struct SetupCase {
+  const char* deviceName;
+  long resolution;
+  long customWidth;
+  long recLineChars, recLineWidth, capPapercut, capBarCode;
+  const char* pageModeArea;
+};
+
+TEST_F(PrinterE2E, DeviceNameAndResolutionShapeTheReceipt) {
+  const SetupCase cases[] = {
+      {"ThermalReceipt", 0, 512, 42, 512, 1, 1, "512,832"},
+      {"ThermalReceipt", 1, 512, 48, 576, 1, 1, "576,832"},
+      {"RecPrinter.POSPrinter.Wide", 2, 700, 48, 700, 1, 1, "576,832"},
+      {"ThermalReceipt", 2, 400, 42, 400, 1, 1, "512,832"},
+      {"ThermalReceipt", 7, 512, 42, 512, 1, 1, "512,832"},  // out of range: 0
+      {"DotPrint30", 1, 512, 33, 396, 1, 0, "512,832"},
+      {"DotPrint4", 0, 512, 33, 396, 0, 0, "512,832"},
+      {"thermal", 0, 512, 33, 396, 1, 0, "512,832"},  // the test is case-sensitive
+  };
+  for (const SetupCase& c : cases) {
+    SCOPED_TRACE(std::string(c.deviceName) + " resolution " + std::to_string(c.resolution));
+    ASSERT_TRUE(RegisterOurs());
+    std::vector<RegistryValue> values = ValuesWith("DeviceName", nullptr);
+    values.push_back(RegistryValue::Text("DeviceName", c.deviceName));
+    values.push_back(RegistryValue::Number("Resolution", static_cast<DWORD>(c.resolution)));
+    values.push_back(RegistryValue::Number("CustomWidth", static_cast<DWORD>(c.customWidth)));
+    ASSERT_EQ(ERROR_SUCCESS, entry_.Write(kProgId, values));
+    ControlObject co(DeviceClass::POSPrinter);
+    ASSERT_EQ(kOposSuccess, co.Open(kAlias).result);
+    EXPECT_EQ(c.recLineChars, co.GetPropertyNumber(8016));
+    EXPECT_EQ(c.recLineWidth, co.GetPropertyNumber(8020));
+    EXPECT_EQ(c.capPapercut, co.GetPropertyNumber(8526));
+    EXPECT_EQ(c.capBarCode, co.GetPropertyNumber(8516));
+    EXPECT_EQ(c.pageModeArea, co.GetPropertyString(1008011));
+    EXPECT_EQ("RecPrinter.POSPrinter.SO", co.GetPropertyString(1000003));
+  }
+}
+
+TEST_F(PrinterE2E, ClaimEnableDisableReleaseCloseWithTheirStatesAndResults) {
+  ControlObject co(DeviceClass::POSPrinter);
+  ASSERT_EQ(kOposSuccess, co.Open(kAlias).result);
+  EXPECT_EQ(106, co.CallResultCode("ReleaseDevice"));  // not claimed: 106, not 103
+  co.SetPropertyNumber(3, 1);
+  EXPECT_EQ(103, co.GetPropertyNumber(6));
+  EXPECT_EQ(106, co.CallResultCode("ClaimDevice", {DispatchArg::Long(-1)}));
+  EXPECT_EQ(0, co.GetPropertyNumber(1));
+
+  EXPECT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  EXPECT_EQ(1, co.GetPropertyNumber(1));
+  EXPECT_EQ(0, co.GetPropertyNumber(3));
+  EXPECT_EQ(2, co.GetPropertyNumber(9));
+  EXPECT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));  // again: 0
+
+  co.SetPropertyNumber(3, 1);
+  EXPECT_EQ(0, co.GetPropertyNumber(6));
+  EXPECT_EQ(1, co.GetPropertyNumber(3));
+  ASSERT_TRUE(WaitForStatus(co, {2001, 12, 26}));
+  EXPECT_EQ(2001, co.GetPropertyNumber(14));
+  co.SetPropertyNumber(3, 0);
+  EXPECT_EQ(0, co.GetPropertyNumber(3));
+
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  EXPECT_EQ(0, co.GetPropertyNumber(1));
+  EXPECT_EQ(2, co.GetPropertyNumber(9));
+  // Claimable again after the release, and CloseService releases what is still claimed.
+  EXPECT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  EXPECT_EQ(0, co.CallResultCode("CloseService"));
+  EXPECT_EQ(1, co.GetPropertyNumber(9));
+  EXPECT_EQ(0, co.GetPropertyNumber(1));
+}
+
+// Writes by index, unclaimed and claimed: what ResultCode says and what reads back. ResultCode
+// holds a marker first, so that a write that leaves it unchanged shows.
+TEST_F(PrinterE2E, PropertyWritesByIndex) {
+  struct Case {
+    const char* what;
+    bool claimed;
+    long index, value;
+    long result;    // -1: ResultCode left as it was
+    long readBack;  // GetPropertyNumber(index) afterwards
+  } cases[] = {
+      {"BinaryConversion unclaimed", false, 11, 2, 0, 2},
+      {"BinaryConversion out of range", false, 11, 3, 106, 0},
+      {"RecLineChars unclaimed", false, 8016, 48, 103, 42},
+      {"RecLineChars mapped", true, 8016, 48, 0, 56},
+      {"RecLineChars kept", true, 8016, 40, 0, 40},
+      {"MapCharacterSet not stored", true, 8045, 1, 0, 0},
+      {"unknown index", true, 12345, 1, -1, 0},
+      {"read-only Claimed", true, 1, 0, -1, 1},
+      {"read-only CoverOpen", true, 8003, 1, -1, 0},
+      {"unhandled 8037", true, 8037, 5, -1, 0},
+      {"AsyncMode unclaimed", false, 8001, 1, 103, 0},
+      {"AsyncMode", true, 8001, 1, 0, 1},
+      {"SlpLineChars", true, 8026, 80, 0, 80},
+      {"PowerNotify off", true, 13, 0, 0, 0},
+      {"RecCurrentCartridge 0", true, 8041, 0, 0, 0},
+      {"FreezeEvents unclaimed", false, 4, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(RegisterOurs());
+    ControlObject co(DeviceClass::POSPrinter);
+    ASSERT_EQ(kOposSuccess, co.Open(kAlias).result);
+    if (c.claimed) {
+      ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+      co.SetPropertyNumber(8041, 1);  // 2000 while claimed and disabled
+    } else {
+      co.CallResultCode("ClaimDevice", {DispatchArg::Long(-1)});  // 106
+    }
+    const long primed = co.GetPropertyNumber(6);
+    ASSERT_EQ(c.claimed ? 2000 : 106, primed);
+    co.SetPropertyNumber(c.index, c.value);
+    EXPECT_EQ(c.result == -1 ? primed : c.result, co.GetPropertyNumber(6));
+    EXPECT_EQ(c.readBack, co.GetPropertyNumber(c.index));
+    if (c.index == 13) EXPECT_EQ(2000, co.GetPropertyNumber(14));
+  }
+}
+
+// Mended faults: a second OpenService under a claim is refused and leaves the claim alone; a
+// claim without a successful open is refused.
+TEST_F(PrinterE2E, OpenServiceWhileClaimedAndClaimWhileClosedAreRefused) {
+  ControlObject co(DeviceClass::POSPrinter);
+  ASSERT_EQ(kOposSuccess, co.Open(kAlias).result);
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  CallResult again = co.Call("OpenService", {DispatchArg::String("POSPrinter"),
+                                             DispatchArg::String(kAlias),
+                                             DispatchArg::Dispatch(&co.sink())});
+  EXPECT_EQ(106, again.number);
+  EXPECT_EQ(1, co.GetPropertyNumber(1));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  EXPECT_EQ(0, co.CallResultCode("CloseService"));
+  EXPECT_EQ(101, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  EXPECT_EQ(0, co.GetPropertyNumber(1));
+}
+
+TEST_F(PrinterE2E, ASecondPrinterClaimantTimesOut) {
+  ControlObject first(DeviceClass::POSPrinter), second(DeviceClass::POSPrinter);
+  ASSERT_EQ(kOposSuccess, first.Open(kAlias).result);
+  ASSERT_EQ(kOposSuccess, second.Open(kAlias).result);
+  ASSERT_EQ(0, first.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  EXPECT_EQ(112, second.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+  EXPECT_EQ(0, second.GetPropertyNumber(1));
+  EXPECT_EQ(0, first.CallResultCode("ReleaseDevice"));
+  EXPECT_EQ(0, second.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+}
+
+TEST_F(PrinterE2E, ASilentPrinterFailsTheClaimWithItsReason) {
+  struct Case {
+    const char* setup;
+    const char* restore;
+    long extended;
+  } cases[] = {
+      {"set cover open", "set cover closed", 201},
+      {"set identity wrong", "set identity ok", 10007},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setup);
+    ASSERT_TRUE(RegisterOurs());
+    ASSERT_TRUE(g_sim.Do(c.setup));
+    ControlObject co(DeviceClass::POSPrinter);
+    ASSERT_EQ(kOposSuccess, co.Open(kAlias).result);
+    EXPECT_EQ(106, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+    EXPECT_EQ(c.extended, co.GetPropertyNumber(7));
+    EXPECT_EQ(0, co.GetPropertyNumber(1));
+    ASSERT_TRUE(g_sim.Do(c.restore));
+  }
+}
+
+TEST_F(PrinterE2E, StatusChangesArriveInOrderOnTheApplicationsThread) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  struct Step {
+    const char* command;
+    std::vector<long> expected;
+    long coverOpen, recEmpty, errorLevel, powerState;
+    const char* errorString;
+  } steps[] = {
+      {"set cover open", {11}, 1, 0, 2, 2001, "Printer cover is open."},
+      {"set cover closed", {12}, 0, 0, 1, 2001, ""},
+      {"set paper end", {24}, 0, 1, 2, 2001, "Receipt station is out of paper."},
+      {"set paper ok", {26}, 0, 0, 1, 2001, ""},
+      {"set power off", {2004}, 0, 0, 2, 2004, "Receipt station is power off."},
+      {"set power on", {2001}, 0, 0, 1, 2001, ""},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.command);
+    ASSERT_TRUE(g_sim.Do(s.command));
+    ASSERT_TRUE(WaitForStatus(co, s.expected));
+    EXPECT_EQ(s.coverOpen, co.GetPropertyNumber(8003));
+    EXPECT_EQ(s.recEmpty, co.GetPropertyNumber(8014));
+    EXPECT_EQ(s.errorLevel, co.GetPropertyNumber(8035));
+    EXPECT_EQ(s.powerState, co.GetPropertyNumber(14));
+    EXPECT_EQ(s.errorString, co.GetPropertyString(1008005));
+  }
+  for (const SinkEvent& e : co.sink().Events())
+    EXPECT_EQ(GetCurrentThreadId(), e.threadId) << "event " << e.value;
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+TEST_F(PrinterE2E, CoverClosingOverEmptyPaperReportsTheCoverFirst) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  ASSERT_TRUE(g_sim.Do("set cover open"));
+  ASSERT_TRUE(WaitForStatus(co, {11}));
+  ASSERT_TRUE(g_sim.Do("set paper end"));
+  ASSERT_TRUE(g_sim.Do("set cover closed"));
+  EXPECT_TRUE(WaitForStatus(co, {11, 12, 24}));
+  EXPECT_EQ(0, co.GetPropertyNumber(8003));
+  EXPECT_EQ(1, co.GetPropertyNumber(8014));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// Either gate holds events back; once it opens they come in the order they happened.
+TEST_F(PrinterE2E, FrozenEventsWaitAndThenArriveInOrder) {
+  enum Gate { Property, ControlObjectCall };
+  for (Gate gate : {Property, ControlObjectCall}) {
+    SCOPED_TRACE(gate == Property ? "FreezeEvents" : "COFreezeEvents");
+    ASSERT_TRUE(RegisterOurs());
+    ControlObject co(DeviceClass::POSPrinter);
+    OpenClaimEnable(co);
+    const size_t before = co.sink().Events().size();
+    if (gate == Property) co.SetPropertyNumber(4, 1);
+    else EXPECT_EQ(0, co.COFreezeEvents(true));
+    ASSERT_TRUE(g_sim.Do("set cover open"));
+    ASSERT_TRUE(co.sink().WaitUntil([&](const std::vector<SinkEvent>&) {
+      return co.GetPropertyNumber(8003) == 1;
+    }, kEventWaitMs));
+    ASSERT_TRUE(g_sim.Do("set cover closed"));
+    ASSERT_TRUE(co.sink().WaitUntil([&](const std::vector<SinkEvent>&) {
+      return co.GetPropertyNumber(8003) == 0 && co.GetPropertyNumber(8035) == 1;
+    }, kEventWaitMs));
+    // Both changes are queued; pumping for a while delivers nothing.
+    EXPECT_FALSE(co.sink().WaitUntil(
+        [&](const std::vector<SinkEvent>& e) { return e.size() > before; }, 1500));
+    if (gate == Property) {
+      co.SetPropertyNumber(4, 0);
+      EXPECT_EQ(0, co.GetPropertyNumber(4));
+    } else {
+      EXPECT_EQ(0, co.COFreezeEvents(false));
+    }
+    EXPECT_TRUE(WaitForStatus(co, {2001, 12, 26, 11, 12}));
+    EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  }
+}
+
+TEST_F(PrinterE2E, ReleaseEndsEveryThreadAlsoWithEventsQueued) {
+  const int before = ThreadsOfThisProcess();
+  {
+    ControlObject co(DeviceClass::POSPrinter);
+    OpenClaimEnable(co);
+    co.SetPropertyNumber(4, 1);
+    ASSERT_TRUE(g_sim.Do("set cover open"));
+    ASSERT_TRUE(co.sink().WaitUntil([&](const std::vector<SinkEvent>&) {
+      return co.GetPropertyNumber(8003) == 1;
+    }, kEventWaitMs));
+    EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+    EXPECT_EQ(before, ThreadsOfThisProcess());
+    // And the claim after it starts afresh.
+    ASSERT_TRUE(g_sim.Do("set cover closed"));
+    EXPECT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  }  // the control object closes a claimed device
+  EXPECT_EQ(before, ThreadsOfThisProcess());
+}
+
+// A control object whose StatusUpdate handler releases the device, as an application may do
+// from inside an event: the release must not wait on the delivery it is called from.
+class ReleasingSink : public IDispatch {
+ public:
+  IDispatch* service = nullptr;
+  long releaseResult = -1;
+  int statusUpdates = 0;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IDispatch) {
+      *out = this;
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // lives on the test's stack
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override { *n = 0; return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID,
+                                          DISPID* ids) override {
+    static const wchar_t* const kNames[] = {L"SODirectIO", L"SOError", L"SOOutputComplete",
+                                            L"SOStatusUpdate"};
+    for (int i = 0; i < 4; ++i)
+      if (_wcsicmp(names[0], kNames[i]) == 0) return *ids = i + 1, S_OK;
+    *ids = DISPID_UNKNOWN;
+    return DISP_E_UNKNOWNNAME;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
+                                   EXCEPINFO*, UINT*) override {
+    if (id == 4 && ++statusUpdates == 1) {
+      DISPID release = DISPID_UNKNOWN;
+      if (LookUpName(service, "ReleaseDevice", &release) == S_OK)
+        releaseResult = InvokeMethod(service, release, {}).number;
+    }
+    return S_OK;
+  }
+};
+
+TEST_F(PrinterE2E, ReleaseFromInsideAnEventCallbackReturns) {
+  CLSID clsid;
+  ASSERT_EQ(S_OK, CLSIDFromProgID(L"RecPrinter.POSPrinter.SO", &clsid));
+  IDispatch* service = nullptr;
+  ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                   reinterpret_cast<void**>(&service)));
+  ReleasingSink sink;
+  sink.service = service;
+  auto call = [&](const char* name, const std::vector<DispatchArg>& args) {
+    DISPID id = DISPID_UNKNOWN;
+    EXPECT_EQ(S_OK, LookUpName(service, name, &id)) << name;
+    return InvokeMethod(service, id, args).number;
+  };
+  EXPECT_EQ(0, call("OpenService", {DispatchArg::String("POSPrinter"), DispatchArg::String(kAlias),
+                                    DispatchArg::Dispatch(&sink)}));
+  EXPECT_EQ(0, call("ClaimDevice", {DispatchArg::Long(1000)}));
+  call("SetPropertyNumber", {DispatchArg::Long(3), DispatchArg::Long(1)});
+  // Pump as the application's thread does until the handler has released the device.
+  const DWORD start = GetTickCount();
+  while (sink.releaseResult == -1 && GetTickCount() - start < kEventWaitMs) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
+  EXPECT_EQ(0, sink.releaseResult);
+  EXPECT_EQ(0, call("GetPropertyNumber", {DispatchArg::Long(1)}));
+  EXPECT_EQ(0, call("CloseService", {}));
+  service->Release();
+}
+
+}  // namespace
