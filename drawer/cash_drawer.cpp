@@ -2,38 +2,437 @@
 
 #include <new>
 
+#include "build_traits.h"
+#include "drawer/drawer_rules.h"
+#include "platform/registry_reader.h"
 #include "service/build_identity.h"
 #include "service/opos_codes.h"
+
+namespace {
+
+constexpr char kDrawerClassKey[] = "Software\\OLEforRetail\\ServiceOPOS\\CashDrawer";
+constexpr LCID kDispatchLocale = 0x800;
+constexpr DWORD kThreadStartMs = 5000;
+constexpr int kPauseRounds = 3;
+constexpr DWORD kPauseRoundMs = 200;
+
+// The COM port object serves the serial library; the other libraries' drawer needs its own
+// transport, and until that exists their drawer refuses to open.
+constexpr bool kSerialTransport = build::kTransportKind == printer_core::TransportKind::Serial;
+
+DISPID LookUpName(IDispatch* control, const wchar_t* name) {
+  DISPID id = DISPID_UNKNOWN;
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  if (FAILED(control->GetIDsOfNames(IID_NULL, names, 1, kDispatchLocale, &id)))
+    return DISPID_UNKNOWN;
+  return id;
+}
+
+}  // namespace
+
+int PortDrawerOpenLevel(CCashDrawer* drawer) { return static_cast<int>(drawer->OpenLevel()); }
 
 CCashDrawer::CCashDrawer()
     : platform::AutomationObject(ToGuid(build::kDrawerDispatchIid), DispatchMap()) {}
 
-CCashDrawer::~CCashDrawer() = default;
+CCashDrawer::~CCashDrawer() {
+  // A caller that drops its last reference while claimed still gets its threads ended.
+  if (m_Claimed) ReleaseDevice();
+  m_EventWindow.Destroy();
+}
 
 IUnknown* CCashDrawer::CreateObject() {
   CCashDrawer* drawer = new (std::nothrow) CCashDrawer;
   return drawer ? drawer->GetIDispatch() : nullptr;
 }
 
-// Until a method is built it answers that the call is not available.
-long CCashDrawer::COFreezeEvents(long) { return OPOS_E_ILLEGAL; }
-long CCashDrawer::GetPropertyNumber(long) { return OPOS_E_ILLEGAL; }
-void CCashDrawer::SetPropertyNumber(long, long) {}
-std::string CCashDrawer::GetPropertyString(long) { return std::string(); }
-void CCashDrawer::SetPropertyString(long, const char*) {}
-long CCashDrawer::OpenService(const char*, const char*, IDispatch*) { return OPOS_E_ILLEGAL; }
-long CCashDrawer::CheckHealth(long) { return OPOS_E_ILLEGAL; }
-long CCashDrawer::ClaimDevice(long) { return OPOS_E_ILLEGAL; }
-long CCashDrawer::CloseService() { return OPOS_E_ILLEGAL; }
-long CCashDrawer::DirectIO(long, long*, std::string*) { return OPOS_E_ILLEGAL; }
-long CCashDrawer::ReleaseDevice() { return OPOS_E_ILLEGAL; }
-long CCashDrawer::OpenDrawer() { return OPOS_E_ILLEGAL; }
-long CCashDrawer::WaitForDrawerClose(long, long, long, long) { return OPOS_E_ILLEGAL; }
-long CCashDrawer::ResetStatistics(const char*) { return OPOS_E_ILLEGAL; }
-long CCashDrawer::RetrieveStatistics(std::string*) { return OPOS_E_ILLEGAL; }
-long CCashDrawer::UpdateStatistics(const char*) { return OPOS_E_ILLEGAL; }
-long CCashDrawer::CompareFirmwareVersion(const char*, long*) { return OPOS_E_ILLEGAL; }
-long CCashDrawer::UpdateFirmware(const char*) { return OPOS_E_ILLEGAL; }
+// ---- Properties ---------------------------------------------------------------------------------
+
+long CCashDrawer::GetPropertyNumber(long PropIndex) {
+  m_Log.Start("GetPropertyNumber:  PropIndex = %ld \r\n", PropIndex);
+  switch (PropIndex) {
+    case PIDX_Claimed: return m_Claimed;
+    case PIDX_DeviceEnabled: return m_DeviceEnabled;
+    case PIDX_FreezeEvents: return m_FreezeEvents;
+    case PIDX_ResultCode: return m_ResultCode;
+    case PIDX_ResultCodeExtended: return m_ResultCodeExtended;
+    case PIDX_ServiceObjectVersion: return build::kServiceObjectVersion;
+    case PIDX_State: return m_State;
+    case PIDX_BinaryConversion: return m_BinaryConversion;
+    case PIDX_PowerNotify: return m_PowerNotify;
+    case PIDX_PowerState: return m_PowerState;
+    case PIDX_CapPowerReporting: return m_CapPowerReporting;
+    case PIDXCash_DrawerOpened: return m_DrawerOpened;
+    case PIDXCash_CapStatus: return 1;
+    default: return 0;
+  }
+}
+
+void CCashDrawer::SetPropertyNumber(long PropIndex, long Number) {
+  m_Log.Start("SetPropertyNumber:  PropIndex = %ld Number = %ld \r\n", PropIndex, Number);
+  switch (PropIndex) {
+    case PIDX_DeviceEnabled:
+      if (!m_Claimed) {
+        m_ResultCode = OPOS_E_NOTCLAIMED;
+        return;
+      }
+      DoDeviceEnabled(Number);
+      if (Number != 0) {
+        InterlockedExchange(&m_bQuietSinceEnable, 1);
+        // One gate opener per object: a second enable while it runs restarts nothing, and the
+        // running one reads the quiet flag that this enable has just set again.
+        if (!m_EventFiredThread.Running()) StartThread(m_EventFiredThread, &DrawerEventFired);
+      } else {
+        InterlockedExchange(&m_bQuietSinceEnable, 0);
+      }
+      return;
+    case PIDX_FreezeEvents:
+      m_FreezeEvents = Number;
+      if (m_hFreezeGate) Number ? ResetEvent(m_hFreezeGate) : SetEvent(m_hFreezeGate);
+      m_ResultCode = OPOS_SUCCESS;
+      return;
+    case PIDX_BinaryConversion:
+      m_BinaryConversion = Number;
+      m_ResultCode = OPOS_SUCCESS;
+      return;
+    case PIDX_PowerNotify:
+      if (Number == OPOS_PN_ENABLED && m_CapPowerReporting == 0) {
+        m_ResultCode = OPOS_E_ILLEGAL;
+        return;
+      }
+      m_PowerNotify = Number;
+      m_ResultCode = OPOS_SUCCESS;
+      return;
+    default:
+      return;
+  }
+}
+
+void CCashDrawer::DoDeviceEnabled(long n) {
+  m_Log.Start("DoDeviceEnabled: Start Number = %ld \r\n", n);
+  const long was = m_DeviceEnabled;
+  m_DeviceEnabled = n != 0 ? 1 : 0;
+  if (!was && m_DeviceEnabled) {
+    InterlockedExchange(&m_nLastReported, -1);
+    if (m_hCheckTrigger) SetEvent(m_hCheckTrigger);
+    PauseAfterEnable();
+  }
+  m_Log.Detail("DoDeviceEnabled: Success m_DeviceEnabled = %ld \r\n", m_DeviceEnabled);
+  m_ResultCode = OPOS_SUCCESS;
+}
+
+// The enable pause: the caller's messages keep flowing while it lasts, as under a modal dialog.
+void CCashDrawer::PauseAfterEnable() {
+  for (int round = 0; round < kPauseRounds; ++round) {
+    const ULONGLONG end = GetTickCount64() + kPauseRoundMs;
+    for (;;) {
+      const ULONGLONG now = GetTickCount64();
+      if (now >= end) break;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    }
+  }
+}
+
+std::string CCashDrawer::GetPropertyString(long PropIndex) {
+  m_Log.Start("GetPropertyString:  PropIndex = %ld \r\n", PropIndex);
+  switch (PropIndex) {
+    case PIDX_CheckHealthText: return m_CheckHealthText;
+    case PIDX_DeviceDescription: return m_DeviceDescription = build::kDrawerDeviceDescription;
+    case PIDX_DeviceName: return m_DeviceName = build::kDrawerDeviceName;
+    case PIDX_ServiceObjectDescription:
+      return m_ServiceObjectDescription = build::kDrawerServiceObjectDescription;
+    default: return std::string();
+  }
+}
+
+void CCashDrawer::SetPropertyString(long PropIndex, const char* String) {
+  m_Log.Start("SetPropertyString:  PropIndex = %ld String = %s \r\n", PropIndex,
+              String ? String : "");
+}
+
+long CCashDrawer::COFreezeEvents(long Freeze) {
+  m_bCOFreeze = Freeze;
+  if (m_hCOFreezeGate) Freeze ? ResetEvent(m_hCOFreezeGate) : SetEvent(m_hCOFreezeGate);
+  return OPOS_SUCCESS;
+}
+
+// ---- OpenService / CloseService -----------------------------------------------------------------
+
+long CCashDrawer::OpenService(const char*, const char* DeviceName, IDispatch* pDispatch) {
+  if (!kSerialTransport) return m_ResultCode = OPOS_E_ILLEGAL;
+  const std::string name = DeviceName ? DeviceName : "";
+  char alias[256];
+  platform::ReadRegistryString(HKEY_LOCAL_MACHINE, kDrawerClassKey, name.c_str(), "", alias,
+                               sizeof alias);
+  const std::string keyPath =
+      std::string("SOFTWARE\\OLEforRetail\\ServiceOPOS\\CashDrawer\\") + (alias[0] ? alias : name);
+
+  m_Log.Open(DebugLogKind::CashDrawer);
+  m_Log.Start("OpenService: Start devicename = %s \r\n", name.c_str());
+
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return m_ResultCode = OPOS_E_NOSERVICE;
+  RegCloseKey(key);  // only its existence counts: every value is read through its own opening
+
+  if (pDispatch == nullptr) return m_ResultCode = OPOS_E_NOSERVICE;
+  m_pControl = pDispatch;
+  m_dispDirectIO = LookUpName(pDispatch, L"SODirectIO");
+  m_dispStatusUpdate =
+      m_dispDirectIO == DISPID_UNKNOWN ? DISPID_UNKNOWN : LookUpName(pDispatch, L"SOStatusUpdate");
+  if (m_dispStatusUpdate == DISPID_UNKNOWN) {
+    m_pControl = nullptr;
+    return m_ResultCode = OPOS_E_NOSERVICE;
+  }
+
+  if (ReadSettings(keyPath) != OPOS_SUCCESS) return m_ResultCode = OPOS_E_NOSERVICE;
+
+  if (!m_EventWindow.Handle()) m_EventWindow.Create(L"EventInterfaceWindow", &OnWindowMessage, this);
+
+  m_BinaryConversion = 0;
+  m_PowerState = OPOS_PS_UNKNOWN;
+  m_PowerNotify = 0;
+  m_CapPowerReporting = 0;
+  m_State = OPOS_S_IDLE;
+  m_Log.Detail("OpenLevel = %ld ConnectorPinNo = %ld  DrawerState = %ld \r\n", m_OpenLevel,
+               m_ConnectorPinNo, static_cast<long>(m_nDrawerState));
+  m_Log.Detail("OpenService: Success \r\n");
+  return m_ResultCode = OPOS_SUCCESS;
+}
+
+long CCashDrawer::ReadSettings(const std::string& keyPath) {
+  const char* key = keyPath.c_str();
+  auto dword = [&](const char* name, long fallback) {
+    return platform::ReadRegistryDword(HKEY_LOCAL_MACHINE, key, name, fallback);
+  };
+  CommInfoDrawer c;
+  struct Required { const char* name; long* field; };
+  const Required required[] = {{"Baudrate", &c.Baudrate}, {"BitLength", &c.BitLength},
+                               {"HandShake", &c.HandShake}, {"Parity", &c.Parity},
+                               {"Stop", &c.Stop}, {"XonXoff", &c.XonXoff}};
+  for (const Required& r : required) {
+    *r.field = dword(r.name, -1);
+    if (*r.field == -1) return OPOS_E_NOSERVICE;
+  }
+  char text[256];
+  if (!platform::ReadRegistryString(HKEY_LOCAL_MACHINE, key, "Port", "", text, sizeof text))
+    return OPOS_E_NOSERVICE;
+  c.Port = text;
+  c.InputBuf = dword("InputBuf", 1024);
+  c.OutputBuf = dword("OutputBuf", 1024);
+  c.InputSleep = dword("InputSleep", 24);
+  const long pin = dword("ConnectorPinNo", 0);
+  const long level = dword("OpenLevel", 1);
+  const long on = dword("PulseOnTime", 1);
+  const long off = dword("PulseOffTime", 1);
+  c.DrawerClose = dword("DrawerClose", 1024);
+  if (!platform::ReadRegistryString(HKEY_LOCAL_MACHINE, key, "DeviceName", "", text, sizeof text))
+    return OPOS_E_NOSERVICE;
+  m_Comm = c;
+  m_ConnectorPinNo = pin;
+  m_OpenLevel = level;
+  m_PulseOnTime = on;
+  m_PulseOffTime = off;
+  m_Port.m_nDrawerClose = static_cast<int>(c.DrawerClose);
+  m_Port.m_strDeviceName = text;
+  m_DeviceName = text;
+  return OPOS_SUCCESS;
+}
+
+long CCashDrawer::CloseService() {
+  m_Log.Start("CloseService: Start \r\n");
+  if (m_DeviceEnabled) DoDeviceEnabled(0);
+  if (m_Claimed) {
+    m_Log.Detail("Close without ReleaseDevice \r\n");
+    ReleaseDevice();
+  }
+  m_State = OPOS_S_CLOSED;
+  m_Claimed = 0;
+  m_Log.EndService();
+  return m_ResultCode = OPOS_SUCCESS;
+}
+
+// ---- ClaimDevice / ReleaseDevice ----------------------------------------------------------------
+
+long CCashDrawer::ClaimDevice(long Timeout) {
+  m_ResultCodeExtended = 0;
+  m_Log.Start("ClaimDevice: Start Timeout=%ld \r\n", Timeout);
+  if (m_State == OPOS_S_CLOSED) return m_ResultCode = OPOS_E_CLOSED;
+  if (m_Claimed) {
+    m_Log.Detail("Already ClaimDevice \r\n");
+    return OPOS_SUCCESS;
+  }
+  if (Timeout < 0) return m_ResultCode = OPOS_E_ILLEGAL;
+
+  m_Port.m_pDrawer = this;
+  m_Port.m_pPrinter = nullptr;
+  const unsigned long t = drawer::ClaimTimeMs(Timeout);
+  DWORD start = 0;
+  bool started = false;
+  while (m_Port.InitPort(m_Comm.Port.c_str(), static_cast<int>(m_Comm.Baudrate),
+                         static_cast<int>(m_Comm.Parity), static_cast<int>(m_Comm.Stop)) != 1) {
+    Sleep(100);
+    const DWORD now = GetTickCount();
+    if (!started) {
+      start = now;
+      started = true;
+    } else if (now - start > t) {
+      m_Log.Detail("Init Timeout \r\n");
+      m_Port.m_pDrawer = nullptr;
+      return m_ResultCode = OPOS_E_TIMEOUT;
+    }
+  }
+  m_Log.Detail("Init Success \r\n");
+  const int r = m_Port.Claim(t);
+  if (r != 0) {
+    m_Log.Detail("Claim error ret = %d \r\n", r);
+    m_Port.ClosePort();
+    return m_ResultCode = OPOS_E_ILLEGAL;
+  }
+
+  m_CheckHealthText = "Not Executed";
+  InterlockedExchange(&m_bTerminate, 0);
+  InterlockedExchange(&m_nLastReported, -1);
+  // With a printer on the port its status thread keeps the sensor: asking again would only
+  // compete with it for the reply.
+  int s;
+  if (PrinterSharesPort()) {
+    s = SensorOpen();
+  } else {
+    s = m_Port.DrawerStatus();
+    if (s != 0 && s != 1) s = 0;
+  }
+  m_DrawerOpened = s;
+  m_nDrawerState = s;
+  m_Log.Detail(s == 1 ? "m_DrawerOpened is TRUE \r\n" : "m_DrawerOpened is FALSE \r\n");
+
+  m_hStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m_hDrawerClosed = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  for (HANDLE* h : {&m_hStatusTrigger, &m_hCheckTrigger, &m_hLockTrigger, &m_hBeepTrigger,
+                    &m_hEventQueued, &m_hFreezeGate, &m_hCOFreezeGate})
+    *h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // A freeze set before the claim stays in force; otherwise the gates wait for the enabling.
+  m_Log.Detail("Start Event Thread \r\n");
+  bool ok = StartThread(m_EventThread, &EventThread);
+  m_Log.Detail("Start Status Thread \r\n");
+  ok = ok && StartThread(m_StatusThread, &DrawerStatusThread);
+  m_Log.Detail("Start DrawerCheck Thread \r\n");
+  ok = ok && StartThread(m_CheckThread, &DrawerCheckThread);
+  m_Log.Detail("Start Beep Thread \r\n");
+  ok = ok && StartThread(m_BeepThread, &BeepHandler);
+  m_Log.Detail("Start Lock Thread \r\n");
+  ok = ok && StartThread(m_LockThread, &LockHandler);
+  if (!ok) {
+    StopThreads();
+    CloseClaimHandles();
+    m_Port.ClosePort();
+    return m_ResultCode = OPOS_E_ILLEGAL;
+  }
+  m_Claimed = 1;
+  m_DeviceEnabled = 0;
+  m_Log.Detail("ClaimDevice: Success \r\n");
+  return m_ResultCode = OPOS_SUCCESS;
+}
+
+bool CCashDrawer::StartThread(platform::WorkerThread& thread, platform::WorkerThread::Body body) {
+  return thread.Start(body, this, kThreadStartMs);
+}
+
+long CCashDrawer::ReleaseDevice() {
+  m_Log.Start("ReleaseDevice: Start \r\n");
+  if (!m_Claimed) return m_ResultCode = OPOS_E_ILLEGAL;
+  InterlockedExchange(&m_bQuietSinceEnable, 0);
+  if (m_DeviceEnabled) DoDeviceEnabled(0);
+  m_Log.Detail("Start SetEvent \r\n");
+  m_Log.Detail("Start Wait Event \r\n");
+  StopThreads();
+  m_Log.Detail("End Event \r\n");
+  CloseClaimHandles();
+  m_Log.Detail("Start ClosePort: \r\n");
+  m_Port.ClosePort();
+  m_Log.Detail("End ClosePort: \r\n");
+  m_Claimed = 0;
+  m_DeviceEnabled = 0;
+  m_Log.Detail("ReleaseDevice: Success \r\n");
+  return m_ResultCode = OPOS_SUCCESS;
+}
+
+// Wakes every thread and every caller still inside OpenDrawer or WaitForDrawerClose, and waits
+// until all of them are out: nothing below may close a handle that one of them still uses.
+void CCashDrawer::StopThreads() {
+  InterlockedExchange(&m_bTerminate, 1);
+  for (HANDLE h : {m_hStop, m_hLockTrigger, m_hStatusTrigger, m_hCheckTrigger, m_hBeepTrigger,
+                   m_hFreezeGate, m_hCOFreezeGate, m_hEventQueued, m_hDrawerClosed})
+    if (h) SetEvent(h);
+  for (platform::WorkerThread* t : {&m_EventThread, &m_StatusThread, &m_CheckThread,
+                                    &m_BeepThread, &m_LockThread, &m_EventFiredThread})
+    t->Join(INFINITE);
+  while (InterlockedCompareExchange(&m_nMethodsRunning, 0, 0) != 0) Sleep(10);
+}
+
+void CCashDrawer::CloseClaimHandles() {
+  {
+    std::lock_guard<std::mutex> lock(m_EventMutex);
+    for (EventRecord* r : m_EventList) {
+      InterlockedExchange(&r->cancelled, 1);
+      ReleaseRecord(r);
+      ReleaseRecord(r);
+    }
+    m_EventList.clear();
+  }
+  for (HANDLE* h : {&m_hStop, &m_hDrawerClosed, &m_hStatusTrigger, &m_hCheckTrigger,
+                    &m_hLockTrigger, &m_hBeepTrigger, &m_hEventQueued, &m_hFreezeGate,
+                    &m_hCOFreezeGate}) {
+    if (*h) CloseHandle(*h);
+    *h = nullptr;
+  }
+}
+
+// ---- The small methods --------------------------------------------------------------------------
+
+long CCashDrawer::CheckHealth(long Level) {
+  m_Log.Start("CheckHealth: Start Level = %ld \r\n", Level);
+  long r;
+  if (!m_Claimed) r = OPOS_E_NOTCLAIMED;
+  else if (!m_DeviceEnabled) r = OPOS_E_DISABLED;
+  else if (Level == OPOS_CH_INTERNAL || Level == OPOS_CH_EXTERNAL) r = OPOS_SUCCESS;
+  else r = OPOS_E_ILLEGAL;  // the interactive check comes with its dialog
+  return m_ResultCode = r;
+}
+
+long CCashDrawer::DirectIO(long Command, long*, std::string*) {
+  return m_ResultCode = Command == 1 ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
+}
+
+namespace {
+// The statistics and firmware methods have nothing to do on this device.
+long StatisticsAnswer(long enabled, long* resultCode, long* extended) {
+  *extended = 0;
+  if (!enabled) return *resultCode = OPOS_E_DISABLED;
+  return *resultCode = OPOS_SUCCESS;
+}
+}  // namespace
+
+long CCashDrawer::ResetStatistics(const char*) {
+  return StatisticsAnswer(m_DeviceEnabled, &m_ResultCode, &m_ResultCodeExtended);
+}
+long CCashDrawer::RetrieveStatistics(std::string*) {
+  return StatisticsAnswer(m_DeviceEnabled, &m_ResultCode, &m_ResultCodeExtended);
+}
+long CCashDrawer::UpdateStatistics(const char*) {
+  return StatisticsAnswer(m_DeviceEnabled, &m_ResultCode, &m_ResultCodeExtended);
+}
+long CCashDrawer::CompareFirmwareVersion(const char*, long*) {
+  return StatisticsAnswer(m_DeviceEnabled, &m_ResultCode, &m_ResultCodeExtended);
+}
+long CCashDrawer::UpdateFirmware(const char*) {
+  return StatisticsAnswer(m_DeviceEnabled, &m_ResultCode, &m_ResultCodeExtended);
+}
 
 long CCashDrawer::Claim(long Timeout) { return ClaimDevice(Timeout); }
 long CCashDrawer::Release() { return ReleaseDevice(); }

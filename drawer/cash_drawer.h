@@ -1,13 +1,22 @@
 #pragma once
 // The CashDrawer service object. Its OPOS methods are reached through the dispatch map in
 // cash_drawer_dispatch.cpp; DISPIDs are the positions in that map.
+//
+// Sources: cash_drawer.cpp (properties, lifecycle, the small methods), cash_drawer_open.cpp
+// (OpenDrawer, WaitForDrawerClose), cash_drawer_threads.cpp (worker threads and the event queue).
 #include <windows.h>
 #include <oleauto.h>
 
+#include <deque>
+#include <mutex>
 #include <string>
 
 #include "platform/automation_object.h"
+#include "platform/message_window.h"
 #include "platform/module_state.h"
+#include "platform/worker_thread.h"
+#include "service/debug_log.h"
+#include "transport/serial/serial_port.h"
 
 class CCashDrawer : public platform::AutomationObject {
  public:
@@ -41,8 +50,108 @@ class CCashDrawer : public platform::AutomationObject {
   long Release();
   long Close();
 
+  // Read by the port object (transport/port_links.h).
+  long OpenLevel() const { return m_OpenLevel; }
+
  private:
   static platform::DispatchTable DispatchMap();
 
+  struct CommInfoDrawer {
+    std::string Port;
+    long Baudrate = 0, BitLength = 0, Parity = 0, Stop = 0, XonXoff = 0, HandShake = 0;
+    long InputBuf = 1024, OutputBuf = 1024, InputSleep = 24, DrawerClose = 1024;
+  };
+
+  // A StatusUpdate on its way to the control object; shared by the event thread and the window
+  // that calls the control object, so that either may be the last to let go of it.
+  struct EventRecord {
+    LONG refs = 2;
+    long data = 0;
+    volatile LONG cancelled = 0;
+    HANDLE delivered = nullptr;
+  };
+  static void ReleaseRecord(EventRecord* record);
+
+  // cash_drawer.cpp
+  long ReadSettings(const std::string& keyPath);
+  void DoDeviceEnabled(long n);
+  void PauseAfterEnable();
+  bool StartThread(platform::WorkerThread& thread, platform::WorkerThread::Body body);
+  void StopThreads();
+  void CloseClaimHandles();
+
+  // cash_drawer_open.cpp
+  CSerialPort* SharingPrinterPort();
+  bool PrinterSharesPort() { return SharingPrinterPort() != nullptr; }
+  int SensorOpen();                // the drawer state from where it is kept now
+  int SensorError();               // the error latch of the port that carries the sensor
+  bool WaitPrinterIdle();          // false after the printer stayed busy for the limit
+  bool Stopping() { return InterlockedCompareExchange(&m_bTerminate, 0, 0) != 0; }
+
+  // cash_drawer_threads.cpp
+  static void EventThread(void* self, platform::WorkerThread& thread);
+  static void DrawerCheckThread(void* self, platform::WorkerThread& thread);
+  static void DrawerStatusThread(void* self, platform::WorkerThread& thread);
+  static void BeepHandler(void* self, platform::WorkerThread& thread);
+  static void LockHandler(void* self, platform::WorkerThread& thread);
+  static void DrawerEventFired(void* self, platform::WorkerThread& thread);
+  static bool OnWindowMessage(void* context, UINT message, WPARAM wParam, LPARAM lParam,
+                              LRESULT* result);
+  void QueueStatusUpdate(long data);
+  void DeliverToControl(EventRecord* record);
+  // Waits for `trigger` or the stop event; false when the object is stopping.
+  bool WaitTrigger(HANDLE trigger, DWORD timeoutMs = INFINITE);
+  void PauseOrStop(DWORD ms) { WaitForSingleObject(m_hStop, ms); }
+
   platform::ModuleLock m_AppLock;  // the library stays loaded while the object lives
+
+  // Properties.
+  volatile long m_Claimed = 0;
+  volatile long m_DeviceEnabled = 0;
+  long m_FreezeEvents = 0;
+  long m_ResultCode = 1;
+  long m_ResultCodeExtended = 0;
+  long m_State = 1;
+  long m_BinaryConversion = 0;
+  long m_PowerNotify = 0;
+  long m_PowerState = 0;
+  long m_CapPowerReporting = 0;
+  volatile long m_DrawerOpened = 0;
+  std::string m_CheckHealthText;
+  std::string m_DeviceDescription, m_DeviceName, m_ServiceObjectDescription;
+
+  long m_bCOFreeze = 0;
+  CommInfoDrawer m_Comm;
+  long m_ConnectorPinNo = 0, m_OpenLevel = 1, m_PulseOnTime = 1, m_PulseOffTime = 1;
+
+  CDebugLog m_Log;
+
+  // The control object, called from the window on the thread that opened the service.
+  IDispatch* m_pControl = nullptr;  // no reference is taken
+  DISPID m_dispDirectIO = DISPID_UNKNOWN;
+  DISPID m_dispStatusUpdate = DISPID_UNKNOWN;
+  platform::MessageWindow m_EventWindow;
+
+  // Event queue.
+  std::mutex m_EventMutex;
+  std::deque<EventRecord*> m_EventList;
+  HANDLE m_hEventQueued = nullptr;
+  HANDLE m_hFreezeGate = nullptr;
+  HANDLE m_hCOFreezeGate = nullptr;
+
+  // Threads and their triggers; everything below lives from ClaimDevice to ReleaseDevice.
+  volatile LONG m_bTerminate = 0;        // this object's threads end
+  volatile LONG m_bQuietSinceEnable = 0;
+  volatile long m_nDrawerState = 0;
+  volatile long m_nLastReported = -1;
+  volatile LONG m_nMethodsRunning = 0;   // OpenDrawer / WaitForDrawerClose callers inside
+  HANDLE m_hStop = nullptr;              // set by ReleaseDevice: every wait ends
+  HANDLE m_hCheckTrigger = nullptr, m_hStatusTrigger = nullptr, m_hLockTrigger = nullptr,
+         m_hBeepTrigger = nullptr;
+  HANDLE m_hDrawerClosed = nullptr;
+  volatile long m_nBeepFrequency = 0, m_nBeepDuration = 0, m_nBeepDelay = 0;
+  platform::WorkerThread m_EventThread, m_CheckThread, m_StatusThread, m_BeepThread,
+      m_LockThread, m_EventFiredThread;
+
+  CSerialPort m_Port;
 };

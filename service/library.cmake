@@ -17,6 +17,5 @@ target_sources(so_printer INTERFACE
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_properties.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_status.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/event_interface.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/port_links_drawer_default.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/event_interface.cpp)
 target_link_libraries(so_printer INTERFACE opos_codes printer_core opos_service_portable)

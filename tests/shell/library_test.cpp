@@ -189,12 +189,14 @@ void CheckMap(IDispatch* object, const std::vector<MethodSignature>& methods, si
     ASSERT_EQ(id, static_cast<DISPID>(i + 1));
 
     // Called as a control object would: methods not built yet are placeholders that answer
-    // "illegal"; the printer's lifecycle and property methods answer by the object's state.
+    // "illegal"; the printer's lifecycle and property methods and every drawer method answer by
+    // the object's state.
     static const char* const kBuilt[] = {"COFreezeEvents", "GetPropertyNumber", "OpenService",
                                          "ClaimDevice", "CloseService", "ReleaseDevice",
                                          "Claim", "Release", "Close"};
-    const bool built = std::string(what) == "printer" &&
-                       std::find(std::begin(kBuilt), std::end(kBuilt), name) != std::end(kBuilt);
+    const bool built = std::string(what) == "drawer" ||
+                       (std::string(what) == "printer" &&
+                        std::find(std::begin(kBuilt), std::end(kBuilt), name) != std::end(kBuilt));
     const size_t count = strlen(m.params);
     ArgumentStore store;
     std::vector<VARIANT> args;

@@ -1,0 +1,204 @@
+// OpenDrawer and WaitForDrawerClose, and where the drawer state comes from: the printer's port
+// while a printer shares the port (its status thread keeps the pin-3 state), else the drawer's
+// own queries.
+#include "drawer/cash_drawer.h"
+#include "drawer/drawer_beep.h"
+#include "drawer/drawer_printer_link.h"
+#include "drawer/drawer_rules.h"
+#include "service/opos_codes.h"
+#include "transport/protocol/drawer_kick.h"
+
+namespace {
+
+constexpr DWORD kOpenWaitMs = 3100;      // the drawer must report open within this after the kick
+constexpr DWORD kSensorPollMs = 100;
+constexpr DWORD kPrinterPollMs = 500;
+constexpr DWORD kBeforeQueryMs = 300;    // lets a sensor poll of the check thread finish
+constexpr int kOwnQueryEvery = 5;        // passes of WaitForDrawerClose between its own queries
+
+// Counts a caller inside one of the two working methods, so that ReleaseDevice from another
+// thread waits for it before closing what it uses.
+class MethodScope {
+ public:
+  explicit MethodScope(volatile LONG* count) : count_(count) { InterlockedIncrement(count_); }
+  ~MethodScope() { InterlockedDecrement(count_); }
+  MethodScope(const MethodScope&) = delete;
+  MethodScope& operator=(const MethodScope&) = delete;
+
+ private:
+  volatile LONG* count_;
+};
+
+}  // namespace
+
+CSerialPort* CCashDrawer::SharingPrinterPort() {
+  if (m_Port.m_pPrinter == nullptr) return nullptr;
+  CSerialPort* other = m_Port.m_pNextShare;
+  return other != nullptr && other != &m_Port ? other : nullptr;
+}
+
+int CCashDrawer::SensorOpen() {
+  CSerialPort* printerPort = SharingPrinterPort();
+  drawer::SensorView view{m_Comm.DrawerClose, printerPort != nullptr,
+                          printerPort ? printerPort->m_DrawerState : 0, m_Port.m_DrawerState,
+                          m_OpenLevel};
+  return drawer::DrawerOpenNow(view);
+}
+
+int CCashDrawer::SensorError() {
+  CSerialPort* printerPort = SharingPrinterPort();
+  return printerPort ? printerPort->m_bError : m_Port.m_bError;
+}
+
+bool CCashDrawer::WaitPrinterIdle() {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    CPOSPrinter* printer = m_Port.m_pPrinter;
+    if (printer == nullptr) return true;
+    if (drawer::PrinterIdle(DrawerPrinterBusy(printer) != 0, GetTickCount(),
+                            DrawerPrinterLastWriteTick(printer)))
+      return true;
+    if (GetTickCount() - start >= drawer::kPrinterWaitLimitMs || Stopping()) return false;
+    PauseOrStop(kPrinterPollMs);
+  }
+}
+
+long CCashDrawer::OpenDrawer() {
+  m_Log.Start("OpenDrawer: Start \r\n");
+  InterlockedExchange(&m_bQuietSinceEnable, 0);
+  if (m_State == OPOS_S_CLOSED) {
+    m_Log.Detail("m_State = %ld \r\n", m_State);
+    return m_ResultCode = OPOS_E_CLOSED;
+  }
+  MethodScope scope(&m_nMethodsRunning);
+  if (!m_Claimed || Stopping()) {
+    m_Log.Detail("Not Claimed \r\n");
+    return m_ResultCode = OPOS_E_NOTCLAIMED;
+  }
+
+  // The sensor now. With a printer its status thread has the state; without one, ask.
+  const bool printer = PrinterSharesPort();
+  if (printer) {
+    m_DrawerOpened = SensorOpen();
+  } else {
+    m_Port.m_bDrawerQueryBusy = 1;
+    PauseOrStop(kBeforeQueryMs);
+    m_Log.Line(" -- Get status Command \r\n");
+    const int s = m_Port.DrawerStatus();
+    if (s == 0 || s == 1) m_DrawerOpened = s;
+    m_Port.m_bDrawerQueryBusy = 0;
+  }
+  m_nDrawerState = m_DrawerOpened;
+  if (printer)
+    m_Log.Detail(m_DrawerOpened ? "Get m_DrawerOpened = TRUE \r\n" : "Get m_DrawerOpened = FALSE \r\n");
+  else
+    m_Log.Line(m_DrawerOpened ? " -- Get m_DrawerOpened = TRUE \r\n"
+                              : " -- Get m_DrawerOpened = FALSE \r\n");
+  SetEvent(m_hCheckTrigger);
+  m_Log.Detail("DrawerState = %ld m_bError = %d  \r\n", static_cast<long>(m_nDrawerState),
+               static_cast<int>(m_Port.m_bError));
+
+  if (m_nDrawerState != 0) {
+    // Open already: tell the person at the till instead of pulsing again.
+    m_Log.Detail("[%d] Start Beep  \r\n", 1);
+    drawer::DrawerBeep(1000, 50);
+    SetEvent(m_hLockTrigger);
+  } else {
+    const int pin = drawer::KickPin(m_ConnectorPinNo);
+    bool pulse = pin != 0 && (!printer || WaitPrinterIdle());
+    if (pulse) {
+      if (printer || pin == 2) {
+        if (SensorError()) return m_ResultCode = OPOS_E_ILLEGAL;
+      } else if (m_Port.GetStatus() != 0) {
+        return m_ResultCode = OPOS_E_ILLEGAL;
+      }
+      // A drawer reported open gets no pulse; on pin 2 beside a printer the pulse goes anyway.
+      if (m_DrawerOpened && !(printer && pin == 2)) pulse = false;
+    }
+    if (pulse) {
+      m_Log.Line(printer ? " - [%ld]Send OpenDrawer Cmd  \r\n" : " -- [%ld]Send OpenDrawer Cmd  \r\n",
+                 static_cast<long>(m_DrawerOpened));
+      const auto kick = escpos::DrawerKickCommand(pin == 5, m_PulseOnTime, m_PulseOffTime);
+      if (!m_Port.Write(kick.data(), static_cast<long>(kick.size())))
+        return m_ResultCode = OPOS_E_ILLEGAL;
+    }
+    ResetEvent(m_hDrawerClosed);
+  }
+
+  // Wait for the sensor to say open.
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (Stopping()) return m_ResultCode = OPOS_E_NOTCLAIMED;
+    if (m_Comm.DrawerClose == 0) {
+      m_Port.m_DrawerState = 0;
+      SetEvent(m_hDrawerClosed);
+      break;
+    }
+    if (!printer) {
+      // Nothing else may be polling (a disabled drawer has no sensor poll): ask directly.
+      m_Port.m_bDrawerQueryBusy = 1;
+      m_Port.DrawerStatus();
+      m_Port.m_bDrawerQueryBusy = 0;
+    }
+    if (SensorOpen()) {
+      if (!printer) m_Log.Line(" -- [%d] Drawer is opened  \r\n", 1);
+      m_DrawerOpened = 1;
+      m_nDrawerState = 1;
+      break;
+    }
+    if (GetTickCount() - start >= kOpenWaitMs) {
+      m_Log.Detail("OepnDrawer Timeout!!!  \r\n");
+      m_ResultCodeExtended = EXT_UNRECOVERABLE;
+      return m_ResultCode = OPOS_E_FAILURE;
+    }
+    PauseOrStop(kSensorPollMs);
+  }
+  m_Log.Detail("OepnDrawer Success  \r\n");
+  return m_ResultCode = OPOS_SUCCESS;
+}
+
+long CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long BeepDuration,
+                                     long BeepDelay) {
+  m_Log.Start("WaitForDrawerClose: Start \r\n");
+  InterlockedExchange(&m_bQuietSinceEnable, 0);
+  if (m_State == OPOS_S_CLOSED) return m_ResultCode = OPOS_E_CLOSED;
+  MethodScope scope(&m_nMethodsRunning);
+  if (!m_Claimed || Stopping()) return m_ResultCode = OPOS_E_NOTCLAIMED;
+
+  const bool printer = PrinterSharesPort();
+  if (printer && !WaitPrinterIdle()) return m_ResultCode = OPOS_E_ILLEGAL;
+  if (m_Comm.DrawerClose == 0) {
+    m_Port.m_DrawerState = 0;
+    SetEvent(m_hDrawerClosed);
+  } else {
+    if (SensorError()) return m_ResultCode = OPOS_E_ILLEGAL;
+    // Ends on the same state it started from, read afresh at every pass: a drawer closed between
+    // two sensor polls still ends the wait.
+    const unsigned long beepAfter = drawer::BeepTimeoutMs(BeepTimeout);
+    const DWORD start = GetTickCount();
+    bool beeping = false;
+    for (int pass = 0; SensorOpen(); ++pass) {
+      if (Stopping()) {
+        ResetEvent(m_hBeepTrigger);
+        return m_ResultCode = OPOS_E_NOTCLAIMED;
+      }
+      if (!beeping && beepAfter != drawer::kNoBeep && GetTickCount() - start >= beepAfter) {
+        m_nBeepFrequency = BeepFrequency;
+        m_nBeepDuration = BeepDuration;
+        m_nBeepDelay = BeepDelay;
+        SetEvent(m_hBeepTrigger);
+        beeping = true;
+      }
+      // Without a printer and without the enabled sensor poll nobody else reads the sensor.
+      if (!printer && !m_DeviceEnabled && pass % kOwnQueryEvery == 0) {
+        m_Port.m_bDrawerQueryBusy = 1;
+        m_Port.DrawerStatus();
+        m_Port.m_bDrawerQueryBusy = 0;
+      }
+      PauseOrStop(kSensorPollMs);
+    }
+    if (beeping) ResetEvent(m_hBeepTrigger);
+  }
+  m_Log.Detail("WaitForDrawerClose End  \r\n");
+  return m_ResultCode = OPOS_SUCCESS;
+}

@@ -1,0 +1,427 @@
+// The CashDrawer service object of Serivo.dll as an application drives it: through the test
+// control object, against the simulated printer on a COM port (run_drawer_e2e.sh sets it up).
+// The simulator records the kicks and is told when the drawer is opened or closed by hand.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/sim_control.h"
+#include "tests/support/control_object.h"
+#include "tests/support/dll_registration.h"
+#include "tests/support/opos_registry.h"
+#include "tests/support/service_libraries.h"
+
+using namespace testco;
+
+namespace {
+
+constexpr char kDevice[] = "DrawerEndToEnd";
+constexpr DWORD kBound = 10000;  // the longest any single wait of these tests may take
+
+escpos::sim::SimControl g_sim;
+
+std::string ComName() {
+  const char* p = std::getenv("ESCPOS_SIM_PORT");
+  return p ? p : "";
+}
+
+bool WaitFor(const std::function<bool()>& done, DWORD ms = kBound) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (done()) return true;
+    if (GetTickCount() - start > ms) return false;
+    Sleep(20);
+  }
+}
+
+struct DrawerSettings {
+  long pin = 2;
+  long pulseOn = 100;
+  long pulseOff = 200;
+  long drawerClose = 1024;
+  long openLevel = 1;
+};
+
+std::vector<RegistryValue> Values(const DrawerSettings& s) {
+  return {RegistryValue::Number("Baudrate", 10),  RegistryValue::Number("BitLength", 8),
+          RegistryValue::Number("HandShake", 0),  RegistryValue::Number("Parity", 0),
+          RegistryValue::Number("Stop", 1),       RegistryValue::Number("XonXoff", 0),
+          RegistryValue::Text("Port", ComName()), RegistryValue::Text("DeviceName", "StandardDrawer"),
+          RegistryValue::Number("ConnectorPinNo", static_cast<DWORD>(s.pin)),
+          RegistryValue::Number("PulseOnTime", static_cast<DWORD>(s.pulseOn)),
+          RegistryValue::Number("PulseOffTime", static_cast<DWORD>(s.pulseOff)),
+          RegistryValue::Number("DrawerClose", static_cast<DWORD>(s.drawerClose)),
+          RegistryValue::Number("OpenLevel", static_cast<DWORD>(s.openLevel))};
+}
+
+// Kicks the simulator recorded, e.g. "pin=2 on=100 off=200 opens=1".
+std::vector<std::string> Kicks() { return g_sim.Send("kicks").data; }
+
+// The beep calls the drawer made, one "<Hz> <ms>" per beep.
+std::vector<std::string> Beeps(const std::string& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// StatusUpdate values with repeats of one value removed: a state may be reported twice.
+std::vector<long> StatusSequence(const std::vector<SinkEvent>& events) {
+  std::vector<long> seq;
+  for (const SinkEvent& e : events)
+    if (e.kind == SinkEventKind::StatusUpdate && (seq.empty() || seq.back() != e.value))
+      seq.push_back(e.value);
+  return seq;
+}
+
+IDispatch* CreateDrawer() {
+  static HMODULE library = LoadLibraryA((ExecutableFolder() + "Serivo.dll").c_str());
+  if (library == nullptr) return nullptr;
+  using GetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
+  const auto get =
+      reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(library, "DllGetClassObject")));
+  const std::string text = kServiceLibraries[0].drawerClsid;
+  const std::wstring wide(text.begin(), text.end());
+  CLSID clsid;
+  if (get == nullptr || FAILED(CLSIDFromString(wide.c_str(), &clsid))) return nullptr;
+  IClassFactory* factory = nullptr;
+  if (FAILED(get(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)))) return nullptr;
+  IDispatch* object = nullptr;
+  factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object));
+  factory->Release();
+  return object;
+}
+
+class DrawerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(com_.hr()));
+    ASSERT_FALSE(ComName().empty()) << "run through run_drawer_e2e.sh";
+    if (!g_sim.Connected()) {
+      ASSERT_TRUE(g_sim.Connect());
+    }
+    ASSERT_TRUE(g_sim.Do("set drawer closed"));
+    ASSERT_TRUE(g_sim.Do("set jam off"));
+    ASSERT_TRUE(g_sim.Do("set pin 2"));
+    ASSERT_TRUE(g_sim.Do("set sense low"));
+    ASSERT_TRUE(g_sim.Do("clear"));
+    char tmp[MAX_PATH];
+    GetTempPathA(sizeof tmp, tmp);
+    beepFile_ = std::string(tmp) + "drawer_e2e_beeps.txt";
+    DeleteFileA(beepFile_.c_str());
+    SetEnvironmentVariableA("OPOS_BEEP_RECORD", beepFile_.c_str());
+  }
+  void TearDown() override {
+    RemoveDeviceKey("CashDrawer", kDevice);
+    DeleteFileA(beepFile_.c_str());
+  }
+
+  // Writes the device entry and opens this build's drawer through the control object. The
+  // object comes from the library's own class factory, not through the class registration,
+  // which other checkouts sharing the Wine prefix may point at their own build.
+  void OpenWith(ControlObject& co, const DrawerSettings& s) {
+    ASSERT_EQ(ERROR_SUCCESS,
+              WriteDeviceKey("CashDrawer", kDevice, "Standard.CashDrawer.SO", Values(s)));
+    IDispatch* drawer = CreateDrawer();
+    ASSERT_NE(nullptr, drawer);
+    const OpenReport r = co.OpenCreated(drawer, kDevice);
+    drawer->Release();
+    ASSERT_EQ(kOposSuccess, r.result) << OpenStepName(r.step) << " " << r.openServiceResult;
+  }
+
+  ComApartment com_;
+  std::string beepFile_;
+};
+
+TEST_F(DrawerTest, OpenClaimEnableReleaseClose) {
+  ControlObject co(DeviceClass::CashDrawer);
+  OpenWith(co, DrawerSettings{});
+  EXPECT_EQ(2, co.GetPropertyNumber(9));  // State idle
+  EXPECT_EQ("Standard.CashDrawer.SO", co.GetPropertyString(1000003));
+  EXPECT_EQ(103, co.CallResultCode("OpenDrawer"));  // not claimed yet
+  EXPECT_EQ(106, co.CallResultCode("ClaimDevice", {DispatchArg::Long(-1)}));
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+  EXPECT_EQ(1, co.GetPropertyNumber(1));
+  EXPECT_EQ(0, co.GetPropertyNumber(1001));  // closed at claim
+  co.SetPropertyNumber(13, 1);  // PowerNotify without power reporting
+  EXPECT_EQ(106, co.GetPropertyNumber(6));
+  EXPECT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+  EXPECT_EQ(106, co.GetPropertyNumber(6)) << "a second claim leaves ResultCode as it was";
+  EXPECT_EQ(105, co.CallResultCode("CheckHealth", {DispatchArg::Long(1)}));
+  co.SetPropertyNumber(3, 1);
+  EXPECT_EQ(0, co.GetPropertyNumber(6));
+  EXPECT_EQ(1, co.GetPropertyNumber(3));
+  // Enabling twice starts no second gate opener; the release below must still end every thread.
+  co.SetPropertyNumber(3, 1);
+  EXPECT_EQ(0, co.CallResultCode("CheckHealth", {DispatchArg::Long(2)}));
+  long data = 7;
+  std::string text = "x";
+  EXPECT_EQ(0, co.CallResultCode("DirectIO", {DispatchArg::Long(1), DispatchArg::LongRef(&data),
+                                              DispatchArg::StringRef(&text)}));
+  EXPECT_EQ(106, co.CallResultCode("DirectIO", {DispatchArg::Long(2), DispatchArg::LongRef(&data),
+                                                DispatchArg::StringRef(&text)}));
+  EXPECT_EQ(7, data);
+  std::string stats;
+  EXPECT_EQ(0, co.CallResultCode("RetrieveStatistics", {DispatchArg::StringRef(&stats)}));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  EXPECT_EQ(0, co.GetPropertyNumber(1));
+  EXPECT_EQ(0, co.GetPropertyNumber(3));
+  EXPECT_EQ(106, co.CallResultCode("ReleaseDevice"));
+  // The port is free again: the drawer claims it once more.
+  EXPECT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+  EXPECT_EQ(0, co.Close());  // releases on the way
+  EXPECT_EQ(101, co.CallResultCode("OpenDrawer"));
+}
+
+struct KickCase {
+  const char* what;
+  DrawerSettings settings;
+  const char* simPin;   // the connector the simulated drawer hangs on
+  bool jammed;
+  long result;
+  const char* kick;     // the kick record expected, "" for none
+  bool opened;
+};
+
+TEST_F(DrawerTest, OpenDrawerPulsesTheConfiguredPinAndWaitsForTheSensor) {
+  const KickCase cases[] = {
+      {"pin 2, 100/200 ms", {2, 100, 200, 1024, 1}, "2", false, 0, "pin=2 on=100 off=200", true},
+      {"pin 5, 60/20 ms", {5, 60, 20, 1024, 1}, "5", false, 0, "pin=5 on=60 off=20", true},
+      {"sensor sense inverted, OpenLevel 0", {2, 100, 100, 1024, 0}, "2", false, 0,
+       "pin=2 on=100 off=100", true},
+      {"no pin configured", {0, 100, 200, 1024, 1}, "2", false, 111, "", false},
+      {"jammed drawer", {2, 100, 200, 1024, 1}, "2", true, 111, "pin=2 on=100 off=200", false},
+      {"no sensor: success right after the kick", {2, 100, 200, 0, 1}, "2", true, 0,
+       "pin=2 on=100 off=200", false},
+  };
+  for (const KickCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(g_sim.Do(std::string("set pin ") + c.simPin));
+    ASSERT_TRUE(g_sim.Do(c.settings.openLevel ? "set sense low" : "set sense high"));
+    ASSERT_TRUE(g_sim.Do(c.jammed ? "set jam on" : "set jam off"));
+    ASSERT_TRUE(g_sim.Do("set drawer closed"));
+    ASSERT_TRUE(g_sim.Do("clear"));
+    ControlObject co(DeviceClass::CashDrawer);
+    OpenWith(co, c.settings);
+    ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+    EXPECT_EQ(c.result, co.CallResultCode("OpenDrawer"));
+    if (c.result == 111) {
+      EXPECT_EQ(100003, co.GetPropertyNumber(7));
+    }
+    const std::vector<std::string> kicks = Kicks();
+    if (*c.kick) {
+      ASSERT_EQ(1u, kicks.size());
+      EXPECT_EQ(0u, kicks[0].find(c.kick)) << kicks[0];
+    } else {
+      EXPECT_TRUE(kicks.empty());
+    }
+    EXPECT_EQ(c.opened ? "open" : "closed", g_sim.Value("get drawer"));
+    if (c.opened) {
+      EXPECT_EQ(1, co.GetPropertyNumber(1001));
+    }
+    EXPECT_TRUE(Beeps(beepFile_).empty());
+    EXPECT_EQ(0, co.Close());
+  }
+}
+
+TEST_F(DrawerTest, OpenDrawerOnAnOpenDrawerBeepsInsteadOfKicking) {
+  ASSERT_TRUE(g_sim.Do("set drawer open"));
+  ControlObject co(DeviceClass::CashDrawer);
+  OpenWith(co, DrawerSettings{});
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+  EXPECT_EQ(1, co.GetPropertyNumber(1001));
+  EXPECT_EQ(0, co.CallResultCode("OpenDrawer"));
+  EXPECT_TRUE(Kicks().empty());
+  EXPECT_EQ(std::vector<std::string>{"1000 50"}, Beeps(beepFile_));
+  EXPECT_EQ(0, co.Close());
+}
+
+TEST_F(DrawerTest, StatusUpdatesFollowTheSensorOnceTheGatesOpen) {
+  ControlObject co(DeviceClass::CashDrawer);
+  OpenWith(co, DrawerSettings{});
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+  co.SetPropertyNumber(3, 1);
+  auto seqIs = [](std::vector<long> want) {
+    return [want](const std::vector<SinkEvent>& ev) { return StatusSequence(ev) == want; };
+  };
+  EXPECT_TRUE(co.sink().WaitUntil(seqIs({0}), kBound)) << "the state at enabling";
+  ASSERT_TRUE(g_sim.Do("set drawer open"));
+  EXPECT_TRUE(co.sink().WaitUntil(seqIs({0, 1}), kBound));
+  EXPECT_EQ(1, co.GetPropertyNumber(1001));
+  ASSERT_TRUE(g_sim.Do("set drawer closed"));
+  EXPECT_TRUE(co.sink().WaitUntil(seqIs({0, 1, 0}), kBound));
+  EXPECT_EQ(0, co.GetPropertyNumber(1001));
+  EXPECT_EQ(0, co.Close());
+}
+
+// Runs WaitForDrawerClose on its own thread, as a till application's worker would.
+class WaitCall {
+ public:
+  WaitCall(ControlObject& co, long beepTimeout)
+      : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        thread_([this, &co, beepTimeout] {
+          result_ = co.CallResultCode("WaitForDrawerClose",
+                                      {DispatchArg::Long(beepTimeout), DispatchArg::Long(2000),
+                                       DispatchArg::Long(30), DispatchArg::Long(40)});
+          SetEvent(done_);
+        }) {}
+  ~WaitCall() {
+    thread_.join();
+    CloseHandle(done_);
+  }
+  bool Finished(DWORD ms) { return WaitForSingleObject(done_, ms) == WAIT_OBJECT_0; }
+  long result() const { return result_; }
+
+ private:
+  HANDLE done_;
+  long result_ = -1;
+  std::thread thread_;
+};
+
+TEST_F(DrawerTest, WaitForDrawerCloseBeepsAfterItsTimeoutUntilTheDrawerCloses) {
+  ASSERT_TRUE(g_sim.Do("set drawer open"));
+  ControlObject co(DeviceClass::CashDrawer);
+  OpenWith(co, DrawerSettings{});
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+  co.SetPropertyNumber(3, 1);
+  {
+    WaitCall wait(co, 200);
+    EXPECT_TRUE(WaitFor([&] { return Beeps(beepFile_).size() >= 2; })) << "repeated beeps";
+    EXPECT_FALSE(wait.Finished(0));
+    ASSERT_TRUE(g_sim.Do("set drawer closed"));
+    ASSERT_TRUE(wait.Finished(kBound));
+    EXPECT_EQ(0, wait.result());
+  }
+  for (const std::string& b : Beeps(beepFile_)) EXPECT_EQ("2000 30", b);
+  // Closed now: returns at once, and never beeps.
+  DeleteFileA(beepFile_.c_str());
+  EXPECT_EQ(0, co.CallResultCode("WaitForDrawerClose", {DispatchArg::Long(0), DispatchArg::Long(1),
+                                                         DispatchArg::Long(1), DispatchArg::Long(1)}));
+  EXPECT_TRUE(Beeps(beepFile_).empty());
+  EXPECT_EQ(0, co.Close());
+}
+
+TEST_F(DrawerTest, WaitForDrawerCloseEndsOnADisabledDrawerAndWhenReleasedElsewhere) {
+  ASSERT_TRUE(g_sim.Do("set drawer open"));
+  ControlObject co(DeviceClass::CashDrawer);
+  OpenWith(co, DrawerSettings{});
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+  {
+    // Disabled: no sensor poll runs, the wait reads the sensor itself.
+    WaitCall wait(co, -1);
+    EXPECT_FALSE(wait.Finished(300));
+    ASSERT_TRUE(g_sim.Do("set drawer closed"));
+    ASSERT_TRUE(wait.Finished(kBound));
+    EXPECT_EQ(0, wait.result());
+  }
+  ASSERT_TRUE(g_sim.Do("set drawer open"));
+  co.SetPropertyNumber(3, 1);
+  {
+    WaitCall wait(co, 100);
+    EXPECT_TRUE(WaitFor([&] { return !Beeps(beepFile_).empty(); }));
+    EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+    ASSERT_TRUE(wait.Finished(kBound)) << "the release must end the wait";
+    EXPECT_EQ(103, wait.result());
+  }
+  EXPECT_EQ(0, co.GetPropertyNumber(1));
+  const size_t beeps = Beeps(beepFile_).size();
+  Sleep(300);
+  EXPECT_EQ(beeps, Beeps(beepFile_).size()) << "beeping ended with the release";
+  EXPECT_EQ(0, co.Close());
+}
+
+TEST_F(DrawerTest, ASecondDrawerOnThePortIsRefusedAndTwoDrawersReleaseIndependently) {
+  ControlObject first(DeviceClass::CashDrawer), second(DeviceClass::CashDrawer);
+  OpenWith(first, DrawerSettings{});
+  OpenWith(second, DrawerSettings{});
+  ASSERT_EQ(0, first.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+  EXPECT_EQ(112, second.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+  EXPECT_EQ(0, second.GetPropertyNumber(1));
+  // The refused one's close leaves the first one working.
+  EXPECT_EQ(0, second.Close());
+  first.SetPropertyNumber(3, 1);
+  EXPECT_TRUE(first.sink().WaitUntil(
+      [](const std::vector<SinkEvent>& ev) { return !StatusSequence(ev).empty(); }, kBound));
+  ASSERT_TRUE(g_sim.Do("set drawer open"));
+  EXPECT_TRUE(first.sink().WaitUntil(
+      [](const std::vector<SinkEvent>& ev) { return StatusSequence(ev) == std::vector<long>{0, 1}; },
+      kBound));
+  EXPECT_EQ(0, first.Close());
+}
+
+
+// The debug log of one open, claim, pulse, release and close, with the clock times masked,
+// against the recorded file.
+TEST_F(DrawerTest, DebugLogOfOneSessionMatchesTheRecordedLog) {
+  const bool madeFolder = CreateDirectoryA("C:\\OposDebug", nullptr) != 0;
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  char path[MAX_PATH];
+  std::snprintf(path, sizeof path, "C:\\OposDebug\\CashDrawer-%d-%02d-%02d.txt", now.wYear,
+                now.wMonth, now.wDay);
+  std::string before;
+  {
+    std::ifstream in(path, std::ios::binary);
+    before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  {
+    ControlObject co(DeviceClass::CashDrawer);
+    OpenWith(co, DrawerSettings{});
+    ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+    ASSERT_EQ(0, co.CallResultCode("OpenDrawer"));
+    ASSERT_EQ(0, co.CallResultCode("ReleaseDevice"));
+    ASSERT_EQ(0, co.Close());
+  }
+  std::string after;
+  {
+    std::ifstream in(path, std::ios::binary);
+    after.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (madeFolder) {
+    DeleteFileA(path);
+    RemoveDirectoryA("C:\\OposDebug");
+  }
+  ASSERT_GE(after.size(), before.size());
+  std::string session = after.substr(before.size());
+  // "[16-5-42]" -> "[h-m-s]"
+  std::string masked;
+  for (size_t i = 0; i < session.size();) {
+    if (session[i] == '[' && (i == 0 || session[i - 1] == '\n')) {
+      const size_t close = session.find(']', i);
+      if (close != std::string::npos) {
+        masked += "[h-m-s]";
+        i = close + 1;
+        continue;
+      }
+    }
+    masked += session[i++];
+  }
+  std::ifstream golden(DRAWER_LOG_GOLDEN, std::ios::binary);
+  ASSERT_TRUE(golden.good()) << DRAWER_LOG_GOLDEN;
+  const std::string want((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());
+  if (masked != want) {
+    std::ofstream(std::string(DRAWER_LOG_GOLDEN) + ".actual", std::ios::binary) << masked;
+  }
+  EXPECT_EQ(want, masked);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
