@@ -4,7 +4,7 @@
 #include <string>
 
 #include "output/barcode_builders.h"
-#include "output/barcode_units.h"
+#include "output/map_mode_units.h"
 #include "output/binary_conversion.h"
 
 namespace escpos {

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "output/barcode_builders.h"
-#include "output/barcode_units.h"
+#include "output/map_mode_units.h"
 
 namespace escpos {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "output/barcode_units.h"
+#include "output/map_mode_units.h"
 
 namespace escpos {
 

@@ -1,5 +1,7 @@
 #include "output/line_settings.h"
 
+#include "output/map_mode_units.h"
+
 #include <climits>
 
 namespace escpos {
@@ -45,17 +47,7 @@ unsigned char StartModeByte(int fontType, long recLineChars)
 
 long MapModeUnitsToDots(long units, long mapMode)
 {
-    const double n = static_cast<double>(units);
-    switch (mapMode) {
-    case 2:  // twips
-        return SaturateToLong(n / 1440.0 * 25.4 / 0.141 + 0.5);
-    case 3:  // thousandths of an inch
-        return SaturateToLong(n * 0.0254 / 0.141 + 0.5);
-    case 4:  // hundredths of a millimetre
-        return SaturateToLong(n * 0.01 / 0.141 + 0.5);
-    default:  // 1 (dots) and values the setter stored without meaning
-        return units;
-    }
+    return mapModeToDots(units, mapMode);
 }
 
 unsigned char LineSpacingByte(long recLineSpacing, long mapMode, bool thermal)

@@ -1,5 +1,5 @@
 #pragma once
-// MapMode units to printer dots (0.141 mm per dot).
+// MapMode units to printer dots (0.141 mm per dot): the one conversion every output builder uses.
 
 namespace escpos {
 

@@ -1,4 +1,4 @@
-#include "output/barcode_units.h"
+#include "output/map_mode_units.h"
 
 namespace escpos {
 
