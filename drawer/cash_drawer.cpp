@@ -1,5 +1,7 @@
 #include "drawer/cash_drawer.h"
 
+#include "service/close_dialog.h"
+
 #include <new>
 
 #include "build_traits.h"
@@ -14,7 +16,6 @@ constexpr char kDrawerClassKey[] = "Software\\OLEforRetail\\ServiceOPOS\\CashDra
 constexpr LCID kDispatchLocale = 0x800;
 constexpr DWORD kThreadStartMs = 5000;
 constexpr int kPauseRounds = 3;
-constexpr DWORD kPauseRoundMs = 200;
 
 // The COM port object serves the serial library; the other libraries' drawer needs its own
 // transport, and until that exists their drawer refuses to open.
@@ -121,21 +122,9 @@ void CCashDrawer::DoDeviceEnabled(long n) {
   m_ResultCode = OPOS_SUCCESS;
 }
 
-// The enable pause: the caller's messages keep flowing while it lasts, as under a modal dialog.
+// The enable pause: the self-closing dialog three times, so the caller's messages keep flowing.
 void CCashDrawer::PauseAfterEnable() {
-  for (int round = 0; round < kPauseRounds; ++round) {
-    const ULONGLONG end = GetTickCount64() + kPauseRoundMs;
-    for (;;) {
-      const ULONGLONG now = GetTickCount64();
-      if (now >= end) break;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-    }
-  }
+  for (int round = 0; round < kPauseRounds; ++round) RunClosePause();
 }
 
 std::string CCashDrawer::GetPropertyString(long PropIndex) {
@@ -401,7 +390,10 @@ long CCashDrawer::CheckHealth(long Level) {
   if (!m_Claimed) r = OPOS_E_NOTCLAIMED;
   else if (!m_DeviceEnabled) r = OPOS_E_DISABLED;
   else if (Level == OPOS_CH_INTERNAL || Level == OPOS_CH_EXTERNAL) r = OPOS_SUCCESS;
-  else r = OPOS_E_ILLEGAL;  // the interactive check comes with its dialog
+  else if (Level == OPOS_CH_INTERACTIVE) {
+    RunCheckHealthDialog(kCheckOwnerDrawer, &m_CheckTarget);
+    r = OPOS_SUCCESS;
+  } else r = OPOS_E_ILLEGAL;
   return m_ResultCode = r;
 }
 

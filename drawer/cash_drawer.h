@@ -15,6 +15,7 @@
 #include "platform/message_window.h"
 #include "platform/module_state.h"
 #include "platform/worker_thread.h"
+#include "service/check_dialog.h"
 #include "service/debug_log.h"
 #include "transport/serial/serial_port.h"
 
@@ -76,6 +77,14 @@ class CCashDrawer : public platform::AutomationObject {
   long ReadSettings(const std::string& keyPath);
   void DoDeviceEnabled(long n);
   void PauseAfterEnable();
+
+  // The interactive CheckHealth dialog's Start button pulses the drawer.
+  struct CheckTarget : CheckHealthTarget {
+    explicit CheckTarget(CCashDrawer* d) : drawer(d) {}
+    void OnCheckHealthStart() override { drawer->OpenDrawer(); }
+    CCashDrawer* drawer;
+  };
+  CheckTarget m_CheckTarget{this};
   bool StartThread(platform::WorkerThread& thread, platform::WorkerThread::Body body);
   void StopThreads();
   void CloseClaimHandles();

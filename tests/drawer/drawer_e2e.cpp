@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sim/sim_control.h"
+#include "tests/dialogs/dialog_script.h"
 #include "tests/support/control_object.h"
 #include "tests/support/dll_registration.h"
 #include "tests/support/opos_registry.h"
@@ -236,6 +237,33 @@ TEST_F(DrawerTest, OpenDrawerPulsesTheConfiguredPinAndWaitsForTheSensor) {
     EXPECT_TRUE(Beeps(beepFile_).empty());
     EXPECT_EQ(0, co.Close());
   }
+}
+
+// The interactive check shows the CheckHealth dialog; its Start button pulses the drawer, Close
+// ends the check.
+TEST_F(DrawerTest, InteractiveCheckHealthStartPulsesTheDrawer) {
+  ASSERT_TRUE(g_sim.Do("set pin 2"));
+  ASSERT_TRUE(g_sim.Do("set sense low"));
+  ASSERT_TRUE(g_sim.Do("set jam off"));
+  ASSERT_TRUE(g_sim.Do("set drawer closed"));
+  ASSERT_TRUE(g_sim.Do("clear"));
+  ControlObject co(DeviceClass::CashDrawer);
+  OpenWith(co, DrawerSettings{});
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  co.SetPropertyNumber(3, 1);
+  ASSERT_EQ(0, co.GetPropertyNumber(6));
+
+  DialogScript script(L"CheckHealth", {[](HWND d) { Click(d, 1000); },   // Start
+                                       [](HWND d) { Click(d, 1001); }}); // Close
+  EXPECT_EQ(0, co.CallResultCode("CheckHealth", {DispatchArg::Long(3)}));
+  script.Stop();
+  EXPECT_TRUE(script.AllStepsRan());
+  EXPECT_FALSE(script.Forced()) << "the dialog had to be closed from outside";
+  const std::vector<std::string> kicks = Kicks();
+  ASSERT_EQ(1u, kicks.size());
+  EXPECT_EQ(0u, kicks[0].find("pin=2 on=100 off=200")) << kicks[0];
+  EXPECT_EQ("open", g_sim.Value("get drawer"));
+  EXPECT_EQ(0, co.Close());
 }
 
 TEST_F(DrawerTest, OpenDrawerOnAnOpenDrawerBeepsInsteadOfKicking) {
