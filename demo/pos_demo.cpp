@@ -1,12 +1,14 @@
 // The demo: registers the four service-object libraries found beside this program, gives each of
 // their service objects an OPOS device entry, and opens each one as an application's control
-// object does, printing what it learned on the way.
+// object does, printing what it learned on the way. Beside the simulated printer it then puts
+// the serial library's printer and drawer to work.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "demo/serial_walkthrough.h"
 #include "sim/sim_control.h"
 
 #include "tests/support/control_object.h"
@@ -109,7 +111,8 @@ int main() {
   }
   std::printf("%s\n", broken ? "some service objects could not be reached"
                              : "every service object was reached");
+  const bool walked = demo::RunSerialWalkthrough();
   ShowSimulatedPrinter();
   std::fflush(stdout);
-  return broken ? 1 : 0;
+  return broken || !walked ? 1 : 0;
 }

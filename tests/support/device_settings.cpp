@@ -8,7 +8,7 @@ std::vector<RegistryValue> StandardDeviceValues(const ServiceLibrary& library, D
   std::vector<RegistryValue> values = {
       RegistryValue::Number("Baudrate", 7),  RegistryValue::Number("BitLength", 8),
       RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
-      RegistryValue::Number("Stop", 0),      RegistryValue::Number("XonXoff", 0),
+      RegistryValue::Number("Stop", 1),      RegistryValue::Number("XonXoff", 0),
       RegistryValue::Text("DeviceName",
                           cls == DeviceClass::POSPrinter ? "ThermalReceipt" : "StandardDrawer"),
   };
