@@ -33,6 +33,8 @@ const DispatchEntry kDrawerMap[] = {
 };
 static_assert(sizeof(kDrawerMap) / sizeof(kDrawerMap[0]) == build::kDrawerDispatchEntriesMax,
               "the full drawer map");
+static_assert(build::kDrawerDispatchEntries <= build::kDrawerDispatchEntriesMax,
+              "a build exposes at most the full drawer map");
 
 }  // namespace
 

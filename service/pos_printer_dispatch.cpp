@@ -53,6 +53,8 @@ const DispatchEntry kPrinterMap[] = {
 };
 static_assert(sizeof(kPrinterMap) / sizeof(kPrinterMap[0]) == build::kPrinterDispatchEntriesMax,
               "the full printer map");
+static_assert(build::kPrinterDispatchEntries <= build::kPrinterDispatchEntriesMax,
+              "a build exposes at most the full printer map");
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 // Identity and behaviour switches of Serivo.dll. Shared code includes "build_traits.h" and gets the
 // record of the deliverable it is compiled into.
 #include "builds/build_traits_common.h"
-#include "version_texts.h"
 #include "service/printer_settings.h"
 #include "transport/serial/serial_port.h"
 
@@ -51,15 +50,5 @@ constexpr const char* kPrinterServiceObjectDescription = "OPOS POSPrinter Servic
 constexpr const char* kDrawerDeviceDescription = "OPOS CashDrawer";
 constexpr const char* kDrawerDeviceName = "Standard.CashDrawer.SO";
 constexpr const char* kDrawerServiceObjectDescription = "OPOS CashDrawer Service Object";
-
-constexpr char kFileDescription[] = BUILD_FILE_DESCRIPTION;
-constexpr char kInternalName[] = BUILD_INTERNAL_NAME;
-constexpr char kOriginalFilename[] = BUILD_ORIGINAL_FILENAME;
-constexpr char kProductName[] = BUILD_PRODUCT_NAME;
-constexpr char kCompanyName[] = BUILD_COMPANY_NAME;
-constexpr char kVersionText[] = BUILD_VERSION_TEXT;
-
-static_assert(kPrinterDispatchEntries <= kPrinterDispatchEntriesMax, "printer map has 41 entries");
-static_assert(kDrawerDispatchEntries <= kDrawerDispatchEntriesMax, "drawer map has 21 entries");
 
 }  // namespace build
