@@ -17,5 +17,11 @@ target_sources(so_printer INTERFACE
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_properties.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_status.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_transaction.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_checkhealth.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_stub_methods.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_graphics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/event_interface.cpp)
-target_link_libraries(so_printer INTERFACE opos_codes printer_core opos_service_portable)
+target_link_libraries(so_printer INTERFACE opos_codes printer_core opos_service_portable escpos_output)

@@ -77,6 +77,16 @@ class CPOSPrinter : public platform::AutomationObject {
   long Release();
   long Close();
 
+  // The one output routine of every printing method and of DirectIO (pos_printer_output.cpp).
+  // `noOutputId` marks a job that does not end an output (positions, preambles): it waits
+  // for the next job that carries an OutputID. `textJob` is false for binary commands
+  // (pictures, barcodes, raw data), whose bytes are never searched for picture escapes.
+  long SubmitOutput(long Station, const std::string& bytes, bool noOutputId,
+                    bool textJob = true);
+  // The receipt status as the output paths see it: 0, 201, 203, 2004 (power off reported
+  // under PowerNotify) or 106 for another station.
+  long GetPrinterStatus(long Station);
+
  private:
   friend void PortOutputComplete(CPOSPrinter* printer);
   friend void PortClearDownloadMarks(CPOSPrinter* printer);
@@ -160,9 +170,16 @@ class CPOSPrinter : public platform::AutomationObject {
   printer_core::StatusMonitor m_StatusMemory;
   printer_core::StatusChangeQueue m_StatusChanges;
 
-  // Output (asynchronous jobs arrive with the output methods).
+  // Output engine: submission, the asynchronous writer, transactions, DirectIO, CheckHealth
+  // (pos_printer_output.cpp, pos_printer_transaction.cpp, pos_printer_checkhealth.cpp).
+  long WriteJob(const std::string& bytes, bool textJob);
   HANDLE m_hJobAdded = nullptr;
   std::atomic<long> m_OutputComplemetFlag{0};
+
+  // Text printing, logos, cut, page mode, rotation and setters (pos_printer_text.cpp and
+  // its neighbours).
+
+  // Barcodes, bitmaps and pictures (pos_printer_graphics.cpp and its neighbours).
 
   printer_core::BitmapSlotTable m_Bitmaps;
 };
