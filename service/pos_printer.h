@@ -90,6 +90,8 @@ class CPOSPrinter : public platform::AutomationObject {
  private:
   friend void PortOutputComplete(CPOSPrinter* printer);
   friend void PortClearDownloadMarks(CPOSPrinter* printer);
+  friend int DrawerPrinterBusy(CPOSPrinter* printer);
+  friend unsigned long DrawerPrinterLastWriteTick(CPOSPrinter* printer);
 
   static platform::DispatchTable DispatchMap();
 
@@ -175,6 +177,9 @@ class CPOSPrinter : public platform::AutomationObject {
   long WriteJob(const std::string& bytes, bool textJob);
   HANDLE m_hJobAdded = nullptr;
   std::atomic<long> m_OutputComplemetFlag{0};
+  std::atomic<long> m_bBusy{0};  // output queued or being written: the drawer waits for it
+  std::atomic<DWORD> m_dwLastSyncWrite{0};
+  std::atomic<DWORD> m_dwLastAsyncWrite{0};
 
   // Text printing, logos, cut, page mode, rotation and setters (pos_printer_text.cpp and
   // its neighbours).

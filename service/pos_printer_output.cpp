@@ -1,4 +1,5 @@
 // The output routine that every printing method ends in, and the status query it asks first.
+#include "drawer/drawer_printer_link.h"
 #include "output/image_escape_expansion.h"
 #include "service/opos_codes.h"
 #include "service/pos_printer.h"
@@ -61,6 +62,7 @@ long CPOSPrinter::SubmitOutput(long Station, const std::string& bytes, bool noOu
     SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
     return OPOS_E_FAILURE;
   }
+  m_dwLastSyncWrite = GetTickCount();
   const long result = WriteJob(bytes, textJob);
   if (result == OPOS_E_FAILURE) SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
   return result;
@@ -68,3 +70,13 @@ long CPOSPrinter::SubmitOutput(long Station, const std::string& bytes, bool noOu
 
 long CPOSPrinter::ClearOutput() { return OPOS_E_ILLEGAL; }
 long CPOSPrinter::DirectIO(long, long*, std::string*) { return OPOS_E_ILLEGAL; }
+
+// The drawer on the same port pulses only while the printer is idle and has been quiet for a
+// while: the later of the two writers' last writes counts.
+int DrawerPrinterBusy(CPOSPrinter* printer) { return printer && printer->m_bBusy ? 1 : 0; }
+
+unsigned long DrawerPrinterLastWriteTick(CPOSPrinter* printer) {
+  if (!printer) return 0;
+  const DWORD sync = printer->m_dwLastSyncWrite, async = printer->m_dwLastAsyncWrite;
+  return static_cast<LONG>(async - sync) > 0 ? async : sync;  // wrap-safe "later of"
+}
