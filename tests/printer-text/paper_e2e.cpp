@@ -103,27 +103,30 @@ TEST_F(TextE2E, PageModeAndItsPropertiesAtThePrinter) {
   EXPECT_EQ(0, Call(co, "ClearPrintArea", {}));
   ExpectExactly(co, Bytes("18"));
 
-  // Taken while enabled, as an application positions the page after enabling.
+  // Taken while enabled, as an application positions the page after enabling. A value that is
+  // not taken leaves the property as it was.
+  constexpr bool kKept = false, kTaken = true;
   struct Setter {
     long index, value;
     const char* sent;
-    long readBack;
+    bool taken;
   } setters[] = {
-      {kPageModeVerticalPosition, 100, "1D 24 89 05", 100},
-      {kPageModeVerticalPosition, 832, "1D 24 10 2E", 832},
-      {kPageModeVerticalPosition, 833, "", 832},
-      {kPageModeHorizontalPosition, 512, "1B 24 58 1C", 512},
-      {kPageModeHorizontalPosition, 600, "", 512},
-      {kPageModeHorizontalPosition, -1, "", 512},
-      {kPageModePrintDirection, 4, "", 4},
-      {kPageModePrintDirection, 5, "", 4},
-      {kPageModeStation, 1, "", 2},
+      {kPageModeVerticalPosition, 100, "1D 24 89 05", kTaken},
+      {kPageModeVerticalPosition, 832, "1D 24 10 2E", kTaken},
+      {kPageModeVerticalPosition, 833, "", kKept},
+      {kPageModeHorizontalPosition, 512, "1B 24 58 1C", kTaken},
+      {kPageModeHorizontalPosition, 600, "", kKept},
+      {kPageModeHorizontalPosition, -1, "", kKept},
+      {kPageModePrintDirection, 4, "", kTaken},
+      {kPageModePrintDirection, 5, "", kKept},
+      {kPageModeStation, 1, "", kKept},
   };
   for (const Setter& s : setters) {
     SCOPED_TRACE(std::to_string(s.index) + " = " + std::to_string(s.value));
+    const long before = co.GetPropertyNumber(s.index);
     co.SetPropertyNumber(s.index, s.value);
     EXPECT_EQ(0, co.GetPropertyNumber(kResultCode));
-    EXPECT_EQ(s.readBack, co.GetPropertyNumber(s.index));
+    EXPECT_EQ(s.taken ? s.value : before, co.GetPropertyNumber(s.index));
     ExpectExactly(co, Bytes(s.sent));
   }
   co.SetPropertyString(kPageModePrintArea, "0,0,100,100");

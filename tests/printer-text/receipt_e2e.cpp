@@ -91,8 +91,9 @@ TEST_F(TextE2E, BytesOfAnyValueArriveWholeThroughBarcodesAndEmbeddedData) {
   ExpectExactly(co, Bytes(ResetA() + " 1B 33 3C") + qr);
 
   co.SetPropertyNumber(kBinaryConversion, 1);
-  // ESC | 4 E with the four bytes 00 00 01 1B, then 00 and "A" as text.
-  const std::string nibbles = "1B7C3445" "0000011B00" "41";
+  // Nibbles are the low four bits of each character ("1;" is 1B): ESC | 4 E with the four
+  // bytes 00 00 01 1B, then 00 and "A" as text.
+  const std::string nibbles = "1;7<3445" "0000011;00" "41";
   EXPECT_EQ(0, Call(co, "PrintNormal", {L(2), S(nibbles)}));
   ExpectExactly(co, Bytes(ResetA() + " 1B 33 3C 00 00 01 1B 00 41"));
   EXPECT_EQ(0, Call(co, "ReleaseDevice", {}));
