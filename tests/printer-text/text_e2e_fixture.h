@@ -1,5 +1,5 @@
 // The printer's output methods driven through the test control object against the simulated
-// printer on a COM port (run by tests/printer/run_printer_e2e.sh). What the printer received is
+// printer on a COM port (run by tests/support/run_sim_e2e.sh). What the printer received is
 // read back from the simulator's command record, without the status requests that the object's
 // own threads send meanwhile.
 #pragma once
