@@ -10,8 +10,8 @@ using namespace testco;
 namespace text_e2e {
 namespace {
 
-// Pieces of print data beside the bytes each must give, in the order they are printed.
-struct Piece {
+// Stretches of print data beside the bytes each must give, in the order they are printed.
+struct Fragment {
   const char* data;
   std::string expected;  // hex
 };
@@ -51,7 +51,7 @@ TEST_F(TextE2E, AReceiptOfEverySequenceReachesThePrinterByteForByte) {
   const std::string ean = InlineCode("4901234567894", 104, 80, 300, -2, -13);
   ASSERT_FALSE(ean.empty());
   const std::string R = ResetA();
-  const Piece pieces[] = {
+  const Fragment fragments[] = {
       {"\x1B|cA\x1B|bC\x1B|2CSHOP\n", "1B 61 31 1B 45 31 1B 21 68 53 48 4F 50 0A " + R},
       {"\x1B|N\x1B|rA\x1B|uC12.50\x1B|!uC\n",
        "1B 61 30 1B 45 30 1B 2D 30 1B 21 40 1B 61 32 1B 2D 31 31 32 2E 35 30 1B 2D 30 0A " + R},
@@ -71,7 +71,7 @@ TEST_F(TextE2E, AReceiptOfEverySequenceReachesThePrinterByteForByte) {
       {"\x1B|P", "1B 6D 1B 61 31 1C 70 02 30 1B 61 30"},
   };
   std::string data, expected = R + " 1B 33 3C";  // the block's prefix and line spacing 60
-  for (const Piece& p : pieces) {
+  for (const Fragment& p : fragments) {
     data += p.data;
     expected += " " + p.expected;
   }
