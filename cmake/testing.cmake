@@ -32,8 +32,8 @@ endfunction()
 
 # The serial library keeps its open COM ports in a table of four slots shared by every process
 # that loads it, so no more than four suites against simulated printers may hold a port at once
-# (a fifth claim times out). Each shard below takes one of four com_slot resources.
-set(CTEST_RESOURCE_SPEC_FILE ${PROJECT_ROOT}/cmake/sim-e2e-slots.json)
+# (a fifth claim times out). Each shard below takes one of four com_slot resources; ctest hands
+# them out when run with --resource-spec-file cmake/sim-e2e-slots.json (scripts/run-tests).
 
 # add_sim_e2e(name EXE target [SHARDS n] [ARGS runner-args ...] [TIMEOUT s])
 #   win64 tree: runs a gtest program under Wine against the simulated printer, split into n
