@@ -184,7 +184,9 @@ class CPOSPrinter : public platform::AutomationObject {
   // Text printing, logos, cut, page mode, rotation and setters (pos_printer_text.cpp and
   // its neighbours).
 
-  // Barcodes, bitmaps and pictures (pos_printer_graphics.cpp and its neighbours).
+  // Barcodes, bitmaps and pictures (pos_printer_graphics.cpp and its neighbours): their shared
+  // steps (printer values in dots, submitting pieces, storing a slot) live in PrinterGraphics.
+  friend struct PrinterGraphics;
 
   printer_core::BitmapSlotTable m_Bitmaps;
 };
