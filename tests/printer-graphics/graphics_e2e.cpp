@@ -402,6 +402,32 @@ TEST_F(GraphicsE2E, TallPicturesAreSplitIntoCompleteRasterCommands) {
   EXPECT_GT(commands, 1);
 }
 
+// A printer that cannot print refuses the picture with its reason, and nothing is sent.
+TEST_F(GraphicsE2E, APrinterWithItsCoverOpenRefusesPictures) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  TempFile bmp("graphics-cover.bmp", Bmp24(kTwoRows));
+  const Bytes png = Png(kHalfBlack);
+  ASSERT_FALSE(png.empty());
+  ASSERT_TRUE(g_sim.Do("set cover open"));
+  ASSERT_TRUE(co_->sink().WaitUntil([&](const std::vector<SinkEvent>&) {
+    return co_->GetPropertyNumber(8003) == 1;
+  }, kEventWaitMs));
+  EXPECT_EQ(114, PrintBitmap(bmp.path(), -11, -2));
+  EXPECT_EQ(201, co_->GetPropertyNumber(7));
+  EXPECT_EQ(114, SetBitmap(1, bmp.path(), -11, -2));
+  EXPECT_EQ(201, co_->GetPropertyNumber(7));
+  EXPECT_EQ(114, BarCode("ABC", 108, 50, 300, -1, -13));
+  co_->SetPropertyNumber(kBinaryConversion, 1);
+  EXPECT_EQ(114, PrintMemoryBitmap(NibbleText(png), -11, -2));
+  co_->SetPropertyNumber(kBinaryConversion, 0);
+  EXPECT_EQ(201, co_->GetPropertyNumber(7));
+  ASSERT_TRUE(g_sim.Do("set cover closed"));
+  ASSERT_TRUE(co_->sink().WaitUntil([&](const std::vector<SinkEvent>&) {
+    return co_->GetPropertyNumber(8003) == 0;
+  }, kEventWaitMs));
+  ExpectNothingSent();
+}
+
 // ---- Stored pictures ----
 
 TEST_F(GraphicsE2E, SetBitmapStoresTheDownloadedImage) {
@@ -485,7 +511,22 @@ TEST_F(GraphicsE2E, StoredPicturesPrintThroughPrintNormal) {
   // Slot 1 is no longer in the printer: its store command goes again before it is printed.
   Bytes expected = store;
   expected.insert(expected.end(), print.begin(), print.end());
-  const std::string got = HexText(Received(g_sim, expected.size()));
+  std::string got = HexText(Received(g_sim, expected.size()));
+  EXPECT_NE(std::string::npos, got.find(HexText(expected))) << got;
+
+  // A store that could not be written is kept and written before its first print.
+  ASSERT_TRUE(g_sim.Do("set cover open"));
+  ASSERT_TRUE(co_->sink().WaitUntil([&](const std::vector<SinkEvent>&) {
+    return co_->GetPropertyNumber(8003) == 1;
+  }, kEventWaitMs));
+  EXPECT_EQ(114, SetBitmap(2, bmp.path(), -11, -3));
+  ASSERT_TRUE(g_sim.Do("set cover closed"));
+  ASSERT_TRUE(co_->sink().WaitUntil([&](const std::vector<SinkEvent>&) {
+    return co_->GetPropertyNumber(8003) == 0;
+  }, kEventWaitMs));
+  Clear();
+  ASSERT_EQ(0, Call("PrintNormal", {DispatchArg::Long(2), DispatchArg::String("\x1b|2B")}));
+  got = HexText(Received(g_sim, expected.size()));
   EXPECT_NE(std::string::npos, got.find(HexText(expected))) << got;
 }
 

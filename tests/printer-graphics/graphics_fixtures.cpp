@@ -111,7 +111,9 @@ Bytes Received(escpos::sim::SimControl& sim, size_t atLeast) {
     const escpos::sim::SimReply reply = sim.Send("get commands");
     for (const std::string& line : reply.data) {
       const size_t colon = line.find(": ");
-      if (colon == std::string::npos || line.compare(0, 4, "DLE ") == 0) continue;
+      if (colon == std::string::npos) continue;
+      const std::string name = line.substr(0, colon);
+      if (name.compare(0, 4, "DLE ") == 0 || name == "GS a") continue;
       const Bytes bytes = Hex(line.c_str() + colon + 2);
       out.insert(out.end(), bytes.begin(), bytes.end());
     }

@@ -20,8 +20,9 @@ Bytes Bmp1Black(int width, int height);
 // The same rows encoded by GDI+ as PNG.
 Bytes Png(const std::vector<std::string>& rows);
 
-// What the printer received since the last "clear", without the real-time requests that status
-// polling sends in between: waits (bounded) until at least `atLeast` bytes have arrived.
+// What the printer received since the last "clear", without what status monitoring sends in
+// between (real-time requests, and GS a once the printer is back online): waits (bounded)
+// until at least `atLeast` bytes have arrived.
 Bytes Received(escpos::sim::SimControl& sim, size_t atLeast);
 
 // Nibble and decimal texts of bytes, as BinaryConversion 1 and 2 take them.
