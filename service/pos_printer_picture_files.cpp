@@ -66,6 +66,13 @@ long CPOSPrinter::PrintBitmap(long Station, const char* FileName, long Width, lo
                : escpos::buildDecodedPrint(file.image, Width, Alignment, printer, pieces);
   if (outcome.result != OPOS_SUCCESS)
     return PrinterGraphics::Refuse(*this, outcome.result, outcome.extended);
+  if (file.bmp && printer.thermal) {
+    const escpos::PicturePlan plan =
+        escpos::planBmpPrint(file.image.width, file.image.height, Width, printer);
+    const long rowBytes = (plan.destW + 7) / 8;
+    m_Log.Line(" -> Width = %ld Height = %d destSize = %ld \r\n", 8 * rowBytes, plan.destH,
+               8 + rowBytes * plan.destH);
+  }
   return Result(PrinterGraphics::SubmitPieces(*this, pieces));
 }
 
