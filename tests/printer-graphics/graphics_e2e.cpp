@@ -1,6 +1,7 @@
 // PrintBarCode, PrintBitmap, SetBitmap and PrintMemoryBitmap of the serial library, driven
-// through the test control object against the simulated printer: what the printer receives,
-// byte for byte, and what a refused request leaves behind (nothing).
+// through the test control object against the simulated printer (tests/support/run_sim_e2e.sh
+// starts it and says where it is): what the printer receives, byte for byte, and what a
+// refused request leaves behind (nothing).
 #include <gtest/gtest.h>
 #include <windows.h>
 
