@@ -23,7 +23,7 @@ PictureFile ReadPictureFile(const std::string& path, uint64_t maxBytes) {
   // The C runtime opens for shared reading on Windows, like the file's other readers.
   FileCloser closer{std::fopen(path.c_str(), "rb")};
   if (!closer.f) return file;
-  // Read in pieces up to the cap instead of trusting a size asked for beforehand: the file may
+  // Read in chunks up to the cap instead of trusting a size asked for beforehand: the file may
   // be growing, or be a device that has no size.
   std::vector<uint8_t> bytes;
   uint8_t chunk[64 * 1024];

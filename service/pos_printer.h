@@ -185,7 +185,7 @@ class CPOSPrinter : public platform::AutomationObject {
   // its neighbours).
 
   // Barcodes, bitmaps and pictures (pos_printer_graphics.cpp and its neighbours): their shared
-  // steps (printer values in dots, submitting pieces, storing a slot) live in PrinterGraphics.
+  // steps (printer values in dots, submitting commands, storing a slot) live in PrinterGraphics.
   friend struct PrinterGraphics;
 
   printer_core::BitmapSlotTable m_Bitmaps;

@@ -23,10 +23,10 @@ escpos::BitmapPrinter PrinterGraphics::PicturePrinter(const CPOSPrinter& p) {
   return out;
 }
 
-long PrinterGraphics::SubmitPieces(CPOSPrinter& p, const escpos::Submissions& pieces) {
-  for (const escpos::Submission& piece : pieces) {
-    const std::string bytes(piece.bytes.begin(), piece.bytes.end());
-    const long result = p.SubmitOutput(PTR_S_RECEIPT, bytes, piece.noOutputId, false);
+long PrinterGraphics::SubmitCommands(CPOSPrinter& p, const escpos::Submissions& commands) {
+  for (const escpos::Submission& command : commands) {
+    const std::string bytes(command.bytes.begin(), command.bytes.end());
+    const long result = p.SubmitOutput(PTR_S_RECEIPT, bytes, command.noOutputId, false);
     if (result != OPOS_SUCCESS) return result;
   }
   return OPOS_SUCCESS;
@@ -114,10 +114,10 @@ long CPOSPrinter::PrintMemoryBitmap(long Station, const char* Data, long Type, l
     const platform::PictureResult r = platform::PictureStatusResult(status);
     return PrinterGraphics::Refuse(*this, r.result, r.extended);
   }
-  escpos::Submissions pieces;
+  escpos::Submissions commands;
   const escpos::PictureOutcome outcome = escpos::buildMemoryPrint(
-      image, Width, Alignment, PrinterGraphics::PicturePrinter(*this), pieces);
+      image, Width, Alignment, PrinterGraphics::PicturePrinter(*this), commands);
   if (outcome.result != OPOS_SUCCESS)
     return PrinterGraphics::Refuse(*this, outcome.result, outcome.extended);
-  return Result(PrinterGraphics::SubmitPieces(*this, pieces));
+  return Result(PrinterGraphics::SubmitCommands(*this, commands));
 }

@@ -10,9 +10,9 @@ struct PrinterGraphics {
   // the printer's own line.
   static escpos::BitmapPrinter PicturePrinter(const CPOSPrinter& printer);
 
-  // Each piece to the receipt as binary data (never searched for picture escapes), in order;
+  // Each command to the receipt as binary data (never searched for picture escapes), in order;
   // stops at the first failure and answers its code.
-  static long SubmitPieces(CPOSPrinter& printer, const escpos::Submissions& pieces);
+  static long SubmitCommands(CPOSPrinter& printer, const escpos::Submissions& commands);
 
   // Writes the store command at once and keeps it in slot `number` with whether the printer
   // received it. Answers the write's result.

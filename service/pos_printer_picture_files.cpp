@@ -60,10 +60,10 @@ long CPOSPrinter::PrintBitmap(long Station, const char* FileName, long Width, lo
   if (file.result != OPOS_SUCCESS)
     return PrinterGraphics::Refuse(*this, file.result, file.extended);
   const escpos::BitmapPrinter printer = PrinterGraphics::PicturePrinter(*this);
-  escpos::Submissions pieces;
+  escpos::Submissions commands;
   const escpos::PictureOutcome outcome =
-      file.bmp ? escpos::buildBmpPrint(file.image, Width, Alignment, printer, pieces)
-               : escpos::buildDecodedPrint(file.image, Width, Alignment, printer, pieces);
+      file.bmp ? escpos::buildBmpPrint(file.image, Width, Alignment, printer, commands)
+               : escpos::buildDecodedPrint(file.image, Width, Alignment, printer, commands);
   if (outcome.result != OPOS_SUCCESS)
     return PrinterGraphics::Refuse(*this, outcome.result, outcome.extended);
   if (file.bmp && printer.thermal) {
@@ -73,7 +73,7 @@ long CPOSPrinter::PrintBitmap(long Station, const char* FileName, long Width, lo
     m_Log.Line(" -> Width = %ld Height = %d destSize = %ld \r\n", 8 * rowBytes, plan.destH,
                8 + rowBytes * plan.destH);
   }
-  return Result(PrinterGraphics::SubmitPieces(*this, pieces));
+  return Result(PrinterGraphics::SubmitCommands(*this, commands));
 }
 
 long CPOSPrinter::SetBitmap(long BitmapNumber, long Station, const char* FileName, long Width,
