@@ -23,8 +23,8 @@ escpos::BitmapPrinter PrinterGraphics::PicturePrinter(const CPOSPrinter& p) {
   return out;
 }
 
-long PrinterGraphics::SubmitCommands(CPOSPrinter& p, const escpos::Submissions& commands) {
-  for (const escpos::Submission& command : commands) {
+long PrinterGraphics::SubmitCommands(CPOSPrinter& p, const escpos::ImageCommands& commands) {
+  for (const escpos::ImageCommand& command : commands) {
     const std::string bytes(command.bytes.begin(), command.bytes.end());
     const long result = p.SubmitOutput(PTR_S_RECEIPT, bytes, command.noOutputId, false);
     if (result != OPOS_SUCCESS) return result;
@@ -114,7 +114,7 @@ long CPOSPrinter::PrintMemoryBitmap(long Station, const char* Data, long Type, l
     const platform::PictureResult r = platform::PictureStatusResult(status);
     return PrinterGraphics::Refuse(*this, r.result, r.extended);
   }
-  escpos::Submissions commands;
+  escpos::ImageCommands commands;
   const escpos::PictureOutcome outcome = escpos::buildMemoryPrint(
       image, Width, Alignment, PrinterGraphics::PicturePrinter(*this), commands);
   if (outcome.result != OPOS_SUCCESS)

@@ -12,7 +12,7 @@ struct PrinterGraphics {
 
   // Each command to the receipt as binary data (never searched for picture escapes), in order;
   // stops at the first failure and answers its code.
-  static long SubmitCommands(CPOSPrinter& printer, const escpos::Submissions& commands);
+  static long SubmitCommands(CPOSPrinter& printer, const escpos::ImageCommands& commands);
 
   // Writes the store command at once and keeps it in slot `number` with whether the printer
   // received it. Answers the write's result.

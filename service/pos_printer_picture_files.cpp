@@ -60,7 +60,7 @@ long CPOSPrinter::PrintBitmap(long Station, const char* FileName, long Width, lo
   if (file.result != OPOS_SUCCESS)
     return PrinterGraphics::Refuse(*this, file.result, file.extended);
   const escpos::BitmapPrinter printer = PrinterGraphics::PicturePrinter(*this);
-  escpos::Submissions commands;
+  escpos::ImageCommands commands;
   const escpos::PictureOutcome outcome =
       file.bmp ? escpos::buildBmpPrint(file.image, Width, Alignment, printer, commands)
                : escpos::buildDecodedPrint(file.image, Width, Alignment, printer, commands);

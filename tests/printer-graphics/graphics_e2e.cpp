@@ -500,8 +500,6 @@ TEST_F(GraphicsE2E, ADecodedPictureTooBigToStoreIsReportedOnTheReceipt) {
 TEST_F(GraphicsE2E, StoredPicturesPrintThroughPrintNormal) {
   ASSERT_NO_FATAL_FAILURE(Start());
   co_->SetPropertyNumber(kRecLetterQuality, 1);
-  if (Call("PrintNormal", {DispatchArg::Long(2), DispatchArg::String("\n")}) == 106)
-    GTEST_SKIP() << "PrintNormal does not print yet";
   TempFile bmp("graphics-print.bmp", Bmp24(kTwoRows));
   const Bytes store = Hex("1D 2A 01 01 C0 40 C0 40 C0 40 C0 40");
   const Bytes print = Hex("1B 61 32 1D 2F 30 1B 61 30");
@@ -509,11 +507,12 @@ TEST_F(GraphicsE2E, StoredPicturesPrintThroughPrintNormal) {
   ASSERT_EQ(0, SetBitmap(2, bmp.path(), -11, -3));  // displaces slot 1's image
   Clear();
   ASSERT_EQ(0, Call("PrintNormal", {DispatchArg::Long(2), DispatchArg::String("\x1b|1B")}));
-  // Slot 1 is no longer in the printer: its store command goes again before it is printed.
-  Bytes expected = store;
-  expected.insert(expected.end(), print.begin(), print.end());
-  std::string got = HexText(Received(g_sim, expected.size()));
-  EXPECT_NE(std::string::npos, got.find(HexText(expected))) << got;
+  // Slot 1 is no longer in the printer: its store command goes again, ahead of the job that
+  // prints it.
+  const size_t atLeast = store.size() + print.size();
+  std::string got = HexText(Received(g_sim, atLeast));
+  EXPECT_EQ(0u, got.find(HexText(store))) << got;
+  EXPECT_NE(std::string::npos, got.find(HexText(print), HexText(store).size())) << got;
 
   // A store that could not be written is kept and written before its first print.
   ASSERT_TRUE(g_sim.Do("set cover open"));
@@ -527,8 +526,15 @@ TEST_F(GraphicsE2E, StoredPicturesPrintThroughPrintNormal) {
   }, kEventWaitMs));
   Clear();
   ASSERT_EQ(0, Call("PrintNormal", {DispatchArg::Long(2), DispatchArg::String("\x1b|2B")}));
-  got = HexText(Received(g_sim, expected.size()));
-  EXPECT_NE(std::string::npos, got.find(HexText(expected))) << got;
+  got = HexText(Received(g_sim, atLeast));
+  EXPECT_EQ(0u, got.find(HexText(store))) << got;
+  EXPECT_NE(std::string::npos, got.find(HexText(print), HexText(store).size())) << got;
+  // Printed again, the picture is in the printer now: only the print command goes.
+  Clear();
+  ASSERT_EQ(0, Call("PrintNormal", {DispatchArg::Long(2), DispatchArg::String("\x1b|2B")}));
+  got = HexText(Received(g_sim, print.size()));
+  EXPECT_EQ(std::string::npos, got.find(HexText(store))) << got;
+  EXPECT_NE(std::string::npos, got.find(HexText(print))) << got;
 }
 
 // ---- Pictures from memory ----
