@@ -1,0 +1,95 @@
+// Benchmark, not a test: the service object's own time per receipt-line job beside the time the
+// job's bytes need on a 115200-baud line. A 40-byte line goes through DirectIO 110, synchronously
+// (the call returns once the bytes are written) and asynchronously (the call only queues; the
+// writer's time per job is measured up to the last OutputComplete).
+//   output_bench [jobs]      (under run_output_e2e.sh, which starts the simulated printer)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "sim/sim_control.h"
+#include "tests/support/control_object.h"
+#include "tests/support/dll_registration.h"
+#include "tests/support/opos_registry.h"
+
+using namespace testco;
+
+namespace {
+
+double Ms(LARGE_INTEGER from, LARGE_INTEGER to) {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+LARGE_INTEGER Now() {
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return t;
+}
+
+long Print(ControlObject& co, const std::string& line) {
+  long count = static_cast<long>(line.size());
+  std::string text = line;
+  return co.CallResultCode("DirectIO", {DispatchArg::Long(110), DispatchArg::LongRef(&count),
+                                        DispatchArg::StringRef(&text)});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int jobs = argc > 1 ? std::atoi(argv[1]) : 500;
+  const char* port = std::getenv("ESCPOS_SIM_PORT");
+  if (!port || jobs <= 0) {
+    std::fprintf(stderr, "run under run_output_e2e.sh; jobs > 0\n");
+    return 2;
+  }
+  ComApartment com;
+  if (RegisterDll(ExecutableFolder() + "Serivo.dll") != S_OK) return 1;
+  const std::string alias = std::string("OutputBench.") + (std::getenv("ESCPOS_SIM_COM") ? std::getenv("ESCPOS_SIM_COM") : "");
+  DeviceEntryFixture entry("POSPrinter", alias, alias + ".Device");
+  entry.Write("RecPrinter.POSPrinter.SO",
+              {RegistryValue::Number("Baudrate", 10), RegistryValue::Number("BitLength", 8),
+               RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
+               RegistryValue::Number("Stop", 1), RegistryValue::Number("XonXoff", 0),
+               RegistryValue::Text("Port", port), RegistryValue::Text("DeviceName", "ThermalReceipt")});
+  escpos::sim::SimControl sim;
+  if (!sim.Connect()) return 1;
+  sim.Do("set baud 0");  // the printer takes bytes as fast as they come: only our own time counts
+
+  ControlObject co(DeviceClass::POSPrinter);
+  if (co.Open(alias).result != kOposSuccess) return 1;
+  if (co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}) != 0) return 1;
+  co.SetPropertyNumber(3, 1);
+  co.COFreezeEvents(false);
+  const std::string line = std::string(39, 'x') + "\n";  // 40 bytes
+
+  LARGE_INTEGER t0 = Now();
+  for (int i = 0; i < jobs; ++i)
+    if (Print(co, line) != 0) return 1;
+  const double syncMs = Ms(t0, Now()) / jobs;
+
+  co.SetPropertyNumber(8001, 1);
+  const long lastId = co.GetPropertyNumber(5) + jobs;
+  t0 = Now();
+  for (int i = 0; i < jobs; ++i)
+    if (Print(co, line) != 0) return 1;
+  const double queueMs = Ms(t0, Now()) / jobs;
+  co.sink().WaitUntil(
+      [&](const std::vector<SinkEvent>& e) {
+        return !e.empty() && e.back().kind == SinkEventKind::OutputComplete && e.back().value == lastId;
+      },
+      120000);
+  const double asyncMs = Ms(t0, Now()) / jobs;
+  co.CallResultCode("ReleaseDevice");
+
+  const double wireMs = 40 * 10 * 1000.0 / 115200.0;
+  std::printf("jobs %d of 40 bytes\n", jobs);
+  std::printf("wire time at 115200 baud: %.3f ms per job\n", wireMs);
+  std::printf("synchronous call:         %.3f ms per job\n", syncMs);
+  std::printf("asynchronous queueing:    %.3f ms per job\n", queueMs);
+  std::printf("asynchronous to complete: %.3f ms per job (with OutputComplete delivery)\n", asyncMs);
+  return 0;
+}
