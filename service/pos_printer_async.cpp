@@ -68,6 +68,14 @@ void CPOSPrinter::FinishAsyncGroup(long outputId) {
 bool CPOSPrinter::RaiseAsyncError(long passError) {
   {
     std::lock_guard<std::mutex> lock(m_JobMutex);
+    if (m_bClearAfterJob) {
+      // ClearOutput came while this error was being found: the output it concerns is gone, so
+      // there is nothing to ask the application about.
+      m_bClearAfterJob = 0;
+      m_bClearOnError = 0;
+      ClearQueue(m_JobList);
+      return true;
+    }
     m_bErrorPending = 1;
     m_bWaitingForAnswer = true;
   }

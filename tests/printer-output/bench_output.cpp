@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
   if (co.Open(alias).result != kOposSuccess) return 1;
   if (co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}) != 0) return 1;
   co.SetPropertyNumber(3, 1);
+  co.SetPropertyNumber(4, 0);  // both event gates open at once
   co.COFreezeEvents(false);
   const std::string line = std::string(39, 'x') + "\n";  // 40 bytes
 
@@ -79,7 +80,9 @@ int main(int argc, char** argv) {
   const double queueMs = Ms(t0, Now()) / jobs;
   co.sink().WaitUntil(
       [&](const std::vector<SinkEvent>& e) {
-        return !e.empty() && e.back().kind == SinkEventKind::OutputComplete && e.back().value == lastId;
+        for (auto it = e.rbegin(); it != e.rend(); ++it)
+          if (it->kind == SinkEventKind::OutputComplete) return it->value == lastId;
+        return false;
       },
       120000);
   const double asyncMs = Ms(t0, Now()) / jobs;
