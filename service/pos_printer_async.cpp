@@ -73,6 +73,7 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
       // there is nothing to ask the application about.
       m_bClearAfterJob = 0;
       m_bClearOnError = 0;
+      m_bErrorPending = 0;
       ClearQueue(m_JobList);
       return true;
     }

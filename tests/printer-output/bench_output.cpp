@@ -91,7 +91,9 @@ int main(int argc, char** argv) {
   const double wireMs = 40 * 10 * 1000.0 / 115200.0;
   std::printf("jobs %d of 40 bytes\n", jobs);
   std::printf("wire time at 115200 baud: %.3f ms per job\n", wireMs);
-  std::printf("synchronous call:         %.3f ms per job\n", syncMs);
+  std::printf("synchronous call:         %.3f ms per job (the port paces its writes to the line)\n",
+              syncMs);
+  std::printf("own time beyond the wire: %.3f ms per job\n", syncMs - wireMs);
   std::printf("asynchronous queueing:    %.3f ms per job\n", queueMs);
   std::printf("asynchronous to complete: %.3f ms per job (with OutputComplete delivery)\n", asyncMs);
   return 0;

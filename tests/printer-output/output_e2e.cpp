@@ -462,6 +462,32 @@ TEST_F(OutputE2E, ReleaseDrainsQueuedOutputFirst) {
   EXPECT_EQ(lines, Printed());
 }
 
+// Output the printer cannot take while the application does not answer (events frozen): the
+// release gives it its time, then leaves the writer's wait at once; the jobs are gone and do not
+// print on the next claim.
+TEST_F(OutputE2E, ReleaseDuringAnUnansweredErrorDropsTheJobs) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  co.SetPropertyNumber(kAsyncMode, 1);
+  ASSERT_TRUE(g_sim.Do("set cover open"));
+  ASSERT_TRUE(WaitForProperty(co, kCoverOpen, 1));
+  co.SetPropertyNumber(kFreezeEvents, 1);
+  ASSERT_EQ(0, PrintLine(co, "stuck\n"));
+  ASSERT_TRUE(WaitForErrorWait(co, 2, "Printer cover is open."));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  ASSERT_TRUE(g_sim.Do("set cover closed"));
+  co.sink().ClearEvents();
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+  co.SetPropertyNumber(3, 1);
+  co.SetPropertyNumber(kFreezeEvents, 0);
+  EXPECT_EQ(0, co.COFreezeEvents(false));  // output right after enabling keeps the gates shut
+  ASSERT_EQ(0, PrintLine(co, "fresh\n"));
+  ASSERT_TRUE(co.sink().WaitForEvent(SinkEventKind::OutputComplete, kEventWaitMs));
+  EXPECT_TRUE(OfKind(co.sink().Events(), SinkEventKind::Error).empty());
+  EXPECT_EQ(std::vector<std::string>{"fresh"}, Printed());
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
 // ---- Transactions -------------------------------------------------------------------------------
 
 const std::vector<unsigned char> kProcessIdRequest = {0x1D, 0x28, 0x48, 0x06, 0x00, 0x30,
@@ -469,7 +495,7 @@ const std::vector<unsigned char> kProcessIdRequest = {0x1D, 0x28, 0x48, 0x06, 0x
 
 // A synchronous transaction reaches the printer as one block at the end, and the end returns once
 // the printer has answered the process-identifier request, however the reply arrives.
-TEST_F(OutputE2E, ASynchronousTransactionEndsOnTheProcessIdReply) {
+TEST_F(OutputE2E, SynchronousTransactionEndsOnTheProcessIdReply) {
   struct Case {
     const char* what;
     const char* replies;

@@ -193,7 +193,8 @@ void CheckMap(IDispatch* object, const std::vector<MethodSignature>& methods, si
     // the object's state.
     static const char* const kBuilt[] = {"COFreezeEvents", "GetPropertyNumber", "OpenService",
                                          "ClaimDevice", "CloseService", "ReleaseDevice",
-                                         "Claim", "Release", "Close"};
+                                         "Claim", "Release", "Close", "CheckHealth",
+                                         "ClearOutput", "DirectIO", "TransactionPrint"};
     const bool built = std::string(what) == "drawer" ||
                        (std::string(what) == "printer" &&
                         std::find(std::begin(kBuilt), std::end(kBuilt), name) != std::end(kBuilt));
