@@ -137,9 +137,20 @@ long PrintLine(ControlObject& co, const std::string& line) {
   return DirectIO(co, 110, static_cast<long>(line.size()), line);
 }
 
+// Pumps messages (events may be what changes the state) and checks `holds` every 20 ms, until
+// it holds or `ms` passes.
+template <typename Condition>
+bool PollUntil(ControlObject& co, Condition holds, DWORD ms = kEventWaitMs) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  do {
+    if (co.sink().WaitUntil([&](const std::vector<SinkEvent>&) { return holds(); }, 20))
+      return true;
+  } while (GetTickCount64() < end);
+  return false;
+}
+
 bool WaitForProperty(ControlObject& co, long index, long value, DWORD ms = kEventWaitMs) {
-  return co.sink().WaitUntil(
-      [&](const std::vector<SinkEvent>&) { return co.GetPropertyNumber(index) == value; }, ms);
+  return PollUntil(co, [&]() { return co.GetPropertyNumber(index) == value; }, ms);
 }
 
 class OutputE2E : public ::testing::Test {
@@ -305,13 +316,10 @@ TEST_F(OutputE2E, AsynchronousOutputCompletesInOrderAndReportsIdleOnce) {
 // the error properties of its Error event set. (ResultCode is no sign: the application's own
 // calls overwrite it.)
 bool WaitForErrorWait(ControlObject& co, long level, const std::string& text) {
-  return co.sink().WaitUntil(
-      [&](const std::vector<SinkEvent>&) {
-        return co.GetPropertyNumber(kState) == 3 && co.GetPropertyNumber(kErrorLevel) == level &&
-               co.GetPropertyString(kErrorString) == text &&
-               co.GetPropertyNumber(kErrorStation) == 2;
-      },
-      kEventWaitMs);
+  return PollUntil(co, [&]() {
+    return co.GetPropertyNumber(kState) == 3 && co.GetPropertyNumber(kErrorLevel) == level &&
+           co.GetPropertyString(kErrorString) == text && co.GetPropertyNumber(kErrorStation) == 2;
+  });
 }
 
 // A fault while jobs wait: one Error event (the application is slow to answer: events are frozen
