@@ -556,6 +556,33 @@ TEST_F(OutputE2E, AFailedTransactionEndKeepsItsJobsForTheNextEnd) {
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 
+// A printer that keeps a ready status but does not answer yet holds the end; a release from
+// another thread ends the wait, and the end then reports that nothing was confirmed.
+TEST_F(OutputE2E, ReleaseEndsATransactionWaitWithAFailure) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
+  EXPECT_EQ(0, PrintLine(co, "unconfirmed\n"));
+  ASSERT_TRUE(g_sim.Do("set delay 5000"));
+  std::atomic<long> endResult{-1}, endExtended{-1};
+  std::thread ender([&]() {
+    endResult = co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)});
+    endExtended = co.GetPropertyNumber(kResultCodeExtended);
+  });
+  std::vector<unsigned char> expected = Bytes("unconfirmed\n");
+  expected.insert(expected.end(), kProcessIdRequest.begin(), kProcessIdRequest.end());
+  const bool requested = ReceivedExactly(expected);
+  EXPECT_EQ(-1, endResult.load()) << "the end returned before the reply";
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  ender.join();
+  EXPECT_TRUE(requested) << HexOf(Received());
+  EXPECT_EQ(111, endResult.load());
+  EXPECT_EQ(100003, endExtended.load());
+  ASSERT_TRUE(g_sim.Do("set delay 0"));
+  Sleep(5200);  // the late reply goes out to nobody
+  ASSERT_TRUE(g_sim.Do("discard"));
+}
+
 // Asynchronously the end returns at once; the writer sends the blocks and one 00 byte, then one
 // OutputComplete for the one OutputID the transaction took.
 TEST_F(OutputE2E, AnAsynchronousTransactionCompletesOnce) {
