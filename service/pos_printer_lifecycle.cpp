@@ -177,6 +177,7 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
   }
 
   m_Bitmaps.ClearForClaim(CommInfo.Logo);
+  ResetTextStateForClaim();
   SetProp(PIDX_Claimed, 1);
   SetProp(PIDX_DeviceEnabled, 0);
   m_StatusMemory.OnClaim();

@@ -1,8 +1,8 @@
-// Benchmark, not a test: the service object's own time per receipt-line job beside the time the
-// job's bytes need on a 115200-baud line. A 40-byte line goes through DirectIO 110, synchronously
-// (the call returns once the bytes are written) and asynchronously (the call only queues; the
-// writer's time per job is measured up to the last OutputComplete).
-//   output_bench [jobs]      (under run_output_e2e.sh, which starts the simulated printer)
+// Benchmark, not a test: the service object's own time per receipt line beside the time the
+// line's bytes need on a 115200-baud line. A 40-character PrintNormal, synchronously (the call
+// returns once the bytes are written) and asynchronously (the call only queues; the writer's time
+// per job is measured up to the last OutputComplete).
+//   output_bench [jobs]      (under tests/support/run_sim_e2e.sh, which starts the printer)
 #include <windows.h>
 
 #include <cstdio>
@@ -31,10 +31,7 @@ LARGE_INTEGER Now() {
 }
 
 long Print(ControlObject& co, const std::string& line) {
-  long count = static_cast<long>(line.size());
-  std::string text = line;
-  return co.CallResultCode("DirectIO", {DispatchArg::Long(110), DispatchArg::LongRef(&count),
-                                        DispatchArg::StringRef(&text)});
+  return co.CallResultCode("PrintNormal", {DispatchArg::Long(2), DispatchArg::String(line)});
 }
 
 }  // namespace
@@ -88,8 +85,9 @@ int main(int argc, char** argv) {
   const double asyncMs = Ms(t0, Now()) / jobs;
   co.CallResultCode("ReleaseDevice");
 
+  // The line's own bytes; PrintNormal adds the font and spacing commands in front.
   const double wireMs = 40 * 10 * 1000.0 / 115200.0;
-  std::printf("jobs %d of 40 bytes\n", jobs);
+  std::printf("jobs %d: PrintNormal of 40 characters (39 and a line feed)\n", jobs);
   std::printf("wire time at 115200 baud: %.3f ms per job\n", wireMs);
   std::printf("synchronous call:         %.3f ms per job (the port paces its writes to the line)\n",
               syncMs);

@@ -1,6 +1,6 @@
 // The printer's output engine in the serial library, driven through the test control object as an
-// application drives it, against the simulated printer on a COM port (run_output_e2e.sh starts
-// the printer): synchronous and asynchronous output, the Error dialogue with its answers,
+// application drives it, against the simulated printer on a COM port (tests/support/run_sim_e2e.sh
+// starts the printer): synchronous and asynchronous output, the Error dialogue with its answers,
 // ClearOutput, transactions, DirectIO and CheckHealth.
 #include <gtest/gtest.h>
 #include <windows.h>
