@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   const int jobs = argc > 1 ? std::atoi(argv[1]) : 500;
   const char* port = std::getenv("ESCPOS_SIM_PORT");
   if (!port || jobs <= 0) {
-    std::fprintf(stderr, "run under run_output_e2e.sh; jobs > 0\n");
+    std::fprintf(stderr, "run under tests/support/run_sim_e2e.sh; jobs > 0\n");
     return 2;
   }
   ComApartment com;
