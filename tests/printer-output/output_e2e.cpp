@@ -433,7 +433,11 @@ TEST_F(OutputE2E, ClearOutputWhileWritingLetsTheCurrentJobFinishAndDropsTheRest)
   co.SetPropertyNumber(kAsyncMode, 1);
   const long firstId = co.GetPropertyNumber(kOutputId) + 1;
   constexpr int kJobs = 300;
-  for (int i = 0; i < kJobs; ++i) ASSERT_EQ(0, PrintLine(co, "job " + std::to_string(i) + "\n"));
+  // Long lines: the port paces its writes to the line speed, so the queue is far from written
+  // when ClearOutput comes, however slowly this test runs.
+  const std::string tail(400, '.');
+  for (int i = 0; i < kJobs; ++i)
+    ASSERT_EQ(0, PrintLine(co, "job " + std::to_string(i) + tail + "\n"));
   EXPECT_EQ(0, co.CallResultCode("ClearOutput"));
   ASSERT_TRUE(WaitForProperty(co, kState, 2));
   const long nextId = co.GetPropertyNumber(kOutputId) + 1;
@@ -450,7 +454,7 @@ TEST_F(OutputE2E, ClearOutputWhileWritingLetsTheCurrentJobFinishAndDropsTheRest)
   ASSERT_EQ(done.size(), printed.size());
   for (size_t i = 0; i + 1 < done.size(); ++i) {
     EXPECT_EQ(firstId + static_cast<long>(i), done[i]);
-    EXPECT_EQ("job " + std::to_string(i), printed[i]);
+    EXPECT_EQ("job " + std::to_string(i) + tail, printed[i]);
   }
   EXPECT_EQ("after", printed.back());
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
