@@ -64,10 +64,15 @@ int main(int argc, char** argv) {
   co.COFreezeEvents(false);
   const std::string line = std::string(39, 'x') + "\n";  // 40 bytes
 
+  const long before = std::atol(sim.Value("get count").c_str());
   LARGE_INTEGER t0 = Now();
   for (int i = 0; i < jobs; ++i)
     if (Print(co, line) != 0) return 1;
   const double syncMs = Ms(t0, Now()) / jobs;
+  // What one job put on the wire (PrintNormal sends its font and spacing commands too; a few
+  // status requests of the port are counted with it).
+  const double bytesPerJob =
+      static_cast<double>(std::atol(sim.Value("get count").c_str()) - before) / jobs;
 
   co.SetPropertyNumber(8001, 1);
   const long lastId = co.GetPropertyNumber(5) + jobs;
@@ -85,13 +90,13 @@ int main(int argc, char** argv) {
   const double asyncMs = Ms(t0, Now()) / jobs;
   co.CallResultCode("ReleaseDevice");
 
-  // The line's own bytes; PrintNormal adds the font and spacing commands in front.
-  const double wireMs = 40 * 10 * 1000.0 / 115200.0;
+  const double wireMs = bytesPerJob * 10 * 1000.0 / 115200.0;  // 10 bits a byte
   std::printf("jobs %d: PrintNormal of 40 characters (39 and a line feed)\n", jobs);
+  std::printf("bytes on the wire:        %.1f per job\n", bytesPerJob);
   std::printf("wire time at 115200 baud: %.3f ms per job\n", wireMs);
   std::printf("synchronous call:         %.3f ms per job (the port paces its writes to the line)\n",
               syncMs);
-  std::printf("own time beyond the wire: %.3f ms per job\n", syncMs - wireMs);
+  std::printf("call minus wire time:     %.3f ms per job (0 or below: the call costs no more than the wire)\n", syncMs - wireMs);
   std::printf("asynchronous queueing:    %.3f ms per job\n", queueMs);
   std::printf("asynchronous to complete: %.3f ms per job (with OutputComplete delivery)\n", asyncMs);
   return 0;
