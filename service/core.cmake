@@ -1,5 +1,5 @@
 # Portable printer logic: settings from the registry, status-to-event rules, bitmap slots,
-# picture files.
+# picture files, the asynchronous output queue.
 # Built in every tree and tested natively; the Windows trees add the registry-backed source.
 add_library(printer_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/printer_settings.cpp
@@ -9,7 +9,8 @@ add_library(printer_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/bitmap_slots.cpp
   ${CMAKE_CURRENT_LIST_DIR}/picture_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/printer_properties.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/event_queue.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/event_queue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output_job_list.cpp)
 target_include_directories(printer_core PUBLIC ${PROJECT_ROOT})
 target_link_libraries(printer_core PUBLIC opos_codes Threads::Threads)
 

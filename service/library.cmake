@@ -18,6 +18,8 @@ target_sources(so_printer INTERFACE
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_properties.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_status.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_output.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_async.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_directio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_transaction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_checkhealth.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_text.cpp

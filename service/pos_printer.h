@@ -5,6 +5,7 @@
 #include <oleauto.h>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,9 +19,11 @@
 #include "platform/module_state.h"
 #include "platform/worker_thread.h"
 #include "service/bitmap_slots.h"
+#include "service/check_dialog.h"
 #include "service/debug_log.h"
 #include "service/event_interface.h"
 #include "service/event_queue.h"
+#include "service/output_job_list.h"
 #include "service/printer_properties.h"
 #include "service/printer_settings.h"
 #include "service/status_change_queue.h"
@@ -176,9 +179,48 @@ class CPOSPrinter : public platform::AutomationObject {
   printer_core::StatusChangeQueue m_StatusChanges;
 
   // Output engine: submission, the asynchronous writer, transactions, DirectIO, CheckHealth
-  // (pos_printer_output.cpp, pos_printer_transaction.cpp, pos_printer_checkhealth.cpp).
+  // (pos_printer_output.cpp, pos_printer_async.cpp, pos_printer_transaction.cpp,
+  // pos_printer_directio.cpp, pos_printer_checkhealth.cpp).
   long WriteJob(const std::string& bytes, bool textJob);
+  // SubmitOutput after the transaction test: queued in asynchronous mode, else written now.
+  long DeliverOutput(long Station, const std::string& bytes, bool noOutputId, bool textJob);
+  long WriteNow(const std::string& bytes, bool textJob);
+  void ClearQueue(printer_core::OutputJobList& jobs);
+  // The asynchronous writer's steps (pos_printer_async.cpp).
+  std::shared_ptr<const printer_core::OutputJob> TakeNextJob(long* status, bool* idle);
+  long WriteAsyncJob(const printer_core::OutputJob& job);
+  void FinishAsyncGroup(long outputId);
+  // False when the release's stop ended the wait for the application's answer.
+  bool RaiseAsyncError(long passError);
+  // Transactions (pos_printer_transaction.cpp).
+  long FlushTransaction(bool begin);
+  long AwaitProcessIdReply();
+  long MapFlushStatus(long status);
+  bool CtsDroppedSinceClaim();
+  // CheckHealth (pos_printer_checkhealth.cpp).
+  long DoCheckHealthInternal();
+  long DoCheckHealthExternal();
+  long DoCheckHealthInteractive();
+  long WriteTestPrint();
+  void CheckHealthStart();
+  struct CheckTarget : CheckHealthTarget {
+    CPOSPrinter* printer = nullptr;
+    void OnCheckHealthStart() override { printer->CheckHealthStart(); }
+  };
+  CheckTarget m_CheckTarget;
+
   HANDLE m_hJobAdded = nullptr;
+  std::mutex m_TransactionMutex;  // taken before m_JobMutex when both are needed
+  std::mutex m_JobMutex;
+  std::mutex m_WriteLock;         // one job's bytes reach the port together
+  printer_core::OutputJobList m_JobList;             // under m_JobMutex
+  std::deque<printer_core::OutputJob> m_TransactionList;  // under m_TransactionMutex
+  bool m_bWaitingForAnswer = false;                  // under m_JobMutex
+  std::atomic<long> m_bInTransaction{0};
+  std::atomic<long> m_bClearOnError{0};
+  std::atomic<long> m_bClearAfterJob{0};
+  std::atomic<long> m_bErrorPending{0};
+  std::atomic<long> m_bReleasing{0};  // ends a transaction's wait for the printer's reply
   std::atomic<long> m_OutputComplemetFlag{0};
   std::atomic<long> m_bBusy{0};  // output queued or being written: the drawer waits for it
   std::atomic<DWORD> m_dwLastSyncWrite{0};

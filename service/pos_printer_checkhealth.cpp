@@ -1,5 +1,132 @@
-// CheckHealth: internal, external and interactive.
+// CheckHealth: internal (status query), external (status query and a test print) and
+// interactive (the CheckHealth dialog, whose Start runs the status query and test print).
+#include <cstring>
+
+#include "service/check_dialog.h"
 #include "service/opos_codes.h"
 #include "service/pos_printer.h"
 
-long CPOSPrinter::CheckHealth(long) { return OPOS_E_ILLEGAL; }
+namespace {
+
+// The serial library's test print, four writes in this order. It names neither the configured
+// device nor the ServiceObjectVersion property.
+const char kTestPrintHeader[] = "\x1B\x40\x0A" "Interactive HCheck!!\x0A";
+const char kTestPrintMaker[] = "OPOS QXJ\n";
+const char kTestPrintVersion[] = "Service Object Version : 1.3.0\n";
+const char kTestPrintDevice[] = "Device Name : Thermal\n";
+
+// The slots whose downloaded marks the interactive test print clears (the printer was reset).
+constexpr long kInteractiveClearedSlots = 2;
+
+}  // namespace
+
+long CPOSPrinter::CheckHealth(long Level) {
+  SetProp(PIDX_ResultCodeExtended, 0);
+  m_Log.Start("CheckHealth: Start Level=%ld \r\n", Level);
+  if (!Claimed()) return Result(OPOS_E_NOTCLAIMED);
+  if (!Enabled()) return Result(OPOS_E_DISABLED);
+  switch (Level) {
+    case OPOS_CH_INTERNAL: return Result(DoCheckHealthInternal());
+    case OPOS_CH_EXTERNAL: return Result(DoCheckHealthExternal());
+    case OPOS_CH_INTERACTIVE: return Result(DoCheckHealthInteractive());
+    default: return Result(OPOS_E_ILLEGAL);
+  }
+}
+
+// 0, or 111 when a write did not reach the printer (all four are tried).
+long CPOSPrinter::WriteTestPrint() {
+  bool written = true;
+  std::lock_guard<std::mutex> lock(m_WriteLock);
+  for (const char* part : {kTestPrintHeader, kTestPrintMaker, kTestPrintVersion, kTestPrintDevice})
+    written = m_pp.Write(part, static_cast<long>(strlen(part))) != 0 && written;
+  m_dwLastSyncWrite = GetTickCount();
+  return written ? OPOS_SUCCESS : OPOS_E_FAILURE;
+}
+
+long CPOSPrinter::DoCheckHealthInternal() {
+  {
+    std::lock_guard<std::mutex> lock(m_TextLock);
+    m_CheckHealthText = "Last check was internal.";
+  }
+  SetProp(PIDX_ResultCodeExtended, 0);
+  m_Log.Start("DoCheckHealthInternal: Start \r\n");
+  const long status = m_pp.GetStatus();
+  if (Prop(PIDX_PowerNotify) == OPOS_PN_ENABLED) {
+    if (m_pp.m_bPowerOff) {
+      SetProp(PIDX_PowerState, OPOS_PS_OFF_OFFLINE);
+      SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
+      return Result(OPOS_E_FAILURE);
+    }
+    SetProp(PIDX_PowerState, OPOS_PS_ONLINE);
+  }
+  if (status == OPOS_SUCCESS) return Result(OPOS_SUCCESS);
+  if (status == OPOS_EPTR_COVER_OPEN || status == OPOS_EPTR_REC_EMPTY) {
+    SetProp(PIDX_ResultCodeExtended, status);
+    return Result(OPOS_E_EXTENDED);
+  }
+  SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
+  return Result(OPOS_E_FAILURE);
+}
+
+long CPOSPrinter::DoCheckHealthExternal() {
+  {
+    std::lock_guard<std::mutex> lock(m_TextLock);
+    m_CheckHealthText = "Last check was external.";
+  }
+  SetProp(PIDX_ResultCodeExtended, 0);
+  m_Log.Start("DoCheckHealthExternal: Start \r\n");
+  long status = m_pp.GetStatus();
+  if (Prop(PIDX_PowerNotify) == OPOS_PN_ENABLED) {
+    if (m_pp.m_bPowerOff) {
+      SetProp(PIDX_PowerState, OPOS_PS_OFF_OFFLINE);
+      status = EXT_PRINTER_POWER_OFF;
+    } else {
+      SetProp(PIDX_PowerState, OPOS_PS_ONLINE);
+    }
+  }
+  if (status == OPOS_EPTR_COVER_OPEN || status == OPOS_EPTR_REC_EMPTY ||
+      status == EXT_PRINTER_POWER_OFF) {
+    SetProp(PIDX_ResultCodeExtended, status);
+    return Result(OPOS_E_EXTENDED);
+  }
+  if (status != OPOS_SUCCESS || WriteTestPrint() != OPOS_SUCCESS) {
+    SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
+    return Result(OPOS_E_FAILURE);
+  }
+  m_Bitmaps.ClearAllDownloaded();  // ESC @ reset the printer
+  return Result(OPOS_SUCCESS);
+}
+
+long CPOSPrinter::DoCheckHealthInteractive() {
+  {
+    std::lock_guard<std::mutex> lock(m_TextLock);
+    m_CheckHealthText = "Last check was interactive.";
+  }
+  SetProp(PIDX_ResultCodeExtended, 0);
+  m_Log.Start("DoCheckHealthInteractive: Start \r\n");
+  m_CheckTarget.printer = this;
+  RunCheckHealthDialog(kCheckOwnerPrinter, &m_CheckTarget);
+  return Prop(PIDX_ResultCode);  // what the last Start left, or what was there before
+}
+
+// The dialog's Start: the status query and the test print; the outcome stays in ResultCode.
+void CPOSPrinter::CheckHealthStart() {
+  const long status = GetPrinterStatus(PTR_S_RECEIPT);
+  if (status == OPOS_SUCCESS) {
+    if (WriteTestPrint() != OPOS_SUCCESS) {
+      SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
+      SetProp(PIDX_ResultCode, OPOS_E_FAILURE);
+      return;
+    }
+    m_Bitmaps.ClearDownloaded(kInteractiveClearedSlots);
+    SetProp(PIDX_ResultCodeExtended, 0);
+    SetProp(PIDX_ResultCode, OPOS_SUCCESS);
+  } else if (status == OPOS_EPTR_COVER_OPEN || status == OPOS_EPTR_REC_EMPTY ||
+             status == EXT_PRINTER_POWER_OFF) {
+    SetProp(PIDX_ResultCodeExtended, status);
+    SetProp(PIDX_ResultCode, OPOS_E_EXTENDED);
+  } else {
+    SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
+    SetProp(PIDX_ResultCode, OPOS_E_FAILURE);
+  }
+}

@@ -13,6 +13,8 @@ constexpr long kMinClaimMs = 3000;
 constexpr DWORD kThreadStartLimitMs = 10000;  // a thread that never confirms fails the claim
 constexpr DWORD kEnableQuietMs = 1000;
 constexpr unsigned char kStatusBackOff[] = {0x1D, 0x61, 0x00};
+constexpr DWORD kReleaseDrainMs = 10001;
+constexpr DWORD kReleaseDrainPollMs = 100;
 
 }  // namespace
 
@@ -156,6 +158,12 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
   m_EventList.Clear();
   m_StatusChanges.Clear();
   m_bQuietSinceEnable = 0;
+  m_bReleasing = 0;
+  m_bInTransaction = 0;
+  m_bWaitingForAnswer = false;
+  m_bClearOnError = m_bClearAfterJob = m_bErrorPending = 0;
+  m_bBusy = 0;
+  m_dwLastSyncWrite = m_dwLastAsyncWrite = 0;
 
   if (!StartWorker(m_EventThread, &CPOSPrinter::EventThread, "Start Event Thread \r\n") ||
       !StartWorker(m_StatusUpdateThread, &CPOSPrinter::StatusUpdateHandler,
@@ -250,9 +258,26 @@ long CPOSPrinter::ReleaseDevice() {
   }
   if (Enabled()) DoDeviceEnabled(0);
   m_bQuietSinceEnable = 0;
-  // (Asynchronous output is drained here once the output methods queue jobs.)
+  // A transaction's wait for the printer's reply on another thread ends now.
+  m_bReleasing = 1;
+  // Queued asynchronous output gets up to ten seconds; what is left then is dropped.
+  const DWORD drainStart = GetTickCount();
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(m_JobMutex);
+      if (m_JobList.Empty()) break;
+    }
+    if (GetTickCount() - drainStart >= kReleaseDrainMs) break;
+    Sleep(kReleaseDrainPollMs);
+  }
   m_pp.Write(kStatusBackOff, sizeof(kStatusBackOff));
   Sleep(200);
+  {
+    std::lock_guard<std::mutex> transaction(m_TransactionMutex);
+    std::lock_guard<std::mutex> jobs(m_JobMutex);
+    ClearQueue(m_JobList);
+    m_TransactionList.clear();
+  }
 
   const bool impact = !IsThermalPrinter();
   StopWorkers();

@@ -1,4 +1,5 @@
-// The output routine that every printing method ends in, and the status query it asks first.
+// The output routine that every printing method ends in, the status query it asks first, and
+// ClearOutput.
 #include "drawer/drawer_printer_link.h"
 #include "output/image_escape_expansion.h"
 #include "service/opos_codes.h"
@@ -31,6 +32,7 @@ long CPOSPrinter::WriteJob(const std::string& bytes, bool textJob) {
   const escpos::ImageEscapeExpansion expansion =
       escpos::ExpandImageEscapes(bytes, textJob, CommInfo.Logo, slots);
   if (expansion.resultCode != OPOS_SUCCESS) return expansion.resultCode;
+  std::lock_guard<std::mutex> lock(m_WriteLock);
   long result = OPOS_SUCCESS;
   for (int slot : expansion.downloads) {
     const printer_core::BitmapSlotCopy& copy = copies[slot - 1];
@@ -45,13 +47,47 @@ long CPOSPrinter::WriteJob(const std::string& bytes, bool textJob) {
   return result;
 }
 
+namespace {
+constexpr unsigned char kWakeLineFeed = 0x0A;
+constexpr DWORD kImpactQuietMs = 1000;  // an impact printer is woken after this much silence
+}  // namespace
+
 long CPOSPrinter::SubmitOutput(long Station, const std::string& bytes, bool noOutputId,
                                bool textJob) {
-  (void)noOutputId;
   SetProp(PIDX_ResultCodeExtended, 0);
   m_bQuietSinceEnable = 0;
   if (!Claimed()) return OPOS_E_NOTCLAIMED;
   if (Station != PTR_S_RECEIPT) return OPOS_E_ILLEGAL;
+  if (m_bInTransaction) {
+    std::lock_guard<std::mutex> lock(m_TransactionMutex);
+    // Re-checked under the lock: an end that ran meanwhile has flushed the list already.
+    if (m_bInTransaction) {
+      m_TransactionList.push_back({bytes, 0, textJob});
+      return OPOS_SUCCESS;
+    }
+  }
+  return DeliverOutput(Station, bytes, noOutputId, textJob);
+}
+
+long CPOSPrinter::DeliverOutput(long Station, const std::string& bytes, bool noOutputId,
+                                bool textJob) {
+  SetProp(PIDX_ResultCodeExtended, 0);
+  m_bQuietSinceEnable = 0;
+  if (!Claimed()) return OPOS_E_NOTCLAIMED;
+  if (Station != PTR_S_RECEIPT) return OPOS_E_ILLEGAL;
+  if (Prop(PIDXPtr_AsyncMode) != 0) {
+    std::lock_guard<std::mutex> lock(m_JobMutex);
+    long id = 0;
+    if (!noOutputId) {
+      id = Prop(PIDX_OutputID) + 1;
+      SetProp(PIDX_OutputID, id);
+    }
+    m_JobList.Append({bytes, id, textJob});
+    m_bBusy = 1;
+    // Jobs without an identifier wait for the next one that has one.
+    if (!noOutputId) SetEvent(m_hJobAdded);
+    return OPOS_SUCCESS;
+  }
 
   const long status = GetPrinterStatus(PTR_S_RECEIPT);
   if (status == OPOS_EPTR_COVER_OPEN || status == OPOS_EPTR_REC_EMPTY) {
@@ -62,14 +98,51 @@ long CPOSPrinter::SubmitOutput(long Station, const std::string& bytes, bool noOu
     SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
     return OPOS_E_FAILURE;
   }
-  m_dwLastSyncWrite = GetTickCount();
-  const long result = WriteJob(bytes, textJob);
+  return WriteNow(bytes, textJob);
+}
+
+// The synchronous write: an impact printer quiet for a second gets a line feed first (a failed
+// one is reported, but the output still goes).
+long CPOSPrinter::WriteNow(const std::string& bytes, bool textJob) {
+  long result = OPOS_SUCCESS;
+  const DWORD now = GetTickCount();
+  if (!IsThermalPrinter() && now - m_dwLastSyncWrite > kImpactQuietMs) {
+    std::lock_guard<std::mutex> lock(m_WriteLock);
+    if (!m_pp.Write(&kWakeLineFeed, 1)) result = OPOS_E_FAILURE;
+  }
+  m_dwLastSyncWrite = now;
+  const long written = WriteJob(bytes, textJob);
+  if (written != OPOS_SUCCESS) result = written;
   if (result == OPOS_E_FAILURE) SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
   return result;
 }
 
-long CPOSPrinter::ClearOutput() { return OPOS_E_ILLEGAL; }
-long CPOSPrinter::DirectIO(long, long*, std::string*) { return OPOS_E_ILLEGAL; }
+void CPOSPrinter::ClearQueue(printer_core::OutputJobList& jobs) {
+  m_Log.Start("ClearQueue: Start \r\n");
+  jobs.Clear();
+}
+
+// Output already queued goes: at once when the writer is between groups, at the end of the group
+// it is writing, or as the answer to the Error event it waits on.
+long CPOSPrinter::ClearOutput() {
+  SetProp(PIDX_ResultCodeExtended, 0);
+  m_Log.Start("ClearOutput: Start \r\n");
+  if (!Claimed()) return Result(OPOS_E_NOTCLAIMED);
+  {
+    std::lock_guard<std::mutex> lock(m_JobMutex);
+    m_bClearOnError = m_bErrorPending ? 1 : 0;
+    m_bClearAfterJob = 0;
+    if (m_bWaitingForAnswer) {
+      // the writer clears the queue when it wakes
+    } else if (m_JobList.PassActive()) {
+      m_bClearAfterJob = 1;
+    } else {
+      ClearQueue(m_JobList);
+    }
+  }
+  SetEvent(m_hErrorHandled);
+  return Result(OPOS_SUCCESS);
+}
 
 // The drawer on the same port pulses only while the printer is idle and has been quiet for a
 // while: the later of the two writers' last writes counts.

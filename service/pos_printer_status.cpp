@@ -52,14 +52,6 @@ void CPOSPrinter::StatusHandler(void* param, platform::WorkerThread& thread) {
   }
 }
 
-// The asynchronous writer. Until the output methods queue jobs it only waits for the stop, so
-// that the claim starts and the release ends the same set of threads as it always will.
-void CPOSPrinter::AsyncPrintHandler(void* param, platform::WorkerThread& thread) {
-  auto* self = static_cast<CPOSPrinter*>(param);
-  thread.ConfirmStarted();
-  WaitForSingleObject(self->m_hStop, INFINITE);
-}
-
 void CPOSPrinter::DoFlagWhenIdle(long Number) {
   SetProp(PIDXPtr_FlagWhenIdle, Number);
   m_Log.Start("DoFlagWhenIdle: Start Number = %ld m_DeviceEnabled = %ld \r\n", Number,

@@ -1,5 +1,190 @@
-// TransactionPrint: output collected between a begin and an end, printed as one unit.
+// TransactionPrint: output collected between a begin and an end, printed as one unit. A
+// synchronous end on a thermal printer asks the printer for a process identifier and returns
+// once the printer has answered it, i.e. printed everything before it.
+#include <type_traits>
+
 #include "service/opos_codes.h"
 #include "service/pos_printer.h"
 
-long CPOSPrinter::TransactionPrint(long, long) { return OPOS_E_ILLEGAL; }
+namespace {
+
+constexpr long kBeginTransaction = 11;
+constexpr long kEndTransaction = 12;
+constexpr unsigned char kProcessIdRequest[] = {0x1D, 0x28, 0x48, 0x06, 0x00, 0x30,
+                                               0x30, 0x46, 0x46, 0x46, 0x46};
+constexpr DWORD kResendMs = 10000;
+// A printer that keeps a ready status but never answers does not hold the application for
+// longer than this.
+constexpr DWORD kReplyLimitMs = 30000;
+constexpr DWORD kPollMs = 20;
+constexpr DWORD kAfterReplyMs = 100;
+constexpr DWORD kDotPrintSettleMs = 200;
+constexpr size_t kDotPrintBlankBytes = 256;
+
+// CTS lost since the claim, on ports whose modem lines are known (the serial transport).
+template <typename Port>
+auto CtsDropped(Port& port, int) -> decltype(port.m_hPort, port.m_bCtsOffAtClaim, bool()) {
+  if (port.m_bCtsOffAtClaim || !port.m_hPort || port.m_hPort == INVALID_HANDLE_VALUE) return false;
+  DWORD lines = 0;
+  if (!GetCommModemStatus(port.m_hPort, &lines)) return false;
+  return (lines & MS_CTS_ON) == 0;
+}
+template <typename Port>
+bool CtsDropped(Port&, long) {
+  return false;
+}
+
+}  // namespace
+
+bool CPOSPrinter::CtsDroppedSinceClaim() { return CtsDropped(m_pp, 0); }
+
+long CPOSPrinter::TransactionPrint(long Station, long Control) {
+  m_bQuietSinceEnable = 0;
+  if (Control == kBeginTransaction)
+    m_Log.Start("TransactionPrint[Control=%ld]: Begin a transaction \r\n", Control);
+  else if (Control == kEndTransaction)
+    m_Log.Start("TransactionPrint[Control=%ld]: End a transaction [Printing the buffered data] \r\n",
+                Control);
+  if (!Claimed()) return Result(OPOS_E_NOTCLAIMED);
+  if (!Enabled()) return Result(OPOS_E_DISABLED);
+  if (Station != PTR_S_RECEIPT) {
+    SetProp(PIDX_ResultCodeExtended, 0);
+    return Result(OPOS_E_ILLEGAL);
+  }
+  if (Control == kBeginTransaction) {
+    if (Prop(PIDXPtr_AsyncMode) == 0 && m_bClearOnError) {
+      // ClearOutput after a failed flush: the kept jobs are not sent again.
+      m_bClearOnError = 0;
+      m_bErrorPending = 0;
+      std::lock_guard<std::mutex> transaction(m_TransactionMutex);
+      std::lock_guard<std::mutex> jobs(m_JobMutex);
+      m_TransactionList.clear();
+    }
+    m_bInTransaction = 1;
+    return Result(FlushTransaction(true));
+  }
+  if (Control == kEndTransaction) {
+    m_bInTransaction = 0;
+    return Result(FlushTransaction(false));
+  }
+  return Result(OPOS_E_ILLEGAL);
+}
+
+long CPOSPrinter::FlushTransaction(bool begin) {
+  m_bQuietSinceEnable = 0;
+  if (begin) {
+    if (printer_core::IsDotPrint(CommInfo.DeviceName)) {
+      const std::string blank(kDotPrintBlankBytes, '\0');
+      {
+        std::lock_guard<std::mutex> lock(m_WriteLock);
+        m_pp.Write(blank.data(), static_cast<long>(blank.size()));
+      }
+      Sleep(kDotPrintSettleMs);
+    }
+    return OPOS_SUCCESS;
+  }
+
+  const bool async = Prop(PIDXPtr_AsyncMode) != 0;
+  std::lock_guard<std::mutex> transaction(m_TransactionMutex);
+  if (async) {
+    // One 00 byte closes the transaction and carries its OutputID.
+    m_TransactionList.push_back({std::string(1, '\0'), -1, false});
+  } else {
+    m_bBusy = 1;
+  }
+  for (const printer_core::OutputJob& job : m_TransactionList) {
+    const long result =
+        DeliverOutput(PTR_S_RECEIPT, job.bytes, job.outputId != -1, job.textJob);
+    if (result != OPOS_SUCCESS) {
+      // The jobs stay for the next end, which sends them all again.
+      if (async) m_TransactionList.pop_back();
+      m_bErrorPending = 1;
+      if (!async) m_bBusy = 0;
+      return result;
+    }
+  }
+  if (async || !IsThermalPrinter()) {
+    if (!async) m_bErrorPending = 0;
+    {
+      std::lock_guard<std::mutex> jobs(m_JobMutex);
+      m_TransactionList.clear();
+    }
+    if (!async) m_bBusy = 0;
+    return OPOS_SUCCESS;
+  }
+  const long result = AwaitProcessIdReply();
+  m_pp.m_bFastPoll = 0;
+  m_bBusy = 0;
+  return result;
+}
+
+// The status seen while waiting for the reply, as the end's result.
+long CPOSPrinter::MapFlushStatus(long status) {
+  m_bErrorPending = 1;
+  if (status == OPOS_EPTR_COVER_OPEN || status == OPOS_EPTR_REC_EMPTY ||
+      status == EXT_PRINTER_POWER_OFF) {
+    SetProp(PIDX_ResultCodeExtended, status);
+    return OPOS_E_EXTENDED;
+  }
+  SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
+  return OPOS_E_FAILURE;
+}
+
+// Called holding m_TransactionMutex. The reply flag is cleared before the request goes out, so
+// a quick reply is not lost.
+long CPOSPrinter::AwaitProcessIdReply() {
+  const auto fail = [this]() {
+    SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
+    return long{OPOS_E_FAILURE};
+  };
+  m_OutputComplemetFlag = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_WriteLock);
+    m_pp.Write(kProcessIdRequest, sizeof(kProcessIdRequest));
+  }
+  m_pp.m_bFastPoll = 1;
+  const DWORD start = GetTickCount();
+  DWORD sent = start;
+  while (!m_bStop && !m_bReleasing) {
+    const DWORD now = GetTickCount();
+    if (now - start >= kReplyLimitMs) {
+      m_bErrorPending = 1;
+      return fail();
+    }
+    if (now - sent >= kResendMs) {
+      bool written;
+      {
+        std::lock_guard<std::mutex> lock(m_WriteLock);
+        written = m_pp.Write(kProcessIdRequest, sizeof(kProcessIdRequest)) != 0;
+      }
+      if (!written) {
+        m_bErrorPending = 1;
+        return fail();
+      }
+      sent = now;
+    }
+    Sleep(kPollMs);
+    if (m_OutputComplemetFlag) {
+      m_OutputComplemetFlag = 0;
+      Sleep(kAfterReplyMs);
+      const long status = GetPrinterStatus(PTR_S_RECEIPT);
+      if (status != OPOS_SUCCESS) return MapFlushStatus(status);
+      if (CtsDroppedSinceClaim()) {
+        OutputDebugStringA("m_OutputComplemetFlag TRUE : CTS_ON");
+        return fail();
+      }
+      m_bErrorPending = 0;
+      std::lock_guard<std::mutex> jobs(m_JobMutex);
+      m_TransactionList.clear();
+      return OPOS_SUCCESS;
+    }
+    const long status = GetPrinterStatus(PTR_S_RECEIPT);
+    if (status != OPOS_SUCCESS) return MapFlushStatus(status);
+    if (CtsDroppedSinceClaim()) {
+      OutputDebugStringA("m_OutputComplemetFlag FALSE : CTS_ON");
+      return fail();
+    }
+  }
+  // The release ended the wait: nothing was confirmed, and the jobs are the release's to drop.
+  return fail();
+}

@@ -81,6 +81,8 @@ void TextE2E::SetUp() {
 }
 
 void TextE2E::Configure(const PrinterConfig& c) {
+  impact_ = c.deviceName.rfind("Thermal", 0) != 0 &&
+            c.deviceName.rfind("RecPrinter.POSPrinter.", 0) != 0;
   const std::vector<RegistryValue> values = {
       RegistryValue::Number("Baudrate", 10),
       RegistryValue::Number("BitLength", 8),
@@ -141,8 +143,14 @@ void TextE2E::ExpectExactly(ControlObject& co, const std::string& expected) {
   // enabled or not.
   co.SetPropertyNumber(kPageModeHorizontalPosition, 0);
   const std::string marker = Bytes("1B 24 00 00");
-  const std::string seen = WaitFor(expected + marker);
-  EXPECT_EQ(Hex(expected + marker), Hex(seen)) << "(the last four bytes are the marker)";
+  std::string want = expected + marker;
+  std::string seen = WaitFor(want);
+  // An impact printer quiet for more than a second is woken by one line feed before the output.
+  if (impact_ && seen != want && !seen.empty() && seen[0] == '\n') {
+    want = "\n" + want;
+    seen = WaitFor(want);
+  }
+  EXPECT_EQ(Hex(want), Hex(seen)) << "(the last four bytes are the marker)";
   Forget();
 }
 

@@ -71,6 +71,7 @@ class TextE2E : public ::testing::Test {
 
   testco::ComApartment com_;
   testco::DeviceEntryFixture entry_;
+  bool impact_ = false;  // the configured printer is an impact printer
   TextE2E();
 };
 

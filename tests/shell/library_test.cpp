@@ -19,7 +19,6 @@ namespace {
 using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, LPVOID*);
 using CanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
 
-constexpr long kIllegal = 106;
 
 class LibraryTest : public ::testing::TestWithParam<Deliverable> {
  protected:
@@ -188,25 +187,8 @@ void CheckMap(IDispatch* object, const std::vector<MethodSignature>& methods, si
     ASSERT_EQ(hr, S_OK);
     ASSERT_EQ(id, static_cast<DISPID>(i + 1));
 
-    // Called as a control object would: methods not built yet are placeholders that answer
-    // "illegal"; the printer's lifecycle and property methods and every drawer method answer by
-    // the object's state.
-    static const char* const kBuilt[] = {"COFreezeEvents", "GetPropertyNumber", "OpenService",
-                                         "ClaimDevice", "CloseService", "ReleaseDevice",
-                                         "Claim", "Release", "Close", "PrintBarCode",
-                                         "PrintBitmap", "SetBitmap", "PrintMemoryBitmap"};
-    // Text printing, paper and page methods and the absent features' methods answer by state
-    // too (103 or 105 on an object that is not open).
-    static const char* const kTextBuilt[] = {
-        "PrintNormal", "PrintImmediate", "ValidateData", "SetLogo", "CutPaper", "RotatePrint",
-        "PageModePrint", "ClearPrintArea", "ChangePrintSide", "MarkFeed", "ResetStatistics",
-        "RetrieveStatistics", "UpdateStatistics", "CompareFirmwareVersion", "UpdateFirmware",
-        "DrawRuledLine", "BeginInsertion", "BeginRemoval", "EndInsertion", "EndRemoval"};
-    const bool built =
-        std::string(what) == "drawer" ||
-        (std::string(what) == "printer" &&
-         (std::find(std::begin(kBuilt), std::end(kBuilt), name) != std::end(kBuilt) ||
-          std::find(std::begin(kTextBuilt), std::end(kTextBuilt), name) != std::end(kTextBuilt)));
+    // Called as a control object would: every method is built and answers by the object's
+    // state, so only the result's type is checked here.
     const size_t count = strlen(m.params);
     ArgumentStore store;
     std::vector<VARIANT> args;
@@ -215,7 +197,6 @@ void CheckMap(IDispatch* object, const std::vector<MethodSignature>& methods, si
     ASSERT_EQ(CallMethod(object, id, args, &result, nullptr, DISPATCH_METHOD | DISPATCH_PROPERTYGET), S_OK);
     if (m.result == 'l') {
       EXPECT_EQ(result.vt, VT_I4);
-      if (!built) EXPECT_EQ(result.lVal, kIllegal);
     } else if (m.result == 's') {
       ASSERT_EQ(result.vt, VT_BSTR);
       EXPECT_EQ(SysStringLen(result.bstrVal), 0u);

@@ -84,6 +84,11 @@ void EventSink::ClearErrorResponse() {
   haveResponse_ = false;
 }
 
+void EventSink::SetBeforeErrorAnswer(std::function<void()> action) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  beforeAnswer_ = std::move(action);
+}
+
 std::vector<SinkEvent> EventSink::Events() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return events_;
@@ -232,10 +237,13 @@ HRESULT EventSink::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* 
       LONG* response = LongRef(params, 3);
       if (response == nullptr) return mismatch(3);
       e.responseIn = *response;
+      std::function<void()> beforeAnswer;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (haveResponse_) *response = response_;
+        beforeAnswer = beforeAnswer_;
       }
+      if (beforeAnswer) beforeAnswer();
       e.responseOut = *response;
       break;
     }

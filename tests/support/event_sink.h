@@ -50,6 +50,9 @@ class EventSink : public IDispatch {
   // SOError writes this response back; without one it leaves the proposed response as it is.
   void SetErrorResponse(long response);
   void ClearErrorResponse();
+  // Runs on the calling thread of each SOError before it answers, as an application that first
+  // has the operator mend the printer (bounded by whatever the action waits for).
+  void SetBeforeErrorAnswer(std::function<void()> action);
 
   std::vector<SinkEvent> Events() const;
   void ClearEvents();
@@ -83,6 +86,7 @@ class EventSink : public IDispatch {
   std::vector<SinkEvent> events_;
   bool haveResponse_ = false;
   long response_ = 0;
+  std::function<void()> beforeAnswer_;
 };
 
 }  // namespace testco

@@ -1,0 +1,58 @@
+// The asynchronous writer's queue of output jobs and the group it is writing. Jobs are written in
+// groups: a group runs from the head of the queue up to and including the first job that carries
+// an OutputID; jobs without one (positions, preambles) wait for the next job that has one.
+//
+// Jobs are numbered as they are queued, so the writer's place in the queue survives anything the
+// owner does to it meanwhile: finishing a group removes exactly the jobs of that group and stops
+// at an empty queue, and a job that the writer holds stays valid after the queue was cleared.
+// Not locked: the owner guards it with its job mutex. Portable: no Windows header.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace printer_core {
+
+struct OutputJob {
+  std::string bytes;   // explicit length; may hold 00 bytes
+  long outputId = 0;   // 0: the job does not end an output
+  bool textJob = true; // false for binary commands, never searched for picture escapes
+};
+
+class OutputJobList {
+ public:
+  void Append(OutputJob job);
+  bool Empty() const { return jobs_.empty(); }
+  std::size_t Size() const { return jobs_.size(); }
+  // Every job goes; a pass in progress ends.
+  void Clear();
+
+  // Starts a pass over the group at the head. False (and no pass) when no queued job carries an
+  // OutputID.
+  bool BeginPass();
+  bool PassActive() const { return active_; }
+  // The next job of the group, or null once the whole group was handed out (or has gone).
+  std::shared_ptr<const OutputJob> NextJob();
+  // Where the next pass of the same group resumes after an error: at the job last handed out
+  // (nothing of it reached the printer, or not all of it), or at the head of the group (the
+  // printer reported a fault after the whole group was written).
+  void ResumeAtLastJob();
+  void ResumeAtGroupHead();
+  // Removes the group's jobs from the head and ends the pass.
+  void FinishGroup();
+  void EndPass() { active_ = false; }
+
+ private:
+  struct Entry {
+    std::uint64_t seq;
+    std::shared_ptr<const OutputJob> job;
+  };
+  std::deque<Entry> jobs_;
+  std::uint64_t nextSeq_ = 1;
+  bool active_ = false;
+  std::uint64_t groupFirst_ = 0, groupLast_ = 0, next_ = 0, lastHanded_ = 0;
+};
+
+}  // namespace printer_core

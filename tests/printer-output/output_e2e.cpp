@@ -1,0 +1,778 @@
+// The printer's output engine in the serial library, driven through the test control object as an
+// application drives it, against the simulated printer on a COM port (tests/support/run_sim_e2e.sh
+// starts the printer): synchronous and asynchronous output, the Error dialogue with its answers,
+// ClearOutput, transactions, DirectIO and CheckHealth.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/sim_control.h"
+#include "tests/dialogs/dialog_script.h"
+#include "tests/support/control_object.h"
+#include "tests/support/dll_registration.h"
+#include "tests/support/opos_registry.h"
+
+using namespace testco;
+
+namespace {
+
+std::string RunName(const char* stem) {
+  const char* com = std::getenv("ESCPOS_SIM_COM");
+  return std::string(stem) + (com ? com : "");
+}
+const std::string kAliasName = RunName("OutputE2E.");
+const std::string kPhysicalName = RunName("OutputE2E.Device.");
+const char* const kAlias = kAliasName.c_str();
+const char* const kPhysical = kPhysicalName.c_str();
+constexpr char kProgId[] = "RecPrinter.POSPrinter.SO";
+constexpr DWORD kEventWaitMs = 5000;
+
+// Property indexes and codes used here.
+enum : long {
+  kResultCode = 6,
+  kResultCodeExtended = 7,
+  kState = 9,
+  kBinaryConversion = 11,
+  kOutputId = 5,
+  kFreezeEvents = 4,
+  kPowerState = 14,
+  kAsyncMode = 8001,
+  kCoverOpen = 8003,
+  kRecEmpty = 8014,
+  kFlagWhenIdle = 8005,
+  kErrorLevel = 8035,
+  kErrorStation = 8004,
+  kCheckHealthText = 1000001,
+  kErrorString = 1008005,
+};
+
+escpos::sim::SimControl g_sim;
+
+std::string ComName() {
+  const char* p = std::getenv("ESCPOS_SIM_PORT");
+  return p ? p : "";
+}
+
+std::vector<RegistryValue> Values(const char* deviceName) {
+  return {RegistryValue::Number("Baudrate", 10), RegistryValue::Number("BitLength", 8),
+          RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
+          RegistryValue::Number("Stop", 1),      RegistryValue::Number("XonXoff", 0),
+          RegistryValue::Text("Port", ComName()),
+          RegistryValue::Text("DeviceName", deviceName)};
+}
+
+bool RegisterOurs() { return RegisterDll(ExecutableFolder() + "Serivo.dll") == S_OK; }
+
+std::vector<unsigned char> ParseHexLine(const std::string& text) {
+  std::vector<unsigned char> out;
+  for (size_t i = 0; i + 1 < text.size(); i += 3)
+    out.push_back(static_cast<unsigned char>(std::strtoul(text.substr(i, 2).c_str(), nullptr, 16)));
+  return out;
+}
+
+// What the printer received since the last "clear", without the status traffic of the port's
+// status thread (DLE EOT n, and GS a switching automatic status back).
+std::vector<unsigned char> Received() {
+  const std::vector<unsigned char> all = ParseHexLine(g_sim.Value("get bytes"));
+  std::vector<unsigned char> out;
+  for (size_t i = 0; i < all.size();) {
+    if (i + 2 < all.size() && all[i] == 0x10 && all[i + 1] == 0x04 && all[i + 2] >= 1 &&
+        all[i + 2] <= 4) {
+      i += 3;
+    } else if (i + 2 < all.size() && all[i] == 0x1D && all[i + 1] == 0x61 &&
+               (all[i + 2] == 0xFF || all[i + 2] == 0x00)) {
+      i += 3;
+    } else {
+      out.push_back(all[i++]);
+    }
+  }
+  return out;
+}
+
+std::vector<unsigned char> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::string HexOf(const std::vector<unsigned char>& bytes) {
+  std::string s;
+  char b[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(b, sizeof b, "%02X ", c);
+    s += b;
+  }
+  return s;
+}
+
+// Waits (bounded) until the printer has received exactly `expected` since the last clear.
+bool ReceivedExactly(const std::vector<unsigned char>& expected, DWORD ms = 3000) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  do {
+    if (Received() == expected) return true;
+    Sleep(20);
+  } while (GetTickCount64() < end);
+  return false;
+}
+
+std::vector<std::string> Printed() { return g_sim.Send("get printed").data; }
+
+std::vector<long> OfKind(const std::vector<SinkEvent>& events, SinkEventKind kind) {
+  std::vector<long> out;
+  for (const SinkEvent& e : events)
+    if (e.kind == kind) out.push_back(e.value);
+  return out;
+}
+
+long DirectIO(ControlObject& co, long command, long data, const std::string& text) {
+  std::string s = text;
+  return co.CallResultCode("DirectIO", {DispatchArg::Long(command), DispatchArg::LongRef(&data),
+                                        DispatchArg::StringRef(&s)});
+}
+
+long PrintLine(ControlObject& co, const std::string& line) {
+  return DirectIO(co, 110, static_cast<long>(line.size()), line);
+}
+
+// Pumps messages (events may be what changes the state) and checks `holds` every 20 ms, until
+// it holds or `ms` passes.
+template <typename Condition>
+bool PollUntil(ControlObject& co, Condition holds, DWORD ms = kEventWaitMs) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  do {
+    if (co.sink().WaitUntil([&](const std::vector<SinkEvent>&) { return holds(); }, 20))
+      return true;
+  } while (GetTickCount64() < end);
+  return false;
+}
+
+bool WaitForProperty(ControlObject& co, long index, long value, DWORD ms = kEventWaitMs) {
+  return PollUntil(co, [&]() { return co.GetPropertyNumber(index) == value; }, ms);
+}
+
+class OutputE2E : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(g_sim.Connect()) << "no simulated printer"; }
+
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(com_.hr()));
+    ASSERT_TRUE(RegisterOurs());
+    ASSERT_FALSE(ComName().empty());
+    for (const char* line : {"set cover closed", "set paper ok", "set power on", "set split 0",
+                             "set prefix none", "set model thermal", "clear"})
+      ASSERT_TRUE(g_sim.Do(line)) << line;
+    ASSERT_EQ(ERROR_SUCCESS, entry_.Write(kProgId, Values("ThermalReceipt")));
+  }
+
+  // Open, claim, enable, and wait for the first report of a ready printer (the event gates are
+  // open then); the printer's records are cleared after that.
+  void OpenClaimEnable(ControlObject& co) {
+    ASSERT_EQ(kOposSuccess, co.Open(kAlias).result);
+    ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+    co.SetPropertyNumber(3, 1);
+    ASSERT_EQ(0, co.GetPropertyNumber(kResultCode));
+    ASSERT_TRUE(co.sink().WaitUntil(
+        [](const std::vector<SinkEvent>& e) {
+          const std::vector<long> s = OfKind(e, SinkEventKind::StatusUpdate);
+          return std::find(s.begin(), s.end(), 26) != s.end();
+        },
+        kEventWaitMs))
+        << "the ready printer's first report";
+    ASSERT_TRUE(g_sim.Do("clear"));
+    co.sink().ClearEvents();
+  }
+
+  ComApartment com_;
+  DeviceEntryFixture entry_{"POSPrinter", kAlias, kPhysical};
+};
+
+// ---- Synchronous output and DirectIO ------------------------------------------------------------
+
+TEST_F(OutputE2E, DirectIOSendsWhatBinaryConversionDecodes) {
+  struct Case {
+    const char* what;
+    long command, data, conversion;
+    std::string text;
+    long result;
+    std::vector<unsigned char> sent;
+  } cases[] = {
+      {"110 takes *pData characters", 110, 3, 0, "ABCDE", 0, Bytes("ABC")},
+      {"110 takes at most the string", 110, 99, 0, "AB\n", 0, Bytes("AB\n")},
+      {"110 refuses a negative count", 110, -1, 0, "ABC", 106, {}},
+      {"nibbles: the low four bits of each character", 110, 4, 1, "1;40", 0, {0x1B, 0x40}},
+      {"nibbles: an odd count is refused", 101, 0, 1, "1;4", 106, {}},
+      {"decimal, ^ counting as 0", 110, 9, 2, "065^66067", 0, Bytes("ABC")},
+      {"decimal: above 255 is refused", 110, 3, 2, "256", 106, {}},
+      {"decimal: a count not divisible by 3", 110, 4, 2, "0650", 106, {}},
+      {"decimal: not a digit", 110, 3, 2, "06x", 106, {}},
+      {"101 straight to the port", 101, 0, 1, "1;40", 0, {0x1B, 0x40}},
+      {"111 prints a stored image", 111, 1, 0, "PTR_BM_CENTER", 0,
+       {0x1B, 0x61, 0x31, 0x1C, 0x70, 0x01, 0x30, 0x0A}},
+      {"112 is 111", 112, 2, 0, "PTR_BM_LEFT", 0, {0x1B, 0x61, 0x30, 0x1C, 0x70, 0x02, 0x30, 0x0A}},
+      {"111 with an unknown alignment", 111, 1, 0, "PTR_BM_TOP", 106, {}},
+      {"100 with ESC $ n: absolute position", 100, 0, 0, "\x1B$\x05", 0, {0x1B, 0x24, 0x05, 0x00}},
+      {"100 otherwise as 110 with the whole string", 100, 1, 0, "XY\n", 0, Bytes("XY\n")},
+      {"another command sends nothing", 5, 0, 0, "ABC", 0, {}},
+  };
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(g_sim.Do("clear"));
+    co.SetPropertyNumber(kBinaryConversion, c.conversion);
+    EXPECT_EQ(c.result, DirectIO(co, c.command, c.data, c.text));
+    EXPECT_EQ(c.result, co.GetPropertyNumber(kResultCode));
+    EXPECT_TRUE(ReceivedExactly(c.sent)) << "received " << HexOf(Received());
+  }
+  co.SetPropertyNumber(kBinaryConversion, 0);
+  co.SetPropertyNumber(3, 0);
+  EXPECT_EQ(105, DirectIO(co, 110, 1, "A"));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  EXPECT_EQ(103, DirectIO(co, 110, 1, "A"));
+}
+
+TEST_F(OutputE2E, SynchronousOutputChecksTheStatusFirst) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  struct Case {
+    const char* fault;
+    const char* restore;
+    long property, value;  // what shows the service saw the fault
+    long result, extended;
+  } cases[] = {
+      {"set cover open", "set cover closed", kCoverOpen, 1, 114, 201},
+      {"set paper end", "set paper ok", kRecEmpty, 1, 114, 203},
+      {"set power off", "set power on", kPowerState, 2004, 111, 100003},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    ASSERT_TRUE(g_sim.Do(c.fault));
+    ASSERT_TRUE(WaitForProperty(co, c.property, c.value));
+    ASSERT_TRUE(g_sim.Do("clear"));
+    EXPECT_EQ(c.result, PrintLine(co, "lost\n"));
+    EXPECT_EQ(c.extended, co.GetPropertyNumber(kResultCodeExtended));
+    ASSERT_TRUE(g_sim.Do(c.restore));
+    ASSERT_TRUE(WaitForProperty(co, kPowerState, 2001));
+    ASSERT_TRUE(WaitForProperty(co, c.property, c.property == kPowerState ? 2001 : 0));
+    EXPECT_TRUE(ReceivedExactly({}, 200)) << "nothing is written on a fault";
+  }
+  ASSERT_TRUE(g_sim.Do("clear"));
+  EXPECT_EQ(0, PrintLine(co, "fine\n"));
+  EXPECT_TRUE(ReceivedExactly(Bytes("fine\n")));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// An impact printer is woken by a line feed after a second without output, and only then.
+TEST_F(OutputE2E, AnImpactPrinterGetsALineFeedAfterASilence) {
+  ASSERT_EQ(ERROR_SUCCESS, entry_.Write(kProgId, Values("DotPrint30")));
+  ASSERT_TRUE(g_sim.Do("set model impact"));
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  EXPECT_EQ(0, PrintLine(co, "a\n"));
+  EXPECT_EQ(0, PrintLine(co, "b\n"));
+  EXPECT_TRUE(ReceivedExactly(Bytes("\na\nb\n"))) << HexOf(Received());
+  Sleep(1200);
+  ASSERT_TRUE(g_sim.Do("clear"));
+  EXPECT_EQ(0, PrintLine(co, "c\n"));
+  EXPECT_TRUE(ReceivedExactly(Bytes("\nc\n"))) << HexOf(Received());
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// ---- Asynchronous output ------------------------------------------------------------------------
+
+TEST_F(OutputE2E, AsynchronousOutputCompletesInOrderAndReportsIdleOnce) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  co.SetPropertyNumber(kAsyncMode, 1);
+  co.SetPropertyNumber(kFlagWhenIdle, 1);
+  const long firstId = co.GetPropertyNumber(kOutputId) + 1;
+  constexpr int kJobs = 30;
+  std::vector<std::string> lines;
+  for (int i = 0; i < kJobs; ++i) {
+    lines.push_back("async " + std::to_string(i));
+    EXPECT_EQ(0, PrintLine(co, lines.back() + "\n"));
+    EXPECT_EQ(firstId + i, co.GetPropertyNumber(kOutputId));
+  }
+  ASSERT_TRUE(co.sink().WaitUntil(
+      [&](const std::vector<SinkEvent>& e) {
+        return OfKind(e, SinkEventKind::OutputComplete).size() >= kJobs &&
+               !OfKind(e, SinkEventKind::StatusUpdate).empty();
+      },
+      kEventWaitMs));
+  std::vector<long> expected;
+  for (int i = 0; i < kJobs; ++i) expected.push_back(firstId + i);
+  EXPECT_EQ(expected, OfKind(co.sink().Events(), SinkEventKind::OutputComplete));
+  EXPECT_EQ(std::vector<long>{1001}, OfKind(co.sink().Events(), SinkEventKind::StatusUpdate));
+  EXPECT_EQ(lines, Printed());
+  EXPECT_EQ(0, co.GetPropertyNumber(kFlagWhenIdle));
+  EXPECT_EQ(2, co.GetPropertyNumber(kState));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// True once the writer has met a fault and waits for the application's answer: it is busy with
+// the error properties of its Error event set. (ResultCode is no sign: the application's own
+// calls overwrite it.)
+bool WaitForErrorWait(ControlObject& co, long level, const std::string& text) {
+  return PollUntil(co, [&]() {
+    return co.GetPropertyNumber(kState) == 3 && co.GetPropertyNumber(kErrorLevel) == level &&
+           co.GetPropertyString(kErrorString) == text && co.GetPropertyNumber(kErrorStation) == 2;
+  });
+}
+
+// A fault while jobs wait: one Error event (the application is slow to answer: events are frozen
+// until the fault is gone), then what the answer says. No job is lost or printed twice.
+TEST_F(OutputE2E, AsynchronousErrorsAreAnsweredWithRetryClearOrContinue) {
+  struct Fault {
+    const char* set;
+    const char* restore;
+    long property, faultValue, okValue;
+    long result, extended, level;
+    const char* text;
+  } faults[] = {
+      {"set cover open", "set cover closed", kCoverOpen, 1, 0, 114, 201, 2,
+       "Printer cover is open."},
+      {"set paper end", "set paper ok", kRecEmpty, 1, 0, 114, 203, 2,
+       "Receipt station is out of paper."},
+      {"set power off", "set power on", kPowerState, 2004, 2001, 111, 100003, 3,
+       "An unrecoverable error has occurred."},
+  };
+  struct Answer {
+    long response;
+    std::vector<std::string> printed;  // of the jobs "first" and "second"
+  } answers[] = {
+      {11, {"first", "second"}},
+      {12, {"second"}},
+      {13, {"second"}},
+  };
+  for (const Fault& f : faults) {
+    ASSERT_TRUE(RegisterOurs());
+    ControlObject co(DeviceClass::POSPrinter);
+    OpenClaimEnable(co);
+    co.SetPropertyNumber(kAsyncMode, 1);
+    for (const Answer& a : answers) {
+      SCOPED_TRACE(std::string(f.set) + " answered " + std::to_string(a.response));
+      ASSERT_TRUE(g_sim.Do("clear"));
+      co.sink().ClearEvents();
+      co.sink().SetErrorResponse(a.response);
+      ASSERT_TRUE(g_sim.Do(f.set));
+      ASSERT_TRUE(WaitForProperty(co, f.property, f.faultValue));
+      EXPECT_EQ(0, co.COFreezeEvents(true));
+      const long firstId = co.GetPropertyNumber(kOutputId) + 1;
+      ASSERT_EQ(0, PrintLine(co, "first\n"));
+      ASSERT_EQ(0, PrintLine(co, "second\n"));
+      ASSERT_TRUE(WaitForErrorWait(co, f.level, f.text));
+      ASSERT_TRUE(g_sim.Do(f.restore));
+      ASSERT_TRUE(WaitForProperty(co, f.property, f.okValue));
+      EXPECT_EQ(0, co.COFreezeEvents(false));
+
+      const long lastId = firstId + 1;
+      ASSERT_TRUE(co.sink().WaitUntil(
+          [&](const std::vector<SinkEvent>& e) {
+            const std::vector<long> done = OfKind(e, SinkEventKind::OutputComplete);
+            return !done.empty() && done.back() == lastId;
+          },
+          kEventWaitMs));
+      ASSERT_TRUE(WaitForProperty(co, kState, 2));
+      const std::vector<SinkEvent> events = co.sink().Events();
+      std::vector<SinkEvent> errors;
+      for (const SinkEvent& e : events)
+        if (e.kind == SinkEventKind::Error) errors.push_back(e);
+      ASSERT_EQ(1u, errors.size());
+      EXPECT_EQ(f.result, errors[0].resultCode);
+      EXPECT_EQ(f.extended, errors[0].resultCodeExtended);
+      EXPECT_EQ(1, errors[0].errorLocus);
+      EXPECT_EQ(11, errors[0].responseIn);
+      const std::vector<long> expectedIds =
+          a.response == 11 ? std::vector<long>{firstId, lastId} : std::vector<long>{lastId};
+      EXPECT_EQ(expectedIds, OfKind(events, SinkEventKind::OutputComplete));
+      EXPECT_EQ(a.printed, Printed());
+      EXPECT_EQ(1, co.GetPropertyNumber(kErrorLevel));
+      EXPECT_EQ("", co.GetPropertyString(kErrorString));
+    }
+    co.sink().ClearErrorResponse();
+    EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  }
+}
+
+// ClearOutput while the writer waits for the answer to an Error event that FreezeEvents holds
+// back: the queue is emptied and the held Error record is never delivered; output queued after
+// that prints and completes as usual.
+TEST_F(OutputE2E, ClearOutputDuringAnErrorWaitEmptiesTheQueueAndPurgesTheHeldError) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  co.SetPropertyNumber(kAsyncMode, 1);
+  ASSERT_TRUE(g_sim.Do("set cover open"));
+  ASSERT_TRUE(WaitForProperty(co, kCoverOpen, 1));
+  co.SetPropertyNumber(kFreezeEvents, 1);
+  co.sink().ClearEvents();
+  for (const char* line : {"one\n", "two\n", "three\n"}) ASSERT_EQ(0, PrintLine(co, line));
+  ASSERT_TRUE(WaitForErrorWait(co, 2, "Printer cover is open."));
+  EXPECT_EQ(0, co.CallResultCode("ClearOutput"));
+  ASSERT_TRUE(WaitForProperty(co, kState, 2));
+  ASSERT_TRUE(g_sim.Do("set cover closed"));
+  ASSERT_TRUE(WaitForProperty(co, kCoverOpen, 0));
+  co.SetPropertyNumber(kFreezeEvents, 0);
+  const long nextId = co.GetPropertyNumber(kOutputId) + 1;
+  ASSERT_EQ(0, PrintLine(co, "after\n"));
+  ASSERT_TRUE(co.sink().WaitForEvent(SinkEventKind::OutputComplete, kEventWaitMs));
+  const std::vector<SinkEvent> events = co.sink().Events();
+  EXPECT_TRUE(OfKind(events, SinkEventKind::Error).empty());
+  EXPECT_EQ(std::vector<long>{nextId}, OfKind(events, SinkEventKind::OutputComplete));
+  EXPECT_EQ(std::vector<std::string>{"after"}, Printed());
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// ClearOutput while many jobs are being written: the group in progress completes, every later job
+// is dropped, nothing printed twice; new output prints after it.
+TEST_F(OutputE2E, ClearOutputWhileWritingLetsTheCurrentJobFinishAndDropsTheRest) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  co.SetPropertyNumber(kAsyncMode, 1);
+  const long firstId = co.GetPropertyNumber(kOutputId) + 1;
+  constexpr int kJobs = 300;
+  // Long lines: the port paces its writes to the line speed, so the queue is far from written
+  // when ClearOutput comes, however slowly this test runs.
+  const std::string tail(400, '.');
+  for (int i = 0; i < kJobs; ++i)
+    ASSERT_EQ(0, PrintLine(co, "job " + std::to_string(i) + tail + "\n"));
+  EXPECT_EQ(0, co.CallResultCode("ClearOutput"));
+  ASSERT_TRUE(WaitForProperty(co, kState, 2));
+  const long nextId = co.GetPropertyNumber(kOutputId) + 1;
+  ASSERT_EQ(0, PrintLine(co, "after\n"));
+  ASSERT_TRUE(co.sink().WaitUntil(
+      [&](const std::vector<SinkEvent>& e) {
+        const std::vector<long> done = OfKind(e, SinkEventKind::OutputComplete);
+        return !done.empty() && done.back() == nextId;
+      },
+      kEventWaitMs));
+  const std::vector<long> done = OfKind(co.sink().Events(), SinkEventKind::OutputComplete);
+  ASSERT_LT(done.size(), static_cast<size_t>(kJobs)) << "ClearOutput dropped nothing";
+  const std::vector<std::string> printed = Printed();
+  ASSERT_EQ(done.size(), printed.size());
+  for (size_t i = 0; i + 1 < done.size(); ++i) {
+    EXPECT_EQ(firstId + static_cast<long>(i), done[i]);
+    EXPECT_EQ("job " + std::to_string(i) + tail, printed[i]);
+  }
+  EXPECT_EQ("after", printed.back());
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// The release gives queued output time to print before it leaves.
+TEST_F(OutputE2E, ReleaseDrainsQueuedOutputFirst) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  co.SetPropertyNumber(kAsyncMode, 1);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 100; ++i) {
+    lines.push_back("drain " + std::to_string(i));
+    ASSERT_EQ(0, PrintLine(co, lines.back() + "\n"));
+  }
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  EXPECT_EQ(lines, Printed());
+}
+
+// Output the printer cannot take while the application does not answer (events frozen): the
+// release gives it its time, then leaves the writer's wait at once; the jobs are gone and do not
+// print on the next claim.
+TEST_F(OutputE2E, ReleaseDuringAnUnansweredErrorDropsTheJobs) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  co.SetPropertyNumber(kAsyncMode, 1);
+  ASSERT_TRUE(g_sim.Do("set cover open"));
+  ASSERT_TRUE(WaitForProperty(co, kCoverOpen, 1));
+  co.SetPropertyNumber(kFreezeEvents, 1);
+  ASSERT_EQ(0, PrintLine(co, "stuck\n"));
+  ASSERT_TRUE(WaitForErrorWait(co, 2, "Printer cover is open."));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  ASSERT_TRUE(g_sim.Do("set cover closed"));
+  co.sink().ClearEvents();
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+  co.SetPropertyNumber(3, 1);
+  co.SetPropertyNumber(kFreezeEvents, 0);
+  EXPECT_EQ(0, co.COFreezeEvents(false));  // output right after enabling keeps the gates shut
+  ASSERT_EQ(0, PrintLine(co, "fresh\n"));
+  ASSERT_TRUE(co.sink().WaitForEvent(SinkEventKind::OutputComplete, kEventWaitMs));
+  EXPECT_TRUE(OfKind(co.sink().Events(), SinkEventKind::Error).empty());
+  EXPECT_EQ(std::vector<std::string>{"fresh"}, Printed());
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// ---- Transactions -------------------------------------------------------------------------------
+
+const std::vector<unsigned char> kProcessIdRequest = {0x1D, 0x28, 0x48, 0x06, 0x00, 0x30,
+                                                      0x30, 0x46, 0x46, 0x46, 0x46};
+
+// A synchronous transaction reaches the printer as one block at the end, and the end returns once
+// the printer has answered the process-identifier request, however the reply arrives.
+TEST_F(OutputE2E, SynchronousTransactionEndsOnTheProcessIdReply) {
+  struct Case {
+    const char* what;
+    const char* replies;
+  } cases[] = {
+      {"reply in one piece", "set split 0"},
+      {"reply split byte by byte", "set split 15"},
+      {"reply behind a status block", "set prefix 10000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(RegisterOurs());
+    ControlObject co(DeviceClass::POSPrinter);
+    OpenClaimEnable(co);
+    ASSERT_TRUE(g_sim.Do(c.replies));
+    const std::string pidsBefore = g_sim.Value("get pid");
+    EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
+    EXPECT_EQ(0, PrintLine(co, "first\n"));
+    EXPECT_EQ(0, PrintLine(co, "second\n"));
+    Sleep(100);
+    EXPECT_TRUE(Received().empty()) << "buffered until the end: " << HexOf(Received());
+    EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
+    // The reply was seen: the printer had answered before the call returned.
+    EXPECT_NE(pidsBefore, g_sim.Value("get pid"));
+    std::vector<unsigned char> expected = Bytes("first\nsecond\n");
+    expected.insert(expected.end(), kProcessIdRequest.begin(), kProcessIdRequest.end());
+    EXPECT_EQ(HexOf(expected), HexOf(Received()));
+    ASSERT_TRUE(g_sim.Do("set split 0"));
+    ASSERT_TRUE(g_sim.Do("set prefix none"));
+    EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  }
+}
+
+// A fault at the end keeps the buffered jobs; the next end sends them all.
+TEST_F(OutputE2E, AFailedTransactionEndKeepsItsJobsForTheNextEnd) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
+  EXPECT_EQ(0, PrintLine(co, "kept\n"));
+  ASSERT_TRUE(g_sim.Do("set cover open"));
+  ASSERT_TRUE(WaitForProperty(co, kCoverOpen, 1));
+  EXPECT_EQ(114, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
+  EXPECT_EQ(201, co.GetPropertyNumber(kResultCodeExtended));
+  ASSERT_TRUE(g_sim.Do("set cover closed"));
+  ASSERT_TRUE(WaitForProperty(co, kCoverOpen, 0));
+  EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
+  EXPECT_EQ(std::vector<std::string>{"kept"}, Printed());
+  // Station and Control are checked.
+  EXPECT_EQ(106, co.CallResultCode("TransactionPrint", {DispatchArg::Long(1), DispatchArg::Long(11)}));
+  EXPECT_EQ(106, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(13)}));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// A printer that keeps a ready status but does not answer yet holds the end; a release from
+// another thread ends the wait, and the end then reports that nothing was confirmed.
+TEST_F(OutputE2E, ReleaseEndsATransactionWaitWithAFailure) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
+  EXPECT_EQ(0, PrintLine(co, "unconfirmed\n"));
+  ASSERT_TRUE(g_sim.Do("set delay 5000"));
+  std::atomic<long> endResult{-1}, endExtended{-1};
+  std::thread ender([&]() {
+    endResult = co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)});
+    endExtended = co.GetPropertyNumber(kResultCodeExtended);
+  });
+  std::vector<unsigned char> expected = Bytes("unconfirmed\n");
+  expected.insert(expected.end(), kProcessIdRequest.begin(), kProcessIdRequest.end());
+  const bool requested = ReceivedExactly(expected);
+  EXPECT_EQ(-1, endResult.load()) << "the end returned before the reply";
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  ender.join();
+  EXPECT_TRUE(requested) << HexOf(Received());
+  EXPECT_EQ(111, endResult.load());
+  EXPECT_EQ(100003, endExtended.load());
+  ASSERT_TRUE(g_sim.Do("set delay 0"));
+  Sleep(5200);  // the late reply goes out to nobody
+  ASSERT_TRUE(g_sim.Do("discard"));
+}
+
+// Asynchronously the end returns at once; the writer sends the blocks and one 00 byte, then one
+// OutputComplete for the one OutputID the transaction took.
+TEST_F(OutputE2E, AnAsynchronousTransactionCompletesOnce) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  co.SetPropertyNumber(kAsyncMode, 1);
+  const long id = co.GetPropertyNumber(kOutputId) + 1;
+  EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
+  EXPECT_EQ(0, PrintLine(co, "one\n"));
+  EXPECT_EQ(0, PrintLine(co, "two\n"));
+  EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
+  EXPECT_EQ(id, co.GetPropertyNumber(kOutputId));
+  ASSERT_TRUE(co.sink().WaitForEvent(SinkEventKind::OutputComplete, kEventWaitMs));
+  EXPECT_TRUE(ReceivedExactly({'o', 'n', 'e', '\n', 't', 'w', 'o', '\n', 0x00}))
+      << HexOf(Received());
+  Sleep(200);
+  EXPECT_EQ(std::vector<long>{id}, OfKind(co.sink().Events(), SinkEventKind::OutputComplete));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// ---- CheckHealth --------------------------------------------------------------------------------
+
+std::vector<unsigned char> TestPrint() {
+  return Bytes(std::string("\x1B\x40\x0A") + "Interactive HCheck!!\n" + "OPOS QXJ\n" +
+               "Service Object Version : 1.3.0\n" + "Device Name : Thermal\n");
+}
+
+TEST_F(OutputE2E, CheckHealthInternalAndExternal) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  EXPECT_EQ(0, co.CallResultCode("CheckHealth", {DispatchArg::Long(1)}));
+  EXPECT_EQ("Last check was internal.", co.GetPropertyString(kCheckHealthText));
+  EXPECT_TRUE(ReceivedExactly({}, 200));
+  EXPECT_EQ(0, co.CallResultCode("CheckHealth", {DispatchArg::Long(2)}));
+  EXPECT_EQ("Last check was external.", co.GetPropertyString(kCheckHealthText));
+  EXPECT_TRUE(ReceivedExactly(TestPrint())) << HexOf(Received());
+  for (long level : {0L, 4L}) EXPECT_EQ(106, co.CallResultCode("CheckHealth", {DispatchArg::Long(level)}));
+
+  struct Case {
+    const char* fault;
+    const char* restore;
+    long property, value, okValue;
+    long level, result, extended;
+  } cases[] = {
+      {"set cover open", "set cover closed", kCoverOpen, 1, 0, 1, 114, 201},
+      {"set cover open", "set cover closed", kCoverOpen, 1, 0, 2, 114, 201},
+      {"set paper end", "set paper ok", kRecEmpty, 1, 0, 2, 114, 203},
+      {"set power off", "set power on", kPowerState, 2004, 2001, 2, 114, 2004},
+      {"set power off", "set power on", kPowerState, 2004, 2001, 1, 111, 100003},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fault) + " level " + std::to_string(c.level));
+    ASSERT_TRUE(g_sim.Do(c.fault));
+    ASSERT_TRUE(WaitForProperty(co, c.property, c.value));
+    ASSERT_TRUE(g_sim.Do("clear"));
+    EXPECT_EQ(c.result, co.CallResultCode("CheckHealth", {DispatchArg::Long(c.level)}));
+    EXPECT_EQ(c.extended, co.GetPropertyNumber(kResultCodeExtended));
+    ASSERT_TRUE(g_sim.Do(c.restore));
+    ASSERT_TRUE(WaitForProperty(co, c.property, c.okValue));
+    EXPECT_TRUE(ReceivedExactly({}, 200));
+  }
+  co.SetPropertyNumber(3, 0);
+  EXPECT_EQ(105, co.CallResultCode("CheckHealth", {DispatchArg::Long(1)}));
+  EXPECT_EQ("Last check was internal.", co.GetPropertyString(kCheckHealthText));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// The interactive check: each Start prints the test again; Close without Start leaves the result
+// that was there before.
+TEST_F(OutputE2E, CheckHealthInteractiveRunsTheTestPrintPerStart) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  {
+    DialogScript script(L"CheckHealth", {[](HWND d) { Click(d, 1000); },
+                                         [](HWND d) { Click(d, 1000); },
+                                         [](HWND d) { Click(d, 1001); }});
+    EXPECT_EQ(0, co.CallResultCode("CheckHealth", {DispatchArg::Long(3)}));
+    script.Stop();
+    EXPECT_TRUE(script.AllStepsRan());
+    EXPECT_FALSE(script.Forced());
+  }
+  std::vector<unsigned char> twice = TestPrint();
+  const std::vector<unsigned char> once = TestPrint();
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_TRUE(ReceivedExactly(twice)) << HexOf(Received());
+  EXPECT_EQ("Last check was interactive.", co.GetPropertyString(kCheckHealthText));
+
+  EXPECT_EQ(106, co.CallResultCode("CheckHealth", {DispatchArg::Long(9)}));
+  ASSERT_TRUE(g_sim.Do("clear"));
+  {
+    DialogScript script(L"CheckHealth", {[](HWND d) { Click(d, 1001); }});
+    EXPECT_EQ(106, co.CallResultCode("CheckHealth", {DispatchArg::Long(3)}));
+    script.Stop();
+    EXPECT_TRUE(script.AllStepsRan());
+  }
+  EXPECT_TRUE(ReceivedExactly({}, 200));
+
+  ASSERT_TRUE(g_sim.Do("set cover open"));
+  ASSERT_TRUE(WaitForProperty(co, kCoverOpen, 1));
+  {
+    DialogScript script(L"CheckHealth", {[](HWND d) { Click(d, 1000); },
+                                         [](HWND d) { Click(d, 1001); }});
+    EXPECT_EQ(114, co.CallResultCode("CheckHealth", {DispatchArg::Long(3)}));
+    script.Stop();
+  }
+  EXPECT_EQ(201, co.GetPropertyNumber(kResultCodeExtended));
+  ASSERT_TRUE(g_sim.Do("set cover closed"));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// ---- Stress -------------------------------------------------------------------------------------
+
+// Thousands of asynchronous jobs of mixed sizes while the printer's cover and paper come and go.
+// The application answers every Error with retry once the fault is gone. Every job is printed exactly once and in order,
+// and every OutputID completes once, in order.
+TEST_F(OutputE2E, StressManyJobsThroughCoverAndPaperFaults) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  co.SetPropertyNumber(kAsyncMode, 1);
+  co.sink().SetErrorResponse(11);
+  // The application answers retry once the operator has mended the printer.
+  co.sink().SetBeforeErrorAnswer([]() {
+    const ULONGLONG end = GetTickCount64() + 3000;
+    for (;;) {
+      const std::string state = g_sim.Value("get state");
+      if (state.find("cover=closed") != std::string::npos &&
+          state.find("paper=ok") != std::string::npos)
+        break;
+      if (GetTickCount64() >= end) break;
+      Sleep(10);
+    }
+    Sleep(30);  // the printer's status report reaches the port
+  });
+
+  escpos::sim::SimControl faults;
+  ASSERT_TRUE(faults.Connect());
+  std::atomic<bool> done{false};
+  std::thread toggler([&]() {
+    const char* const steps[][2] = {{"set cover open", "set cover closed"},
+                                    {"set paper end", "set paper ok"}};
+    // A handful of faults while the queue is being written; the port learns of each change
+    // within its status period, so more would only make the run longer.
+    for (unsigned i = 0; i < 8 && !done; ++i) {
+      Sleep(500);
+      faults.Do(steps[i % 2][0]);
+      Sleep(50 + 50 * (i % 3));
+      faults.Do(steps[i % 2][1]);
+    }
+  });
+
+  constexpr int kJobs = 2000;
+  const long firstId = co.GetPropertyNumber(kOutputId) + 1;
+  std::vector<std::string> lines;
+  unsigned seed = 12345;
+  for (int i = 0; i < kJobs; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    char head[16];
+    std::snprintf(head, sizeof head, "J%05d ", i);
+    lines.push_back(head + std::string((seed >> 16) % 50, static_cast<char>('a' + i % 26)));
+    ASSERT_EQ(0, PrintLine(co, lines.back() + "\n"));
+  }
+  const bool allDone = co.sink().WaitUntil(
+      [&](const std::vector<SinkEvent>& e) {
+        return OfKind(e, SinkEventKind::OutputComplete).size() >= static_cast<size_t>(kJobs);
+      },
+      120000);
+  done = true;
+  toggler.join();
+  co.sink().SetBeforeErrorAnswer(nullptr);
+  ASSERT_TRUE(g_sim.Do("set cover closed"));
+  ASSERT_TRUE(g_sim.Do("set paper ok"));
+  ASSERT_TRUE(allDone) << "not every job completed";
+
+  const std::vector<SinkEvent> events = co.sink().Events();
+  const std::vector<long> ids = OfKind(events, SinkEventKind::OutputComplete);
+  ASSERT_EQ(static_cast<size_t>(kJobs), ids.size());
+  for (int i = 0; i < kJobs; ++i) ASSERT_EQ(firstId + i, ids[i]) << "at " << i;
+  EXPECT_FALSE(OfKind(events, SinkEventKind::Error).empty()) << "no fault met the output";
+  const ULONGLONG end = GetTickCount64() + 5000;
+  std::vector<std::string> printed;
+  do {
+    printed = Printed();
+  } while (printed.size() < lines.size() && GetTickCount64() < end && (Sleep(50), true));
+  ASSERT_EQ(lines.size(), printed.size());
+  for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], printed[i]) << "line " << i;
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The asynchronous output queue: groups, the writer's place after errors and clears, and a model
+// run with random errors and answers in which every job must reach the printer once, in order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "service/output_job_list.h"
+
+using printer_core::OutputJob;
+using printer_core::OutputJobList;
+
+namespace {
+
+OutputJob Job(const std::string& bytes, long id) { return OutputJob{bytes, id, true}; }
+
+// The bytes of every job NextJob hands out until the group is handed out.
+std::string TakeGroup(OutputJobList& jobs) {
+  std::string out;
+  while (auto job = jobs.NextJob()) out += job->bytes;
+  return out;
+}
+
+}  // namespace
+
+TEST(OutputJobList, GroupsEndAtTheFirstJobWithAnOutputId) {
+  struct Case {
+    const char* what;
+    std::vector<OutputJob> queued;
+    std::vector<std::string> groups;  // what successive passes write
+  } cases[] = {
+      {"nothing queued", {}, {}},
+      {"only jobs without an identifier wait", {Job("p", 0), Job("q", 0)}, {}},
+      {"one job per output", {Job("a", 1), Job("b", 2)}, {"a", "b"}},
+      {"positions ride with the next output",
+       {Job("p", 0), Job("a", 1), Job("q", 0), Job("r", 0), Job("b", 2), Job("s", 0)},
+       {"pa", "qrb"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OutputJobList jobs;
+    for (const OutputJob& j : c.queued) jobs.Append(j);
+    std::vector<std::string> written;
+    while (jobs.BeginPass()) {
+      written.push_back(TakeGroup(jobs));
+      jobs.FinishGroup();
+    }
+    EXPECT_EQ(c.groups, written);
+    EXPECT_FALSE(jobs.PassActive());
+  }
+}
+
+TEST(OutputJobList, JobsQueuedDuringAPassBelongToLaterGroups) {
+  OutputJobList jobs;
+  jobs.Append(Job("a", 1));
+  ASSERT_TRUE(jobs.BeginPass());
+  jobs.Append(Job("p", 0));
+  jobs.Append(Job("b", 2));
+  EXPECT_EQ("a", TakeGroup(jobs));
+  jobs.FinishGroup();
+  EXPECT_EQ(2u, jobs.Size());
+  ASSERT_TRUE(jobs.BeginPass());
+  EXPECT_EQ("pb", TakeGroup(jobs));
+}
+
+// The writer holds a job while the queue is cleared under it: the job stays valid, nothing more
+// of the old group is handed out, and finishing it removes nothing queued after the clear.
+TEST(OutputJobList, AClearDuringAPassLosesNothingQueuedLater) {
+  OutputJobList jobs;
+  jobs.Append(Job("p", 0));
+  jobs.Append(Job("a", 1));
+  ASSERT_TRUE(jobs.BeginPass());
+  auto held = jobs.NextJob();
+  jobs.Clear();
+  EXPECT_EQ("p", held->bytes);
+  EXPECT_EQ(nullptr, jobs.NextJob());
+  jobs.Append(Job("b", 2));
+  jobs.FinishGroup();  // the pass ended with the clear: nothing is removed
+  ASSERT_EQ(1u, jobs.Size());
+  jobs.FinishGroup();  // on an idle queue too
+  ASSERT_TRUE(jobs.BeginPass());
+  EXPECT_EQ("b", TakeGroup(jobs));
+  jobs.FinishGroup();
+  jobs.FinishGroup();  // once more on the empty queue
+  EXPECT_TRUE(jobs.Empty());
+}
+
+TEST(OutputJobList, ARetryResumesAtTheFailedJobOrAtTheGroupHead) {
+  OutputJobList jobs;
+  for (const OutputJob& j : {Job("p", 0), Job("q", 0), Job("a", 1)}) jobs.Append(j);
+  ASSERT_TRUE(jobs.BeginPass());
+  EXPECT_EQ("p", jobs.NextJob()->bytes);
+  EXPECT_EQ("q", jobs.NextJob()->bytes);  // its status check fails: q was not written
+  jobs.ResumeAtLastJob();
+  EXPECT_EQ("qa", TakeGroup(jobs));
+  jobs.ResumeAtGroupHead();  // the printer reported a fault after the whole group
+  EXPECT_EQ("pqa", TakeGroup(jobs));
+}
+
+// The writer's loop against a model printer: errors strike at random before or after writes, the
+// application answers retry or drop at random, jobs keep arriving. Every job of a completed group
+// is written exactly once and in queue order; a dropped group's jobs are not written after it was
+// dropped, and nothing of a later group comes before an earlier one.
+TEST(OutputJobList, RandomErrorsAndAnswersNeitherLoseNorRepeatNorReorder) {
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    OutputJobList jobs;
+    long nextId = 1;
+    int nextJob = 0;
+    std::vector<int> written;           // job numbers in write order
+    std::vector<int> completed, dropped;  // job numbers by fate of their group
+    std::vector<int> group;             // jobs of the group in progress, written once each
+    auto queue = [&]() {
+      const bool withId = rng() % 3 != 0;
+      jobs.Append(OutputJob{std::to_string(nextJob++), withId ? nextId++ : 0, true});
+    };
+    for (int step = 0; step < 400; ++step) {
+      if (rng() % 2) queue();
+      if (!jobs.PassActive()) {
+        if (!jobs.BeginPass()) continue;
+        group.clear();
+      }
+      auto job = jobs.NextJob();
+      if (!job) {
+        jobs.EndPass();
+        continue;
+      }
+      const int n = std::stoi(job->bytes);
+      if (rng() % 5 == 0) {  // status error before the write: nothing of it went out
+        jobs.ResumeAtLastJob();
+        if (rng() % 2) {
+          for (int g : group) dropped.push_back(g);
+          jobs.FinishGroup();
+        }
+        continue;
+      }
+      written.push_back(n);
+      group.push_back(n);
+      if (job->outputId == 0) continue;
+      for (int g : group) completed.push_back(g);
+      jobs.FinishGroup();
+    }
+    // Written exactly once each, and in ascending (queue) order.
+    for (size_t i = 1; i < written.size(); ++i) ASSERT_LT(written[i - 1], written[i]);
+    for (int c : completed)
+      EXPECT_EQ(1, std::count(written.begin(), written.end(), c)) << "job " << c;
+  }
+}
