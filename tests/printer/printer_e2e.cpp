@@ -283,7 +283,9 @@ TEST_F(PrinterE2E, PropertyWritesByIndex) {
     co.SetPropertyNumber(c.index, c.value);
     EXPECT_EQ(c.result == -1 ? primed : c.result, co.GetPropertyNumber(6));
     EXPECT_EQ(c.readBack, co.GetPropertyNumber(c.index));
-    if (c.index == 13) EXPECT_EQ(2000, co.GetPropertyNumber(14));
+    if (c.index == 13) {
+      EXPECT_EQ(2000, co.GetPropertyNumber(14));
+    }
   }
 }
 
