@@ -80,6 +80,8 @@ class GraphicsE2E : public ::testing::Test {
   // printer's records cleared.
   void Start(const PrinterConfig& setup = PrinterConfig()) {
     co_.reset();
+    impact_ = std::string(setup.deviceName).rfind("Thermal", 0) != 0 &&
+              std::string(setup.deviceName).rfind("RecPrinter.POSPrinter.", 0) != 0;
     ASSERT_EQ(S_OK, RegisterDll(ExecutableFolder() + "Serivo.dll"));
     ASSERT_EQ(ERROR_SUCCESS, entry_.Write(kProgId, Values(setup)));
     co_.reset(new ControlObject(DeviceClass::POSPrinter));
@@ -122,8 +124,14 @@ class GraphicsE2E : public ::testing::Test {
   }
 
   // The printer received exactly `expected` since the last clear.
+  // An impact printer quiet for more than a second is woken by one line feed before the output.
   void ExpectReceived(const Bytes& expected) {
-    EXPECT_EQ(HexText(expected), HexText(Received(g_sim, expected.size())));
+    Bytes got = Received(g_sim, expected.size());
+    if (impact_ && !got.empty() && got[0] == 0x0A && (expected.empty() || expected[0] != 0x0A)) {
+      got = Received(g_sim, expected.size() + 1);
+      got.erase(got.begin());
+    }
+    EXPECT_EQ(HexText(expected), HexText(got));
   }
   // Nothing was sent since the last clear: the marker barcode is all that arrives after it.
   void ExpectNothingSent() {
@@ -134,6 +142,7 @@ class GraphicsE2E : public ::testing::Test {
   ComApartment com_;
   DeviceEntryFixture entry_{"POSPrinter", kAliasName, kPhysicalName};
   std::unique_ptr<ControlObject> co_;
+  bool impact_ = false;
 };
 
 // ---- Barcodes ----

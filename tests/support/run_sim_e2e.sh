@@ -8,7 +8,7 @@ set -uo pipefail
 root=$1; exe=$2; shift 2
 shim=()
 if [ "${1:-}" = "--shim" ]; then shim=(--shim "$2"); shift 2; fi
-: "${WINEPREFIX:=$root/build/wine/prefix-e2e}"
+WINEPREFIX=${E2E_WINEPREFIX:-$root/build/wine/prefix-e2e}
 export WINEPREFIX
 # A crash ends the run at once instead of waiting in the debugger.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=};winedbg.exe=d"
