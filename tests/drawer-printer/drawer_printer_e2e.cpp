@@ -179,7 +179,7 @@ class DrawerPrinterTest : public ::testing::Test {
     }
     for (const char* line : {"set drawer closed", "set jam off", "set pin 2", "set sense low",
                              "set cover closed", "set paper ok", "set power on", "set stall off",
-                             "set baud 0", "clear"})
+                             "set baud 0", "set delay 0", "clear"})
       ASSERT_TRUE(g_sim.Do(line)) << line;
   }
   void TearDown() override {
@@ -263,6 +263,29 @@ TEST_F(DrawerPrinterTest, ClaimedAndReleasedInEitherOrderTheOtherSideKeepsWorkin
   }
 }
 
+// A printer that joins the port of a drawer which polls its sensor: from the join on the
+// printer's claim reads the port, and the drawer must not take the printer's answers. Late
+// replies keep the drawer's queries long on the line, where they would meet the claim's.
+TEST_F(DrawerPrinterTest, APrinterJoiningAPollingDrawerClaimsUndisturbed) {
+  ASSERT_TRUE(g_sim.Do("set delay 150"));
+  ControlObject printer(DeviceClass::POSPrinter), drawer(DeviceClass::CashDrawer);
+  ASSERT_EQ(0, OpenPrinter(printer));
+  ASSERT_EQ(0, OpenDrawer(drawer));
+  ASSERT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  drawer.SetPropertyNumber(3, 1);
+  ASSERT_TRUE(StatusEndsWith(drawer, kDrawerClosed)) << "the drawer polls alone";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(0, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+    ASSERT_TRUE(g_sim.Do(round % 2 ? "set drawer closed" : "set drawer open"));
+    EXPECT_TRUE(StatusEndsWith(drawer, round % 2 ? kDrawerClosed : kDrawerOpen));
+    EXPECT_EQ(0, printer.CallResultCode("ReleaseDevice"));
+  }
+  ASSERT_TRUE(g_sim.Do("set delay 0"));
+  EXPECT_EQ(0, drawer.Close());
+  EXPECT_EQ(0, printer.Close());
+}
+
 // ---- The drawer state from the printer side ----------------------------------------------------------
 
 struct SenseCase {
@@ -284,9 +307,9 @@ TEST_F(DrawerPrinterTest, TheDrawerFollowsThePrinterSideStateWithoutQueries) {
     s.openLevel = c.openLevel;
     ASSERT_EQ(0, OpenDrawer(drawer, s));
     ASSERT_EQ(0, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+    ASSERT_TRUE(g_sim.Do("clear"));
     ASSERT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
     EXPECT_EQ(0, drawer.GetPropertyNumber(1001));
-    ASSERT_TRUE(g_sim.Do("clear"));
 
     drawer.SetPropertyNumber(3, 1);
     EXPECT_TRUE(StatusEndsWith(drawer, kDrawerClosed));

@@ -28,6 +28,13 @@ class CSerialPort {
   // 1 when every byte was written, 0 otherwise.
   int Write(const void* data, long length);
   static DWORD WINAPI StatusThread(LPVOID param);
+  // Calls `visit` with the printer-side port object and the printer service object that share
+  // this port, while neither can leave it (a printer's ClosePort waits): what the drawer reads
+  // of them stays valid for the call. False, without a call, when no printer shares the port.
+  using PrinterVisit = void (*)(CSerialPort* printerPort, CPOSPrinter* printer, void* context);
+  bool VisitSharingPrinter(PrinterVisit visit, void* context);
+  // Printer side: the status thread runs and has made a pass, so the flags it keeps are current.
+  bool StatusKnown() const { return m_bStatusThreadRunning && m_bThreadStarted; }
 
   // Members in the order the service objects know them.
   std::string m_strDeviceName;

@@ -255,3 +255,12 @@ void CSerialPort::ClosePort() {
   m_nSlot = -1;
   UnlockTable();
 }
+
+bool CSerialPort::VisitSharingPrinter(PrinterVisit visit, void* context) {
+  LockTable();
+  CSerialPort* printerPort = m_bOpen && m_nSlot >= 0 ? LocalSlot(m_nSlot).printerPort : nullptr;
+  CPOSPrinter* printer = printerPort && printerPort != this ? printerPort->m_pPrinter : nullptr;
+  if (printer != nullptr) visit(printerPort, printer, context);
+  UnlockTable();
+  return printer != nullptr;
+}
