@@ -29,3 +29,29 @@ function(add_wine_gtest name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                        WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${extra})
 endfunction()
+
+# add_sim_e2e(name EXE target [SHARDS n] [ARGS runner-args ...] [TIMEOUT s])
+#   win64 tree: runs a gtest program under Wine against the simulated printer, split into n
+#   ctest entries name_0 .. name_<n-1> (gtest sharding), each with its own printer on its own
+#   COM port, so that the shards run side by side.
+function(add_sim_e2e name)
+  if(NOT TREE STREQUAL "win64")
+    return()
+  endif()
+  cmake_parse_arguments(T "" "EXE;SHARDS;TIMEOUT" "ARGS" ${ARGN})
+  if(NOT T_SHARDS)
+    set(T_SHARDS 1)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(i RANGE 0 ${last})
+    add_test(NAME ${name}_${i}
+             COMMAND ${CMAKE_COMMAND} -E env GTEST_TOTAL_SHARDS=${T_SHARDS} GTEST_SHARD_INDEX=${i}
+                     ${PROJECT_ROOT}/tests/support/run_sim_e2e.sh ${PROJECT_ROOT}
+                     $<TARGET_FILE:${T_EXE}> ${T_ARGS}
+             WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+    set_tests_properties(${name}_${i} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  endforeach()
+endfunction()

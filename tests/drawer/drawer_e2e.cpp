@@ -1,5 +1,5 @@
 // The CashDrawer service object of Serivo.dll as an application drives it: through the test
-// control object, against the simulated printer on a COM port (run_drawer_e2e.sh sets it up).
+// control object, against the simulated printer on a COM port (tests/support/run_sim_e2e.sh sets it up).
 // The simulator records the kicks and is told when the drawer is opened or closed by hand.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -111,7 +111,7 @@ class DrawerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(com_.hr()));
-    ASSERT_FALSE(ComName().empty()) << "run through run_drawer_e2e.sh";
+    ASSERT_FALSE(ComName().empty()) << "run through tests/support/run_sim_e2e.sh";
     if (!g_sim.Connected()) {
       ASSERT_TRUE(g_sim.Connect());
     }

@@ -1,5 +1,5 @@
 // The POSPrinter service object of the serial library, driven through the test control object
-// as an application drives it, against the simulated printer on a COM port (run_printer_e2e.sh
+// as an application drives it, against the simulated printer on a COM port (tests/support/run_sim_e2e.sh
 // starts the printer and says where it is).
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,5 +1,5 @@
 // CSerialPort end to end: the Windows build under Wine, against the simulated printer on a
-// pseudo-terminal linked to a COM port (run_serial_e2e.sh sets the printer up and tells where).
+// pseudo-terminal linked to a COM port (tests/support/run_sim_e2e.sh sets the printer up and tells where).
 #include <gtest/gtest.h>
 #include <windows.h>
 

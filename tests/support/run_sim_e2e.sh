@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Runs the CSerialPort end-to-end tests under Wine against the simulated printer on a COM port.
-#   run_serial_e2e.sh ROOT EXE [--shim none] [gtest options]
-# --shim none leaves the modem lines unreadable, so the port finds CTS off and detects the
-# power through its status probe; otherwise the simulator drives CTS and DSR.
+# Runs a Windows test program under Wine with its own simulated printer on a COM port.
+#   run_sim_e2e.sh ROOT EXE [--shim none] [gtest options]
+# --shim none leaves the modem lines unreadable (a plain pseudo-terminal); otherwise the
+# simulator drives CTS and DSR. The end-to-end suites share one prefix of their own, so that
+# tests which unregister the libraries never pull a class away under them.
 set -uo pipefail
 root=$1; exe=$2; shift 2
 shim=()
 if [ "${1:-}" = "--shim" ]; then shim=(--shim "$2"); shift 2; fi
-: "${WINEPREFIX:=$root/build/wine/prefix}"
+: "${WINEPREFIX:=$root/build/wine/prefix-e2e}"
 export WINEPREFIX
 # A crash ends the run at once instead of waiting in the debugger.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=};winedbg.exe=d"
