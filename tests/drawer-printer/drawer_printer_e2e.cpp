@@ -1,11 +1,12 @@
 // The cash drawer and the receipt printer of Serivo.dll on one COM port, as a till drives them:
 // both service objects through the test control object, in one process, against the simulated
-// printer (run through tests/drawer/run_drawer_e2e.sh). A copy of this program started with
+// printer (run through tests/support/run_sim_e2e.sh). A copy of this program started with
 // --hold-drawer plays another process that holds the drawer.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -173,7 +174,7 @@ class DrawerPrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(com_.hr()));
-    ASSERT_FALSE(ComName().empty()) << "run through run_drawer_e2e.sh";
+    ASSERT_FALSE(ComName().empty()) << "run through tests/support/run_sim_e2e.sh";
     if (!g_sim.Connected()) {
       ASSERT_TRUE(g_sim.Connect());
     }
@@ -356,6 +357,107 @@ TEST_F(DrawerPrinterTest, WaitForDrawerCloseEndsWhenTheDrawerClosedUnseen) {
     EXPECT_TRUE(wait.Finished(kBound)) << "still waiting for a drawer that is closed";
     EXPECT_EQ(0, wait.result());
     if (!wait.Finished(0)) drawer.CallResultCode("ReleaseDevice");  // ends the wait
+  }
+}
+
+// ---- The kick and the printer's output ----------------------------------------------------------------
+
+constexpr long kReceipt = 2;
+constexpr long kAsyncMode = 8001;
+
+// Where in the decoded commands the first line starting with `prefix` is; npos when none.
+size_t IndexOf(const std::vector<std::string>& lines, const std::string& prefix) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].compare(0, prefix.size(), prefix) == 0) return i;
+  return std::string::npos;
+}
+
+// The simulator lists printed text as hex bytes, "73 65 63".
+std::string HexOf(const std::string& text) {
+  std::string hex;
+  char b[4];
+  for (unsigned char ch : text) {
+    std::snprintf(b, sizeof b, "%02X", ch);
+    if (!hex.empty()) hex += ' ';
+    hex += b;
+  }
+  return hex;
+}
+
+size_t IndexOfText(const std::vector<std::string>& lines, const std::string& text) {
+  const std::string hex = HexOf(text);
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].compare(0, 5, "TEXT:") == 0 && lines[i].find(hex) != std::string::npos) return i;
+  return std::string::npos;
+}
+
+// A receipt long enough to keep a slow line busy for a while.
+std::string Receipt(const std::string& mark) {
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += mark + " line " + std::to_string(i) + " of the receipt\n";
+  return text;
+}
+
+// Runs OpenDrawer on its own thread, as a till's worker would right after printing.
+class OpenDrawerCall {
+ public:
+  explicit OpenDrawerCall(ControlObject& co)
+      : thread_([this, &co] { result_ = co.CallResultCode("OpenDrawer"); }) {}
+  ~OpenDrawerCall() { thread_.join(); }
+  long Result() {
+    if (thread_.joinable()) thread_.join();
+    return result_;
+  }
+
+ private:
+  long result_ = -1;
+  std::thread thread_;
+};
+
+struct OutputCase {
+  const char* what;
+  bool async;
+};
+
+// The drawer pulses only once the printer has written everything and then stayed quiet: a
+// receipt printed right after the drawer was asked to open still comes out before the kick.
+TEST_F(DrawerPrinterTest, TheKickFollowsThePrintersOutput) {
+  const OutputCase cases[] = {{"synchronous printing", false}, {"asynchronous printing", true}};
+  for (const OutputCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    ASSERT_TRUE(g_sim.Do("set baud 9600"));
+    ControlObject printer(DeviceClass::POSPrinter), drawer(DeviceClass::CashDrawer);
+    ASSERT_EQ(0, OpenPrinter(printer));
+    ASSERT_EQ(0, OpenDrawer(drawer));
+    ASSERT_EQ(0, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+    ASSERT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+    printer.SetPropertyNumber(3, 1);
+    ASSERT_EQ(0, printer.GetPropertyNumber(6));
+    printer.SetPropertyNumber(kAsyncMode, c.async ? 1 : 0);
+    ASSERT_TRUE(g_sim.Do("clear"));
+
+    const long first = printer.CallResultCode(
+        "PrintNormal", {DispatchArg::Long(kReceipt), DispatchArg::String(Receipt("first"))});
+    if (first == 106 && !c.async) GTEST_SKIP() << "this build has no PrintNormal yet";
+    ASSERT_EQ(0, first);
+    {
+      OpenDrawerCall open(drawer);
+      // Printed while the drawer waits for the printer to be quiet: it goes out first.
+      EXPECT_EQ(0, printer.CallResultCode(
+                       "PrintNormal", {DispatchArg::Long(kReceipt), DispatchArg::String(Receipt("second"))}));
+      EXPECT_EQ(0, open.Result());
+    }
+    EXPECT_EQ("open", g_sim.Value("get drawer"));
+    const std::vector<std::string> commands = Commands();
+    const size_t kick = IndexOf(commands, "ESC p");
+    const size_t lastText = IndexOfText(commands, "second line 11");
+    ASSERT_NE(std::string::npos, kick);
+    ASSERT_NE(std::string::npos, lastText) << "the second receipt did not come out";
+    EXPECT_LT(lastText, kick) << "the kick went out in the middle of the printer's output";
+    EXPECT_LT(IndexOfText(commands, "first line 11"), kick);
+    EXPECT_EQ(0, drawer.Close());
+    EXPECT_EQ(0, printer.Close());
   }
 }
 

@@ -26,7 +26,14 @@ using namespace testco;
 
 namespace {
 
-constexpr char kDevice[] = "DrawerEndToEnd";
+// Names of this run's own: shards run side by side, each with its printer on its own COM port,
+// and share the prefix's registry and temporary folder.
+std::string RunName(const char* stem) {
+  const char* com = std::getenv("ESCPOS_SIM_COM");
+  return std::string(stem) + (com ? com : "");
+}
+const std::string kDeviceName = RunName("DrawerEndToEnd");
+const char* const kDevice = kDeviceName.c_str();
 constexpr DWORD kBound = 10000;  // the longest any single wait of these tests may take
 
 escpos::sim::SimControl g_sim;
@@ -122,7 +129,7 @@ class DrawerTest : public ::testing::Test {
     ASSERT_TRUE(g_sim.Do("clear"));
     char tmp[MAX_PATH];
     GetTempPathA(sizeof tmp, tmp);
-    beepFile_ = std::string(tmp) + "drawer_e2e_beeps.txt";
+    beepFile_ = std::string(tmp) + RunName("drawer_e2e_beeps") + ".txt";
     DeleteFileA(beepFile_.c_str());
     SetEnvironmentVariableA("OPOS_BEEP_RECORD", beepFile_.c_str());
   }
