@@ -403,7 +403,9 @@ class OpenDrawerCall {
  public:
   explicit OpenDrawerCall(ControlObject& co)
       : thread_([this, &co] { result_ = co.CallResultCode("OpenDrawer"); }) {}
-  ~OpenDrawerCall() { thread_.join(); }
+  ~OpenDrawerCall() {
+    if (thread_.joinable()) thread_.join();
+  }
   long Result() {
     if (thread_.joinable()) thread_.join();
     return result_;
@@ -443,7 +445,9 @@ TEST_F(DrawerPrinterTest, TheKickFollowsThePrintersOutput) {
     ASSERT_EQ(0, first);
     {
       OpenDrawerCall open(drawer);
-      // Printed while the drawer waits for the printer to be quiet: it goes out first.
+      // Printed while the drawer waits for the printer to be quiet, well inside the quiet time
+      // but long after a drawer that did not wait would have pulsed: it goes out first.
+      Sleep(300);
       EXPECT_EQ(0, printer.CallResultCode(
                        "PrintNormal", {DispatchArg::Long(kReceipt), DispatchArg::String(Receipt("second"))}));
       EXPECT_EQ(0, open.Result());
@@ -456,7 +460,15 @@ TEST_F(DrawerPrinterTest, TheKickFollowsThePrintersOutput) {
     ASSERT_NE(std::string::npos, lastText) << "the second receipt did not come out";
     EXPECT_LT(lastText, kick) << "the kick went out in the middle of the printer's output";
     EXPECT_LT(IndexOfText(commands, "first line 11"), kick);
+
+    // The drawer leaves; the printer goes on printing on the port.
     EXPECT_EQ(0, drawer.Close());
+    ASSERT_TRUE(g_sim.Do("clear"));
+    EXPECT_EQ(0, printer.CallResultCode(
+                     "PrintNormal", {DispatchArg::Long(kReceipt), DispatchArg::String("after the drawer\n")}));
+    EXPECT_TRUE(g_sim.Do("wait lines 1 " + std::to_string(kBound)));
+    const std::vector<std::string> printed = g_sim.Send("get printed").data;
+    EXPECT_NE(printed.end(), std::find(printed.begin(), printed.end(), "after the drawer"));
     EXPECT_EQ(0, printer.Close());
   }
 }
