@@ -215,6 +215,10 @@ TEST_F(DrawerTest, OpenDrawerPulsesTheConfiguredPinAndWaitsForTheSensor) {
       {"jammed drawer", {2, 100, 200, 1024, 1}, "2", true, 111, "pin=2 on=100 off=200", false},
       {"no sensor: success right after the kick", {2, 100, 200, 0, 1}, "2", true, 0,
        "pin=2 on=100 off=200", false},
+      {"odd times round down to 2 ms units", {5, 101, 203, 1024, 1}, "5", false, 0,
+       "pin=5 on=100 off=202", true},
+      {"a 1 ms on time is no pulse at all", {2, 1, 1, 1024, 1}, "2", false, 111,
+       "pin=2 on=0 off=0", false},
   };
   for (const KickCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -300,6 +304,34 @@ TEST_F(DrawerTest, StatusUpdatesFollowTheSensorOnceTheGatesOpen) {
   ASSERT_TRUE(g_sim.Do("set drawer closed"));
   EXPECT_TRUE(co.sink().WaitUntil(seqIs({0, 1, 0}), kBound));
   EXPECT_EQ(0, co.GetPropertyNumber(1001));
+  EXPECT_EQ(0, co.Close());
+}
+
+// DrawerClose 0: no sensor is wired, so the drawer always counts as closed, whatever the
+// switch says, and nothing asks for it.
+TEST_F(DrawerTest, ADrawerWithoutSensorAlwaysCountsAsClosed) {
+  ASSERT_TRUE(g_sim.Do("set drawer open"));
+  ControlObject co(DeviceClass::CashDrawer);
+  DrawerSettings s;
+  s.drawerClose = 0;
+  OpenWith(co, s);
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+  EXPECT_EQ(0, co.GetPropertyNumber(1001));
+  EXPECT_EQ(0, co.CallResultCode("WaitForDrawerClose", {DispatchArg::Long(-1), DispatchArg::Long(1),
+                                                         DispatchArg::Long(1), DispatchArg::Long(1)}));
+  co.SetPropertyNumber(3, 1);
+  EXPECT_TRUE(co.sink().WaitUntil(
+      [](const std::vector<SinkEvent>& ev) { return StatusSequence(ev) == std::vector<long>{0}; },
+      kBound));
+  ASSERT_TRUE(g_sim.Do("clear"));
+  ASSERT_TRUE(g_sim.Do("set drawer closed"));
+  ASSERT_TRUE(g_sim.Do("set drawer open"));
+  EXPECT_FALSE(co.sink().WaitUntil(
+      [](const std::vector<SinkEvent>& ev) { return StatusSequence(ev).size() > 1; }, 1500))
+      << "a drawer without sensor reported a change";
+  const std::vector<std::string> commands = g_sim.Send("get commands").data;
+  for (const std::string& c : commands) EXPECT_NE(0u, c.find("DLE EOT: 10 04 01")) << c;
+  EXPECT_TRUE(Beeps(beepFile_).empty());
   EXPECT_EQ(0, co.Close());
 }
 
