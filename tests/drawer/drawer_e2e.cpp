@@ -477,6 +477,9 @@ TEST_F(DrawerTest, DebugLogOfOneSessionMatchesTheRecordedLog) {
     }
     masked += session[i++];
   }
+  // The run's own device name as the recorded log has it.
+  for (size_t at = 0; (at = masked.find(kDeviceName, at)) != std::string::npos; at += 14)
+    masked.replace(at, kDeviceName.size(), "DrawerEndToEnd");
   std::ifstream golden(DRAWER_LOG_GOLDEN, std::ios::binary);
   ASSERT_TRUE(golden.good()) << DRAWER_LOG_GOLDEN;
   const std::string want((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());
