@@ -40,8 +40,11 @@ CCashDrawer::PrinterSideView CCashDrawer::PrinterSide() {
         v.statusKnown = port->StatusKnown();
         v.rawDrawerState = port->m_DrawerState;
         v.error = port->m_bError;
-        v.busy = DrawerPrinterBusy(printer) != 0;
-        v.lastWriteTick = DrawerPrinterLastWriteTick(printer);
+        // Busy while its output goes out, and quiet from the end of its last write: a write
+        // over a slow line ends long after the tick the printer noted when it began.
+        v.busy = DrawerPrinterBusy(printer) != 0 || port->WriteRunning();
+        const DWORD began = DrawerPrinterLastWriteTick(printer), ended = port->LastWriteEndTick();
+        v.lastWriteTick = static_cast<LONG>(ended - began) > 0 ? ended : began;
       },
       &view);
   return view;

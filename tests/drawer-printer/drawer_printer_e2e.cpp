@@ -42,8 +42,9 @@ std::string ComName() { return Env("ESCPOS_SIM_PORT"); }
 std::string DrawerKey() { return "DrawerPrinterE2E.Drawer" + Env("ESCPOS_SIM_COM"); }
 std::string PrinterKey() { return "DrawerPrinterE2E.Printer" + Env("ESCPOS_SIM_COM"); }
 
-std::vector<RegistryValue> LineValues() {
-  return {RegistryValue::Number("Baudrate", 10), RegistryValue::Number("BitLength", 8),
+// Baud code 10 is 115200, 6 is 9600.
+std::vector<RegistryValue> LineValues(DWORD baudCode = 10) {
+  return {RegistryValue::Number("Baudrate", baudCode), RegistryValue::Number("BitLength", 8),
           RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
           RegistryValue::Number("Stop", 1),      RegistryValue::Number("XonXoff", 0),
           RegistryValue::Text("Port", ComName())};
@@ -68,8 +69,8 @@ std::vector<RegistryValue> DrawerValues(const DrawerSettings& s) {
   return v;
 }
 
-std::vector<RegistryValue> PrinterValues() {
-  std::vector<RegistryValue> v = LineValues();
+std::vector<RegistryValue> PrinterValues(DWORD baudCode) {
+  std::vector<RegistryValue> v = LineValues(baudCode);
   v.push_back(RegistryValue::Text("DeviceName", "ThermalReceipt"));
   return v;
 }
@@ -112,9 +113,9 @@ long OpenDrawer(ControlObject& co, const DrawerSettings& s = DrawerSettings{}) {
                     kServiceLibraries[0].drawerClsid, DrawerValues(s));
 }
 
-long OpenPrinter(ControlObject& co) {
+long OpenPrinter(ControlObject& co, DWORD baudCode = 10) {
   return OpenDevice(co, PrinterKey(), kServiceLibraries[0].printerProgId,
-                    kServiceLibraries[0].printerClsid, PrinterValues());
+                    kServiceLibraries[0].printerClsid, PrinterValues(baudCode));
 }
 
 // StatusUpdate values with repeats of one value removed: a state may be reported twice.
@@ -471,6 +472,48 @@ TEST_F(DrawerPrinterTest, TheKickFollowsThePrintersOutput) {
     EXPECT_NE(printed.end(), std::find(printed.begin(), printed.end(), "after the drawer"));
     EXPECT_EQ(0, printer.Close());
   }
+}
+
+// A receipt that takes a 9600 baud line seconds: the printer's synchronous write of it ends
+// long after it began. The drawer asked to open meanwhile counts the printer's quiet time from
+// the end of the write, so a receipt printed shortly after still goes out before the kick.
+TEST_F(DrawerPrinterTest, TheKickWaitsForTheEndOfALongWrite) {
+  ASSERT_TRUE(g_sim.Do("set baud 9600"));
+  ControlObject printer(DeviceClass::POSPrinter), drawer(DeviceClass::CashDrawer);
+  ASSERT_EQ(0, OpenPrinter(printer, 6));
+  ASSERT_EQ(0, OpenDrawer(drawer));
+  ASSERT_EQ(0, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+  ASSERT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  printer.SetPropertyNumber(3, 1);
+  ASSERT_EQ(0, printer.GetPropertyNumber(6));
+  ASSERT_TRUE(g_sim.Do("clear"));
+
+  std::string longReceipt;
+  for (int i = 0; i < 8; ++i) longReceipt += Receipt("long");
+  long printed = -1;
+  std::thread print([&] {
+    printed = printer.CallResultCode(
+        "PrintNormal", {DispatchArg::Long(kReceipt), DispatchArg::String(longReceipt)});
+  });
+  // The write is under way when the drawer is asked to open.
+  const bool started = g_sim.Do("wait bytes 200 " + std::to_string(kBound));
+  OpenDrawerCall open(drawer);
+  print.join();
+  if (printed == 106) GTEST_SKIP() << "this build has no PrintNormal yet";
+  ASSERT_TRUE(started);
+  ASSERT_EQ(0, printed);
+  Sleep(300);  // well inside the quiet time after the write
+  EXPECT_EQ(0, printer.CallResultCode(
+                   "PrintNormal", {DispatchArg::Long(kReceipt), DispatchArg::String(Receipt("after"))}));
+  EXPECT_EQ(0, open.Result());
+  const std::vector<std::string> commands = Commands();
+  const size_t kick = IndexOf(commands, "ESC p");
+  ASSERT_NE(std::string::npos, kick);
+  EXPECT_LT(IndexOfText(commands, "long line 11"), kick);
+  EXPECT_LT(IndexOfText(commands, "after line 11"), kick)
+      << "the kick went out right after the long write, inside the printer's quiet time";
+  EXPECT_EQ(0, drawer.Close());
+  EXPECT_EQ(0, printer.Close());
 }
 
 // ---- Another process ------------------------------------------------------------------------------------

@@ -175,6 +175,8 @@ int CSerialPort::Write(const void* data, long length) {
   if (slot < 0) return 0;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   Connection& c = LocalSlot(slot);
+  const bool printerSide = !IsDrawerSide();
+  if (printerSide) InterlockedIncrement(&m_nWritesRunning);
   EnterCriticalSection(&c.writeLock);
   const bool request = IsStatusRequest(bytes, length);
   if (request) {
@@ -189,6 +191,10 @@ int CSerialPort::Write(const void* data, long length) {
     LeaveCriticalSection(&c.ioLock);
   }
   LeaveCriticalSection(&c.writeLock);
+  if (printerSide) {
+    m_dwLastWriteEnd = GetTickCount();
+    InterlockedDecrement(&m_nWritesRunning);
+  }
   return ok;
 }
 
