@@ -30,6 +30,11 @@ function(add_wine_gtest name)
                        WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${extra})
 endfunction()
 
+# The serial library keeps its open COM ports in a table of four slots shared by every process
+# that loads it, so no more than four suites against simulated printers may hold a port at once
+# (a fifth claim times out). Each shard below takes one of four com_slot resources; ctest hands
+# them out when run with --resource-spec-file cmake/sim-e2e-slots.json (scripts/run-tests).
+
 # add_sim_e2e(name EXE target [SHARDS n] [ARGS runner-args ...] [TIMEOUT s])
 #   win64 tree: runs a gtest program under Wine against the simulated printer, split into n
 #   ctest entries name_0 .. name_<n-1> (gtest sharding), each with its own printer on its own
@@ -52,6 +57,6 @@ function(add_sim_e2e name)
                      ${PROJECT_ROOT}/tests/support/run_sim_e2e.sh ${PROJECT_ROOT}
                      $<TARGET_FILE:${T_EXE}> ${T_ARGS}
              WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-    set_tests_properties(${name}_${i} PROPERTIES TIMEOUT ${T_TIMEOUT})
+    set_tests_properties(${name}_${i} PROPERTIES TIMEOUT ${T_TIMEOUT} RESOURCE_GROUPS "com_slot:1")
   endforeach()
 endfunction()

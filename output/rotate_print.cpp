@@ -43,6 +43,12 @@ RotatePrintOutcome BuildRotatePrint(long station, long rotation, bool thermal,
     }
     outcome.sidewaysMode = 0;
     std::string bytes = FlushPendingSidewaysText(sideways, translator);
+    // A line sent without its line end (a block that ended in mid-line) is on the page as well:
+    // a page sized without it would cut it off.
+    if (translator.lineInProgress && translator.carriedColumns > translator.sidewaysMaxColumns)
+        translator.sidewaysMaxColumns = translator.carriedColumns;
+    translator.lineInProgress = false;
+    translator.carriedColumns = 0;
     long columns = translator.sidewaysMaxColumns;
     if (columns > recSidewaysMaxChars)
         columns = recSidewaysMaxChars;

@@ -24,7 +24,8 @@ struct RotatePrintOutcome {
 // otherwise send an empty block). Rotating resets the widest line count.
 // Returning to normal first sends, with a line end, rotated text that is
 // still waiting for one, so it is on the page instead of lost; the page
-// height is 24 dots per column of the widest line, limited to
+// height is 24 dots per column of the widest line (a line already sent
+// without its line end counts too), limited to
 // RecSidewaysMaxChars columns. `translator` and `sideways` are updated only
 // when the call is not refused.
 RotatePrintOutcome BuildRotatePrint(long station, long rotation, bool thermal,

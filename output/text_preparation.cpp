@@ -43,11 +43,12 @@ PreparedOutput Refuse()
     return out;
 }
 
-PreparedOutput Submit(std::string bytes)
+PreparedOutput Submit(std::string bytes, bool textJob = true)
 {
     PreparedOutput out;
     out.submit = true;
     out.bytes = std::move(bytes);
+    out.textJob = textJob;
     return out;
 }
 
@@ -62,11 +63,11 @@ PreparedOutput PrepareNormalText(const std::string& decoded, const TranslationSe
 
     // Raw commands some applications send through PrintNormal.
     if (decoded.size() == 3 && decoded[0] == '\x1C' && decoded[1] == '\x70')
-        return Submit(decoded + '\x30');  // FS p n: print stored image n
+        return Submit(decoded + '\x30', false);  // FS p n: print stored image n
     if (decoded.size() > 1 && decoded[0] == '\x1B' && decoded[1] == '\x44' && decoded.back() != '\0') {
         if (decoded.size() >= cap)
             return Refuse();
-        return Submit(decoded + '\0');  // ESC D: tab positions need their terminator
+        return Submit(decoded + '\0', false);  // ESC D: tab positions need their terminator
     }
 
     const bool rotated = settings.sidewaysMode != 0;

@@ -24,6 +24,9 @@ struct PreparedOutput {
     long resultCode = kResultSuccess;  // the method's ResultCode unless `submit` is set
     bool submit = false;               // hand `bytes` to SubmitOutput; its result is the method's
     std::string bytes;                 // explicit length; may hold 00 bytes
+    // False for the raw pass-through commands: their bytes are parameters, never searched for
+    // picture escapes by the output stage.
+    bool textJob = true;
 };
 
 // PrintNormal after decoding: blank data sends nothing; FS p n and ESC D data

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "build_traits.h"
+#include "output/setter_properties.h"
+#include "output/text_preparation.h"
+#include "output/translator.h"
 #include "platform/automation_object.h"
 #include "platform/module_state.h"
 #include "platform/worker_thread.h"
@@ -183,6 +186,33 @@ class CPOSPrinter : public platform::AutomationObject {
 
   // Text printing, logos, cut, page mode, rotation and setters (pos_printer_text.cpp and
   // its neighbours).
+  escpos::TranslationSettings TextSettings() const;
+  escpos::InlineBarcodeBuilder InlineBarcode() const;
+  // Decodes Data by BinaryConversion; false (the caller answers 106) when it does not fit.
+  bool DecodePrintData(const char* Data, std::string* decoded) const;
+  // Sends a plan's steps through SubmitOutput on the receipt station; the plan's answer.
+  // `textJob` as SubmitOutput takes it: fixed commands are not searched for picture escapes.
+  long RunPlan(const escpos::SubmissionPlan& plan, bool textJob = false);
+  // ClaimDevice: rotation ends, rotated text still waiting is dropped, no line is in progress.
+  void ResetTextStateForClaim();
+  // SetPropertyNumber and SetPropertyString for the setters that send commands.
+  void DoOutputSetter(long PropIndex, long Number);
+  void DoCharacterSet(long Number);
+  void DoMapMode(long Number);
+  void DoRecLineSpacing(long Number);
+  void DoPageModeHorizontalPosition(long Number);
+  void DoPageModeVerticalPosition(long Number);
+  void DoPageModePrintDirection(long Number);
+  void DoPageModeStation(long Number);
+  void DoPageModePrintArea(const char* String);
+  long ApplySetterOutcome(const escpos::SetterOutcome& outcome);
+
+  // The translator's state across calls (column counting, logos), rotated text waiting for a
+  // line end, and the rotation. Touched only on callers' threads, under m_TextStateLock.
+  std::mutex m_TextStateLock;
+  escpos::TranslatorState m_Translator;
+  escpos::SidewaysText m_Sideways;
+  int m_nSidewaysMode = 0;  // 0 normal, 1 rotated left, 2 rotated right
 
   // Barcodes, bitmaps and pictures (pos_printer_graphics.cpp and its neighbours).
 

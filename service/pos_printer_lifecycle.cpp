@@ -169,6 +169,7 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
   }
 
   m_Bitmaps.ClearForClaim(CommInfo.Logo);
+  ResetTextStateForClaim();
   SetProp(PIDX_Claimed, 1);
   SetProp(PIDX_DeviceEnabled, 0);
   m_StatusMemory.OnClaim();

@@ -71,8 +71,7 @@ void CPOSPrinter::SetPropertyNumber(long PropIndex, long Number) {
       SetProp(PIDX_ResultCode, OPOS_SUCCESS);
       return;
     case SetRule::Output:
-      // These setters send commands to the printer; they arrive with the output methods.
-      SetProp(PIDX_ResultCode, OPOS_E_ILLEGAL);
+      DoOutputSetter(PropIndex, Number);  // pos_printer_setters.cpp
       return;
     default:
       return;
@@ -107,6 +106,5 @@ void CPOSPrinter::SetPropertyString(long PropIndex, const char* String) {
               String ? String : "");
   if (PropIndex != PIDXPtr_PageModePrintArea) return;
   if (!CheckClaimed("PageModePrintArea")) return;
-  // The page-mode area setter sends commands to the printer; it arrives with page mode.
-  SetProp(PIDX_ResultCode, OPOS_E_ILLEGAL);
+  DoPageModePrintArea(String);
 }

@@ -89,6 +89,16 @@ TEST(RotatePrint, TextWaitingForALineEndIsPrintedBeforeThePage)
     EXPECT_TRUE(receipt.held.pending.empty());
 }
 
+TEST(RotatePrint, ALineSentWithoutItsLineEndStillSizesThePage)
+{
+    RotatedReceipt receipt;
+    receipt.Rotate(257);
+    receipt.Print("abc\n12345678901234567890");  // sent whole: it holds a line end
+    EXPECT_TRUE(receipt.held.pending.empty());
+    EXPECT_EQ(receipt.Rotate(1), "1B 57 00 00 00 00 00 02 E0 01 1B 0C 1B 53");  // 20 columns
+    EXPECT_FALSE(receipt.translator.lineInProgress);
+}
+
 TEST(RotatePrint, RefusalsSendNothingAndChangeNothing)
 {
     struct Case {

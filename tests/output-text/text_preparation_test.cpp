@@ -82,6 +82,9 @@ TEST(PrepareNormalText, BlocksAreComposedAsSent)
         const PreparedOutput out = PrepareNormalText(c.data, settings, translator, held, nullptr);
         EXPECT_TRUE(out.submit) << c.name;
         EXPECT_EQ(Hex(out.bytes), Hex(Bytes(c.expected))) << c.name;
+        // Raw commands carry parameters, not text the output stage may search for escapes.
+        const bool raw = c.expected.rfind("1C", 0) == 0 || c.expected.rfind("1B 44", 0) == 0;
+        EXPECT_EQ(out.textJob, !raw) << c.name;
     }
 }
 

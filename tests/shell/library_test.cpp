@@ -194,9 +194,18 @@ void CheckMap(IDispatch* object, const std::vector<MethodSignature>& methods, si
     static const char* const kBuilt[] = {"COFreezeEvents", "GetPropertyNumber", "OpenService",
                                          "ClaimDevice", "CloseService", "ReleaseDevice",
                                          "Claim", "Release", "Close"};
-    const bool built = std::string(what) == "drawer" ||
-                       (std::string(what) == "printer" &&
-                        std::find(std::begin(kBuilt), std::end(kBuilt), name) != std::end(kBuilt));
+    // Text printing, paper and page methods and the absent features' methods answer by state
+    // too (103 or 105 on an object that is not open).
+    static const char* const kTextBuilt[] = {
+        "PrintNormal", "PrintImmediate", "ValidateData", "SetLogo", "CutPaper", "RotatePrint",
+        "PageModePrint", "ClearPrintArea", "ChangePrintSide", "MarkFeed", "ResetStatistics",
+        "RetrieveStatistics", "UpdateStatistics", "CompareFirmwareVersion", "UpdateFirmware",
+        "DrawRuledLine", "BeginInsertion", "BeginRemoval", "EndInsertion", "EndRemoval"};
+    const bool built =
+        std::string(what) == "drawer" ||
+        (std::string(what) == "printer" &&
+         (std::find(std::begin(kBuilt), std::end(kBuilt), name) != std::end(kBuilt) ||
+          std::find(std::begin(kTextBuilt), std::end(kTextBuilt), name) != std::end(kTextBuilt)));
     const size_t count = strlen(m.params);
     ArgumentStore store;
     std::vector<VARIANT> args;

@@ -1,0 +1,72 @@
+// The methods that send fixed commands: CutPaper, RotatePrint, PageModePrint, ClearPrintArea.
+// The commands and the rules that turn their results into the answer are portable (output/);
+// here the object's checks, settings and state go in.
+#include "output/cut_paper.h"
+#include "output/page_mode.h"
+#include "output/rotate_print.h"
+#include "service/opos_codes.h"
+#include "service/pos_printer.h"
+
+long CPOSPrinter::RunPlan(const escpos::SubmissionPlan& plan, bool textJob) {
+  return escpos::RunSubmissionPlan(plan, [this, textJob](const std::string& bytes, bool noOutputId) {
+    return SubmitOutput(PTR_S_RECEIPT, bytes, noOutputId, textJob);
+  });
+}
+
+long CPOSPrinter::CutPaper(long Percentage) {
+  SetProp(PIDX_ResultCodeExtended, 0);
+  m_Log.Start("CutPaper: Start Percentage = %d m_DeviceEnabled = %d \r\n",
+              static_cast<int>(Percentage), static_cast<int>(Prop(PIDX_DeviceEnabled)));
+  m_bQuietSinceEnable = 0;
+  if (!Enabled()) return Result(OPOS_E_DISABLED);
+
+  escpos::CutPaperSettings settings;
+  {
+    std::lock_guard<std::mutex> lock(m_TextLock);
+    settings.dotPrint = printer_core::IsDotPrint(m_DeviceName);
+  }
+  settings.drawerOpen = CommInfo.DrawerOpen;
+  settings.drawerClosed = m_pp.m_DrawerState == 0;
+  settings.cutMethod = static_cast<int>(CommInfo.CutMethod);
+  settings.recLinesToPaperCut = Prop(PIDXPtr_RecLinesToPaperCut);
+  settings.topLogo = static_cast<int>(CommInfo.TopLogo);
+  settings.topLogoAlign = static_cast<int>(CommInfo.TopLogoAlign);
+  return Result(RunPlan(escpos::BuildCutPaper(Percentage, settings)));
+}
+
+long CPOSPrinter::RotatePrint(long Station, long Rotation) {
+  SetProp(PIDX_ResultCodeExtended, 0);
+  m_Log.Start("RotatePrint: Start Rotation = %d m_DeviceEnabled = %d \r\n",
+              static_cast<int>(Rotation), static_cast<int>(Prop(PIDX_DeviceEnabled)));
+  m_bQuietSinceEnable = 0;
+  if (!Enabled()) return Result(OPOS_E_DISABLED);
+
+  escpos::SubmissionPlan plan;
+  {
+    std::lock_guard<std::mutex> lock(m_TextStateLock);
+    escpos::RotatePrintOutcome outcome = escpos::BuildRotatePrint(
+        Station, Rotation, IsThermalPrinter(), Prop(PIDXPtr_RecSidewaysMaxChars),
+        m_nSidewaysMode, m_Translator, m_Sideways);
+    m_nSidewaysMode = outcome.sidewaysMode;
+    plan = std::move(outcome.plan);
+  }
+  // Ending the rotation sends the rotated text still waiting: translated text.
+  return Result(RunPlan(plan, true));
+}
+
+long CPOSPrinter::PageModePrint(long Control) {
+  SetProp(PIDX_ResultCodeExtended, 0);
+  m_Log.Start("PageModePrint: Start DeviceEnabled = %d \r\n",
+              static_cast<int>(Prop(PIDX_DeviceEnabled)));
+  m_bQuietSinceEnable = 0;
+  if (!Enabled()) return Result(OPOS_E_DISABLED);
+  return Result(RunPlan(escpos::BuildPageModePrint(Control)));
+}
+
+long CPOSPrinter::ClearPrintArea() {
+  SetProp(PIDX_ResultCodeExtended, 0);
+  m_Log.Start("ClearPrintArea: Start DeviceEnabled = %d \r\n",
+              static_cast<int>(Prop(PIDX_DeviceEnabled)));
+  if (!Enabled()) return Result(OPOS_E_DISABLED);
+  return Result(RunPlan(escpos::BuildClearPrintArea()));
+}
