@@ -442,7 +442,6 @@ TEST_F(DrawerPrinterTest, TheKickFollowsThePrintersOutput) {
 
     const long first = printer.CallResultCode(
         "PrintNormal", {DispatchArg::Long(kReceipt), DispatchArg::String(Receipt("first"))});
-    if (first == 106 && !c.async) GTEST_SKIP() << "this build has no PrintNormal yet";
     ASSERT_EQ(0, first);
     {
       OpenDrawerCall open(drawer);
@@ -499,7 +498,6 @@ TEST_F(DrawerPrinterTest, TheKickWaitsForTheEndOfALongWrite) {
   const bool started = g_sim.Do("wait bytes 200 " + std::to_string(kBound));
   OpenDrawerCall open(drawer);
   print.join();
-  if (printed == 106) GTEST_SKIP() << "this build has no PrintNormal yet";
   ASSERT_TRUE(started);
   ASSERT_EQ(0, printed);
   Sleep(300);  // well inside the quiet time after the write
