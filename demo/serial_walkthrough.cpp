@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "demo/demo_steps.h"
+#include "demo/receipt_walkthrough.h"
 #include "sim/sim_control.h"
 
 #include "tests/support/control_object.h"
@@ -128,12 +130,6 @@ size_t ShowStatus(ControlObject& co, size_t from, const char* (*name)(long)) {
   return seen.size();
 }
 
-// Prints one step's result and says whether it was the one a working device gives.
-bool Step(const char* what, long result, long expected = 0) {
-  std::printf("    %-22s %ld%s\n", what, result, result == expected ? "" : "  (unexpected)");
-  return result == expected;
-}
-
 bool Simulate(SimControl& sim, const char* line) {
   const bool ok = sim.Do(line);
   std::printf("    simulator: %s%s\n", line, ok ? "" : "  (refused)");
@@ -141,8 +137,11 @@ bool Simulate(SimControl& sim, const char* line) {
 }
 
 bool WritePrinterEntry(const std::string& port) {
-  return WriteDeviceKey("POSPrinter", kPrinterKey, "RecPrinter.POSPrinter.SO",
-                        LineValues(port, "ThermalReceipt")) == ERROR_SUCCESS &&
+  std::vector<RegistryValue> values = LineValues(port, "ThermalReceipt");
+  // The cash drawer service object opens the drawer after the receipt, not the cut.
+  values.push_back(RegistryValue::Number("DrawerOpen", 0));
+  return WriteDeviceKey("POSPrinter", kPrinterKey, "RecPrinter.POSPrinter.SO", values) ==
+             ERROR_SUCCESS &&
          WriteAlias("POSPrinter", kPrinterAlias, kPrinterKey) == ERROR_SUCCESS;
 }
 
@@ -207,6 +206,8 @@ bool RunPrinter(SimControl& sim, const std::string& port) {
                 co.GetPropertyNumber(kCoverOpen), co.GetPropertyNumber(kErrorLevel),
                 co.GetPropertyString(kErrorString).c_str());
   }
+
+  good = PrintReceipt(co, sim) && good;
 
   good = Step("ReleaseDevice", co.CallResultCode("ReleaseDevice")) && good;
   good = Step("Close", co.Close()) && good;

@@ -21,7 +21,7 @@ std::vector<uint8_t> rasterCommand(const MonoImage& mono, int firstRow, int rows
     return out;
 }
 
-void appendRaster(const MonoImage& mono, Submissions& out) {
+void appendRaster(const MonoImage& mono, ImageCommands& out) {
     if (mono.height <= 0 || mono.bytesPerRow <= 0) return;
     const size_t b = static_cast<size_t>(mono.bytesPerRow);
     size_t rowsPerCommand = static_cast<size_t>(mono.height);
@@ -34,10 +34,10 @@ void appendRaster(const MonoImage& mono, Submissions& out) {
     }
 }
 
-void appendImpactBands(const MonoImage& mono, int columns, Submissions& out) {
+void appendImpactBands(const MonoImage& mono, int columns, ImageCommands& out) {
     const unsigned n = static_cast<unsigned>(columns);
     for (int top = 0; top < mono.height; top += 8) {
-        Submission band;
+        ImageCommand band;
         band.noOutputId = true;
         band.bytes = {0x1B, 0x2A, 0x01, static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8)};
         band.bytes.reserve(5 + n);

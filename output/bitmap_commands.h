@@ -7,13 +7,13 @@
 
 namespace escpos {
 
-// One call of the output routine. `noOutputId` asks it not to count this submission as an output of
-// its own (the prefix and the bands of the impact path).
-struct Submission {
+// One call of the output routine with picture commands. `noOutputId` asks it not to count this
+// submission as an output of its own (the prefix and the bands of the impact path).
+struct ImageCommand {
     std::vector<uint8_t> bytes;
     bool noOutputId = false;
 };
-using Submissions = std::vector<Submission>;
+using ImageCommands = std::vector<ImageCommand>;
 
 // A raster image of at most this many bytes goes as one command; a taller one is cut into
 // several complete commands of at most kRasterBandBytes each, so that no submission ever
@@ -25,11 +25,11 @@ constexpr size_t kRasterBandBytes = 4096;
 std::vector<uint8_t> rasterCommand(const MonoImage& mono, int firstRow, int rows);
 
 // The picture as raster images, each complete command one submission.
-void appendRaster(const MonoImage& mono, Submissions& out);
+void appendRaster(const MonoImage& mono, ImageCommands& out);
 
 // Impact printers: per band of 8 rows, ESC * 1 nL nH with one byte per column (bit 7 the
 // band's top row), then ESC J 8. `columns` may exceed the picture (blank columns).
-void appendImpactBands(const MonoImage& mono, int columns, Submissions& out);
+void appendImpactBands(const MonoImage& mono, int columns, ImageCommands& out);
 
 // Column layout of the downloaded bit image and of stored logos: for each of the 8x columns,
 // y bytes from the top, bit 7 the topmost dot.

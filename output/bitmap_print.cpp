@@ -81,7 +81,7 @@ PicturePlan planBmpPrint(int w, int h, long width, const BitmapPrinter& printer)
 }
 
 PictureOutcome buildBmpPrint(const RgbImage& image, long width, long alignment,
-                             const BitmapPrinter& printer, Submissions& out) {
+                             const BitmapPrinter& printer, ImageCommands& out) {
     const PicturePlan plan = planBmpPrint(image.width, image.height, width, printer);
     if (plan.outcome.result != 0) return plan.outcome;
     const MonoImage mono = scaleToMono(image, plan.destW, plan.destH, DotRule::NotWhite);
@@ -139,7 +139,7 @@ PicturePlan planDecodedPrint(int w, int h, long width, const BitmapPrinter& prin
 }
 
 PictureOutcome buildDecodedPrint(const RgbImage& image, long width, long alignment,
-                                 const BitmapPrinter& printer, Submissions& out) {
+                                 const BitmapPrinter& printer, ImageCommands& out) {
     const PicturePlan plan = planDecodedPrint(image.width, image.height, width, printer);
     if (plan.outcome.result != 0) return plan.outcome;
     const MonoImage mono = scaleToMono(image, plan.destW, plan.destH, DotRule::Dark);
@@ -167,7 +167,7 @@ PicturePlan planMemoryPrint(int w, int h, long width, const BitmapPrinter& print
 }
 
 PictureOutcome buildMemoryPrint(const RgbImage& image, long width, long alignment,
-                                const BitmapPrinter& printer, Submissions& out) {
+                                const BitmapPrinter& printer, ImageCommands& out) {
     const PicturePlan plan = planMemoryPrint(image.width, image.height, width, printer);
     if (plan.outcome.result != 0) return plan.outcome;
     const MonoImage mono = scaleToMono(image, plan.destW, plan.destH, DotRule::Dark);

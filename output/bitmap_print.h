@@ -53,21 +53,21 @@ bool pictureFits(int64_t destW, int64_t destH);
 
 // PrintBitmap of a BMP file: the picture is scaled here (doubled when small and letter quality
 // is off), no pixel but pure white prints; thermal printers get raster images, impact ones
-// bands of 8 dots at half height. Submissions: the prefix (ESC a, ESC 3 16), then the image.
+// bands of 8 dots at half height. ImageCommands: the prefix (ESC a, ESC 3 16), then the image.
 PicturePlan planBmpPrint(int w, int h, long width, const BitmapPrinter& printer);
 PictureOutcome buildBmpPrint(const RgbImage& image, long width, long alignment,
-                             const BitmapPrinter& printer, Submissions& out);
+                             const BitmapPrinter& printer, ImageCommands& out);
 
 // PrintBitmap of another picture format, decoded by the platform: widths in groups of 8 dots,
 // pixels print by brightness; thermal printers get GS * and GS / when it fits, else raster.
 PicturePlan planDecodedPrint(int w, int h, long width, const BitmapPrinter& printer);
 PictureOutcome buildDecodedPrint(const RgbImage& image, long width, long alignment,
-                                 const BitmapPrinter& printer, Submissions& out);
+                                 const BitmapPrinter& printer, ImageCommands& out);
 
 // PrintMemoryBitmap: sizes as for decoded pictures, no enlargement; ESC a, then raster images
 // on thermal printers, ESC * bands on impact printers (which have no raster command).
 PicturePlan planMemoryPrint(int w, int h, long width, const BitmapPrinter& printer);
 PictureOutcome buildMemoryPrint(const RgbImage& image, long width, long alignment,
-                                const BitmapPrinter& printer, Submissions& out);
+                                const BitmapPrinter& printer, ImageCommands& out);
 
 }  // namespace escpos

@@ -1,4 +1,5 @@
-# Portable printer logic: settings from the registry, status-to-event rules, bitmap slots.
+# Portable printer logic: settings from the registry, status-to-event rules, bitmap slots,
+# picture files.
 # Built in every tree and tested natively; the Windows trees add the registry-backed source.
 add_library(printer_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/printer_settings.cpp
@@ -6,6 +7,7 @@ add_library(printer_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/status_rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/status_change_queue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bitmap_slots.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/picture_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/printer_properties.cpp
   ${CMAKE_CURRENT_LIST_DIR}/event_queue.cpp)
 target_include_directories(printer_core PUBLIC ${PROJECT_ROOT})

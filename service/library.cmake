@@ -25,5 +25,6 @@ target_sources(so_printer INTERFACE
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_setters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_stub_methods.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_graphics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_picture_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/event_interface.cpp)
 target_link_libraries(so_printer INTERFACE opos_codes printer_core opos_service_portable escpos_output)

@@ -214,7 +214,9 @@ class CPOSPrinter : public platform::AutomationObject {
   escpos::SidewaysText m_Sideways;
   int m_nSidewaysMode = 0;  // 0 normal, 1 rotated left, 2 rotated right
 
-  // Barcodes, bitmaps and pictures (pos_printer_graphics.cpp and its neighbours).
+  // Barcodes, bitmaps and pictures (pos_printer_graphics.cpp and its neighbours): their shared
+  // steps (printer values in dots, submitting commands, storing a slot) live in PrinterGraphics.
+  friend struct PrinterGraphics;
 
   printer_core::BitmapSlotTable m_Bitmaps;
 };

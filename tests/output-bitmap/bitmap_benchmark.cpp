@@ -29,7 +29,7 @@ int main() {
     for (int i = 0; i < runs; ++i) {
         escpos::RgbImage image;
         if (escpos::decodeBmp(file.data(), file.size(), image) != escpos::BmpStatus::Ok) return 1;
-        escpos::Submissions subs;
+        escpos::ImageCommands subs;
         escpos::buildBmpPrint(image, -11, -2, printer, subs);
         bytes = 0;
         for (const auto& s : subs) bytes += s.bytes.size();

@@ -19,14 +19,14 @@ BitmapPrinter printer(long lineWidth, bool thermal, bool letterQuality = false, 
     return p;
 }
 
-std::string allHex(const Submissions& subs) {
+std::string allHex(const ImageCommands& subs) {
     std::string s;
     for (const auto& sub : subs) s += (sub.noOutputId ? "[noid] " : "[id] ") + hexText(sub.bytes) + "\n";
     return s;
 }
 
 // Checks that every submission is one complete GS v 0 and returns the image rows they carry.
-std::vector<uint8_t> rasterRows(const Submissions& subs, size_t first, int& bytesPerRow, int& rows) {
+std::vector<uint8_t> rasterRows(const ImageCommands& subs, size_t first, int& bytesPerRow, int& rows) {
     std::vector<uint8_t> data;
     rows = 0;
     for (size_t i = first; i < subs.size(); ++i) {
@@ -99,17 +99,17 @@ TEST(BitmapPrint, BmpFileEndToEnd) {
     RgbImage image;
     ASSERT_EQ(decodeBmp(file.data(), file.size(), image), BmpStatus::Ok);
 
-    Submissions thermal;
+    ImageCommands thermal;
     EXPECT_EQ(buildBmpPrint(image, -11, -2, printer(512, true, true), thermal).result, 0);
     EXPECT_EQ(allHex(thermal), "[noid] 1B 61 31 1B 33 10\n"
                                "[id] 1D 76 30 00 02 00 02 00 80 40 40 00\n");
 
-    Submissions doubled;
+    ImageCommands doubled;
     EXPECT_EQ(buildBmpPrint(image, -11, -1, printer(512, true), doubled).result, 0);
     EXPECT_EQ(allHex(doubled), "[noid] 1B 61 30 1B 33 10\n"
                                "[id] 1D 76 30 00 03 00 04 00 C0 00 30 C0 00 30 30 00 00 30 00 00\n");
 
-    Submissions impact;
+    ImageCommands impact;
     EXPECT_EQ(buildBmpPrint(image, -11, -3, printer(396, false), impact).result, 0);
     EXPECT_EQ(allHex(impact), "[noid] 1B 61 32 1B 33 10\n"
                               "[noid] 1B 2A 01 0A 00 80 00 00 00 00 00 00 00 00 80\n"
@@ -118,7 +118,7 @@ TEST(BitmapPrint, BmpFileEndToEnd) {
 
 TEST(BitmapPrint, WhichPixelsPrint) {
     const RgbImage image = picture({"#rbyo..."});
-    Submissions bmp, decoded;
+    ImageCommands bmp, decoded;
     ASSERT_EQ(buildBmpPrint(image, -11, -1, printer(512, true, true), bmp).result, 0);
     ASSERT_EQ(buildMemoryPrint(image, -11, -1, printer(512, true), decoded).result, 0);
     // Only pure white stays white in a BMP file; by brightness, yellow and off-white do too.
@@ -134,7 +134,7 @@ TEST(BitmapPrint, TallRasterImagesAreCompleteCommands) {
     // 576 x 400 is 28808 bytes: one command. 576 x 500 is 36008: complete bands of 4096 at most.
     for (const Case c : {Case{576, 400, 1}, Case{576, 500, 9}, Case{8, 40000, 10}}) {
         const RgbImage image = pattern(c.w, c.h);
-        Submissions subs;
+        ImageCommands subs;
         ASSERT_EQ(buildBmpPrint(image, -11, -2, printer(576, true, true), subs).result, 0);
         ASSERT_EQ(subs.size(), 1 + c.commands) << c.w << "x" << c.h;
         int bytesPerRow = 0, rows = 0;
@@ -149,18 +149,18 @@ TEST(BitmapPrint, TallRasterImagesAreCompleteCommands) {
 
 TEST(BitmapPrint, WideImagesKeepTheirHighBytes) {
     // 2048 dots across: 256 bytes per row, xL 00 xH 01.
-    Submissions raster;
+    ImageCommands raster;
     ASSERT_EQ(buildBmpPrint(pattern(2048, 2), -11, -1, printer(4096, true, true), raster).result, 0);
     EXPECT_EQ(hexText({raster[1].bytes.begin(), raster[1].bytes.begin() + 8}), "1D 76 30 00 00 01 02 00");
     // 512 columns of ESC *: nL 00 nH 02, never 256.
-    Submissions bands;
+    ImageCommands bands;
     ASSERT_EQ(buildBmpPrint(pattern(512, 16), -11, -1, printer(512, false), bands).result, 0);
     EXPECT_EQ(hexText({bands[1].bytes.begin(), bands[1].bytes.begin() + 5}), "1B 2A 01 00 02");
     EXPECT_EQ(bands[1].bytes.size(), 5u + 512);
 }
 
 TEST(BitmapPrint, ImpactBandsOf396Columns) {
-    Submissions subs;
+    ImageCommands subs;
     ASSERT_EQ(buildBmpPrint(pattern(396, 40), -11, -2, printer(396, false), subs).result, 0);
     ASSERT_EQ(subs.size(), 1u + 3 * 2);
     for (int band = 0; band < 3; ++band) {
@@ -200,7 +200,7 @@ TEST(BitmapPrint, DecodedPictures) {
          "1B 61 31 1B 33 10", 6, "1B 2A 01 68 00"},
     };
     for (const auto& c : cases) {
-        Submissions subs;
+        ImageCommands subs;
         ASSERT_EQ(buildDecodedPrint(pattern(c.w, c.h), c.width, -2, c.printer, subs).result, 0) << c.name;
         ASSERT_GE(subs.size(), 2u) << c.name;
         const auto first = hexBytes(c.firstBytes);
@@ -217,7 +217,7 @@ TEST(BitmapPrint, DownloadedImageColumnLayout) {
     std::vector<std::string> rows(10, std::string(8, '.'));
     for (int i = 0; i < 8; ++i) rows[i][i] = '#';
     rows[9][0] = '#';
-    Submissions subs;
+    ImageCommands subs;
     ASSERT_EQ(buildDecodedPrint(picture(rows), -11, -1, printer(512, true, true), subs).result, 0);
     EXPECT_EQ(hexText(subs[0].bytes), "1D 2A 01 02 80 40 40 00 20 00 10 00 08 00 04 00 02 00 01 00");
 }
@@ -237,18 +237,18 @@ TEST(BitmapPrint, MemoryPictures) {
         {"explicit Width in groups of 8", 50, 50, 100, 512, "1D 76 30 00 0D 00 68 00", 8 + 13 * 104},
     };
     for (const auto& c : cases) {
-        Submissions subs;
+        ImageCommands subs;
         ASSERT_EQ(buildMemoryPrint(pattern(c.w, c.h), c.width, -2, printer(c.lineWidth, true), subs).result, 0);
         ASSERT_EQ(subs.size(), 2u) << c.name;
         EXPECT_EQ(hexText(subs[0].bytes), "1B 61 31") << c.name << ": no ESC @ in front";
         EXPECT_EQ(hexText({subs[1].bytes.begin(), subs[1].bytes.begin() + 8}), c.header) << c.name;
         EXPECT_EQ(subs[1].bytes.size(), c.size) << c.name;
     }
-    Submissions impact;
+    ImageCommands impact;
     ASSERT_EQ(buildMemoryPrint(pattern(64, 32), -11, -1, printer(396, false), impact).result, 0);
     EXPECT_EQ(hexText({impact[1].bytes.begin(), impact[1].bytes.begin() + 5}), "1B 2A 01 40 00")
         << "impact printers get bands, not a raster command they cannot print";
-    Submissions refused;
+    ImageCommands refused;
     EXPECT_EQ(buildMemoryPrint(pattern(64, 32), 0, -1, printer(512, true), refused).result, 106);
     EXPECT_TRUE(refused.empty());
 }

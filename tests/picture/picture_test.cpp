@@ -281,7 +281,7 @@ TEST(PictureToPrinter, PngBecomesRasterImage) {
     escpos::BitmapPrinter printer;
     printer.lineWidthDots = 512;
     printer.thermal = true;
-    escpos::Submissions subs;
+    escpos::ImageCommands subs;
     ASSERT_EQ(escpos::buildDecodedPrint(image, escpos::kPictureOwnSize, -1, printer, subs).result, 0);
     ASSERT_EQ(subs.size(), 2u);
     EXPECT_EQ(subs[0].bytes, (std::vector<uint8_t>{0x1B, 0x61, 0x30}));

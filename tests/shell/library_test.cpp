@@ -193,7 +193,8 @@ void CheckMap(IDispatch* object, const std::vector<MethodSignature>& methods, si
     // the object's state.
     static const char* const kBuilt[] = {"COFreezeEvents", "GetPropertyNumber", "OpenService",
                                          "ClaimDevice", "CloseService", "ReleaseDevice",
-                                         "Claim", "Release", "Close"};
+                                         "Claim", "Release", "Close", "PrintBarCode",
+                                         "PrintBitmap", "SetBitmap", "PrintMemoryBitmap"};
     // Text printing, paper and page methods and the absent features' methods answer by state
     // too (103 or 105 on an object that is not open).
     static const char* const kTextBuilt[] = {
