@@ -31,33 +31,45 @@ class MethodScope {
 
 }  // namespace
 
-CSerialPort* CCashDrawer::SharingPrinterPort() {
-  if (m_Port.m_pPrinter == nullptr) return nullptr;
-  CSerialPort* other = m_Port.m_pNextShare;
-  return other != nullptr && other != &m_Port ? other : nullptr;
+CCashDrawer::PrinterSideView CCashDrawer::PrinterSide() {
+  PrinterSideView view;
+  m_Port.VisitSharingPrinter(
+      [](CSerialPort* port, CPOSPrinter* printer, void* context) {
+        PrinterSideView& v = *static_cast<PrinterSideView*>(context);
+        v.shares = true;
+        v.statusKnown = port->StatusKnown();
+        v.rawDrawerState = port->m_DrawerState;
+        v.error = port->m_bError;
+        // Busy while its output goes out, and quiet from the end of its last write: a write
+        // over a slow line ends long after the tick the printer noted when it began.
+        v.busy = DrawerPrinterBusy(printer) != 0 || port->WriteRunning();
+        const DWORD began = DrawerPrinterLastWriteTick(printer), ended = port->LastWriteEndTick();
+        v.lastWriteTick = static_cast<LONG>(ended - began) > 0 ? ended : began;
+      },
+      &view);
+  return view;
 }
 
-int CCashDrawer::SensorOpen() {
-  CSerialPort* printerPort = SharingPrinterPort();
-  drawer::SensorView view{m_Comm.DrawerClose, printerPort != nullptr,
-                          printerPort ? printerPort->m_DrawerState : 0, m_Port.m_DrawerState,
-                          m_OpenLevel};
-  return drawer::DrawerOpenNow(view);
+bool CCashDrawer::PrinterIdleNow(const PrinterSideView& view) {
+  return view.statusKnown && drawer::PrinterIdle(view.busy, GetTickCount(), view.lastWriteTick);
+}
+
+int CCashDrawer::SensorOpen(const PrinterSideView& view) {
+  drawer::SensorView sensor{m_Comm.DrawerClose, view.shares, view.rawDrawerState,
+                            m_Port.m_DrawerState, m_OpenLevel};
+  return drawer::DrawerOpenNow(sensor);
 }
 
 int CCashDrawer::SensorError() {
-  CSerialPort* printerPort = SharingPrinterPort();
-  return printerPort ? printerPort->m_bError : m_Port.m_bError;
+  const PrinterSideView view = PrinterSide();
+  return view.shares ? view.error : m_Port.m_bError;
 }
 
 bool CCashDrawer::WaitPrinterIdle() {
   const DWORD start = GetTickCount();
   for (;;) {
-    CPOSPrinter* printer = m_Port.m_pPrinter;
-    if (printer == nullptr) return true;
-    if (drawer::PrinterIdle(DrawerPrinterBusy(printer) != 0, GetTickCount(),
-                            DrawerPrinterLastWriteTick(printer)))
-      return true;
+    const PrinterSideView view = PrinterSide();
+    if (!view.shares || PrinterIdleNow(view)) return true;
     if (GetTickCount() - start >= drawer::kPrinterWaitLimitMs || Stopping()) return false;
     PauseOrStop(kPrinterPollMs);
   }

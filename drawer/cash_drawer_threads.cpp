@@ -5,7 +5,6 @@
 #include <new>
 
 #include "drawer/drawer_beep.h"
-#include "drawer/drawer_printer_link.h"
 #include "drawer/drawer_rules.h"
 #include "service/opos_codes.h"
 
@@ -117,19 +116,18 @@ void CCashDrawer::DrawerCheckThread(void* object, platform::WorkerThread& thread
       continue;
     }
     bool sampled = false;
-    if (CSerialPort* printerPort = self->SharingPrinterPort()) {
-      (void)printerPort;
-      CPOSPrinter* printer = self->m_Port.m_pPrinter;
-      if (printer == nullptr ||
-          drawer::PrinterIdle(DrawerPrinterBusy(printer) != 0, GetTickCount(),
-                              DrawerPrinterLastWriteTick(printer))) {
-        const int s = self->SensorOpen();
+    const PrinterSideView printer = self->PrinterSide();
+    if (printer.shares) {
+      // No query beside a printer: its status thread keeps the state once it runs, and the
+      // state is taken only while the printer is idle.
+      if (PrinterIdleNow(printer)) {
+        const int s = self->SensorOpen(printer);
         self->m_nDrawerState = s;
         self->m_DrawerOpened = s;
         sampled = true;
       }
     } else if (!self->m_Port.m_bDrawerQueryBusy && self->m_Port.GetStatus() == 0) {
-      const int s = self->SensorOpen();
+      const int s = self->SensorOpen(printer);
       self->m_nDrawerState = s;
       self->m_DrawerOpened = s;
       sampled = true;

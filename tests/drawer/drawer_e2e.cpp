@@ -26,7 +26,14 @@ using namespace testco;
 
 namespace {
 
-constexpr char kDevice[] = "DrawerEndToEnd";
+// Names of this run's own: shards run side by side, each with its printer on its own COM port,
+// and share the prefix's registry and temporary folder.
+std::string RunName(const char* stem) {
+  const char* com = std::getenv("ESCPOS_SIM_COM");
+  return std::string(stem) + (com ? com : "");
+}
+const std::string kDeviceName = RunName("DrawerEndToEnd");
+const char* const kDevice = kDeviceName.c_str();
 constexpr DWORD kBound = 10000;  // the longest any single wait of these tests may take
 
 escpos::sim::SimControl g_sim;
@@ -122,7 +129,7 @@ class DrawerTest : public ::testing::Test {
     ASSERT_TRUE(g_sim.Do("clear"));
     char tmp[MAX_PATH];
     GetTempPathA(sizeof tmp, tmp);
-    beepFile_ = std::string(tmp) + "drawer_e2e_beeps.txt";
+    beepFile_ = std::string(tmp) + RunName("drawer_e2e_beeps") + ".txt";
     DeleteFileA(beepFile_.c_str());
     SetEnvironmentVariableA("OPOS_BEEP_RECORD", beepFile_.c_str());
   }
@@ -208,6 +215,10 @@ TEST_F(DrawerTest, OpenDrawerPulsesTheConfiguredPinAndWaitsForTheSensor) {
       {"jammed drawer", {2, 100, 200, 1024, 1}, "2", true, 111, "pin=2 on=100 off=200", false},
       {"no sensor: success right after the kick", {2, 100, 200, 0, 1}, "2", true, 0,
        "pin=2 on=100 off=200", false},
+      {"odd times round down to 2 ms units", {5, 101, 203, 1024, 1}, "5", false, 0,
+       "pin=5 on=100 off=202", true},
+      {"a 1 ms on time is no pulse at all", {2, 1, 1, 1024, 1}, "2", false, 111,
+       "pin=2 on=0 off=0", false},
   };
   for (const KickCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -293,6 +304,34 @@ TEST_F(DrawerTest, StatusUpdatesFollowTheSensorOnceTheGatesOpen) {
   ASSERT_TRUE(g_sim.Do("set drawer closed"));
   EXPECT_TRUE(co.sink().WaitUntil(seqIs({0, 1, 0}), kBound));
   EXPECT_EQ(0, co.GetPropertyNumber(1001));
+  EXPECT_EQ(0, co.Close());
+}
+
+// DrawerClose 0: no sensor is wired, so the drawer always counts as closed, whatever the
+// switch says, and nothing asks for it.
+TEST_F(DrawerTest, ADrawerWithoutSensorAlwaysCountsAsClosed) {
+  ASSERT_TRUE(g_sim.Do("set drawer open"));
+  ControlObject co(DeviceClass::CashDrawer);
+  DrawerSettings s;
+  s.drawerClose = 0;
+  OpenWith(co, s);
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+  EXPECT_EQ(0, co.GetPropertyNumber(1001));
+  EXPECT_EQ(0, co.CallResultCode("WaitForDrawerClose", {DispatchArg::Long(-1), DispatchArg::Long(1),
+                                                         DispatchArg::Long(1), DispatchArg::Long(1)}));
+  co.SetPropertyNumber(3, 1);
+  EXPECT_TRUE(co.sink().WaitUntil(
+      [](const std::vector<SinkEvent>& ev) { return StatusSequence(ev) == std::vector<long>{0}; },
+      kBound));
+  ASSERT_TRUE(g_sim.Do("clear"));
+  ASSERT_TRUE(g_sim.Do("set drawer closed"));
+  ASSERT_TRUE(g_sim.Do("set drawer open"));
+  EXPECT_FALSE(co.sink().WaitUntil(
+      [](const std::vector<SinkEvent>& ev) { return StatusSequence(ev).size() > 1; }, 1500))
+      << "a drawer without sensor reported a change";
+  const std::vector<std::string> commands = g_sim.Send("get commands").data;
+  for (const std::string& c : commands) EXPECT_NE(0u, c.find("DLE EOT: 10 04 01")) << c;
+  EXPECT_TRUE(Beeps(beepFile_).empty());
   EXPECT_EQ(0, co.Close());
 }
 
@@ -438,6 +477,9 @@ TEST_F(DrawerTest, DebugLogOfOneSessionMatchesTheRecordedLog) {
     }
     masked += session[i++];
   }
+  // The run's own device name as the recorded log has it.
+  for (size_t at = 0; (at = masked.find(kDeviceName, at)) != std::string::npos; at += 14)
+    masked.replace(at, kDeviceName.size(), "DrawerEndToEnd");
   std::ifstream golden(DRAWER_LOG_GOLDEN, std::ios::binary);
   ASSERT_TRUE(golden.good()) << DRAWER_LOG_GOLDEN;
   const std::string want((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());

@@ -28,6 +28,18 @@ class CSerialPort {
   // 1 when every byte was written, 0 otherwise.
   int Write(const void* data, long length);
   static DWORD WINAPI StatusThread(LPVOID param);
+  // Calls `visit` with the printer-side port object and the printer service object that share
+  // this port, while neither can leave it (a printer's ClosePort waits): what the drawer reads
+  // of them stays valid for the call. False, without a call, when no printer shares the port.
+  using PrinterVisit = void (*)(CSerialPort* printerPort, CPOSPrinter* printer, void* context);
+  bool VisitSharingPrinter(PrinterVisit visit, void* context);
+  // Printer side: the status thread runs and has made a pass, so the flags it keeps are current.
+  bool StatusKnown() const { return m_bStatusThreadRunning && m_bThreadStarted; }
+  // Printer side: a Write of this object is waiting for or holding the line, and the tick at
+  // which its last Write ended (0 before the first). A long write over a slow line ends well
+  // after it began; the drawer counts the printer's quiet time from here.
+  bool WriteRunning() const { return m_nWritesRunning != 0; }
+  DWORD LastWriteEndTick() const { return m_dwLastWriteEnd; }
 
   // Members in the order the service objects know them.
   std::string m_strDeviceName;
@@ -87,4 +99,6 @@ class CSerialPort {
   int m_nPendingDrawer;   // drawer state the next pass applies, -1 none
   uint8_t m_Carry[8];     // start of a block or reply cut off at the end of the last read
   int m_nCarry;
+  volatile LONG m_nWritesRunning;
+  volatile DWORD m_dwLastWriteEnd;
 };

@@ -116,6 +116,9 @@ int CSerialPort::CheckThermal() {
 }
 
 int CSerialPort::CheckOther() {
+  // A drawer beside a printer of this process asks nothing: the printer side reads the port,
+  // and the drawer takes the state from it.
+  if (IsDrawerSide() && m_pPrinter != nullptr) return 0;
   if (!Write(kNul, sizeof kNul)) return 0;
   Write(kDrawerQuery, sizeof kDrawerQuery);
   Sleep(100);

@@ -16,6 +16,7 @@ constexpr DWORD kWriteChunkWaitMs = 1000;
 // Output allowed ahead of the line: the transmit queue asked for at open.
 constexpr unsigned long long kBytesAhead = 1024;
 constexpr long kWriteChunk = 64;
+constexpr int kPrinterTookOver = -1;
 
 // A write that is one real-time status request, answered by one byte.
 bool IsStatusRequest(const uint8_t* p, long n) {
@@ -174,6 +175,8 @@ int CSerialPort::Write(const void* data, long length) {
   if (slot < 0) return 0;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   Connection& c = LocalSlot(slot);
+  const bool printerSide = !IsDrawerSide();
+  if (printerSide) InterlockedIncrement(&m_nWritesRunning);
   EnterCriticalSection(&c.writeLock);
   const bool request = IsStatusRequest(bytes, length);
   if (request) {
@@ -188,6 +191,10 @@ int CSerialPort::Write(const void* data, long length) {
     LeaveCriticalSection(&c.ioLock);
   }
   LeaveCriticalSection(&c.writeLock);
+  if (printerSide) {
+    m_dwLastWriteEnd = GetTickCount();
+    InterlockedDecrement(&m_nWritesRunning);
+  }
   return ok;
 }
 
@@ -203,7 +210,9 @@ int CSerialPort::DrawerStatusFromRead(const uint8_t* bytes, int count) const {
   return DrawerStatusFromReply(bytes[count - 1]);
 }
 
-// Asks for the drawer sensor until it answers or `limitMs` is over: 0 answered, 106 not.
+// Asks for the drawer sensor until it answers or `limitMs` is over: 0 answered, 106 not, and
+// kPrinterTookOver when a printer of this process joined the port meanwhile: from then on its
+// claim and its status thread read the port, and a query of the drawer's would take their bytes.
 // Each request waits for its reply as long as the line needs before it is sent again, and a
 // request sent again is answered twice: the query takes both replies, so that the second is
 // not left to be read as the answer to the next query.
@@ -213,6 +222,7 @@ int CSerialPort::QueryDrawerSensor(DWORD limitMs, int* state) {
   int sent = 0, answered = 0;
   uint8_t last = 0;
   for (;;) {
+    if (m_pPrinter != nullptr) return kPrinterTookOver;
     if (GetTickCount() - start > limitMs) break;
     if (waitWhileBusy && (m_pDrawer == nullptr || m_bDrawerQueryBusy)) {
       Sleep(10);
@@ -232,6 +242,7 @@ int CSerialPort::QueryDrawerSensor(DWORD limitMs, int* state) {
     const DWORD asked = GetTickCount();
     do {
       Sleep(10);
+      if (m_pPrinter != nullptr) return kPrinterTookOver;
       uint8_t buf[256];
       const int n = Read(buf, sizeof buf);
       for (int i = 0; i < n; ++i)
@@ -262,7 +273,12 @@ int CSerialPort::FinishStatus(int code) {
 }
 
 int CSerialPort::GetStatus() {
-  if (IsDrawerSide()) return FinishStatus(QueryDrawerSensor(500, nullptr));
+  if (IsDrawerSide()) {
+    const int r = QueryDrawerSensor(500, nullptr);
+    // Not a fault of the line: the caller reads the state from the printer side from now on.
+    if (r == kPrinterTookOver) return 106;
+    return FinishStatus(r);
+  }
   if (m_bCoverOpen) return FinishStatus(201);
   if (m_bPaperEnd) return FinishStatus(203);
   if (m_bPowerOff) return FinishStatus(2004);
@@ -276,7 +292,9 @@ int CSerialPort::DrawerStatus() {
     m_DrawerState = 0;
     return 0;
   }
-  if (QueryDrawerSensor(1000, &state) != 0) {
+  const int r = QueryDrawerSensor(1000, &state);
+  if (r == kPrinterTookOver) return 106;
+  if (r != 0) {
     m_bError = 1;
     return 106;
   }

@@ -83,7 +83,8 @@ CSerialPort::CSerialPort()
       m_pDrawer(nullptr), m_pNextShare(nullptr), m_bSlotOwner(0), m_nStatusBytes(0),
       m_nDrawerClose(0), m_bDrawerQueryBusy(0), m_bThreadStarted(0), m_bCtsOffAtClaim(0),
       m_bHoldStatusRead(0), m_bPowerOff(0), m_nSlot(-1), m_bSideMarked(0), m_nBaud(0),
-      m_dwStatusThreadId(0), m_bStatusThreadRunning(0), m_nPendingDrawer(-1), m_nCarry(0) {
+      m_dwStatusThreadId(0), m_bStatusThreadRunning(0), m_nPendingDrawer(-1), m_nCarry(0),
+      m_nWritesRunning(0), m_dwLastWriteEnd(0) {
   std::memset(&m_ReadOverlapped, 0, sizeof m_ReadOverlapped);
   std::memset(m_StatusBuffer, 0, sizeof m_StatusBuffer);
   std::memset(m_Carry, 0, sizeof m_Carry);
@@ -254,4 +255,13 @@ void CSerialPort::ClosePort() {
   m_hPort = nullptr;
   m_nSlot = -1;
   UnlockTable();
+}
+
+bool CSerialPort::VisitSharingPrinter(PrinterVisit visit, void* context) {
+  LockTable();
+  CSerialPort* printerPort = m_bOpen && m_nSlot >= 0 ? LocalSlot(m_nSlot).printerPort : nullptr;
+  CPOSPrinter* printer = printerPort && printerPort != this ? printerPort->m_pPrinter : nullptr;
+  if (printer != nullptr) visit(printerPort, printer, context);
+  UnlockTable();
+  return printer != nullptr;
 }
