@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "build_traits.h"
+#include "output/barcode.h"
 #include "output/setter_properties.h"
 #include "output/text_preparation.h"
 #include "output/translator.h"
@@ -259,6 +260,9 @@ class CPOSPrinter : public platform::AutomationObject {
   // Barcodes, bitmaps and pictures (pos_printer_graphics.cpp and its neighbours): their shared
   // steps (printer values in dots, submitting commands, storing a slot) live in PrinterGraphics.
   friend struct PrinterGraphics;
+  // The barcode builder's settings as they stand (PrintBarCode and the translator's inline
+  // barcodes).
+  escpos::BarcodeSettings CurrentBarcodeSettings() const;
 
   printer_core::BitmapSlotTable m_Bitmaps;
 };

@@ -50,15 +50,9 @@ long CPOSPrinter::DoCheckHealthInternal() {
   }
   SetProp(PIDX_ResultCodeExtended, 0);
   m_Log.Start("DoCheckHealthInternal: Start \r\n");
-  const long status = m_pp.GetStatus();
-  if (Prop(PIDX_PowerNotify) == OPOS_PN_ENABLED) {
-    if (m_pp.m_bPowerOff) {
-      SetProp(PIDX_PowerState, OPOS_PS_OFF_OFFLINE);
-      SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
-      return Result(OPOS_E_FAILURE);
-    }
-    SetProp(PIDX_PowerState, OPOS_PS_ONLINE);
-  }
+  // A printer reported off under PowerNotify (2004) fails like any other status but the two
+  // named ones.
+  const long status = GetPrinterStatus(PTR_S_RECEIPT);
   if (status == OPOS_SUCCESS) return Result(OPOS_SUCCESS);
   if (status == OPOS_EPTR_COVER_OPEN || status == OPOS_EPTR_REC_EMPTY) {
     SetProp(PIDX_ResultCodeExtended, status);
@@ -75,15 +69,7 @@ long CPOSPrinter::DoCheckHealthExternal() {
   }
   SetProp(PIDX_ResultCodeExtended, 0);
   m_Log.Start("DoCheckHealthExternal: Start \r\n");
-  long status = m_pp.GetStatus();
-  if (Prop(PIDX_PowerNotify) == OPOS_PN_ENABLED) {
-    if (m_pp.m_bPowerOff) {
-      SetProp(PIDX_PowerState, OPOS_PS_OFF_OFFLINE);
-      status = EXT_PRINTER_POWER_OFF;
-    } else {
-      SetProp(PIDX_PowerState, OPOS_PS_ONLINE);
-    }
-  }
+  const long status = GetPrinterStatus(PTR_S_RECEIPT);
   if (status == OPOS_EPTR_COVER_OPEN || status == OPOS_EPTR_REC_EMPTY ||
       status == EXT_PRINTER_POWER_OFF) {
     SetProp(PIDX_ResultCodeExtended, status);

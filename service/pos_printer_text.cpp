@@ -37,13 +37,7 @@ escpos::TranslationSettings CPOSPrinter::TextSettings() const {
 }
 
 escpos::InlineBarcodeBuilder CPOSPrinter::InlineBarcode() const {
-  escpos::BarcodeSettings settings;
-  settings.mapMode = Prop(PIDXPtr_MapMode);
-  settings.recLineChars = Prop(PIDXPtr_RecLineChars);
-  settings.cellSize1D = CommInfo.OneDBarCellSize;
-  settings.cellSize2D = CommInfo.TwoDBarCellSize;
-  settings.qrCodeSymbology = CommInfo.QRCode;
-  return escpos::InlineBarcodeBuilderFor(settings);
+  return escpos::InlineBarcodeBuilderFor(CurrentBarcodeSettings());
 }
 
 bool CPOSPrinter::DecodePrintData(const char* Data, std::string* decoded) const {
