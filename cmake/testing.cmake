@@ -33,7 +33,7 @@ endfunction()
 # The serial library keeps its open COM ports in a table of four slots shared by every process
 # that loads it, so no more than four suites against simulated printers may hold a port at once
 # (a fifth claim times out). Each shard below takes one of four com_slot resources; ctest hands
-# them out when run with --resource-spec-file cmake/sim-e2e-slots.json (scripts/run-tests).
+# them out from cmake/sim-e2e-slots.json, which scripts/run-tests hands to ctest.
 
 # add_sim_e2e(name EXE target [SHARDS n] [ARGS runner-args ...] [TIMEOUT s])
 #   win64 tree: runs a gtest program under Wine against the simulated printer, split into n

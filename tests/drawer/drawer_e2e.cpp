@@ -18,6 +18,7 @@
 #include "sim/sim_control.h"
 #include "tests/dialogs/dialog_script.h"
 #include "tests/support/control_object.h"
+#include "tests/support/drawer_wait_call.h"
 #include "tests/support/dll_registration.h"
 #include "tests/support/opos_registry.h"
 #include "tests/support/service_libraries.h"
@@ -335,29 +336,6 @@ TEST_F(DrawerTest, ADrawerWithoutSensorAlwaysCountsAsClosed) {
   EXPECT_EQ(0, co.Close());
 }
 
-// Runs WaitForDrawerClose on its own thread, as a till application's worker would.
-class WaitCall {
- public:
-  WaitCall(ControlObject& co, long beepTimeout)
-      : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-        thread_([this, &co, beepTimeout] {
-          result_ = co.CallResultCode("WaitForDrawerClose",
-                                      {DispatchArg::Long(beepTimeout), DispatchArg::Long(2000),
-                                       DispatchArg::Long(30), DispatchArg::Long(40)});
-          SetEvent(done_);
-        }) {}
-  ~WaitCall() {
-    thread_.join();
-    CloseHandle(done_);
-  }
-  bool Finished(DWORD ms) { return WaitForSingleObject(done_, ms) == WAIT_OBJECT_0; }
-  long result() const { return result_; }
-
- private:
-  HANDLE done_;
-  long result_ = -1;
-  std::thread thread_;
-};
 
 TEST_F(DrawerTest, WaitForDrawerCloseBeepsAfterItsTimeoutUntilTheDrawerCloses) {
   ASSERT_TRUE(g_sim.Do("set drawer open"));
