@@ -2,11 +2,12 @@
 # Runs a Windows program under Wine in the project's private prefix (build/wine/prefix unless
 # WINEPREFIX is set). The prefix is made once; a persistent wineserver keeps each start cheap.
 #
-# The server and Wine's services (services.exe and the services it starts) outlive the program
-# and keep whatever descriptors their starter had. Started by a test, they would hold ctest's
-# output pipe open and the test would never end. So they are started here, under a lock that
-# every concurrent start waits for, by a Wine process with every descriptor detached, before
-# the program runs.
+# The server and Wine's services outlive the program and keep the descriptors of whichever Wine
+# process started them. Holding a test's output pipe, they would keep ctest waiting until its
+# timeout although the test had ended. So they are started here, under a lock, by a Wine process
+# with every descriptor detached; and since a server that is just going away can still make the
+# program start them itself, the program writes to a file that is relayed to our output until
+# the program ends, never to the pipe itself.
 here=$(cd "$(dirname "$0")" && pwd)
 : "${WINEPREFIX:=$(cd "$here/.." && pwd)/build/wine/prefix}"
 . "$here/wine-env.sh"
@@ -18,4 +19,11 @@ here=$(cd "$(dirname "$0")" && pwd)
     "$WINELOADER" cmd /c exit </dev/null >/dev/null 2>&1 9>&-
   fi
 ) 9>"$WINEPREFIX.server-lock" </dev/null >/dev/null 2>&1
-exec "$WINELOADER" "$@"
+
+out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX") || exit 1
+trap 'rm -f "$out"' EXIT
+trap 'kill "$pid" 2>/dev/null; exit 130' INT TERM
+"$WINELOADER" "$@" >"$out" 2>&1 &
+pid=$!
+tail -s 0.1 -n +1 --pid="$pid" -f "$out"
+wait "$pid"
