@@ -20,6 +20,7 @@
 #include "tests/support/dll_registration.h"
 #include "tests/support/opos_registry.h"
 #include "tests/support/service_libraries.h"
+#include "tests/support/sim_device_values.h"
 
 using namespace testco;
 
@@ -37,41 +38,12 @@ std::string Env(const char* name) {
   return p ? p : "";
 }
 
-std::string ComName() { return Env("ESCPOS_SIM_PORT"); }
-
 // Device keys of this run's own: runs side by side share the prefix's registry.
 std::string DrawerKey() { return "DrawerPrinterE2E.Drawer" + Env("ESCPOS_SIM_COM"); }
 std::string PrinterKey() { return "DrawerPrinterE2E.Printer" + Env("ESCPOS_SIM_COM"); }
 
-// Baud code 10 is 115200, 6 is 9600.
-std::vector<RegistryValue> LineValues(DWORD baudCode = 10) {
-  return {RegistryValue::Number("Baudrate", baudCode), RegistryValue::Number("BitLength", 8),
-          RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
-          RegistryValue::Number("Stop", 1),      RegistryValue::Number("XonXoff", 0),
-          RegistryValue::Text("Port", ComName())};
-}
-
-struct DrawerSettings {
-  long pin = 2;
-  long pulseOn = 100;
-  long pulseOff = 200;
-  long drawerClose = 1024;
-  long openLevel = 1;
-};
-
-std::vector<RegistryValue> DrawerValues(const DrawerSettings& s) {
-  std::vector<RegistryValue> v = LineValues();
-  v.push_back(RegistryValue::Text("DeviceName", "StandardDrawer"));
-  v.push_back(RegistryValue::Number("ConnectorPinNo", static_cast<DWORD>(s.pin)));
-  v.push_back(RegistryValue::Number("PulseOnTime", static_cast<DWORD>(s.pulseOn)));
-  v.push_back(RegistryValue::Number("PulseOffTime", static_cast<DWORD>(s.pulseOff)));
-  v.push_back(RegistryValue::Number("DrawerClose", static_cast<DWORD>(s.drawerClose)));
-  v.push_back(RegistryValue::Number("OpenLevel", static_cast<DWORD>(s.openLevel)));
-  return v;
-}
-
 std::vector<RegistryValue> PrinterValues(DWORD baudCode) {
-  std::vector<RegistryValue> v = LineValues(baudCode);
+  std::vector<RegistryValue> v = SimLineValues(baudCode);
   v.push_back(RegistryValue::Text("DeviceName", "ThermalReceipt"));
   return v;
 }
@@ -111,7 +83,7 @@ long OpenDevice(ControlObject& co, const std::string& key, const char* progId,
 
 long OpenDrawer(ControlObject& co, const DrawerSettings& s = DrawerSettings{}) {
   return OpenDevice(co, DrawerKey(), kServiceLibraries[0].drawerProgId,
-                    kServiceLibraries[0].drawerClsid, DrawerValues(s));
+                    kServiceLibraries[0].drawerClsid, SimDrawerValues(s));
 }
 
 long OpenPrinter(ControlObject& co, DWORD baudCode = 10) {
@@ -153,7 +125,7 @@ class DrawerPrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(com_.hr()));
-    ASSERT_FALSE(ComName().empty()) << "run through tests/support/run_sim_e2e.sh";
+    ASSERT_FALSE(SimComName().empty()) << "run through tests/support/run_sim_e2e.sh";
     if (!g_sim.Connected()) {
       ASSERT_TRUE(g_sim.Connect());
     }

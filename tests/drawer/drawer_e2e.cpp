@@ -22,6 +22,7 @@
 #include "tests/support/dll_registration.h"
 #include "tests/support/opos_registry.h"
 #include "tests/support/service_libraries.h"
+#include "tests/support/sim_device_values.h"
 
 using namespace testco;
 
@@ -39,11 +40,6 @@ constexpr DWORD kBound = 10000;  // the longest any single wait of these tests m
 
 escpos::sim::SimControl g_sim;
 
-std::string ComName() {
-  const char* p = std::getenv("ESCPOS_SIM_PORT");
-  return p ? p : "";
-}
-
 bool WaitFor(const std::function<bool()>& done, DWORD ms = kBound) {
   const DWORD start = GetTickCount();
   for (;;) {
@@ -51,26 +47,6 @@ bool WaitFor(const std::function<bool()>& done, DWORD ms = kBound) {
     if (GetTickCount() - start > ms) return false;
     Sleep(20);
   }
-}
-
-struct DrawerSettings {
-  long pin = 2;
-  long pulseOn = 100;
-  long pulseOff = 200;
-  long drawerClose = 1024;
-  long openLevel = 1;
-};
-
-std::vector<RegistryValue> Values(const DrawerSettings& s) {
-  return {RegistryValue::Number("Baudrate", 10),  RegistryValue::Number("BitLength", 8),
-          RegistryValue::Number("HandShake", 0),  RegistryValue::Number("Parity", 0),
-          RegistryValue::Number("Stop", 1),       RegistryValue::Number("XonXoff", 0),
-          RegistryValue::Text("Port", ComName()), RegistryValue::Text("DeviceName", "StandardDrawer"),
-          RegistryValue::Number("ConnectorPinNo", static_cast<DWORD>(s.pin)),
-          RegistryValue::Number("PulseOnTime", static_cast<DWORD>(s.pulseOn)),
-          RegistryValue::Number("PulseOffTime", static_cast<DWORD>(s.pulseOff)),
-          RegistryValue::Number("DrawerClose", static_cast<DWORD>(s.drawerClose)),
-          RegistryValue::Number("OpenLevel", static_cast<DWORD>(s.openLevel))};
 }
 
 // Kicks the simulator recorded, e.g. "pin=2 on=100 off=200 opens=1".
@@ -119,7 +95,7 @@ class DrawerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(com_.hr()));
-    ASSERT_FALSE(ComName().empty()) << "run through tests/support/run_sim_e2e.sh";
+    ASSERT_FALSE(SimComName().empty()) << "run through tests/support/run_sim_e2e.sh";
     if (!g_sim.Connected()) {
       ASSERT_TRUE(g_sim.Connect());
     }
@@ -144,7 +120,7 @@ class DrawerTest : public ::testing::Test {
   // which other checkouts sharing the Wine prefix may point at their own build.
   void OpenWith(ControlObject& co, const DrawerSettings& s) {
     ASSERT_EQ(ERROR_SUCCESS,
-              WriteDeviceKey("CashDrawer", kDevice, "Standard.CashDrawer.SO", Values(s)));
+              WriteDeviceKey("CashDrawer", kDevice, "Standard.CashDrawer.SO", SimDrawerValues(s)));
     IDispatch* drawer = CreateDrawer();
     ASSERT_NE(nullptr, drawer);
     const OpenReport r = co.OpenCreated(drawer, kDevice);
