@@ -306,6 +306,29 @@ TEST_F(SerialPortE2E, StatusChangesReachThePortFlagsWhilePrinting) {
   port.ClosePort();
 }
 
+// Line noise in front of a status block, or a block that lost bytes on the line, must not take
+// the next block with it: the change that block reports still reaches the flags (the printer
+// sends no block again until the next change).
+TEST_F(SerialPortE2E, GarbledStatusBytesDoNotHideTheNextChange) {
+  struct Case { const char* what; const char* garbage; } const cases[] = {
+      {"a stray byte", "10"},
+      {"a block short of its last byte", "140000"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    CPOSPrinter so;
+    CSerialPort port;
+    ASSERT_TRUE(ClaimPrinter(port, so)) << c.what;
+    // Automatic status back is on once its first block has arrived.
+    ASSERT_TRUE(WaitFor([&] { return port.m_bOffline == 0; }, 10000)) << c.what;
+    ASSERT_TRUE(g_sim.Do(std::string("inject ") + c.garbage)) << c.what;
+    ASSERT_TRUE(g_sim.Do("set cover open")) << c.what;
+    EXPECT_TRUE(WaitFor([&] { return port.m_bCoverOpen == 1; }, 10000))
+        << c.what << ", then the cover opens: not seen";
+    port.ClosePort();
+  }
+}
+
 TEST_F(SerialPortE2E, EveryProcessIdReplyIsNoticed) {
   CPOSPrinter so;
   CSerialPort port;
