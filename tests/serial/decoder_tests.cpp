@@ -147,6 +147,14 @@ const ReadCase kReads[] = {
      {0x37, 0x22, 0x46, 0x46, 0x46, 0x00}, F(0, 0, 0, 0), false, -1, 0},
     {"tail of a block cut off at the start", true, F(0, 0, 1, 0), {0x0F, 0x00, 0x14, 0, 0, 0},
      F(0, 0, 0, 0), false, -1, 0},
+    // The three bytes after a block's first byte always have bits 4 and 7 clear: a byte that
+    // breaks this is no part of the block, whatever came in front of it.
+    {"a stray byte in front of a block", true, F(0, 0, 0, 0), {0x10, 0x3C, 0, 0, 0},
+     F(1, 0, 1, 0), false, -1, 0},
+    {"a block short of a byte, then the next block", true, F(0, 0, 0, 0),
+     {0x3C, 0, 0, 0x14, 0, 0, 0x0F}, F(0, 0, 0, 0), false, -1, 0},
+    {"a stray byte at the end that cannot begin a block is no carry", true, F(0, 0, 1, 0),
+     {0x14, 0, 0, 0x0F, 0x10, 0xFF}, F(0, 0, 0, 0), false, -1, 0},
     {"impact id reply CR", false, F(0, 0, 0, 0), {0x0D}, F(0, 0, 0, 0), true, -1, 0},
     {"impact id reply space", false, F(0, 0, 0, 0), {0x31, 0x32, 0x20}, F(0, 0, 0, 0), true, -1, 0},
     {"impact: four bytes are no id reply", false, F(0, 0, 0, 0), {0x31, 0x32, 0x33, 0x0D},
@@ -180,6 +188,14 @@ TEST(StatusRead, StrayReplyBytesAreHandedOnInOrder) {
   EXPECT_EQ(r.replies[2], 0x72);
   EXPECT_TRUE(r.processIdSeen);
   EXPECT_EQ(f.drawerState, 1);
+
+  // A block that lost a byte does not swallow the reply that follows it.
+  const Bytes cut = {0x18, 0, 0x0F, 0x12, 0x14, 0, 0, 0};
+  PrinterFlags g;
+  const StatusReadResult s = DecodeStatusRead(cut.data(), cut.size(), true, g);
+  ASSERT_EQ(s.replyCount, 1);
+  EXPECT_EQ(s.replies[0], 0x12);
+  EXPECT_EQ(s.blocks, 1);
 }
 
 // Feeding a stream in two reads, keeping the carry in front of the second, gives the same flags

@@ -14,6 +14,8 @@
 #include "sim/sim_control.h"
 #include "transport/protocol/drawer_sensor.h"
 #include "transport/protocol/status_read.h"
+#include "transport/serial/line_settings.h"
+#include "transport/serial/port_table.h"
 #include "transport/serial/serial_port.h"
 
 // The service objects as the port sees them.
@@ -306,6 +308,29 @@ TEST_F(SerialPortE2E, StatusChangesReachThePortFlagsWhilePrinting) {
   port.ClosePort();
 }
 
+// Line noise in front of a status block, or a block that lost bytes on the line, must not take
+// the next block with it: the change that block reports still reaches the flags (the printer
+// sends no block again until the next change).
+TEST_F(SerialPortE2E, GarbledStatusBytesDoNotHideTheNextChange) {
+  struct Case { const char* what; const char* garbage; } const cases[] = {
+      {"a stray byte", "10"},
+      {"a block short of its last byte", "140000"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    CPOSPrinter so;
+    CSerialPort port;
+    ASSERT_TRUE(ClaimPrinter(port, so)) << c.what;
+    // Automatic status back is on once its first block has arrived.
+    ASSERT_TRUE(WaitFor([&] { return port.m_bOffline == 0; }, 10000)) << c.what;
+    ASSERT_TRUE(g_sim.Do(std::string("inject ") + c.garbage)) << c.what;
+    ASSERT_TRUE(g_sim.Do("set cover open")) << c.what;
+    EXPECT_TRUE(WaitFor([&] { return port.m_bCoverOpen == 1; }, 10000))
+        << c.what << ", then the cover opens: not seen";
+    port.ClosePort();
+  }
+}
+
 TEST_F(SerialPortE2E, EveryProcessIdReplyIsNoticed) {
   CPOSPrinter so;
   CSerialPort port;
@@ -393,6 +418,48 @@ TEST_F(SerialPortE2E, SecondClaimantOfASideIsRefusedWhileTheFirstPrints) {
   printer2.ClosePort();
 }
 
+// A process that ended while it held the port leaves its entry in the table that every process
+// shares, and its process id goes to a process started later, which never opened the port: the
+// entry holds the port no more, and a claim takes the port.
+TEST_F(SerialPortE2E, AnEntryLeftByAnEndedProcessDoesNotHoldThePortWhenItsIdIsReused) {
+  char exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, exe, sizeof exe);
+  std::string cmd = std::string("\"") + exe + "\" --idle";
+  STARTUPINFOA si;
+  ZeroMemory(&si, sizeof si);
+  si.cb = sizeof si;
+  PROCESS_INFORMATION later;
+  ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                             &later));
+  // The entry as the ended owner left it, under the id that the later process now has. Other
+  // suites' processes share the table: take a free slot as InitPort does.
+  serial::SharedComPortTable& t = serial::Shared();
+  const LONG com = serial::ComNumberOf(ComName());
+  int slot = -1;
+  for (int s = 0; s < serial::kSlots && slot < 0; ++s)
+    if (InterlockedCompareExchange(&t.comNumber[s], com, 0) == 0) slot = s;
+  EXPECT_GE(slot, 0) << "no free slot";
+  if (slot >= 0) {
+    const LONG pid = static_cast<LONG>(later.dwProcessId);
+    InterlockedExchange(&t.printerInUse[slot], 1);
+    InterlockedExchange(&t.ownerPid[slot], pid);
+
+    CPOSPrinter so;
+    CSerialPort port;
+    EXPECT_TRUE(Open(port, "Thermal", &so, nullptr, 1000));
+    port.ClosePort();
+    if (t.comNumber[slot] == com && t.ownerPid[slot] == pid) {
+      InterlockedExchange(&t.printerInUse[slot], 0);
+      InterlockedExchange(&t.ownerPid[slot], 0);
+      InterlockedExchange(&t.comNumber[slot], 0);
+    }
+  }
+  TerminateProcess(later.hProcess, 0);
+  WaitForSingleObject(later.hProcess, 30000);
+  CloseHandle(later.hThread);
+  CloseHandle(later.hProcess);
+}
+
 // The drawer asks for its sensor while the printer's status thread reads the same port: the
 // reply must reach the drawer every time.
 void DrawerReadsItsSensor(CSerialPort& drawer, CCashDrawer& dso, int expectOpen) {
@@ -460,6 +527,10 @@ int main(int argc, char** argv) {
     const int r = port.InitPort(argv[2], 10, 0, 1);
     port.ClosePort();
     return r;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--idle") {
+    Sleep(60000);   // a live process that holds nothing; the test ends it
+    return 0;
   }
   ::testing::InitGoogleTest(&argc, argv);
   if (!g_sim.Connect()) {

@@ -11,6 +11,15 @@ namespace {
 
 constexpr uint8_t kIdFirst = 0x37, kIdSixth = 0x46;
 
+// The second to fourth bytes of a block always have bits 4 and 7 clear. A block start followed
+// by a byte that breaks this is a stray byte, or a block that lost bytes on the line; taking it
+// with the next bytes as a block would misread them and swallow the block or reply they begin.
+bool BlockTailPlausible(const uint8_t* tail, size_t count) {
+  for (size_t i = 0; i < count && i < 3; ++i)
+    if ((tail[i] & 0x90) != 0) return false;
+  return true;
+}
+
 bool BlockIsClean(const uint8_t* blk) {
   const uint8_t b = blk[1], c = blk[2], d = blk[3];
   if (b != 0) return false;
@@ -86,7 +95,7 @@ StatusReadResult DecodeStatusRead(const uint8_t* bytes, size_t count, bool therm
       ++i;
       continue;
     }
-    if (IsStatusBlockStart(b)) {
+    if (IsStatusBlockStart(b) && BlockTailPlausible(bytes + i + 1, left - 1)) {
       if (left < 4) {
         r.carry = left;
         break;

@@ -6,7 +6,7 @@ namespace {
 // Constant-initialised: a dynamic initialiser would run again in each process that loads the
 // library and wipe the other processes' entries.
 __attribute__((section(".shr"), shared)) SharedComPortTable g_SharedComPorts = {
-    {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}};
 
 Connection g_local[kSlots];
 SRWLOCK g_tableLock = SRWLOCK_INIT;

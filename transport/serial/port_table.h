@@ -18,6 +18,10 @@ constexpr int kSlots = 4;
 struct SharedComPortTable {
   volatile LONG comNumber[kSlots];   // 0 free, -1 a port whose name is not COMn (never joined)
   volatile LONG ownerPid[kSlots];
+  // When the owner process started: a process id is reused once its process has ended, and only
+  // the pair names the process that opened the port.
+  volatile LONG ownerStartLow[kSlots];
+  volatile LONG ownerStartHigh[kSlots];
   volatile LONG printerInUse[kSlots];
   volatile LONG drawerInUse[kSlots];
 };

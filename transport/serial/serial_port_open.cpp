@@ -9,10 +9,23 @@ using namespace serial;
 
 namespace {
 
-bool ProcessAlive(DWORD pid) {
-  HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
+bool StartTimeOf(HANDLE process, FILETIME* start) {
+  FILETIME exited, kernel, user;
+  return GetProcessTimes(process, start, &exited, &kernel, &user) != 0;
+}
+
+// The process that opened the slot's port still runs: its id names a live process that started
+// when the owner did (a process that took over the id of an ended owner holds nothing).
+bool SlotOwnerAlive(int slot) {
+  const SharedComPortTable& t = Shared();
+  const DWORD pid = static_cast<DWORD>(t.ownerPid[slot]);
+  HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   if (h == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
-  const bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+  bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+  FILETIME start;
+  if (alive && StartTimeOf(h, &start))
+    alive = static_cast<LONG>(start.dwLowDateTime) == t.ownerStartLow[slot] &&
+            static_cast<LONG>(start.dwHighDateTime) == t.ownerStartHigh[slot];
   CloseHandle(h);
   return alive;
 }
@@ -27,6 +40,8 @@ void FreeSharedSlot(int slot) {
   InterlockedExchange(&t.printerInUse[slot], 0);
   InterlockedExchange(&t.drawerInUse[slot], 0);
   InterlockedExchange(&t.ownerPid[slot], 0);
+  InterlockedExchange(&t.ownerStartLow[slot], 0);
+  InterlockedExchange(&t.ownerStartHigh[slot], 0);
   InterlockedExchange(&t.comNumber[slot], 0);   // last: the slot is free from here on
 }
 
@@ -130,7 +145,7 @@ int CSerialPort::InitPort(const char* name, int baudCode, int parity, int stop) 
       join = true;
       break;
     }
-    if (owner != pid && owner != 0 && ProcessAlive(static_cast<DWORD>(owner))) {
+    if (owner != pid && owner != 0 && SlotOwnerAlive(s)) {
       UnlockTable();   // another process holds this port: never joined
       return 0;
     }
@@ -167,6 +182,10 @@ int CSerialPort::InitPort(const char* name, int baudCode, int parity, int stop) 
       UnlockTable();   // four ports open already
       return 0;
     }
+    FILETIME start = {0, 0};
+    StartTimeOf(GetCurrentProcess(), &start);
+    InterlockedExchange(&shared.ownerStartLow[slot], static_cast<LONG>(start.dwLowDateTime));
+    InterlockedExchange(&shared.ownerStartHigh[slot], static_cast<LONG>(start.dwHighDateTime));
     InterlockedExchange(&shared.ownerPid[slot], pid);
     InterlockedExchange(SideMark(slot, drawerSide), 1);
     const HANDLE h = OpenLine(portName, baud, parity, stop);
