@@ -189,11 +189,33 @@ long CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long 
     const unsigned long beepAfter = drawer::BeepTimeoutMs(BeepTimeout);
     const DWORD start = GetTickCount();
     bool beeping = false;
-    for (int pass = 0; SensorOpen(); ++pass) {
+    // A printer may join or leave the port during the wait. One that leaves takes the state its
+    // side kept, and the drawer's own side holds only what its last query saw, maybe long ago:
+    // that side counts again once it has been asked. One that joins counts once its status
+    // thread has made a pass.
+    bool ownStateStale = printer;
+    auto askSensor = [this] {
+      m_Port.m_bDrawerQueryBusy = 1;
+      const int s = m_Port.DrawerStatus();
+      m_Port.m_bDrawerQueryBusy = 0;
+      return s == 0 || s == 1;
+    };
+    for (int pass = 0;; ++pass) {
       if (Stopping()) {
         ResetEvent(m_hBeepTrigger);
         return m_ResultCode = OPOS_E_NOTCLAIMED;
       }
+      const PrinterSideView view = PrinterSide();
+      bool asked = false;
+      if (view.shares) {
+        ownStateStale = true;
+      } else if (ownStateStale) {
+        PauseOrStop(kBeforeQueryMs);  // a sensor poll of the check thread may be under way
+        asked = true;
+        if (askSensor() && !PrinterSharesPort()) ownStateStale = false;
+      }
+      const bool known = view.shares ? view.statusKnown : !ownStateStale;
+      if (known && !SensorOpen(view)) break;
       if (!beeping && beepAfter != drawer::kNoBeep && GetTickCount() - start >= beepAfter) {
         m_nBeepFrequency = BeepFrequency;
         m_nBeepDuration = BeepDuration;
@@ -202,11 +224,7 @@ long CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long 
         beeping = true;
       }
       // Without a printer and without the enabled sensor poll nobody else reads the sensor.
-      if (!printer && !m_DeviceEnabled && pass % kOwnQueryEvery == 0) {
-        m_Port.m_bDrawerQueryBusy = 1;
-        m_Port.DrawerStatus();
-        m_Port.m_bDrawerQueryBusy = 0;
-      }
+      if (!view.shares && !asked && !m_DeviceEnabled && pass % kOwnQueryEvery == 0) askSensor();
       PauseOrStop(kSensorPollMs);
     }
     if (beeping) ResetEvent(m_hBeepTrigger);

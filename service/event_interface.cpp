@@ -72,9 +72,10 @@ CEventInterface::~CEventInterface() {
   DeleteCriticalSection(&m_Lock);
 }
 
-bool CEventInterface::Create(Deliver deliver, void* owner) {
+bool CEventInterface::Create(Deliver deliver, void* owner, IUnknown* keepAlive) {
   m_Deliver = deliver;
   m_Owner = owner;
+  m_KeepAlive = keepAlive;
   if (Created()) return true;
   return m_Window.Create(L"EventInterfaceWindow", &CEventInterface::OnMessage, this);
 }
@@ -106,7 +107,13 @@ void CEventInterface::DeliverPending() {
 
 bool CEventInterface::OnMessage(void* context, UINT message, WPARAM, LPARAM, LRESULT* result) {
   if (message != kDeliverMessage) return false;
-  static_cast<CEventInterface*>(context)->DeliverPending();
+  auto* self = static_cast<CEventInterface*>(context);
+  // The owner, and this object with it, stays until the delivery is over; the last release
+  // may come here, so nothing of `self` is touched after it.
+  IUnknown* keepAlive = self->m_KeepAlive;
+  if (keepAlive) keepAlive->AddRef();
+  self->DeliverPending();
   *result = 0;
+  if (keepAlive) keepAlive->Release();
   return true;
 }

@@ -45,8 +45,10 @@ class CEventInterface {
   CEventInterface(const CEventInterface&) = delete;
   CEventInterface& operator=(const CEventInterface&) = delete;
 
-  // Creates the window on the calling thread (once).
-  bool Create(Deliver deliver, void* owner);
+  // Creates the window on the calling thread (once). `keepAlive` is the owner's COM identity:
+  // it holds a reference while a delivery runs, since the application may let go of the owner
+  // from inside its handler.
+  bool Create(Deliver deliver, void* owner, IUnknown* keepAlive);
   bool Created() const { return m_Window.Handle() != nullptr; }
 
   // From EventThread: hands the record to the window's thread and waits until it has been
@@ -65,4 +67,5 @@ class CEventInterface {
   std::unique_ptr<COPOSEvent> m_Pending;
   Deliver m_Deliver = nullptr;
   void* m_Owner = nullptr;
+  IUnknown* m_KeepAlive = nullptr;  // no reference held outside a delivery
 };

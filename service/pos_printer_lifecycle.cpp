@@ -79,7 +79,7 @@ long CPOSPrinter::OpenService(const char* DeviceClass, const char* DeviceName,
   }
   if (setup.noPapercut) SetProp(PIDXPtr_CapRecPapercut, 0);
 
-  if (!m_EventInterface.Create(&CPOSPrinter::DeliverEvent, this)) {
+  if (!m_EventInterface.Create(&CPOSPrinter::DeliverEvent, this, GetIDispatch())) {
     m_Log.Detail("OpenService: FAIL: event window \r\n");
     return Result(OPOS_E_NOSERVICE);
   }

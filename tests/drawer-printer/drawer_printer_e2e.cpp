@@ -311,6 +311,37 @@ TEST_F(DrawerPrinterTest, WaitForDrawerCloseEndsWhenTheDrawerClosedUnseen) {
   }
 }
 
+// The printer leaves the port and comes back while the drawer waits for its drawer to close:
+// the state the printer side kept goes with it, and the wait goes on reading the sensor, not
+// whatever the drawer's own side last held or the returning printer has not yet read.
+TEST_F(DrawerPrinterTest, WaitForDrawerCloseOutlastsThePrintersReleaseAndReturn) {
+  for (const bool enabled : {false, true}) {
+    SCOPED_TRACE(enabled ? "enabled" : "disabled");
+    SetUp();
+    ControlObject printer(DeviceClass::POSPrinter), drawer(DeviceClass::CashDrawer);
+    ASSERT_EQ(0, OpenPrinter(printer));
+    ASSERT_EQ(0, OpenDrawer(drawer));
+    ASSERT_EQ(0, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+    ASSERT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+    if (enabled) drawer.SetPropertyNumber(3, 1);
+    ASSERT_EQ(0, drawer.CallResultCode("OpenDrawer"));
+    WaitCall wait(drawer, -1);
+    EXPECT_FALSE(wait.Finished(300));
+    EXPECT_EQ(0, printer.CallResultCode("ReleaseDevice"));
+    EXPECT_FALSE(wait.Finished(1500)) << "the wait ended on a drawer that is still open";
+    // A new printer object, which has read nothing yet. (No ASSERT while the wait runs: the
+    // release at the end must still end it.)
+    EXPECT_EQ(0, printer.Close());
+    EXPECT_EQ(0, OpenPrinter(printer));
+    EXPECT_EQ(0, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+    EXPECT_FALSE(wait.Finished(500)) << "the wait ended as the printer came back";
+    EXPECT_TRUE(g_sim.Do("set drawer closed"));
+    EXPECT_TRUE(wait.Finished(kBound)) << "the closing was never seen";
+    EXPECT_EQ(0, wait.result());
+    if (!wait.Finished(0)) drawer.CallResultCode("ReleaseDevice");  // ends the wait
+  }
+}
+
 // ---- The kick and the printer's output ----------------------------------------------------------------
 
 constexpr long kReceipt = 2;

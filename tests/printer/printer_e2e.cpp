@@ -435,13 +435,17 @@ TEST_F(PrinterE2E, ReleaseEndsEveryThreadAlsoWithEventsQueued) {
   EXPECT_EQ(before, ThreadsOfThisProcess());
 }
 
-// A control object whose StatusUpdate handler releases the device, as an application may do
-// from inside an event: the release must not wait on the delivery it is called from.
+// A control object whose StatusUpdate handler releases the device, or closes it and lets go of
+// the service object, as an application may do from inside an event: the release must not wait
+// on the delivery it is called from, and the object must outlive the delivery that is still
+// running when the application lets go of it.
 class ReleasingSink : public IDispatch {
  public:
   IDispatch* service = nullptr;
+  bool closeAndLetGo = false;
   long releaseResult = -1;
   int statusUpdates = 0;
+  HRESULT unloadableInside = E_FAIL;  // DllCanUnloadNow right after letting go, in the callback
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (iid == IID_IUnknown || iid == IID_IDispatch) {
@@ -467,42 +471,66 @@ class ReleasingSink : public IDispatch {
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
                                    EXCEPINFO*, UINT*) override {
     if (id == 4 && ++statusUpdates == 1) {
-      DISPID release = DISPID_UNKNOWN;
-      if (LookUpName(service, "ReleaseDevice", &release) == S_OK)
-        releaseResult = InvokeMethod(service, release, {}).number;
+      DISPID method = DISPID_UNKNOWN;
+      if (LookUpName(service, closeAndLetGo ? "CloseService" : "ReleaseDevice", &method) == S_OK)
+        releaseResult = InvokeMethod(service, method, {}).number;
+      if (closeAndLetGo) {
+        service->Release();
+        service = nullptr;
+        unloadableInside = LibraryUnloadable();
+      }
     }
     return S_OK;
   }
+
+  static HRESULT LibraryUnloadable() {
+    using CanUnload = HRESULT(WINAPI*)();
+    const HMODULE library = GetModuleHandleA("Serivo.dll");
+    const auto can = library ? reinterpret_cast<CanUnload>(reinterpret_cast<void*>(
+                                   GetProcAddress(library, "DllCanUnloadNow")))
+                             : nullptr;
+    return can ? can() : E_FAIL;
+  }
 };
 
-TEST_F(PrinterE2E, ReleaseFromInsideAnEventCallbackReturns) {
-  CLSID clsid;
-  ASSERT_EQ(S_OK, CLSIDFromProgID(L"RecPrinter.POSPrinter.SO", &clsid));
-  IDispatch* service = nullptr;
-  ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                   reinterpret_cast<void**>(&service)));
-  ReleasingSink sink;
-  sink.service = service;
-  auto call = [&](const char* name, const std::vector<DispatchArg>& args) {
-    DISPID id = DISPID_UNKNOWN;
-    EXPECT_EQ(S_OK, LookUpName(service, name, &id)) << name;
-    return InvokeMethod(service, id, args).number;
-  };
-  EXPECT_EQ(0, call("OpenService", {DispatchArg::String("POSPrinter"), DispatchArg::String(kAlias),
-                                    DispatchArg::Dispatch(&sink)}));
-  EXPECT_EQ(0, call("ClaimDevice", {DispatchArg::Long(1000)}));
-  call("SetPropertyNumber", {DispatchArg::Long(3), DispatchArg::Long(1)});
-  // Pump as the application's thread does until the handler has released the device.
-  const DWORD start = GetTickCount();
-  while (sink.releaseResult == -1 && GetTickCount() - start < kEventWaitMs) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+TEST_F(PrinterE2E, ReleaseOrCloseFromInsideAnEventCallbackReturns) {
+  for (const bool closeAndLetGo : {false, true}) {
+    SCOPED_TRACE(closeAndLetGo ? "close and let go" : "release");
+    CLSID clsid;
+    ASSERT_EQ(S_OK, CLSIDFromProgID(L"RecPrinter.POSPrinter.SO", &clsid));
+    IDispatch* service = nullptr;
+    ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                     reinterpret_cast<void**>(&service)));
+    ReleasingSink sink;
+    sink.service = service;
+    sink.closeAndLetGo = closeAndLetGo;
+    auto call = [&](const char* name, const std::vector<DispatchArg>& args) {
+      DISPID id = DISPID_UNKNOWN;
+      EXPECT_EQ(S_OK, LookUpName(service, name, &id)) << name;
+      return InvokeMethod(service, id, args).number;
+    };
+    EXPECT_EQ(0, call("OpenService", {DispatchArg::String("POSPrinter"),
+                                      DispatchArg::String(kAlias), DispatchArg::Dispatch(&sink)}));
+    EXPECT_EQ(0, call("ClaimDevice", {DispatchArg::Long(1000)}));
+    call("SetPropertyNumber", {DispatchArg::Long(3), DispatchArg::Long(1)});
+    // Pump as the application's thread does until the handler has released the device.
+    const DWORD start = GetTickCount();
+    while (sink.releaseResult == -1 && GetTickCount() - start < kEventWaitMs) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    EXPECT_EQ(0, sink.releaseResult);
+    if (closeAndLetGo) {
+      EXPECT_EQ(S_FALSE, sink.unloadableInside)
+          << "the object went while its own event delivery was still running";
+      EXPECT_EQ(S_OK, ReleasingSink::LibraryUnloadable()) << "the object outlived the delivery";
+    } else {
+      EXPECT_EQ(0, call("GetPropertyNumber", {DispatchArg::Long(1)}));
+      EXPECT_EQ(0, call("CloseService", {}));
+      service->Release();
+    }
   }
-  EXPECT_EQ(0, sink.releaseResult);
-  EXPECT_EQ(0, call("GetPropertyNumber", {DispatchArg::Long(1)}));
-  EXPECT_EQ(0, call("CloseService", {}));
-  service->Release();
 }
 
 }  // namespace
