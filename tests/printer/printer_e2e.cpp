@@ -435,13 +435,16 @@ TEST_F(PrinterE2E, ReleaseEndsEveryThreadAlsoWithEventsQueued) {
   EXPECT_EQ(before, ThreadsOfThisProcess());
 }
 
-// A control object whose StatusUpdate handler releases the device, as an application may do
-// from inside an event: the release must not wait on the delivery it is called from.
+// A control object whose handler of one callback (by default the first StatusUpdate) releases
+// the device, as an application may do from inside an event: the release must not wait on the
+// delivery it is called from.
 class ReleasingSink : public IDispatch {
  public:
   IDispatch* service = nullptr;
   long releaseResult = -1;
   int statusUpdates = 0;
+  DISPID releaseOn = 4;  // 2: SOError, 4: SOStatusUpdate
+  const char* releaseWith = "ReleaseDevice";
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (iid == IID_IUnknown || iid == IID_IDispatch) {
@@ -466,14 +469,27 @@ class ReleasingSink : public IDispatch {
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
                                    EXCEPINFO*, UINT*) override {
-    if (id == 4 && ++statusUpdates == 1) {
+    if (id == 4) ++statusUpdates;
+    if (id == releaseOn && releaseResult == -1 && (id != 4 || statusUpdates == 1)) {
       DISPID release = DISPID_UNKNOWN;
-      if (LookUpName(service, "ReleaseDevice", &release) == S_OK)
+      if (LookUpName(service, releaseWith, &release) == S_OK)
         releaseResult = InvokeMethod(service, release, {}).number;
     }
     return S_OK;
   }
 };
+
+// Pumps the calling thread's messages, as the application's thread does, until `done`.
+bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start >= ms) return false;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
+  return true;
+}
 
 TEST_F(PrinterE2E, ReleaseFromInsideAnEventCallbackReturns) {
   CLSID clsid;
@@ -502,6 +518,44 @@ TEST_F(PrinterE2E, ReleaseFromInsideAnEventCallbackReturns) {
   EXPECT_EQ(0, sink.releaseResult);
   EXPECT_EQ(0, call("GetPropertyNumber", {DispatchArg::Long(1)}));
   EXPECT_EQ(0, call("CloseService", {}));
+  service->Release();
+}
+
+// An application that closes the service from inside its Error handler: the service stays
+// closed after the handler returns, and a claim is refused as on any closed service.
+TEST_F(PrinterE2E, CloseFromInsideAnErrorCallbackLeavesTheServiceClosed) {
+  CLSID clsid;
+  ASSERT_EQ(S_OK, CLSIDFromProgID(L"RecPrinter.POSPrinter.SO", &clsid));
+  IDispatch* service = nullptr;
+  ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                   reinterpret_cast<void**>(&service)));
+  ReleasingSink sink;
+  sink.service = service;
+  sink.releaseOn = 2;
+  sink.releaseWith = "CloseService";
+  auto call = [&](const char* name, const std::vector<DispatchArg>& args) {
+    DISPID id = DISPID_UNKNOWN;
+    EXPECT_EQ(S_OK, LookUpName(service, name, &id)) << name;
+    return InvokeMethod(service, id, args).number;
+  };
+  auto property = [&](long index) { return call("GetPropertyNumber", {DispatchArg::Long(index)}); };
+  EXPECT_EQ(0, call("OpenService", {DispatchArg::String("POSPrinter"), DispatchArg::String(kAlias),
+                                    DispatchArg::Dispatch(&sink)}));
+  EXPECT_EQ(0, call("ClaimDevice", {DispatchArg::Long(1000)}));
+  call("SetPropertyNumber", {DispatchArg::Long(3), DispatchArg::Long(1)});
+  // The event gates open a second after enabling: the first StatusUpdate shows it.
+  EXPECT_TRUE(PumpUntil([&] { return sink.statusUpdates > 0; }, kEventWaitMs));
+  call("SetPropertyNumber", {DispatchArg::Long(8001), DispatchArg::Long(1)});  // AsyncMode
+  ASSERT_TRUE(g_sim.Do("set cover open"));
+  EXPECT_TRUE(PumpUntil([&] { return property(8003) == 1; }, kEventWaitMs));
+  EXPECT_EQ(0, call("PrintNormal", {DispatchArg::Long(2), DispatchArg::String("queued\n")}));
+  // The release inside the close gives the queued job its ten seconds first.
+  EXPECT_TRUE(PumpUntil([&] { return sink.releaseResult != -1; }, 30000));
+  EXPECT_EQ(0, sink.releaseResult);
+  EXPECT_EQ(1, property(9));  // State closed
+  EXPECT_EQ(101, call("ClaimDevice", {DispatchArg::Long(1000)}));
+  EXPECT_EQ(0, property(1));
+  ASSERT_TRUE(g_sim.Do("set cover closed"));
   service->Release();
 }
 
