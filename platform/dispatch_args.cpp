@@ -77,6 +77,7 @@ HRESULT LongRefArg::Load(VARIANTARG& arg) {
         if (FAILED(hr)) return hr;
         value_ = converted.lVal;
       }
+      loaded_ = value_;
       variant_ = target;
       return S_OK;
     }
@@ -84,11 +85,12 @@ HRESULT LongRefArg::Load(VARIANTARG& arg) {
   if (target->vt != (VT_BYREF | VT_I4)) return DISP_E_TYPEMISMATCH;
   if (!target->plVal) return DISP_E_BADVARTYPE;
   plain_ = target->plVal;
-  value_ = *plain_;
+  value_ = loaded_ = *plain_;
   return S_OK;
 }
 
 void LongRefArg::Store() {
+  if (value_ == loaded_) return;
   if (plain_) {
     *plain_ = value_;
   } else if (variant_) {
@@ -113,6 +115,7 @@ HRESULT TextRefArg::Load(VARIANTARG& arg) {
         text_ = AnsiFromBstr(converted.bstrVal);
         VariantClear(&converted);
       }
+      loaded_ = text_;
       variant_ = target;
       return S_OK;
     }
@@ -121,11 +124,12 @@ HRESULT TextRefArg::Load(VARIANTARG& arg) {
   if (!target->pbstrVal) return DISP_E_BADVARTYPE;
   plain_ = target->pbstrVal;
   text_ = AnsiFromBstr(*plain_);
+  loaded_ = text_;
   return S_OK;
 }
 
 void TextRefArg::Store() {
-  if (!plain_ && !variant_) return;
+  if ((!plain_ && !variant_) || text_ == loaded_) return;
   BSTR text = BstrFromAnsi(text_);
   if (!text) return;  // out of memory: the caller keeps its old value
   if (plain_) {

@@ -49,6 +49,7 @@ class DispatchArg {
 };
 
 // A long passed by reference: VT_BYREF|VT_I4, or VT_BYREF|VT_VARIANT (which receives a VT_I4).
+// Written back only when the method changed it: a variable it left alone keeps its value and type.
 class LongRefArg {
  public:
   HRESULT Load(VARIANTARG& arg);
@@ -57,11 +58,14 @@ class LongRefArg {
 
  private:
   long value_ = 0;
+  long loaded_ = 0;
   LONG* plain_ = nullptr;
   VARIANT* variant_ = nullptr;
 };
 
 // A string passed by reference: VT_BYREF|VT_BSTR, or VT_BYREF|VT_VARIANT (which receives a BSTR).
+// Written back only when the method changed it, so that text the ANSI code page cannot hold
+// survives a method that does not answer through it.
 class TextRefArg {
  public:
   HRESULT Load(VARIANTARG& arg);
@@ -70,6 +74,7 @@ class TextRefArg {
 
  private:
   std::string text_;
+  std::string loaded_;
   BSTR* plain_ = nullptr;
   VARIANT* variant_ = nullptr;
 };

@@ -64,7 +64,11 @@ void CPOSPrinter::DeliverEvent(void* param, COPOSEvent& record) {
       self->SetState(OPOS_S_ERROR);
       self->m_CO.InvokeSOError(r.ResultCode, r.ResultCodeExtended, r.ErrorLocus,
                                &r.ErrorResponse);
-      self->SetState(OPOS_S_IDLE);
+      // Idle again, unless the application closed the service from inside its handler: a
+      // closed service must stay closed, or a later claim would pass its state check.
+      EnterCriticalSection(&self->m_StateLock);
+      if (self->Prop(PIDX_State) == OPOS_S_ERROR) self->SetProp(PIDX_State, OPOS_S_IDLE);
+      LeaveCriticalSection(&self->m_StateLock);
       // The asynchronous writer waits for the application's answer.
       self->m_nErrorResponse = r.ErrorResponse;
       SetEvent(self->m_hErrorHandled);

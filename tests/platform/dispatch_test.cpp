@@ -9,7 +9,7 @@
 namespace {
 
 constexpr DISPID kAdd = 1, kJoin = 2, kRemember = 3, kBump = 4, kAttach = 5, kNothing = 6,
-                 kRelease = 7;
+                 kRelease = 7, kLook = 8;
 
 class DispatchTest : public ::testing::Test {
  protected:
@@ -192,6 +192,46 @@ TEST_F(DispatchTest, ByReferenceLongAndStringAreWrittenBack) {
   SysFreeString(innerText);
 }
 
+// A method that does not write its by-reference arguments hands them back as they came: text
+// outside the ANSI code page, a by-reference VARIANT's type and a number that was rounded on
+// the way in all survive.
+TEST_F(DispatchTest, ByReferenceArgumentsTheMethodLeavesAloneComeBackUnchanged) {
+  LONG value = 5;
+  BSTR text = SysAllocString(L"\u65e5\u672c \u20ac");  // CJK, then a 1252 character
+  VARIANT result;
+  ASSERT_EQ(CallMethod(disp_, kLook, {RefI4(&value), RefBstr(&text)}, &result), S_OK);
+  EXPECT_EQ(probe_->lastNumber, 5);
+  EXPECT_EQ(value, 5);
+  EXPECT_EQ(Text(text), L"\u65e5\u672c \u20ac");
+  SysFreeString(text);
+
+  struct Case {
+    const char* what;
+    VARIANT number;
+    VARIANT text;
+  } cases[] = {
+      {"empty variables", Empty(), Empty()},
+      {"a fraction and a number", R8(2.75), I4(6)},
+      {"numeric text and wide text", Str(L"20"), Str(L"\u0100\u0101")},
+  };
+  for (Case& c : cases) {
+    VARIANT number, textCopy;
+    VariantInit(&number);
+    VariantInit(&textCopy);
+    ASSERT_EQ(VariantCopy(&number, &c.number), S_OK);
+    ASSERT_EQ(VariantCopy(&textCopy, &c.text), S_OK);
+    ASSERT_EQ(CallMethod(disp_, kLook, {RefVariant(&c.number), RefVariant(&c.text)}, &result), S_OK)
+        << c.what;
+    EXPECT_EQ(VarCmp(&c.number, &number, 0, 0), VARCMP_EQ) << c.what;
+    EXPECT_EQ(c.number.vt, number.vt) << c.what;
+    EXPECT_EQ(c.text.vt, textCopy.vt) << c.what;
+    if (c.text.vt == VT_BSTR && textCopy.vt == VT_BSTR) {
+      EXPECT_EQ(Text(c.text.bstrVal), Text(textCopy.bstrVal)) << c.what;
+    }
+    for (VARIANT* v : {&c.number, &c.text, &number, &textCopy}) VariantClear(v);
+  }
+}
+
 TEST_F(DispatchTest, DispatchArgumentIsPassedWithoutKeepingAReference) {
   bool otherDestroyed = false;
   Probe* other = new Probe(&otherDestroyed);
@@ -243,7 +283,7 @@ TEST_F(DispatchTest, MalformedCallsFailCleanly) {
       {"string by value where a reference is needed", kBump, DISPATCH_METHOD, {I4(1), RefVariant(&notText), Str(L"s")}, DISP_E_TYPEMISMATCH, 0},
       {"a number where a dispatch pointer is needed", kAttach, DISPATCH_METHOD, {Str(L"a"), Str(L"b"), I4(5)}, DISP_E_TYPEMISMATCH, 0},
       {"DISPID 0", 0, DISPATCH_METHOD, {}, DISP_E_MEMBERNOTFOUND, 0},
-      {"DISPID past the map", kRelease + 1, DISPATCH_METHOD, {}, DISP_E_MEMBERNOTFOUND, 0},
+      {"DISPID past the map", kLook + 1, DISPATCH_METHOD, {}, DISP_E_MEMBERNOTFOUND, 0},
       {"negative DISPID", -5, DISPATCH_METHOD, {}, DISP_E_MEMBERNOTFOUND, 0},
       {"property get of a method", kNothing, DISPATCH_PROPERTYGET, {}, DISP_E_MEMBERNOTFOUND, 0},
       {"property put", kNothing, DISPATCH_PROPERTYPUT, {}, DISP_E_MEMBERNOTFOUND, 0},

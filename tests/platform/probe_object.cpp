@@ -13,6 +13,7 @@ const DispatchEntry kProbeMap[] = {
     {"Attach", DispatchTo<&Probe::Attach>},
     {"Nothing", DispatchTo<&Probe::Nothing>},
     {"Release", DispatchTo<&Probe::Release>},
+    {"Look", DispatchTo<&Probe::Look>},
 };
 
 }  // namespace
@@ -46,4 +47,10 @@ long Probe::Attach(const char* a, const char* b, IDispatch* target) {
   lastText = std::string(a) + "|" + b;
   lastTarget = target;
   return target ? 1 : 0;
+}
+
+long Probe::Look(long* value, std::string* text) {
+  lastNumber = *value;
+  lastText = *text;
+  return 0;
 }

@@ -21,6 +21,7 @@ class Probe : public platform::AutomationObject {
   long Attach(const char* a, const char* b, IDispatch* target);         // 5
   long Nothing() { return 42; }                                         // 6
   long Release() { return 99; }                                         // 7: IUnknown's name
+  long Look(long* value, std::string* text);                            // 8: reads, writes nothing
 
   long lastNumber = 0;
   std::string lastText;

@@ -435,10 +435,10 @@ TEST_F(PrinterE2E, ReleaseEndsEveryThreadAlsoWithEventsQueued) {
   EXPECT_EQ(before, ThreadsOfThisProcess());
 }
 
-// A control object whose StatusUpdate handler releases the device, or closes it and lets go of
-// the service object, as an application may do from inside an event: the release must not wait
-// on the delivery it is called from, and the object must outlive the delivery that is still
-// running when the application lets go of it.
+// A control object whose handler of one callback (by default the first StatusUpdate) releases
+// the device, closes it, or closes it and lets go of the service object, as an application may
+// do from inside an event: the release must not wait on the delivery it is called from, and the
+// object must outlive the delivery that is still running when the application lets go of it.
 class ReleasingSink : public IDispatch {
  public:
   IDispatch* service = nullptr;
@@ -446,6 +446,8 @@ class ReleasingSink : public IDispatch {
   long releaseResult = -1;
   int statusUpdates = 0;
   HRESULT unloadableInside = E_FAIL;  // DllCanUnloadNow right after letting go, in the callback
+  DISPID releaseOn = 4;  // 2: SOError, 4: SOStatusUpdate
+  const char* releaseWith = "ReleaseDevice";
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (iid == IID_IUnknown || iid == IID_IDispatch) {
@@ -470,9 +472,10 @@ class ReleasingSink : public IDispatch {
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
                                    EXCEPINFO*, UINT*) override {
-    if (id == 4 && ++statusUpdates == 1) {
+    if (id == 4) ++statusUpdates;
+    if (id == releaseOn && releaseResult == -1 && (id != 4 || statusUpdates == 1)) {
       DISPID method = DISPID_UNKNOWN;
-      if (LookUpName(service, closeAndLetGo ? "CloseService" : "ReleaseDevice", &method) == S_OK)
+      if (LookUpName(service, closeAndLetGo ? "CloseService" : releaseWith, &method) == S_OK)
         releaseResult = InvokeMethod(service, method, {}).number;
       if (closeAndLetGo) {
         service->Release();
@@ -492,6 +495,18 @@ class ReleasingSink : public IDispatch {
     return can ? can() : E_FAIL;
   }
 };
+
+// Pumps the calling thread's messages, as the application's thread does, until `done`.
+bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start >= ms) return false;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
+  return true;
+}
 
 TEST_F(PrinterE2E, ReleaseOrCloseFromInsideAnEventCallbackReturns) {
   for (const bool closeAndLetGo : {false, true}) {
@@ -513,13 +528,7 @@ TEST_F(PrinterE2E, ReleaseOrCloseFromInsideAnEventCallbackReturns) {
                                       DispatchArg::String(kAlias), DispatchArg::Dispatch(&sink)}));
     EXPECT_EQ(0, call("ClaimDevice", {DispatchArg::Long(1000)}));
     call("SetPropertyNumber", {DispatchArg::Long(3), DispatchArg::Long(1)});
-    // Pump as the application's thread does until the handler has released the device.
-    const DWORD start = GetTickCount();
-    while (sink.releaseResult == -1 && GetTickCount() - start < kEventWaitMs) {
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
+    PumpUntil([&] { return sink.releaseResult != -1; }, kEventWaitMs);
     EXPECT_EQ(0, sink.releaseResult);
     if (closeAndLetGo) {
       EXPECT_EQ(S_FALSE, sink.unloadableInside)
@@ -531,6 +540,44 @@ TEST_F(PrinterE2E, ReleaseOrCloseFromInsideAnEventCallbackReturns) {
       service->Release();
     }
   }
+}
+
+// An application that closes the service from inside its Error handler: the service stays
+// closed after the handler returns, and a claim is refused as on any closed service.
+TEST_F(PrinterE2E, CloseFromInsideAnErrorCallbackLeavesTheServiceClosed) {
+  CLSID clsid;
+  ASSERT_EQ(S_OK, CLSIDFromProgID(L"RecPrinter.POSPrinter.SO", &clsid));
+  IDispatch* service = nullptr;
+  ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                   reinterpret_cast<void**>(&service)));
+  ReleasingSink sink;
+  sink.service = service;
+  sink.releaseOn = 2;
+  sink.releaseWith = "CloseService";
+  auto call = [&](const char* name, const std::vector<DispatchArg>& args) {
+    DISPID id = DISPID_UNKNOWN;
+    EXPECT_EQ(S_OK, LookUpName(service, name, &id)) << name;
+    return InvokeMethod(service, id, args).number;
+  };
+  auto property = [&](long index) { return call("GetPropertyNumber", {DispatchArg::Long(index)}); };
+  EXPECT_EQ(0, call("OpenService", {DispatchArg::String("POSPrinter"), DispatchArg::String(kAlias),
+                                    DispatchArg::Dispatch(&sink)}));
+  EXPECT_EQ(0, call("ClaimDevice", {DispatchArg::Long(1000)}));
+  call("SetPropertyNumber", {DispatchArg::Long(3), DispatchArg::Long(1)});
+  // The event gates open a second after enabling: the first StatusUpdate shows it.
+  EXPECT_TRUE(PumpUntil([&] { return sink.statusUpdates > 0; }, kEventWaitMs));
+  call("SetPropertyNumber", {DispatchArg::Long(8001), DispatchArg::Long(1)});  // AsyncMode
+  ASSERT_TRUE(g_sim.Do("set cover open"));
+  EXPECT_TRUE(PumpUntil([&] { return property(8003) == 1; }, kEventWaitMs));
+  EXPECT_EQ(0, call("PrintNormal", {DispatchArg::Long(2), DispatchArg::String("queued\n")}));
+  // The release inside the close gives the queued job its ten seconds first.
+  EXPECT_TRUE(PumpUntil([&] { return sink.releaseResult != -1; }, 30000));
+  EXPECT_EQ(0, sink.releaseResult);
+  EXPECT_EQ(1, property(9));  // State closed
+  EXPECT_EQ(101, call("ClaimDevice", {DispatchArg::Long(1000)}));
+  EXPECT_EQ(0, property(1));
+  ASSERT_TRUE(g_sim.Do("set cover closed"));
+  service->Release();
 }
 
 }  // namespace
