@@ -290,6 +290,17 @@ TEST_F(DrawerPrinterTest, TheDrawerFollowsThePrinterSideStateWithoutQueries) {
   }
 }
 
+// The printer and the drawer claimed on the one port, the drawer enabled or not, and the drawer
+// kicked open.
+void ClaimBothAndOpenTheDrawer(ControlObject& printer, ControlObject& drawer, bool enabled) {
+  ASSERT_EQ(0, OpenPrinter(printer));
+  ASSERT_EQ(0, OpenDrawer(drawer));
+  ASSERT_EQ(0, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+  ASSERT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  if (enabled) drawer.SetPropertyNumber(3, 1);
+  ASSERT_EQ(0, drawer.CallResultCode("OpenDrawer"));
+}
+
 // A drawer opened by the kick and closed again before any sensor poll saw it: the wait ends on
 // the state it reads, whether the drawer polls (enabled) or not.
 TEST_F(DrawerPrinterTest, WaitForDrawerCloseEndsWhenTheDrawerClosedUnseen) {
@@ -297,12 +308,7 @@ TEST_F(DrawerPrinterTest, WaitForDrawerCloseEndsWhenTheDrawerClosedUnseen) {
     SCOPED_TRACE(enabled ? "enabled" : "disabled");
     SetUp();
     ControlObject printer(DeviceClass::POSPrinter), drawer(DeviceClass::CashDrawer);
-    ASSERT_EQ(0, OpenPrinter(printer));
-    ASSERT_EQ(0, OpenDrawer(drawer));
-    ASSERT_EQ(0, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
-    ASSERT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
-    if (enabled) drawer.SetPropertyNumber(3, 1);
-    ASSERT_EQ(0, drawer.CallResultCode("OpenDrawer"));
+    ASSERT_NO_FATAL_FAILURE(ClaimBothAndOpenTheDrawer(printer, drawer, enabled));
     ASSERT_TRUE(g_sim.Do("set drawer closed"));
     WaitCall wait(drawer, 100);
     EXPECT_TRUE(wait.Finished(kBound)) << "still waiting for a drawer that is closed";
@@ -319,12 +325,7 @@ TEST_F(DrawerPrinterTest, WaitForDrawerCloseOutlastsThePrintersReleaseAndReturn)
     SCOPED_TRACE(enabled ? "enabled" : "disabled");
     SetUp();
     ControlObject printer(DeviceClass::POSPrinter), drawer(DeviceClass::CashDrawer);
-    ASSERT_EQ(0, OpenPrinter(printer));
-    ASSERT_EQ(0, OpenDrawer(drawer));
-    ASSERT_EQ(0, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
-    ASSERT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
-    if (enabled) drawer.SetPropertyNumber(3, 1);
-    ASSERT_EQ(0, drawer.CallResultCode("OpenDrawer"));
+    ASSERT_NO_FATAL_FAILURE(ClaimBothAndOpenTheDrawer(printer, drawer, enabled));
     WaitCall wait(drawer, -1);
     EXPECT_FALSE(wait.Finished(300));
     EXPECT_EQ(0, printer.CallResultCode("ReleaseDevice"));

@@ -508,26 +508,39 @@ bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
   return true;
 }
 
+// A printer service object created through its registered class and opened with `sink` as
+// its control object, driven directly, so that the sink can act from inside the callbacks.
+struct DirectPrinter {
+  IDispatch* service = nullptr;
+
+  long Call(const char* name, const std::vector<DispatchArg>& args = {}) {
+    DISPID id = DISPID_UNKNOWN;
+    EXPECT_EQ(S_OK, LookUpName(service, name, &id)) << name;
+    return InvokeMethod(service, id, args).number;
+  }
+  long Property(long index) { return Call("GetPropertyNumber", {DispatchArg::Long(index)}); }
+
+  // Creates the object, opens it for `sink`, claims and enables it.
+  void OpenClaimEnable(ReleasingSink& sink) {
+    CLSID clsid;
+    ASSERT_EQ(S_OK, CLSIDFromProgID(L"RecPrinter.POSPrinter.SO", &clsid));
+    ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                     reinterpret_cast<void**>(&service)));
+    sink.service = service;
+    EXPECT_EQ(0, Call("OpenService", {DispatchArg::String("POSPrinter"),
+                                      DispatchArg::String(kAlias), DispatchArg::Dispatch(&sink)}));
+    EXPECT_EQ(0, Call("ClaimDevice", {DispatchArg::Long(1000)}));
+    Call("SetPropertyNumber", {DispatchArg::Long(3), DispatchArg::Long(1)});
+  }
+};
+
 TEST_F(PrinterE2E, ReleaseOrCloseFromInsideAnEventCallbackReturns) {
   for (const bool closeAndLetGo : {false, true}) {
     SCOPED_TRACE(closeAndLetGo ? "close and let go" : "release");
-    CLSID clsid;
-    ASSERT_EQ(S_OK, CLSIDFromProgID(L"RecPrinter.POSPrinter.SO", &clsid));
-    IDispatch* service = nullptr;
-    ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                     reinterpret_cast<void**>(&service)));
     ReleasingSink sink;
-    sink.service = service;
     sink.closeAndLetGo = closeAndLetGo;
-    auto call = [&](const char* name, const std::vector<DispatchArg>& args) {
-      DISPID id = DISPID_UNKNOWN;
-      EXPECT_EQ(S_OK, LookUpName(service, name, &id)) << name;
-      return InvokeMethod(service, id, args).number;
-    };
-    EXPECT_EQ(0, call("OpenService", {DispatchArg::String("POSPrinter"),
-                                      DispatchArg::String(kAlias), DispatchArg::Dispatch(&sink)}));
-    EXPECT_EQ(0, call("ClaimDevice", {DispatchArg::Long(1000)}));
-    call("SetPropertyNumber", {DispatchArg::Long(3), DispatchArg::Long(1)});
+    DirectPrinter printer;
+    ASSERT_NO_FATAL_FAILURE(printer.OpenClaimEnable(sink));
     PumpUntil([&] { return sink.releaseResult != -1; }, kEventWaitMs);
     EXPECT_EQ(0, sink.releaseResult);
     if (closeAndLetGo) {
@@ -535,9 +548,9 @@ TEST_F(PrinterE2E, ReleaseOrCloseFromInsideAnEventCallbackReturns) {
           << "the object went while its own event delivery was still running";
       EXPECT_EQ(S_OK, ReleasingSink::LibraryUnloadable()) << "the object outlived the delivery";
     } else {
-      EXPECT_EQ(0, call("GetPropertyNumber", {DispatchArg::Long(1)}));
-      EXPECT_EQ(0, call("CloseService", {}));
-      service->Release();
+      EXPECT_EQ(0, printer.Property(1));
+      EXPECT_EQ(0, printer.Call("CloseService"));
+      printer.service->Release();
     }
   }
 }
@@ -545,39 +558,25 @@ TEST_F(PrinterE2E, ReleaseOrCloseFromInsideAnEventCallbackReturns) {
 // An application that closes the service from inside its Error handler: the service stays
 // closed after the handler returns, and a claim is refused as on any closed service.
 TEST_F(PrinterE2E, CloseFromInsideAnErrorCallbackLeavesTheServiceClosed) {
-  CLSID clsid;
-  ASSERT_EQ(S_OK, CLSIDFromProgID(L"RecPrinter.POSPrinter.SO", &clsid));
-  IDispatch* service = nullptr;
-  ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                   reinterpret_cast<void**>(&service)));
   ReleasingSink sink;
-  sink.service = service;
   sink.releaseOn = 2;
   sink.releaseWith = "CloseService";
-  auto call = [&](const char* name, const std::vector<DispatchArg>& args) {
-    DISPID id = DISPID_UNKNOWN;
-    EXPECT_EQ(S_OK, LookUpName(service, name, &id)) << name;
-    return InvokeMethod(service, id, args).number;
-  };
-  auto property = [&](long index) { return call("GetPropertyNumber", {DispatchArg::Long(index)}); };
-  EXPECT_EQ(0, call("OpenService", {DispatchArg::String("POSPrinter"), DispatchArg::String(kAlias),
-                                    DispatchArg::Dispatch(&sink)}));
-  EXPECT_EQ(0, call("ClaimDevice", {DispatchArg::Long(1000)}));
-  call("SetPropertyNumber", {DispatchArg::Long(3), DispatchArg::Long(1)});
+  DirectPrinter printer;
+  ASSERT_NO_FATAL_FAILURE(printer.OpenClaimEnable(sink));
   // The event gates open a second after enabling: the first StatusUpdate shows it.
   EXPECT_TRUE(PumpUntil([&] { return sink.statusUpdates > 0; }, kEventWaitMs));
-  call("SetPropertyNumber", {DispatchArg::Long(8001), DispatchArg::Long(1)});  // AsyncMode
+  printer.Call("SetPropertyNumber", {DispatchArg::Long(8001), DispatchArg::Long(1)});  // AsyncMode
   ASSERT_TRUE(g_sim.Do("set cover open"));
-  EXPECT_TRUE(PumpUntil([&] { return property(8003) == 1; }, kEventWaitMs));
-  EXPECT_EQ(0, call("PrintNormal", {DispatchArg::Long(2), DispatchArg::String("queued\n")}));
+  EXPECT_TRUE(PumpUntil([&] { return printer.Property(8003) == 1; }, kEventWaitMs));
+  EXPECT_EQ(0, printer.Call("PrintNormal", {DispatchArg::Long(2), DispatchArg::String("queued\n")}));
   // The release inside the close gives the queued job its ten seconds first.
   EXPECT_TRUE(PumpUntil([&] { return sink.releaseResult != -1; }, 30000));
   EXPECT_EQ(0, sink.releaseResult);
-  EXPECT_EQ(1, property(9));  // State closed
-  EXPECT_EQ(101, call("ClaimDevice", {DispatchArg::Long(1000)}));
-  EXPECT_EQ(0, property(1));
+  EXPECT_EQ(1, printer.Property(9));  // State closed
+  EXPECT_EQ(101, printer.Call("ClaimDevice", {DispatchArg::Long(1000)}));
+  EXPECT_EQ(0, printer.Property(1));
   ASSERT_TRUE(g_sim.Do("set cover closed"));
-  service->Release();
+  printer.service->Release();
 }
 
 }  // namespace
