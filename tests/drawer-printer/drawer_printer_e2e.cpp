@@ -48,33 +48,13 @@ std::vector<RegistryValue> PrinterValues(DWORD baudCode) {
   return v;
 }
 
-// A service object of this build, from the library's own class factory: the class registration
-// in the prefix may point at another checkout's build.
-IDispatch* CreateService(const char* clsidText) {
-  static HMODULE library = LoadLibraryA((ExecutableFolder() + "Serivo.dll").c_str());
-  if (library == nullptr) return nullptr;
-  using GetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
-  const auto get = reinterpret_cast<GetClassObject>(
-      reinterpret_cast<void*>(GetProcAddress(library, "DllGetClassObject")));
-  const std::string text = clsidText;
-  const std::wstring wide(text.begin(), text.end());
-  CLSID clsid;
-  if (get == nullptr || FAILED(CLSIDFromString(wide.c_str(), &clsid))) return nullptr;
-  IClassFactory* factory = nullptr;
-  if (FAILED(get(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)))) return nullptr;
-  IDispatch* object = nullptr;
-  factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object));
-  factory->Release();
-  return object;
-}
-
 // Writes the device key and opens the service object on `co`: 0 on success.
 long OpenDevice(ControlObject& co, const std::string& key, const char* progId,
                 const char* clsid, const std::vector<RegistryValue>& values) {
   if (WriteDeviceKey(co.deviceClass() == DeviceClass::CashDrawer ? "CashDrawer" : "POSPrinter",
                      key, progId, values) != ERROR_SUCCESS)
     return -2;
-  IDispatch* service = CreateService(clsid);
+  IDispatch* service = CreateFromLibrary(kServiceLibraries[0].file, clsid);
   if (service == nullptr) return -3;
   const OpenReport r = co.OpenCreated(service, key);
   service->Release();
@@ -512,7 +492,7 @@ int HoldDrawer() {
   HANDLE letGo = CreateEventA(nullptr, TRUE, FALSE, EventName("letgo", parent).c_str());
   if (held == nullptr || letGo == nullptr) return 90;
   ControlObject drawer(DeviceClass::CashDrawer);
-  IDispatch* service = CreateService(kServiceLibraries[0].drawerClsid);
+  IDispatch* service = CreateFromLibrary(kServiceLibraries[0].file, kServiceLibraries[0].drawerClsid);
   if (service == nullptr) return 91;
   const OpenReport r = drawer.OpenCreated(service, DrawerKey());
   service->Release();

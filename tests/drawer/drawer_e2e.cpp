@@ -73,24 +73,6 @@ std::vector<long> StatusSequence(const std::vector<SinkEvent>& events) {
   return seq;
 }
 
-IDispatch* CreateDrawer() {
-  static HMODULE library = LoadLibraryA((ExecutableFolder() + "Serivo.dll").c_str());
-  if (library == nullptr) return nullptr;
-  using GetClassObject = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
-  const auto get =
-      reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(library, "DllGetClassObject")));
-  const std::string text = kServiceLibraries[0].drawerClsid;
-  const std::wstring wide(text.begin(), text.end());
-  CLSID clsid;
-  if (get == nullptr || FAILED(CLSIDFromString(wide.c_str(), &clsid))) return nullptr;
-  IClassFactory* factory = nullptr;
-  if (FAILED(get(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)))) return nullptr;
-  IDispatch* object = nullptr;
-  factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object));
-  factory->Release();
-  return object;
-}
-
 class DrawerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -121,7 +103,7 @@ class DrawerTest : public ::testing::Test {
   void OpenWith(ControlObject& co, const DrawerSettings& s) {
     ASSERT_EQ(ERROR_SUCCESS,
               WriteDeviceKey("CashDrawer", kDevice, "Standard.CashDrawer.SO", SimDrawerValues(s)));
-    IDispatch* drawer = CreateDrawer();
+    IDispatch* drawer = CreateFromLibrary(kServiceLibraries[0].file, kServiceLibraries[0].drawerClsid);
     ASSERT_NE(nullptr, drawer);
     const OpenReport r = co.OpenCreated(drawer, kDevice);
     drawer->Release();

@@ -15,4 +15,9 @@ HRESULT UnregisterDll(const std::string& path);
 // libraries land in one folder).
 std::string ExecutableFolder();
 
+// An object of the class `clsidText` ("{...}") from the factory of the library `file` in the
+// executable's folder, not through the class registration, which other checkouts sharing the
+// Wine prefix may point at their own build. The library stays loaded. Null on any failure.
+IDispatch* CreateFromLibrary(const char* file, const char* clsidText);
+
 }  // namespace testco
