@@ -100,7 +100,6 @@ size_t CountOf(const std::vector<std::string>& lines, const std::string& prefix)
 
 std::vector<std::string> Kicks() { return g_sim.Send("kicks").data; }
 
-
 class DrawerPrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {

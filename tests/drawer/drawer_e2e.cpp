@@ -294,7 +294,6 @@ TEST_F(DrawerTest, ADrawerWithoutSensorAlwaysCountsAsClosed) {
   EXPECT_EQ(0, co.Close());
 }
 
-
 TEST_F(DrawerTest, WaitForDrawerCloseBeepsAfterItsTimeoutUntilTheDrawerCloses) {
   ASSERT_TRUE(g_sim.Do("set drawer open"));
   ControlObject co(DeviceClass::CashDrawer);
@@ -365,7 +364,6 @@ TEST_F(DrawerTest, ASecondDrawerOnThePortIsRefusedAndTwoDrawersReleaseIndependen
       kBound));
   EXPECT_EQ(0, first.Close());
 }
-
 
 // The debug log of one open, claim, pulse, release and close, with the clock times masked,
 // against the recorded file.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "tests/output-barcode/hex.h"
 #include "tests/picture/picture_fixtures.h"
 
 namespace graphics_test {
@@ -39,35 +40,9 @@ Bytes BmpHeaders(int width, int height, int bitCount, uint32_t paletteEntries,
 
 }  // namespace
 
-Bytes Hex(const char* text) {
-  Bytes out;
-  unsigned value = 0;
-  int digits = 0;
-  for (const char* p = text; *p; ++p) {
-    const char c = *p;
-    int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
-            : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (v < 0) continue;
-    value = value * 16 + static_cast<unsigned>(v);
-    if (++digits == 2) {
-      out.push_back(static_cast<uint8_t>(value));
-      value = 0;
-      digits = 0;
-    }
-  }
-  return out;
-}
+Bytes Hex(const char* text) { return hexBytes(text); }
 
-std::string HexText(const Bytes& bytes) {
-  std::string s;
-  char b[4];
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    std::snprintf(b, sizeof b, "%02X", bytes[i]);
-    if (i) s += ' ';
-    s += b;
-  }
-  return s;
-}
+std::string HexText(const Bytes& bytes) { return hexText(bytes); }
 
 Bytes Bmp24(const std::vector<std::string>& rows) {
   const int height = static_cast<int>(rows.size());
