@@ -452,6 +452,19 @@ TEST_F(PortContract, AnEntryLeftByAnEndedProcessDoesNotHoldThePortWhenItsIdIsReu
 
 // The drawer asks for its sensor while the printer's status thread reads the same port: the
 // reply must reach the drawer every time.
+// Entries of this process for the rig's connection in the table that holds its in-use marks.
+int ConnectionsOfThisProcess() {
+  std::string key;
+  if (!rig::TestLine::KeyOf(rig::Address(), &key)) return -1;
+  const ports::SharedTable& t = ports::TableOf<rig::TestLine>();
+  int n = 0;
+  for (int s = 0; s < ports::kSlots; ++s)
+    if (t.state[s] == 2 && key == t.key[s] &&
+        t.ownerPid[s] == static_cast<LONG>(GetCurrentProcessId()))
+      ++n;
+  return n;
+}
+
 void DrawerReadsItsSensor(TestPort& drawer, CCashDrawer& dso, int expectOpen) {
   static const uint8_t query[3] = {0x10, 0x04, 0x01};
   for (int round = 0; round < 5; ++round) {
@@ -475,7 +488,7 @@ TEST_F(PortContract, PrinterAndDrawerShareOnePortAndLeaveInEitherOrder) {
     ASSERT_TRUE(ClaimPrinter(printer, so));
     ASSERT_TRUE(Open(drawer, "Standard", nullptr, &dso));
     ASSERT_EQ(drawer.Claim(1000), 0);
-    EXPECT_EQ(drawer.m_hPort, printer.m_hPort) << "joined, not opened again";
+    EXPECT_EQ(ConnectionsOfThisProcess(), 1) << "joined, not opened again";
     EXPECT_EQ(drawer.m_pPrinter, &so);
     EXPECT_EQ(printer.m_pDrawer, &dso);
 
