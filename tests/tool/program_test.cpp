@@ -1,0 +1,251 @@
+// The real Migrano.exe under Wine, headless: the unattended import and its exit codes, the
+// results dialog, the main dialog and its controls, and the automation class.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <objbase.h>
+
+#include "tests/tool/recording_sink.h"
+#include "tests/tool/tool_driver.h"
+#include "tests/tool/tool_fixture.h"
+#include "tool/gradient.h"
+#include "tool/settings_engine.h"
+
+namespace {
+
+const wchar_t kMainCaption[] = L"OPOS Export / Import Program V.1.20";
+const wchar_t kResultsCaption[] = L"Display Results";
+const char kAllRegistered[] = "Serivo.dll;Parivo.dll;Usbivo.dll;Netivo.dll;OPOSPOSPrinter.ocx;OPOSCashDrawer.ocx;";
+constexpr int kResultText = 1008;
+
+// An export folder written by the export from seeded keys, holding the real program and the
+// stub libraries; the class keys changed afterwards.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SeedClassKey(kPrinterKey);
+    SeedClassKey(kDrawerKey);
+    printerSeed_ = Snapshot(kPrinterKey);
+    drawerSeed_ = Snapshot(kDrawerKey);
+    PopulatePackage(tool_.Path(), true);
+    tool::SystemServices system;
+    RecordingSink sink;
+    ASSERT_TRUE(tool::ExportSettings({true, true, false, false, false}, tool_.Path(),
+                                     [] { return tool::LocalTime{2025, 1, 2, 3, 4, 5}; }, system, sink, &folder_));
+    folder_ += "\\";
+    ResetStubs();
+    SetString(std::string(kPrinterKey) + "\\Device1", "Port", "COM9");
+    SetString(std::string(kDrawerKey) + "\\Stale", "Port", "COM8");
+  }
+  std::string Program() const { return folder_ + "Migrano.exe"; }
+
+  ScratchFolder tool_;
+  std::string folder_;
+  RegistrySnapshot printerSeed_, drawerSeed_;
+};
+
+void ExpectGradient(HWND dialog, tool::ResultState state) {
+  RECT client;
+  GetClientRect(dialog, &client);
+  const int height = client.bottom;
+  ASSERT_GT(height, 0);
+  for (int y : {0, height - 1}) {
+    const tool::Rgb want = tool::GradientRow(state, y, height);
+    EXPECT_EQ(ClientPixel(dialog, 2, y), RGB(want.red, want.green, want.blue)) << "row " << y;
+  }
+}
+
+POINT Centre(HWND window) {
+  RECT rect;
+  GetWindowRect(window, &rect);
+  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+TEST_F(ProgramTest, QuietImportShowsNothingAndEndsWithZero) {
+  ToolProcess tool(Program(), "\"-N\" \"ExportInfo.ini\"");
+  ASSERT_TRUE(tool.Started());
+  EXPECT_EQ(tool.WaitForExit(), 0u);
+  EXPECT_EQ(Snapshot(kPrinterKey), printerSeed_);
+  EXPECT_EQ(Snapshot(kDrawerKey), drawerSeed_);
+  EXPECT_EQ(StubLog(), kAllRegistered);
+}
+
+TEST_F(ProgramTest, ImportWithYShowsTheSuccessOnGreenCentredOnTheMainDialog) {
+  ToolProcess tool(Program(), "\"ExportInfo.ini\" \"-y\"");
+  HWND results = tool.WaitForDialog(kResultsCaption);
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(ControlText(results, kResultText), L"Restore Successfully !!!");
+  ExpectGradient(results, tool::ResultState::Success);
+  HWND main = tool.FindDialog(kMainCaption, false);
+  ASSERT_NE(main, nullptr);
+  const POINT a = Centre(results), b = Centre(main);
+  EXPECT_LE(abs(a.x - b.x), 1);
+  EXPECT_LE(abs(a.y - b.y), 1);
+  Press(results, IDOK);
+  EXPECT_EQ(tool.WaitForExit(), 0u);
+  EXPECT_EQ(Snapshot(kPrinterKey), printerSeed_);
+  EXPECT_EQ(StubLog(), kAllRegistered);
+}
+
+// Failures of the unattended run: one dialog or message box, then the exit code scripts test.
+TEST_F(ProgramTest, UnattendedFailuresEndWithTheirExitCodes) {
+  const struct {
+    const char* arguments;
+    const wchar_t* caption;
+    int textId;
+    const wchar_t* text;
+    DWORD exitCode;
+  } rows[] = {
+      {"\"-N\" \"Missing.ini\"", kResultsCaption, kResultText, L"Exported ini file is not exist", 10},
+      {"\"-N\" \"-Y\" ExportInfo.ini", kResultsCaption, kResultText, L"Exported ini file is not exist", 10},
+      {"\"-N\" \"Sub\"", kResultsCaption, kResultText, L"Exported ini file is not exist", 10},
+      {"\"-Q\" \"ExportInfo.ini\"", L"Migrano", 0xFFFF, L"Invalid command", 12},
+      {"-N \"ExportInfo.ini\"", L"Migrano", 0xFFFF, nullptr, 12},
+      {"\"-N\" \"ExportInfo.ini", L"Migrano", 0xFFFF, nullptr, 12},
+  };
+  CreateDirectoryA((folder_ + "Sub").c_str(), nullptr);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.arguments);
+    ToolProcess tool(Program(), row.arguments);
+    HWND shown = tool.WaitForDialog(row.caption);
+    ASSERT_NE(shown, nullptr);
+    if (row.text) {
+      EXPECT_EQ(ControlText(shown, row.textId), row.text);
+    } else {
+      EXPECT_EQ(ControlText(shown, row.textId).substr(0, 24), L"- Invalid Import command");
+    }
+    if (row.caption == kResultsCaption) ExpectGradient(shown, tool::ResultState::Failure);
+    Press(shown, IDOK);
+    EXPECT_EQ(tool.WaitForExit(), row.exitCode);
+    EXPECT_EQ(StubLog(), "");
+  }
+}
+
+TEST_F(ProgramTest, AFailedRegistrationStopsTheQuietRunWithItsCode) {
+  DeleteFileA((folder_ + "Netivo.dll").c_str());
+  ToolProcess tool(Program(), "\"-N\" \"ExportInfo.ini\"");
+  HWND results = tool.WaitForDialog(kResultsCaption);
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(ControlText(results, kResultText), L"SCO Register failed !!!");
+  Press(results, IDOK);
+  EXPECT_EQ(tool.WaitForExit(), 6u);
+  EXPECT_EQ(StubLog(), "Serivo.dll;Parivo.dll;Usbivo.dll;");
+  EXPECT_FALSE(tool.FindDialog(kResultsCaption));
+}
+
+TEST_F(ProgramTest, MainDialogStartsWithItsStatesAndExportsFromItsButton) {
+  ToolProcess tool(Program(), "");
+  HWND main = tool.WaitForDialog(kMainCaption);
+  ASSERT_NE(main, nullptr);
+  const struct {
+    int id;
+    const wchar_t* caption;
+    bool checked;
+  } boxes[] = {{1006, L"POSPrinter", true},         {1007, L"CashDrawer", false},
+               {1001, L"Copy the inf files", true}, {1002, L"Copy Tessaro program", true},
+               {1003, L"Copy utility files", false}};
+  for (const auto& box : boxes) {
+    EXPECT_EQ(ControlText(main, box.id), box.caption);
+    EXPECT_EQ(SendMessageW(GetDlgItem(main, box.id), BM_GETCHECK, 0, 0), box.checked ? BST_CHECKED : BST_UNCHECKED)
+        << box.id;
+  }
+  EXPECT_EQ(ControlText(main, IDOK), L"Program Exit");
+  EXPECT_EQ(ControlText(main, 1004), L"Export OPOS");
+  EXPECT_EQ(ControlText(main, 1005), L"Import OPOS");
+
+  // The three buttons are drawn by the program: owner-drawn, and the default one framed in black.
+  for (int id : {IDOK, 1004, 1005})
+    EXPECT_EQ(GetWindowLongW(GetDlgItem(main, id), GWL_STYLE) & 0x0F, BS_OWNERDRAW) << id;
+  RECT button;
+  GetClientRect(GetDlgItem(main, IDOK), &button);
+  EXPECT_EQ(ClientPixel(GetDlgItem(main, IDOK), 0, button.bottom / 2), RGB(0, 0, 0));
+  EXPECT_EQ(ClientPixel(GetDlgItem(main, 1004), 0, button.bottom / 2), GetSysColor(COLOR_BTNHIGHLIGHT));
+
+  // The group box caption: blue text centred in a gap of the frame line.
+  HWND box = GetDlgItem(main, 1000);
+  RECT area;
+  GetClientRect(box, &area);
+  bool blue = false;
+  int frameRow = -1;
+  for (int y = 0; y < 24 && y < area.bottom; ++y) {
+    for (int x = 0; x < area.right; ++x) {
+      const COLORREF pixel = ClientPixel(box, x, y);
+      if (pixel == RGB(16, 140, 231)) blue = true;
+      if (frameRow < 0 && x > 10 && x < area.right / 5 && pixel == GetSysColor(COLOR_BTNSHADOW)) frameRow = y;
+    }
+  }
+  EXPECT_TRUE(blue);
+  ASSERT_GE(frameRow, 0);
+  for (int x = area.right * 2 / 5; x < area.right * 3 / 5; ++x)
+    EXPECT_NE(ClientPixel(box, x, frameRow), GetSysColor(COLOR_BTNSHADOW)) << x;
+
+  Press(main, 1004);
+  HWND results = tool.WaitForDialog(kResultsCaption);
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(ControlText(results, kResultText), L"Save Successfully !!!");
+  const POINT a = Centre(results), b = Centre(main);
+  EXPECT_LE(abs(a.x - b.x), 1);
+  EXPECT_LE(abs(a.y - b.y), 1);
+  // Enter closes it: the owner-drawn OK button still answers as the default button.
+  PostMessageW(GetDlgItem(results, IDOK), WM_KEYDOWN, VK_RETURN, 0);
+  PostMessageW(GetDlgItem(results, IDOK), WM_KEYUP, VK_RETURN, 0);
+  for (int i = 0; i < 100 && tool.FindDialog(kResultsCaption); ++i) Sleep(50);
+  EXPECT_EQ(tool.FindDialog(kResultsCaption), nullptr);
+  EXPECT_EQ(FoldersIn(folder_).size(), 1u);  // the new export
+
+  Press(main, IDOK);
+  EXPECT_EQ(tool.WaitForExit(), 0u);
+}
+
+TEST_F(ProgramTest, KoreanCodePageShowsKoreanCaptionsAndTheMessageUnchanged) {
+  ToolProcess tool(Program(), "\"-N\" \"Missing.ini\"", "LC_ALL=ko_KR.UTF-8");
+  HWND results = tool.WaitForDialog(nullptr);
+  ASSERT_NE(results, nullptr);
+  if (WindowCaption(results) == kResultsCaption) {
+    Press(results, IDOK);
+    GTEST_SKIP() << "the Korean locale is not available to Wine here";
+  }
+  EXPECT_EQ(WindowCaption(results), L"\uC2E4\uD589 \uACB0\uACFC \uB2E4\uC774\uC5BC\uB85C\uADF8");
+  EXPECT_EQ(ControlText(results, IDOK), L"\uD655\uC778");
+  EXPECT_EQ(ControlText(results, kResultText), L"Exported ini file is not exist");
+  Press(results, IDOK);
+  EXPECT_EQ(tool.WaitForExit(), 10u);
+}
+
+TEST_F(ProgramTest, AutomationClientKeepsTheProgramAliveUntilItLetsGo) {
+  {  // an ordinary start writes the class's registration
+    ToolProcess tool(Program(), "");
+    HWND main = tool.WaitForDialog(kMainCaption);
+    ASSERT_NE(main, nullptr);
+    Press(main, IDOK);
+    ASSERT_EQ(tool.WaitForExit(), 0u);
+  }
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  CLSID clsid;
+  ASSERT_EQ(CLSIDFromProgID(L"Migrano.Application", &clsid), S_OK);
+  IDispatch* application = nullptr;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&application)),
+            S_OK);
+
+  HWND main = nullptr;
+  for (int i = 0; i < 100 && !main; ++i) {
+    main = FindWindowW(L"#32770", kMainCaption);
+    if (!main) Sleep(50);
+  }
+  ASSERT_NE(main, nullptr);
+  DWORD serverId = 0;
+  GetWindowThreadProcessId(main, &serverId);
+  HANDLE server = OpenProcess(SYNCHRONIZE, FALSE, serverId);
+  ASSERT_NE(server, nullptr);
+
+  Press(main, IDOK);  // closing only hides it while the client holds the object
+  Sleep(500);
+  EXPECT_EQ(WaitForSingleObject(server, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_FALSE(IsWindowVisible(main));
+
+  application->Release();
+  EXPECT_EQ(WaitForSingleObject(server, 15000), static_cast<DWORD>(WAIT_OBJECT_0));
+  CloseHandle(server);
+  CoUninitialize();
+}
+
+}  // namespace
