@@ -177,7 +177,9 @@ TEST_F(ImportTest, FailuresShowOneMessageAndStop) {
     EXPECT_EQ(tool::ImportFromFolder(folder, "ExportInfo.ini", row.registerUtility, true, system_, sink), row.result);
     EXPECT_THAT(sink.messages, ElementsAre(Failure(row.message)));
     EXPECT_EQ(StubLog(), row.log);
-    if (row.result == -4 || row.result == -10) EXPECT_EQ(Snapshot(kPrinterKey), printerChanged);
+    if (row.result == -4 || row.result == -10) {
+      EXPECT_EQ(Snapshot(kPrinterKey), printerChanged);
+    }
   }
 }
 

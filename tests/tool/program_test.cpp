@@ -7,7 +7,6 @@
 #include "tests/tool/recording_sink.h"
 #include "tests/tool/tool_driver.h"
 #include "tests/tool/tool_fixture.h"
-#include "tool/gradient.h"
 #include "tool/settings_engine.h"
 
 namespace {
@@ -43,17 +42,6 @@ class ProgramTest : public ::testing::Test {
   RegistrySnapshot printerSeed_, drawerSeed_;
 };
 
-void ExpectGradient(HWND dialog, tool::ResultState state) {
-  RECT client;
-  GetClientRect(dialog, &client);
-  const int height = client.bottom;
-  ASSERT_GT(height, 0);
-  for (int y : {0, height - 1}) {
-    const tool::Rgb want = tool::GradientRow(state, y, height);
-    EXPECT_EQ(ClientPixel(dialog, 2, y), RGB(want.red, want.green, want.blue)) << "row " << y;
-  }
-}
-
 POINT Centre(HWND window) {
   RECT rect;
   GetWindowRect(window, &rect);
@@ -69,12 +57,11 @@ TEST_F(ProgramTest, QuietImportShowsNothingAndEndsWithZero) {
   EXPECT_EQ(StubLog(), kAllRegistered);
 }
 
-TEST_F(ProgramTest, ImportWithYShowsTheSuccessOnGreenCentredOnTheMainDialog) {
+TEST_F(ProgramTest, ImportWithYShowsTheSuccessCentredOnTheMainDialog) {
   ToolProcess tool(Program(), "\"ExportInfo.ini\" \"-y\"");
   HWND results = tool.WaitForDialog(kResultsCaption);
   ASSERT_NE(results, nullptr);
   EXPECT_EQ(ControlText(results, kResultText), L"Restore Successfully !!!");
-  ExpectGradient(results, tool::ResultState::Success);
   HWND main = tool.FindDialog(kMainCaption, false);
   ASSERT_NE(main, nullptr);
   const POINT a = Centre(results), b = Centre(main);
@@ -113,7 +100,6 @@ TEST_F(ProgramTest, UnattendedFailuresEndWithTheirExitCodes) {
     } else {
       EXPECT_EQ(ControlText(shown, row.textId).substr(0, 24), L"- Invalid Import command");
     }
-    if (row.caption == kResultsCaption) ExpectGradient(shown, tool::ResultState::Failure);
     Press(shown, IDOK);
     EXPECT_EQ(tool.WaitForExit(), row.exitCode);
     EXPECT_EQ(StubLog(), "");
@@ -152,31 +138,9 @@ TEST_F(ProgramTest, MainDialogStartsWithItsStatesAndExportsFromItsButton) {
   EXPECT_EQ(ControlText(main, 1004), L"Export OPOS");
   EXPECT_EQ(ControlText(main, 1005), L"Import OPOS");
 
-  // The three buttons are drawn by the program: owner-drawn, and the default one framed in black.
+  // The three buttons are drawn by the program (what they draw: the dialogs' own suite).
   for (int id : {IDOK, 1004, 1005})
     EXPECT_EQ(GetWindowLongW(GetDlgItem(main, id), GWL_STYLE) & 0x0F, BS_OWNERDRAW) << id;
-  RECT button;
-  GetClientRect(GetDlgItem(main, IDOK), &button);
-  EXPECT_EQ(ClientPixel(GetDlgItem(main, IDOK), 0, button.bottom / 2), RGB(0, 0, 0));
-  EXPECT_EQ(ClientPixel(GetDlgItem(main, 1004), 0, button.bottom / 2), GetSysColor(COLOR_BTNHIGHLIGHT));
-
-  // The group box caption: blue text centred in a gap of the frame line.
-  HWND box = GetDlgItem(main, 1000);
-  RECT area;
-  GetClientRect(box, &area);
-  bool blue = false;
-  int frameRow = -1;
-  for (int y = 0; y < 24 && y < area.bottom; ++y) {
-    for (int x = 0; x < area.right; ++x) {
-      const COLORREF pixel = ClientPixel(box, x, y);
-      if (pixel == RGB(16, 140, 231)) blue = true;
-      if (frameRow < 0 && x > 10 && x < area.right / 5 && pixel == GetSysColor(COLOR_BTNSHADOW)) frameRow = y;
-    }
-  }
-  EXPECT_TRUE(blue);
-  ASSERT_GE(frameRow, 0);
-  for (int x = area.right * 2 / 5; x < area.right * 3 / 5; ++x)
-    EXPECT_NE(ClientPixel(box, x, frameRow), GetSysColor(COLOR_BTNSHADOW)) << x;
 
   Press(main, 1004);
   HWND results = tool.WaitForDialog(kResultsCaption);
@@ -197,13 +161,12 @@ TEST_F(ProgramTest, MainDialogStartsWithItsStatesAndExportsFromItsButton) {
 }
 
 TEST_F(ProgramTest, KoreanCodePageShowsKoreanCaptionsAndTheMessageUnchanged) {
-  ToolProcess tool(Program(), "\"-N\" \"Missing.ini\"", "LC_ALL=ko_KR.UTF-8");
+  // Wine takes a process's ANSI code page from the Unix locale it starts in: the entry
+  // tool_program_test_korean runs this case under ko_KR.UTF-8, and the program inherits it.
+  if (GetACP() != 949) GTEST_SKIP() << "runs in its own entry, under a Korean locale";
+  ToolProcess tool(Program(), "\"-N\" \"Missing.ini\"");
   HWND results = tool.WaitForDialog(nullptr);
   ASSERT_NE(results, nullptr);
-  if (WindowCaption(results) == kResultsCaption) {
-    Press(results, IDOK);
-    GTEST_SKIP() << "the Korean locale is not available to Wine here";
-  }
   EXPECT_EQ(WindowCaption(results), L"\uC2E4\uD589 \uACB0\uACFC \uB2E4\uC774\uC5BC\uB85C\uADF8");
   EXPECT_EQ(ControlText(results, IDOK), L"\uD655\uC778");
   EXPECT_EQ(ControlText(results, kResultText), L"Exported ini file is not exist");

@@ -2,27 +2,18 @@
 
 #include <vector>
 
-ToolProcess::ToolProcess(const std::string& program, const std::string& arguments, const std::string& environment) {
+ToolProcess::ToolProcess(const std::string& program, const std::string& arguments) {
   std::string commandLine = "\"" + program + "\"";
   if (!arguments.empty()) commandLine += " " + arguments;
   std::vector<char> line(commandLine.begin(), commandLine.end());
   line.push_back(0);
   const std::string folder = program.substr(0, program.find_last_of('\\'));
 
-  std::vector<char> block;
-  if (!environment.empty()) {
-    const char* current = GetEnvironmentStringsA();
-    for (const char* entry = current; *entry; entry += strlen(entry) + 1)
-      block.insert(block.end(), entry, entry + strlen(entry) + 1);
-    FreeEnvironmentStringsA(const_cast<char*>(current));
-    block.insert(block.end(), environment.begin(), environment.end());
-    block.push_back(0);
-    block.push_back(0);
-  }
-  STARTUPINFOA startup = {sizeof startup};
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
   if (CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0,
-                     block.empty() ? nullptr : block.data(), folder.c_str(), &startup, &info)) {
+                     nullptr, folder.c_str(), &startup, &info)) {
     process_ = info.hProcess;
     id_ = info.dwProcessId;
     CloseHandle(info.hThread);
@@ -104,11 +95,4 @@ std::wstring ControlText(HWND dialog, int id) {
 
 void Press(HWND dialog, int id) {
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-COLORREF ClientPixel(HWND window, int x, int y) {
-  HDC dc = GetDC(window);
-  const COLORREF colour = GetPixel(dc, x, y);
-  ReleaseDC(window, dc);
-  return colour;
 }

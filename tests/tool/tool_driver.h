@@ -10,8 +10,7 @@
 class ToolProcess {
  public:
   // Runs `program` with `arguments` appended to its quoted path, in the program's folder.
-  // `environment`: extra "NAME=value" for the child, or empty.
-  ToolProcess(const std::string& program, const std::string& arguments, const std::string& environment = "");
+  ToolProcess(const std::string& program, const std::string& arguments);
   ~ToolProcess();  // ends a program still running
   ToolProcess(const ToolProcess&) = delete;
   ToolProcess& operator=(const ToolProcess&) = delete;
@@ -35,5 +34,3 @@ class ToolProcess {
 std::wstring ControlText(HWND dialog, int id);
 std::wstring WindowCaption(HWND window);
 void Press(HWND dialog, int id);
-// The colour at client point (x, y) of `window`, read through its device context.
-COLORREF ClientPixel(HWND window, int x, int y);
