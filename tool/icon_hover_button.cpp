@@ -69,7 +69,6 @@ bool IconHoverButton::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam, 
 }
 
 void IconHoverButton::DrawItem(const DRAWITEMSTRUCT& item) {
-  ++drawCount_;
   Paint(item.hDC, item.rcItem, item.itemState);
 }
 

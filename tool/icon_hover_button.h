@@ -20,7 +20,6 @@ class IconHoverButton : public platform::OwnerDrawnControl {
   void ReleaseIcon();
 
   bool IsDefault() const { return default_; }
-  bool ReceivedDrawItem() const { return drawCount_ > 0; }
 
   void DrawItem(const DRAWITEMSTRUCT& item) override;
   HBRUSH ControlColor(HDC dc) override;
@@ -37,7 +36,6 @@ class IconHoverButton : public platform::OwnerDrawnControl {
   int iconHeight_ = 0;
   bool default_ = false;
   bool flat_ = true;
-  int drawCount_ = 0;
 };
 
 }  // namespace tool

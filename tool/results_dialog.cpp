@@ -12,7 +12,6 @@ DisplayResultsDlg::DisplayResultsDlg()
 void DisplayResultsDlg::Show(ResultState state, const std::string& message) {
   m_nState = state;
   m_strMessage = message;
-  ++shown_;
   DoModal();
   ReleaseResources();
 }

@@ -21,7 +21,6 @@ class DisplayResultsDlg : public platform::ModalDialog, public ResultSink {
 
   // ResultSink: sets the state and the message and runs the dialog over `owner` (SetOwner).
   void Show(ResultState state, const std::string& message) override;
-  int ShownCount() const { return shown_; }
 
   // Fills `client` of `dc` with the state's colours, one row at a time; nothing when empty.
   static void PaintGradient(HDC dc, const RECT& client, ResultState state);
@@ -37,7 +36,6 @@ class DisplayResultsDlg : public platform::ModalDialog, public ResultSink {
   IconHoverButton okButton_;
   HFONT font_ = nullptr;
   UINT codePage_ = 0;
-  int shown_ = 0;
 };
 
 }  // namespace tool

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <objbase.h>
+#include <shlwapi.h>
 
 #include "tests/tool/recording_sink.h"
 #include "tests/tool/tool_driver.h"
@@ -116,6 +117,53 @@ TEST_F(ProgramTest, AFailedRegistrationStopsTheQuietRunWithItsCode) {
   EXPECT_EQ(tool.WaitForExit(), 6u);
   EXPECT_EQ(StubLog(), "Serivo.dll;Parivo.dll;Usbivo.dll;");
   EXPECT_FALSE(tool.FindDialog(kResultsCaption));
+}
+
+std::string Upper(std::string text) {
+  CharUpperA(&text[0]);
+  return text;
+}
+
+std::string ClassesDefault(const std::string& path) {
+  char value[MAX_PATH] = {};
+  LONG size = sizeof value;
+  if (RegQueryValueA(HKEY_CLASSES_ROOT, path.c_str(), value, &size) != ERROR_SUCCESS) return "<missing>";
+  return value;
+}
+
+// The four real libraries (the control objects stay stand-ins) register their classes in place.
+TEST_F(ProgramTest, RealLibrariesRegisterTheirClassesWhereTheImportRan) {
+  const struct {
+    const char* library;
+    const char* progId;
+    const char* clsid;
+  } classes[] = {
+      {"Serivo.dll", "RecPrinter.POSPrinter.SO", "{96D4697E-5C7A-48DF-8A63-243C4D06297C}"},
+      {"Serivo.dll", "Standard.CashDrawer.SO", "{96D4497E-5C7A-48DF-8A63-243C4D06297C}"},
+      {"Parivo.dll", "RecPrinter.POSPrinter.SOP", "{96D4697F-5C7A-48DF-8A63-243C4D06297C}"},
+      {"Parivo.dll", "Standard.CashDrawer.SOP", "{96D4497F-5C7A-48DF-8A63-243C4D06297C}"},
+      {"Usbivo.dll", "RecPrinter.POSPrinter.SOU", "{B010A59E-0FFE-4EB3-80E3-FCFAC6C556B7}"},
+      {"Usbivo.dll", "Standard.CashDrawer.SOU", "{A5F946E8-91FC-4174-8D77-E13E75AF1BFD}"},
+      {"Netivo.dll", "RecPrinter.POSPrinter.SON", "{F08B4AD1-A4D2-424F-9FDA-AF50C74562A6}"},
+      {"Netivo.dll", "Standard.CashDrawer.SON", "{A17DB25B-E7D2-4206-AD24-F3CD55314AF8}"},
+  };
+  for (const char* library : {"Serivo.dll", "Parivo.dll", "Usbivo.dll", "Netivo.dll"})
+    ASSERT_TRUE(CopyFileA((TestProgramFolder() + library).c_str(), (folder_ + library).c_str(), FALSE)) << library;
+  for (const auto& c : classes) {  // nothing left from an earlier run
+    SHDeleteKeyA(HKEY_CLASSES_ROOT, c.progId);
+    SHDeleteKeyA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + c.clsid).c_str());
+  }
+  ToolProcess tool(Program(), "\"-N\" \"ExportInfo.ini\"");
+  EXPECT_EQ(tool.WaitForExit(), 0u);
+  EXPECT_EQ(StubLog(), "OPOSPOSPrinter.ocx;OPOSCashDrawer.ocx;");
+  EXPECT_EQ(Snapshot(kPrinterKey), printerSeed_);
+  for (const auto& c : classes) {
+    SCOPED_TRACE(c.progId);
+    EXPECT_EQ(ClassesDefault(std::string(c.progId) + "\\CLSID"), c.clsid);
+    EXPECT_EQ(ClassesDefault(std::string("CLSID\\") + c.clsid + "\\ProgID"), c.progId);
+    EXPECT_EQ(Upper(ClassesDefault(std::string("CLSID\\") + c.clsid + "\\InProcServer32")),
+              Upper(folder_ + c.library));
+  }
 }
 
 TEST_F(ProgramTest, MainDialogStartsWithItsStatesAndExportsFromItsButton) {
