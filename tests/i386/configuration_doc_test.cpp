@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,15 +67,16 @@ struct Range {
 };
 
 bool ParseRange(const std::string& text, Range* r) {
-  std::smatch m;
+  long a = 0, b = 0, c = 0;
+  char tail = 0;
   if (text == "any") {
     r->kind = Range::Any;
-  } else if (std::regex_match(text, m, std::regex(R"((-?\d+) to (-?\d+) \(else (-?\d+)\))"))) {
-    *r = {Range::Between, std::stol(m[1]), std::stol(m[2]), std::stol(m[3])};
-  } else if (std::regex_match(text, m, std::regex(R"((-?\d+) and up \(else (-?\d+)\))"))) {
-    *r = {Range::AtLeast, std::stol(m[1]), LONG_MAX, std::stol(m[2])};
-  } else if (std::regex_match(text, m, std::regex(R"(always (-?\d+))"))) {
-    *r = {Range::Always, 0, 0, std::stol(m[1])};
+  } else if (std::sscanf(text.c_str(), "%ld to %ld (else %ld%c", &a, &b, &c, &tail) == 4 && tail == ')') {
+    *r = {Range::Between, a, b, c};
+  } else if (std::sscanf(text.c_str(), "%ld and up (else %ld%c", &a, &c, &tail) == 3 && tail == ')') {
+    *r = {Range::AtLeast, a, LONG_MAX, c};
+  } else if (std::sscanf(text.c_str(), "always %ld%c", &c, &tail) == 1) {
+    *r = {Range::Always, 0, 0, c};
   } else {
     return false;
   }
@@ -240,20 +241,31 @@ std::vector<DocRow> DrawerReads() {
     DocRow row;
   };
   std::vector<Hit> hits;
-  const std::pair<std::regex, int> patterns[] = {
-      {std::regex(R"re(\{"(\w+)", &c\.\w+\})re"), 0},                        // required numbers
-      {std::regex(R"re(dword\("(\w+)", (-?\d+)\))re"), 1},                   // numbers
-      {std::regex(R"re(ReadRegistryString\([^;]*?"(\w+)", "")re"), 2},       // required texts
+  // The quoted name that follows `from` (skipping anything up to its first quote), and what
+  // stands between the closing quote and the next ')' or '}'.
+  auto quoted = [&](size_t from, std::string* name, std::string* rest) {
+    const size_t open = body.find('"', from);
+    const size_t close = open == std::string::npos ? open : body.find('"', open + 1);
+    if (close == std::string::npos) return false;
+    *name = body.substr(open + 1, close - open - 1);
+    const size_t end = body.find_first_of(")}", close);
+    *rest = body.substr(close + 1, end == std::string::npos ? 0 : end - close - 1);
+    return true;
   };
-  for (const auto& p : patterns) {
-    for (auto m = std::sregex_iterator(body.begin(), body.end(), p.first);
-         m != std::sregex_iterator(); ++m) {
-      DocRow row;
-      row.name = (*m)[1];
-      row.type = p.second == 2 ? "string" : "DWORD";
-      row.missing = p.second == 1 ? (*m)[2].str() : "required";
-      row.range = "any";
-      hits.push_back({static_cast<size_t>(m->position()), row});
+  struct Pattern {
+    const char* text;
+    const char* type;
+    bool required;
+  };
+  for (const Pattern& p : {Pattern{"{\"", "DWORD", true},              // the required numbers
+                           Pattern{"dword(\"", "DWORD", false},        // numbers with a default
+                           Pattern{"ReadRegistryString(", "string", true}}) {
+    for (size_t at = body.find(p.text); at != std::string::npos; at = body.find(p.text, at + 1)) {
+      std::string name, rest;
+      if (!quoted(at, &name, &rest)) continue;
+      DocRow row{name, p.type, "required", "any"};
+      if (!p.required) row.missing = Trim(rest.substr(rest.find(',') + 1));
+      hits.push_back({at, row});
     }
   }
   std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.at < b.at; });
