@@ -10,16 +10,15 @@ ln -sf "$pty" /tmp/escpos-printer || exit 1
 
 # One server for the whole run; it and Wine's services end with the namespace.
 /usr/lib/wine/wineserver -p || exit 1
-script=$(mktemp /tmp/setup.XXXXXX.cmd)
+script=/tmp/setup.cmd   # /tmp is the run's own
 {
+  printf '@echo off\r\n'
   for lib in $libs; do
     printf 'regsvr32 /s %s\r\nif errorlevel 1 (echo regsvr32 %s failed& exit 1)\r\n' "$lib" "$lib"
   done
-  old_ifs=$IFS; IFS=';'
-  for reg in $I386_SAMPLE_REGS; do
-    printf 'regedit /s %s\r\nif errorlevel 1 (echo regedit %s failed& exit 1)\r\n' "$reg" "$reg"
-  done
-  IFS=$old_ifs
+  # One regedit imports every sample, in order.
+  regs=$(printf '%s' "$I386_SAMPLE_REGS" | tr ';' ' ')
+  printf 'regedit /s %s\r\nif errorlevel 1 (echo regedit failed& exit 1)\r\n' "$regs"
   printf 'exit 0\r\n'
 } >"$script"
 # One cmd runs the registrations and the imports, as an installer's batch file would.

@@ -3,6 +3,7 @@
 // and the device entries that point it at this run's simulated printer.
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct SmokeTarget {
   const testco::ServiceLibrary* library = nullptr;
   std::string link;  // "com"
 };
+
+inline void PrintTo(const SmokeTarget& t, std::ostream* os) {
+  *os << (t.library ? t.library->file : "?") << " " << t.link;
+}
 
 // The entries of the targets file named by I386_SMOKE_TARGETS; an unknown library file or an
 // unreadable file gives an entry with no library, which the tests report as a failure.
