@@ -305,6 +305,42 @@ TEST_F(PortContract, StatusChangesReachThePortFlagsWhilePrinting) {
   port.ClosePort();
 }
 
+// Jobs that follow one another without a pause, as the asynchronous writer writes them, do not
+// keep the status thread from its requests: a printer switched off is seen while they go on.
+TEST_F(PortContract, PowerOffIsSeenWhileJobsFollowOneAnother) {
+  CPOSPrinter so;
+  TestPort port;
+  ASSERT_TRUE(ClaimPrinter(port, so));
+  volatile LONG stop = 0, written = 0;
+  struct Writer {
+    TestPort* port;
+    volatile LONG* stop;
+    volatile LONG* written;
+    static DWORD WINAPI Run(LPVOID p) {
+      auto* w = static_cast<Writer*>(p);
+      const std::string line = "a job that follows the one before it at once 0123456789\n";
+      while (!*w->stop)
+        if (w->port->Write(line.data(), static_cast<long>(line.size())))
+          InterlockedIncrement(w->written);
+      return 0;
+    }
+  } writer{&port, &stop, &written};
+  HANDLE t = CreateThread(nullptr, 0, &Writer::Run, &writer, 0, nullptr);
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return written > 20; }, 10000));
+  ASSERT_TRUE(g_sim.Do("set power off"));
+  EXPECT_TRUE(WaitFor([&] { return port.m_bPowerOff == 1; }, 10000))
+      << "power off not seen while jobs followed one another";
+  ASSERT_TRUE(g_sim.Do("set power on"));
+  EXPECT_TRUE(WaitFor([&] { return port.m_bPowerOff == 0; }, 10000));
+  const LONG before = written;
+  EXPECT_TRUE(WaitFor([&] { return written > before + 20; }, 10000)) << "jobs stopped going out";
+  InterlockedExchange(&stop, 1);
+  WaitForSingleObject(t, 30000);
+  CloseHandle(t);
+  port.ClosePort();
+}
+
 // Line noise in front of a status block, or a block that lost bytes on the line, must not take
 // the next block with it: the change that block reports still reaches the flags (the printer
 // sends no block again until the next change).
