@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,29 @@ TEST_F(PortContract, PowerOffIsSeenWhileJobsFollowOneAnother) {
   WaitForSingleObject(t, 30000);
   CloseHandle(t);
   port.ClosePort();
+}
+
+// A status block that the printer's state does not back (line noise that happens to look like
+// one) is corrected within a pass or two, also while jobs follow one another: the status thread
+// switches automatic status back on again, and the printer answers that with its real state.
+TEST_F(PortContract, AFalseFaultBlockIsCorrectedAtOnce) {
+  for (const bool printing : {false, true}) {
+    SCOPED_TRACE(printing ? "while printing" : "idle");
+    SetUp();
+    CPOSPrinter so;
+    TestPort port;
+    ASSERT_TRUE(ClaimPrinter(port, so));
+    ASSERT_TRUE(WaitFor([&] { return port.m_bOffline == 0; }, 10000));
+    std::unique_ptr<BackgroundPrint> background;
+    if (printing) background.reset(new BackgroundPrint(port));
+    ASSERT_TRUE(g_sim.Do("inject 38000000"));   // cover open, offline: not so at the printer
+    ASSERT_TRUE(WaitFor([&] { return port.m_bCoverOpen == 1; }, 5000)) << "the block was not read";
+    EXPECT_TRUE(WaitFor([&] { return port.m_bCoverOpen == 0 && port.m_bOffline == 0; }, 3000))
+        << "the false cover-open stays";
+    EXPECT_EQ(port.GetStatus(), 0);
+    background.reset();
+    port.ClosePort();
+  }
 }
 
 // Line noise in front of a status block, or a block that lost bytes on the line, must not take

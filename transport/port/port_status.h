@@ -108,6 +108,17 @@ void CPort<Line>::StatusPass(unsigned* passes) {
   Supervision supervision(*this, passes);
   c.line.Supervise(supervision);
   m_bThreadStarted = 1;
+  InterlockedIncrement(&m_nPassesDone);
+}
+
+template <class Line>
+void CPort<Line>::AwaitStatusPass(unsigned long limitMs) {
+  // The pass running now may have read before the call: two more ends mean a whole new pass.
+  const LONG start = m_nPassesDone;
+  const DWORD began = GetTickCount();
+  while (m_bStatusThreadRunning && !m_bStop && m_nPassesDone - start < 2 &&
+         GetTickCount() - began < limitMs)
+    Sleep(10);
 }
 
 template <class Line>
