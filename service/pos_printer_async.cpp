@@ -9,6 +9,8 @@ constexpr unsigned char kWakeLineFeed = 0x0A;
 constexpr DWORD kImpactQuietMs = 1000;
 constexpr DWORD kImpactSettleMs = 100;  // before an impact printer's closing status check
 constexpr DWORD kUnclaimedPauseMs = 10;
+// A retry looks at the printer again only once the status thread has read it anew.
+constexpr DWORD kFreshStatusLimitMs = 3000;
 }  // namespace
 
 // Under the job mutex: the next job of the group in progress (a new pass starts when none is in
@@ -127,6 +129,9 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
     // Retry: the pass goes on where the writer left it.
   }
   if (purge) m_EventList.ArmPurge();  // armed only when output records are queued
+  // The fault that raised this Error is judged again from what the printer says now, not from
+  // the state that raised it: a retry into a fault that lasts gives one Error, not one per pass.
+  if (m_nErrorResponse == OPOS_ER_RETRY) m_pp.AwaitStatusPass(kFreshStatusLimitMs);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,65 @@ TEST_F(PortContract, StatusChangesReachThePortFlagsWhilePrinting) {
   printing.Stop();
   EXPECT_GT(printing.Written(), 0);
   port.ClosePort();
+}
+
+// Jobs that follow one another without a pause, as the asynchronous writer writes them, do not
+// keep the status thread from its requests: a printer switched off is seen while they go on.
+TEST_F(PortContract, PowerOffIsSeenWhileJobsFollowOneAnother) {
+  CPOSPrinter so;
+  TestPort port;
+  ASSERT_TRUE(ClaimPrinter(port, so));
+  volatile LONG stop = 0, written = 0;
+  struct Writer {
+    TestPort* port;
+    volatile LONG* stop;
+    volatile LONG* written;
+    static DWORD WINAPI Run(LPVOID p) {
+      auto* w = static_cast<Writer*>(p);
+      const std::string line = "a job that follows the one before it at once 0123456789\n";
+      while (!*w->stop)
+        if (w->port->Write(line.data(), static_cast<long>(line.size())))
+          InterlockedIncrement(w->written);
+      return 0;
+    }
+  } writer{&port, &stop, &written};
+  HANDLE t = CreateThread(nullptr, 0, &Writer::Run, &writer, 0, nullptr);
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return written > 20; }, 10000));
+  ASSERT_TRUE(g_sim.Do("set power off"));
+  EXPECT_TRUE(WaitFor([&] { return port.m_bPowerOff == 1; }, 10000))
+      << "power off not seen while jobs followed one another";
+  ASSERT_TRUE(g_sim.Do("set power on"));
+  EXPECT_TRUE(WaitFor([&] { return port.m_bPowerOff == 0; }, 10000));
+  const LONG before = written;
+  EXPECT_TRUE(WaitFor([&] { return written > before + 20; }, 10000)) << "jobs stopped going out";
+  InterlockedExchange(&stop, 1);
+  WaitForSingleObject(t, 30000);
+  CloseHandle(t);
+  port.ClosePort();
+}
+
+// A status block that the printer's state does not back (line noise that happens to look like
+// one) is corrected within a pass or two, also while jobs follow one another: the status thread
+// switches automatic status back on again, and the printer answers that with its real state.
+TEST_F(PortContract, AFalseFaultBlockIsCorrectedAtOnce) {
+  for (const bool printing : {false, true}) {
+    SCOPED_TRACE(printing ? "while printing" : "idle");
+    SetUp();
+    CPOSPrinter so;
+    TestPort port;
+    ASSERT_TRUE(ClaimPrinter(port, so));
+    ASSERT_TRUE(WaitFor([&] { return port.m_bOffline == 0; }, 10000));
+    std::unique_ptr<BackgroundPrint> background;
+    if (printing) background.reset(new BackgroundPrint(port));
+    ASSERT_TRUE(g_sim.Do("inject 38000000"));   // cover open, offline: not so at the printer
+    ASSERT_TRUE(WaitFor([&] { return port.m_bCoverOpen == 1; }, 5000)) << "the block was not read";
+    EXPECT_TRUE(WaitFor([&] { return port.m_bCoverOpen == 0 && port.m_bOffline == 0; }, 3000))
+        << "the false cover-open stays";
+    EXPECT_EQ(port.GetStatus(), 0);
+    background.reset();
+    port.ClosePort();
+  }
 }
 
 // Line noise in front of a status block, or a block that lost bytes on the line, must not take

@@ -11,6 +11,9 @@ class CPort;
 
 namespace ports {
 
+// How long the status thread waits for its turn at the write lock, and a Write gives way to it.
+constexpr DWORD kStatusTurnMs = 1000;
+
 template <class Line>
 struct Connection {
   Connection() {
@@ -32,6 +35,8 @@ struct Connection {
   CRITICAL_SECTION writeLock;
   // Which status request each DLE EOT reply read while the status thread runs answers.
   ReplyRouter replies;
+  // The status thread waits for the write lock: a new Write lets it go first.
+  volatile LONG statusWaiting = 0;
 };
 
 template <class Line>

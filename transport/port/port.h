@@ -76,6 +76,10 @@ class CPort {
   // ClosePort waits). False, without a call, when no printer of this process shares it.
   using PrinterVisit = void (*)(const SharingPrinterView& view, void* context);
   bool VisitSharingPrinter(PrinterVisit visit, void* context);
+  // Printer side: waits until the status thread has made a whole pass that began after this
+  // call, so that the flags say what the printer says now, not what an earlier block said; at
+  // most `limitMs`. Returns at once where no status thread runs.
+  void AwaitStatusPass(unsigned long limitMs);
   // The line shows that the printer went away since its claim (a serial printer drops CTS);
   // false where the line has no such sign.
   bool LineLostSinceClaim();
@@ -147,6 +151,7 @@ class CPort {
   volatile int m_bStop;
   volatile int m_bThreadStarted;
   volatile int m_bStatusThreadRunning;
+  volatile LONG m_nPassesDone;   // whole passes of the status thread since its start
   DWORD m_dwStatusThreadId;
   int m_nPendingDrawer;   // drawer state the next pass applies, -1 none
   uint8_t m_Carry[8];     // start of a block or reply cut off at the end of the last read

@@ -49,6 +49,8 @@ int CPort<Line>::Write(const void* data, long length) {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   const bool printerSide = !IsDrawerSide();
   if (printerSide) InterlockedIncrement(&m_nWritesRunning);
+  const DWORD turn = GetTickCount();
+  while (c.statusWaiting && GetTickCount() - turn < ports::kStatusTurnMs) Sleep(1);
   EnterCriticalSection(&c.writeLock);
   const bool request = escpos::IsStatusRequest(bytes, length);
   if (request) {

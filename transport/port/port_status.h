@@ -11,6 +11,22 @@
 #include "transport/protocol/status_read.h"
 
 namespace ports {
+// The status thread's turn at the write lock: while another caller's Write holds it, the
+// writers that come next let the status thread go first, so jobs that follow one another never
+// starve its requests; one long Write is waited for up to kStatusTurnMs. True with the lock held.
+template <class Conn>
+bool TakeWriteTurn(Conn& c, const volatile int& stop) {
+  if (TryEnterCriticalSection(&c.writeLock)) return true;
+  InterlockedExchange(&c.statusWaiting, 1);
+  const DWORD start = GetTickCount();
+  bool taken = false;
+  while (!stop && GetTickCount() - start < kStatusTurnMs &&
+         !(taken = TryEnterCriticalSection(&c.writeLock) != 0))
+    Sleep(1);
+  InterlockedExchange(&c.statusWaiting, 0);
+  return taken;
+}
+
 // Sleeps up to `ms`, in short steps so that a stop request ends the wait.
 inline void SleepUnlessStopped(const volatile int& stop, DWORD ms) {
   const DWORD start = GetTickCount();
@@ -72,8 +88,8 @@ void CPort<Line>::StatusPass(unsigned* passes) {
   Conn& c = Slot();
 
   if (m_bOffline) {
-    // Never inside another caller's write: if one runs, switch automatic status back on later.
-    if (TryEnterCriticalSection(&c.writeLock)) {
+    // Never inside another caller's write: after it, before the next.
+    if (ports::TakeWriteTurn(c, m_bStop)) {
       c.line.Write(escpos::kAutoStatusOn, sizeof escpos::kAutoStatusOn);
       LeaveCriticalSection(&c.writeLock);
     }
@@ -92,6 +108,17 @@ void CPort<Line>::StatusPass(unsigned* passes) {
   Supervision supervision(*this, passes);
   c.line.Supervise(supervision);
   m_bThreadStarted = 1;
+  InterlockedIncrement(&m_nPassesDone);
+}
+
+template <class Line>
+void CPort<Line>::AwaitStatusPass(unsigned long limitMs) {
+  // The pass running now may have read before the call: two more ends mean a whole new pass.
+  const LONG start = m_nPassesDone;
+  const DWORD began = GetTickCount();
+  while (m_bStatusThreadRunning && !m_bStop && m_nPassesDone - start < 2 &&
+         GetTickCount() - began < limitMs)
+    Sleep(10);
 }
 
 template <class Line>
@@ -119,7 +146,7 @@ void CPort<Line>::Supervision::PowerOff() {
 template <class Line>
 int CPort<Line>::Supervision::AskOfflineStatus() {
   Conn& c = port_.Slot();
-  if (!TryEnterCriticalSection(&c.writeLock)) return -1;   // output is going out
+  if (!ports::TakeWriteTurn(c, port_.m_bStop)) return -1;   // one long write: ask next pass
   const unsigned long queued = c.line.OutputQueued();
   EnterCriticalSection(&c.ioLock);
   c.replies.Expect(ports::ReplyOwner::StatusThread, GetTickCount());
