@@ -32,6 +32,11 @@
 
 class CPOSPrinter : public platform::AutomationObject {
  public:
+  // Synchronous output waits its turn: while asynchronous output is queued or being written,
+  // it is refused with 113 and leaves nothing behind. PrintImmediate's text and a picture
+  // stored by SetBitmap are written at once by design.
+  enum class Overtake { Refused, Allowed };
+
   CPOSPrinter();
   ~CPOSPrinter() override;
 
@@ -85,10 +90,6 @@ class CPOSPrinter : public platform::AutomationObject {
   long Release();
   long Close();
 
-  // Synchronous output waits its turn: while asynchronous output is queued or being written,
-  // it is refused with 113 and leaves nothing behind. PrintImmediate's text and a picture
-  // stored by SetBitmap are written at once by design.
-  enum class Overtake { Refused, Allowed };
   // The one output routine of every printing method and of DirectIO (pos_printer_output.cpp).
   // `noOutputId` marks a job that does not end an output (positions, preambles): it waits
   // for the next job that carries an OutputID. `textJob` is false for binary commands
