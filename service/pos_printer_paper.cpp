@@ -6,6 +6,7 @@
 #include "output/rotate_print.h"
 #include "service/opos_codes.h"
 #include "service/pos_printer.h"
+#include "transport/protocol/device_model.h"
 
 long CPOSPrinter::RunPlan(const escpos::SubmissionPlan& plan, bool textJob) {
   // All steps or none: a plan is not cut in two by queued output finishing between its steps.
@@ -26,7 +27,7 @@ long CPOSPrinter::CutPaper(long Percentage) {
   escpos::CutPaperSettings settings;
   {
     std::lock_guard<std::mutex> lock(m_TextLock);
-    settings.dotPrint = printer_core::IsDotPrint(m_DeviceName);
+    settings.dotPrint = escpos::IsDotPrint(m_DeviceName);
   }
   settings.drawerOpen = CommInfo.DrawerOpen;
   settings.drawerClosed = m_pp.m_DrawerState == 0;
