@@ -29,6 +29,36 @@ bool hriPosition(long textPosition, uint8_t& n) {
     }
 }
 
+// What plain Code 128 data says about its code set, read as the printer reads it: "{" and the
+// character after it are one function ("{A" to "{C" name a set, "{{" is the brace itself).
+struct Code128Scan {
+    bool namesSet = false;  // the data selects a code set itself
+    bool needsSetB = false; // it holds a character set A lacks (60..7F: lower case, `{|}~, DEL)
+};
+
+Code128Scan scanCode128(const std::string& data) {
+    Code128Scan scan;
+    for (size_t i = 0; i < data.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        if (c == '{' && i + 1 < data.size()) {
+            const char function = data[++i];
+            if (function == 'A' || function == 'B' || function == 'C') scan.namesSet = true;
+            if (function == '{') scan.needsSetB = true;
+            continue;
+        }
+        if (c >= 0x60 && c <= 0x7F) scan.needsSetB = true;
+    }
+    return scan;
+}
+
+// The code set put in front of plain Code 128 data that names none: B where set A lacks a
+// character of it, else A (which also has the control characters).
+std::string prefixCode128(const std::string& data) {
+    const Code128Scan scan = scanCode128(data);
+    if (scan.namesSet) return data;
+    return (scan.needsSetB ? "{B" : "{A") + data;
+}
+
 }  // namespace
 
 long build1DCommand(BarcodeKind kind, const std::string& data, const BarcodeArgs& args,
@@ -37,11 +67,11 @@ long build1DCommand(BarcodeKind kind, const std::string& data, const BarcodeArgs
     uint8_t hri = 0;
     if (!hriPosition(args.textPosition, hri)) return kBarcodeIllegal;
 
-    // Code 128 names its starting code set; parsed data defaults to set C, plain data to A.
+    // Code 128 names its starting code set; parsed data defaults to set C.
     std::string prefixed = data;
     if (kind.code == kCodeCode128) {
-        const char* start = kind.parsed ? "{C" : "{A";
-        if (data.find(start) == std::string::npos) prefixed = start + data;
+        if (!kind.parsed) prefixed = prefixCode128(data);
+        else if (data.find("{C") == std::string::npos) prefixed = "{C" + data;
     }
     std::vector<uint8_t> payload;
     if (kind.parsed) {

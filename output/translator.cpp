@@ -375,12 +375,13 @@ private:
             const unsigned char left[] = {kEsc, 0x61, 0x30};
             out_.Append(left);
         }
-        const long chars = settings_.recLineChars;
-        if (settings_.fontType == 1 || settings_.fontType == 2 || chars == 33 || chars == 40 ||
-            chars == 42 || chars == 54 || chars == 56) {
-            mode_ = StartModeByte(settings_.fontType, chars);
-            underline_ = 0;
-        }
+        // Normal at every line width: no emphasis, underline, double or scaled size. ESC ! ends
+        // a GS ! size on the printer, so the bytes need no GS ! of their own; the size kept here
+        // goes too, or a later width or height would build on it.
+        mode_ = StartModeByte(settings_.fontType, settings_.recLineChars);
+        underline_ = 0;
+        size_ = 0;
+        columnWidth_ = 0;
         const unsigned char normal[] = {kEsc, 0x45, 0x30, kEsc, 0x2D, 0x30, kEsc, 0x21, mode_};
         out_.Append(normal);
         if (!settings_.thermal) {

@@ -17,6 +17,7 @@ enum OposResultCode : int32_t {
   OPOS_E_NOHARDWARE = 107,  // USB library only
   OPOS_E_FAILURE = 111,     // always with EXT_UNRECOVERABLE
   OPOS_E_TIMEOUT = 112,
+  OPOS_E_BUSY = 113,        // synchronous output while asynchronous output is outstanding
   OPOS_E_EXTENDED = 114,    // detail in ResultCodeExtended
 };
 

@@ -11,6 +11,12 @@ void OutputJobList::Clear() {
   active_ = false;
 }
 
+bool OutputJobList::HoldsGroup() const {
+  for (const Entry& e : jobs_)
+    if (e.job->outputId != 0) return true;
+  return false;
+}
+
 bool OutputJobList::BeginPass() {
   active_ = false;
   for (const Entry& e : jobs_) {

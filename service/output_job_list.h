@@ -26,6 +26,9 @@ class OutputJobList {
   void Append(OutputJob job);
   bool Empty() const { return jobs_.empty(); }
   std::size_t Size() const { return jobs_.size(); }
+  // A queued job carries an OutputID: a group waits or is being written. Jobs without one wait
+  // for a later job and are written with it.
+  bool HoldsGroup() const;
   // Every job goes; a pass in progress ends.
   void Clear();
 

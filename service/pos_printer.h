@@ -32,6 +32,11 @@
 
 class CPOSPrinter : public platform::AutomationObject {
  public:
+  // Synchronous output waits its turn: while asynchronous output is queued or being written,
+  // it is refused with 113 and leaves nothing behind. PrintImmediate's text and a picture
+  // stored by SetBitmap are written at once by design.
+  enum class Overtake { Refused, Allowed };
+
   CPOSPrinter();
   ~CPOSPrinter() override;
 
@@ -60,6 +65,7 @@ class CPOSPrinter : public platform::AutomationObject {
   long PrintBitmap(long Station, const char* FileName, long Width, long Alignment);
   long PrintImmediate(long Station, const char* Data);
   long PrintNormal(long Station, const char* Data);
+  long PrintText(long Station, const char* Data, Overtake overtake);
   long PrintTwoNormal(long Stations, const char* Data1, const char* Data2);
   long RotatePrint(long Station, long Rotation);
   long SetBitmap(long BitmapNumber, long Station, const char* FileName, long Width,
@@ -89,7 +95,10 @@ class CPOSPrinter : public platform::AutomationObject {
   // for the next job that carries an OutputID. `textJob` is false for binary commands
   // (pictures, barcodes, raw data), whose bytes are never searched for picture escapes.
   long SubmitOutput(long Station, const std::string& bytes, bool noOutputId,
-                    bool textJob = true);
+                    bool textJob = true, Overtake overtake = Overtake::Refused);
+  // True while synchronous output (AsyncMode 0) would reach the printer before queued
+  // asynchronous output; the methods that keep state check it before they change any.
+  bool WouldOvertakeQueuedOutput();
   // The receipt status as the output paths see it: 0, 201, 203, 2004 (power off reported
   // under PowerNotify) or 106 for another station.
   long GetPrinterStatus(long Station);

@@ -38,7 +38,9 @@ long PrinterGraphics::StorePicture(CPOSPrinter& p, long number, const char* file
   const long asyncMode = p.Prop(PIDXPtr_AsyncMode);
   p.SetProp(PIDXPtr_AsyncMode, 0);
   const std::string command(picture.command.begin(), picture.command.end());
-  const long result = p.SubmitOutput(PTR_S_RECEIPT, command, false, false);
+  // Not held back by queued output either: storing is not printing.
+  const long result =
+      p.SubmitOutput(PTR_S_RECEIPT, command, false, false, CPOSPrinter::Overtake::Allowed);
   p.SetProp(PIDXPtr_AsyncMode, asyncMode);
   p.m_Bitmaps.Store(p.CommInfo.Logo, number, picture.command, fileName, alignment,
                     picture.bitmapMode, result == OPOS_SUCCESS);

@@ -52,12 +52,20 @@ constexpr unsigned char kWakeLineFeed = 0x0A;
 constexpr DWORD kImpactQuietMs = 1000;  // an impact printer is woken after this much silence
 }  // namespace
 
+bool CPOSPrinter::WouldOvertakeQueuedOutput() {
+  if (Prop(PIDXPtr_AsyncMode) != 0) return false;
+  std::lock_guard<std::mutex> lock(m_JobMutex);
+  return m_JobList.HoldsGroup();
+}
+
 long CPOSPrinter::SubmitOutput(long Station, const std::string& bytes, bool noOutputId,
-                               bool textJob) {
+                               bool textJob, Overtake overtake) {
   SetProp(PIDX_ResultCodeExtended, 0);
   m_bQuietSinceEnable = 0;
   if (!Claimed()) return OPOS_E_NOTCLAIMED;
   if (Station != PTR_S_RECEIPT) return OPOS_E_ILLEGAL;
+  // Neither written nor buffered for a synchronous transaction: the receipt keeps its order.
+  if (overtake == Overtake::Refused && WouldOvertakeQueuedOutput()) return OPOS_E_BUSY;
   if (m_bInTransaction) {
     std::lock_guard<std::mutex> lock(m_TransactionMutex);
     // Re-checked under the lock: an end that ran meanwhile has flushed the list already.

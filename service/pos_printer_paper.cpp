@@ -9,6 +9,9 @@
 #include "transport/protocol/device_model.h"
 
 long CPOSPrinter::RunPlan(const escpos::SubmissionPlan& plan, bool textJob) {
+  // All steps or none: a plan is not cut in two by queued output finishing between its steps.
+  if (plan.resultCode == OPOS_SUCCESS && !plan.steps.empty() && WouldOvertakeQueuedOutput())
+    return OPOS_E_BUSY;
   return escpos::RunSubmissionPlan(plan, [this, textJob](const std::string& bytes, bool noOutputId) {
     return SubmitOutput(PTR_S_RECEIPT, bytes, noOutputId, textJob);
   });
@@ -41,6 +44,8 @@ long CPOSPrinter::RotatePrint(long Station, long Rotation) {
               static_cast<int>(Rotation), static_cast<int>(Prop(PIDX_DeviceEnabled)));
   m_bQuietSinceEnable = 0;
   if (!Enabled()) return Result(OPOS_E_DISABLED);
+  // Before the rotation state changes: a refused call leaves the rotated text waiting.
+  if (WouldOvertakeQueuedOutput()) return Result(OPOS_E_BUSY);
 
   escpos::SubmissionPlan plan;
   {

@@ -2,6 +2,7 @@
 // SetPropertyString.
 #include "service/opos_codes.h"
 #include "service/pos_printer.h"
+#include "service/setter_log_line.h"
 
 using printer_core::SetRule;
 
@@ -48,6 +49,7 @@ void CPOSPrinter::SetPropertyNumber(long PropIndex, long Number) {
       break;
   }
   if (!CheckClaimed("")) return;
+  LogStoringSetter(m_Log, PropIndex, Number, Prop(PIDX_DeviceEnabled));
   switch (rule) {
     case SetRule::DeviceEnabled:
       DoDeviceEnabled(Number);

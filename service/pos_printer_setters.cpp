@@ -19,6 +19,13 @@ escpos::SetterProperties ReadSetterProperties(const printer_core::PrinterPropert
   return p;
 }
 
+// Synchronous output while asynchronous output waits would overtake it: such a setter is
+// refused whole (113), nothing stored, nothing sent.
+bool MustWaitForQueuedOutput(CPOSPrinter& printer, const escpos::SubmissionPlan& plan) {
+  return plan.resultCode == OPOS_SUCCESS && !plan.steps.empty() &&
+         printer.WouldOvertakeQueuedOutput();
+}
+
 }  // namespace
 
 void CPOSPrinter::DoOutputSetter(long PropIndex, long Number) {
@@ -38,6 +45,7 @@ void CPOSPrinter::DoOutputSetter(long PropIndex, long Number) {
 // and the command's result (when it has one that counts) is the answer.
 long CPOSPrinter::ApplySetterOutcome(const escpos::SetterOutcome& outcome) {
   if (outcome.plan.resultCode != OPOS_SUCCESS) return Result(outcome.plan.resultCode);
+  if (MustWaitForQueuedOutput(*this, outcome.plan)) return Result(OPOS_E_BUSY);
   const escpos::SetterProperties& p = outcome.properties;
   SetProp(PIDXPtr_CharacterSet, p.characterSet);
   SetProp(PIDXPtr_MapMode, p.mapMode);
@@ -85,6 +93,10 @@ void CPOSPrinter::DoPageModeHorizontalPosition(long Number) {
   m_Log.Start("DoPageModeHorizontalPosition: Start Number = %d m_DeviceEnabled = %d\r\n",
               static_cast<int>(Number), static_cast<int>(Prop(PIDX_DeviceEnabled)));
   const escpos::PageModeSetterOutcome outcome = escpos::BuildPageModeHorizontalPosition(Number);
+  if (MustWaitForQueuedOutput(*this, outcome.plan)) {
+    Result(OPOS_E_BUSY);
+    return;
+  }
   if (outcome.stored) SetProp(PIDXPtr_PageModeHorizontalPosition, outcome.value);
   Result(RunPlan(outcome.plan));
 }
@@ -93,6 +105,10 @@ void CPOSPrinter::DoPageModeVerticalPosition(long Number) {
   m_Log.Start("DoPageModeVerticalPosition: Start Number = %d m_DeviceEnabled = %d\r\n",
               static_cast<int>(Number), static_cast<int>(Prop(PIDX_DeviceEnabled)));
   const escpos::PageModeSetterOutcome outcome = escpos::BuildPageModeVerticalPosition(Number);
+  if (MustWaitForQueuedOutput(*this, outcome.plan)) {
+    Result(OPOS_E_BUSY);
+    return;
+  }
   if (outcome.stored) SetProp(PIDXPtr_PageModeVerticalPosition, outcome.value);
   Result(RunPlan(outcome.plan));
 }
@@ -101,6 +117,10 @@ void CPOSPrinter::DoPageModePrintDirection(long Number) {
   m_Log.Start("DoPageModePrintDirection: Start Number = %d m_DeviceEnabled = %d\r\n",
               static_cast<int>(Number), static_cast<int>(Prop(PIDX_DeviceEnabled)));
   const escpos::PageModeSetterOutcome outcome = escpos::BuildPageModePrintDirection(Number);
+  if (MustWaitForQueuedOutput(*this, outcome.plan)) {
+    Result(OPOS_E_BUSY);
+    return;
+  }
   if (outcome.stored) SetProp(PIDXPtr_PageModePrintDirection, outcome.value);
   Result(RunPlan(outcome.plan));
 }

@@ -56,6 +56,10 @@ void CPOSPrinter::ResetTextStateForClaim() {
 }
 
 long CPOSPrinter::PrintNormal(long Station, const char* Data) {
+  return PrintText(Station, Data, Overtake::Refused);
+}
+
+long CPOSPrinter::PrintText(long Station, const char* Data, Overtake overtake) {
   SetProp(PIDX_ResultCodeExtended, 0);
   const size_t length = Length(Data);
   m_Log.Start("PrintNormal: Start Length = %d m_DeviceEnabled = %d \r\n",
@@ -73,6 +77,7 @@ long CPOSPrinter::PrintNormal(long Station, const char* Data) {
   // Refused before the translation, so that a call that cannot print leaves no trace in the
   // column counting or in rotated text waiting for a line end.
   if (Station != PTR_S_RECEIPT) return Result(OPOS_E_ILLEGAL);
+  if (overtake == Overtake::Refused && WouldOvertakeQueuedOutput()) return Result(OPOS_E_BUSY);
 
   escpos::PreparedOutput prepared;
   {
@@ -81,7 +86,7 @@ long CPOSPrinter::PrintNormal(long Station, const char* Data) {
                                          InlineBarcode());
   }
   if (!prepared.submit) return Result(prepared.resultCode);
-  return Result(SubmitOutput(Station, prepared.bytes, false, prepared.textJob));
+  return Result(SubmitOutput(Station, prepared.bytes, false, prepared.textJob, overtake));
 }
 
 long CPOSPrinter::PrintImmediate(long Station, const char* Data) {
@@ -89,7 +94,9 @@ long CPOSPrinter::PrintImmediate(long Station, const char* Data) {
               static_cast<int>(Length(Data)), static_cast<int>(Prop(PIDX_DeviceEnabled)));
   m_Log.Detail("PrintImmediate: Data = %s \r\n", Text(Data));
   m_bQuietSinceEnable = 0;
-  return PrintNormal(Station, Data);
+  // Printed at once even while asynchronous output waits: that is what it is for (an error
+  // handler's note while the queue holds).
+  return PrintText(Station, Data, Overtake::Allowed);
 }
 
 long CPOSPrinter::PrintTwoNormal(long Stations, const char* Data1, const char*) {

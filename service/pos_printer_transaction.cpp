@@ -49,6 +49,9 @@ long CPOSPrinter::TransactionPrint(long Station, long Control) {
     return Result(FlushTransaction(true));
   }
   if (Control == kEndTransaction) {
+    // A synchronous end would print before queued asynchronous output: refused, and the
+    // transaction stays open with its jobs.
+    if (WouldOvertakeQueuedOutput()) return Result(OPOS_E_BUSY);
     m_bInTransaction = 0;
     return Result(FlushTransaction(false));
   }

@@ -53,13 +53,14 @@ std::string Rest(const std::string& line, size_t skip) {
 
 const char* kHelp[] = {
     "set cover open|closed", "set paper ok|near|end", "set drawer open|closed", "set jam on|off",
-    "set pin 2|5", "set sense low|high", "set kickdelay MS", "set power on|off",
+    "set pin 2|5", "set sense low|high", "set kickdelay MS", "set power on|off", "set power off after N",
     "set online on|off", "set identity ok|wrong|none", "set model thermal|impact", "set realtime parse|scan",
     "set delay MS", "set split MS", "set prefix HEX|none", "set stall on|off", "set cts 0|1",
     "set dsr 0|1", "set baud N", "set accept on|off", "drop", "discard", "inject HEX", "get printed",
     "get line", "get commands", "get bytes [N]", "get count", "get sent", "get drawer",
     "get state", "get pid", "get images", "kicks", "clear", "wait bytes N MS", "wait lines N MS",
-    "wait kicks N MS", "wait pid N MS", "wait sent N MS", "wait drawer open|closed MS", "help"};
+    "wait kicks N MS", "wait pid N MS", "wait sent N MS", "wait drawer open|closed MS",
+    "wait power on|off MS", "help"};
 
 }  // namespace
 
@@ -140,7 +141,13 @@ ControlReply ControlInterpreter::Set(const std::vector<std::string>& w, uint64_t
     if (!ParseNumber(v, 600000, &n)) return Err("kickdelay MS");
     core_.SetKickDelayMs(static_cast<unsigned>(n));
   } else if (what == "power") {
-    if (!ParseOnOff(v, &on)) return Err("power on|off");
+    if (w.size() == 5 && v == "off" && w[3] == "after") {
+      // The cut itself comes with the bytes; the front end publishes the lines then.
+      if (!ParseNumber(w[4], 0xFFFFFFFFul, &n) || n == 0) return Err("power off after N");
+      core_.SetPowerOffAfter(n);
+      return Ok();
+    }
+    if (w.size() != 3 || !ParseOnOff(v, &on)) return Err("power on|off, power off after N");
     core_.SetPower(on, nowMs);
     PublishModemLines();
   } else if (what == "online") {
@@ -232,6 +239,7 @@ ControlReply ControlInterpreter::Get(const std::vector<std::string>& w) {
                            : core_.Identity() == IdentityMode::Wrong ? "wrong"
                                                                      : "none";
     r.data.push_back(std::string("power=") + (core_.PowerOn() ? "on" : "off") +
+                     " cutafter=" + std::to_string(core_.PowerOffAfter()) +
                      " cover=" + (s.coverOpen ? "open" : "closed") + " paper=" + paper +
                      " drawer=" + (s.drawerOpen ? "open" : "closed") +
                      " online=" + (s.Offline() ? "off" : "on") +
@@ -259,6 +267,12 @@ ControlReply ControlInterpreter::Wait(const std::vector<std::string>& w) {
     if (w[2] != "open" && w[2] != "closed") return Err("wait drawer open|closed MS");
     const bool open = w[2] == "open";
     r.until = [core, open] { return core->State().drawerOpen == open; };
+    return r;
+  }
+  if (what == "power") {
+    bool on = false;
+    if (!ParseOnOff(w[2], &on)) return Err("wait power on|off MS");
+    r.until = [core, on] { return core->PowerOn() == on; };
     return r;
   }
   unsigned long n = 0;

@@ -36,12 +36,19 @@ PrinterCore::PrinterCore(Model model) : model_(model) { lastBlock_ = StatusBlock
 void PrinterCore::Receive(const uint8_t* data, size_t count, uint64_t nowMs) {
   Advance(nowMs);
   if (!powerOn_ || count == 0) return;
+  const bool cut = powerOffAfter_ != 0 && powerOffAfter_ <= count;
+  if (cut) count = static_cast<size_t>(powerOffAfter_);
+  else if (powerOffAfter_ != 0) powerOffAfter_ -= count;
   received_.insert(received_.end(), data, data + count);
   KeepNewest(received_, kKeepBytes);
   receivedCount_ += count;
   if (scanRealTime_) Scan(data, count);
   streamOffset_ += count;
   parser_.Feed(data, count, [this](ParsedCommand&& c) { OnCommand(std::move(c)); });
+  if (cut) {
+    Note("# power cut after byte " + std::to_string(receivedCount_));
+    SetPower(false, nowMs);
+  }
 }
 
 void PrinterCore::Scan(const uint8_t* data, size_t count) {
@@ -315,6 +322,7 @@ void PrinterCore::SetDrawerOpenIsPinLow(bool low, uint64_t nowMs) {
 
 void PrinterCore::SetPower(bool on, uint64_t nowMs) {
   Advance(nowMs);
+  powerOffAfter_ = 0;
   if (on == powerOn_) return;
   powerOn_ = on;
   if (!on) {

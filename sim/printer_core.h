@@ -55,7 +55,12 @@ class PrinterCore {
   void SetPaper(Paper paper, uint64_t nowMs);
   void SetDrawerOpen(bool open, uint64_t nowMs);
   void SetOnline(bool online, uint64_t nowMs);
+  // Switching by hand also cancels a cut that was set up.
   void SetPower(bool on, uint64_t nowMs);
+  // A power cut in the middle of a job: the power goes off as soon as `bytes` more bytes have
+  // been received; those are taken, whatever follows them is dropped. 0 cancels.
+  void SetPowerOffAfter(uint64_t bytes) { powerOffAfter_ = bytes; }
+  uint64_t PowerOffAfter() const { return powerOffAfter_; }  // bytes still to come; 0: none
   void SetDrawerOpenIsPinLow(bool low, uint64_t nowMs);
   void SetDrawerJammed(bool jammed) { drawerJammed_ = jammed; }
   void SetDrawerPin(int pin) { drawerPin_ = pin; }
@@ -130,6 +135,7 @@ class PrinterCore {
   Model model_;
   PrinterState state_;
   bool powerOn_ = true;
+  uint64_t powerOffAfter_ = 0;
   bool drawerJammed_ = false;
   int drawerPin_ = 2;
   unsigned kickDelayMs_ = 50;

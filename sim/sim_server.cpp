@@ -239,7 +239,9 @@ void SimServer::ReadLink(uint64_t now) {
   if (n > 0) {
     if (baud_ > 0) readTokens_ -= static_cast<double>(n);
     if (capture_ >= 0) WriteAll(capture_, buf, static_cast<size_t>(n));
+    const bool wasOn = core_->PowerOn();
     core_->Receive(buf, static_cast<size_t>(n), now);
+    if (wasOn && !core_->PowerOn()) interpreter_->PublishModemLines();  // cut by a byte count
   } else if (options_.tcp && (n == 0 || (errno != EAGAIN && errno != EINTR))) {
     CloseLinkClient();
   }

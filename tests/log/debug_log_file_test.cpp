@@ -1,6 +1,7 @@
 // The debug log against a real folder on the host: exact file contents, the folder rule, dated
 // files, cut lines and lines written from two threads at once.
 #include "service/debug_log.h"
+#include "service/setter_log_line.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,45 @@ TEST_F(DebugLogFileTest, WritesTheExactLinesOfAServiceObjectsLife) {
 
   EXPECT_FALSE(log.IsOn());
   log.Start("ReleaseDevice: Start \r\n");  // after the end: goes nowhere
+  EXPECT_EQ(expected, Read(log.Path()));
+}
+
+// The setters that only store their value each write their own first line, with the number as
+// given (before RecLineChars maps it) and the enabled state; other indexes write none here.
+TEST_F(DebugLogFileTest, StoringSettersWriteTheirStartLine) {
+  ASSERT_TRUE(fs::create_directory(folder_));
+  CDebugLog log(PinnedClock);
+  log.SetFolder(folder_.string());
+  ASSERT_TRUE(log.Open(DebugLogKind::POSPrinter));
+  struct Case {
+    long index, number, enabled;
+    const char* line;  // "" for none
+  };
+  const Case cases[] = {
+      {8001, 1, 1, "[9-5-7]DoAsyncMode: Start Number = 1 m_DeviceEnabled = 1 \r\n"},
+      {8007, 2, 0, "[9-5-7]DoJrnLetterQuality: Start Number = 2 m_DeviceEnabled = 0 \r\n"},
+      {8008, 40, 1, "[9-5-7]DoJrnLineChars: Start Number = 40 m_DeviceEnabled = 1 \r\n"},
+      {8009, 24, 1, "[9-5-7]DoJrnLineHeight: Start Number = 24 m_DeviceEnabled = 1 \r\n"},
+      {8010, 30, 1, "[9-5-7]DoJrnLineSpacing: Start Number = 30 m_DeviceEnabled = 1 \r\n"},
+      {8011, 512, 1, "[9-5-7]DoJrnLineWidth: Start Number = 512 m_DeviceEnabled = 1 \r\n"},
+      {8015, -1, 1, "[9-5-7]DoRecLetterQuality: Start Number = -1 m_DeviceEnabled = 1 \r\n"},
+      {8016, 48, 1, "[9-5-7]DoRecLineChars: Start Number = 48 m_DeviceEnabled = 1 \r\n"},
+      {8017, 24, 0, "[9-5-7]DoRecLineHeight: Start Number = 24 m_DeviceEnabled = 0 \r\n"},
+      {8020, 576, 1, "[9-5-7]DoRecLineWidth: Start Number = 576 m_DeviceEnabled = 1 \r\n"},
+      {8036, 4, 1, "[9-5-7]DoRotateSpecial: Start Number = 4 m_DeviceEnabled = 1 \r\n"},
+      // Their own lines elsewhere, or none at all.
+      {3, 1, 0, ""},     // DeviceEnabled
+      {11, 1, 1, ""},    // BinaryConversion
+      {8002, 437, 1, ""},  // CharacterSet
+      {8018, 30, 1, ""},   // RecLineSpacing
+      {8026, 80, 1, ""},   // SlpLineChars
+      {8039, 0, 0, ""},    // JrnCurrentCartridge
+  };
+  std::string expected;
+  for (const Case& c : cases) {
+    LogStoringSetter(log, c.index, c.number, c.enabled);
+    expected += c.line;
+  }
   EXPECT_EQ(expected, Read(log.Path()));
 }
 

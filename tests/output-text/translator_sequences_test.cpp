@@ -1,5 +1,6 @@
 // Every escape-sequence family with its bytes, from a fresh translator state.
 #include <cctype>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -83,8 +84,6 @@ const SequenceCase kCases[] = {
     // Normal.
     {"normal at line start", Defaults, "\x1B|bC\x1B|N", "1B 45 31 | 1B 61 30 1B 45 30 1B 2D 30 1B 21 40"},
     {"normal inside a line on impact", Impact, "x\x1B|N", "78 1B 45 30 1B 2D 30 1B 21 40 1B 72 30"},
-    {"normal keeps mode on unlisted line width", [](TranslationSettings& s) { s.recLineChars = 48; },
-     "x\x1B|bC\x1B|N", "78 1B 45 31 | 1B 45 30 1B 2D 30 1B 21 48"},
 
     // Feeds.
     {"three line feeds, no reset", Defaults, "\x1B|3lF", "0A 0A 0A"},
@@ -168,5 +167,56 @@ std::string CaseName(const ::testing::TestParamInfo<SequenceCase>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, TranslatorSequence, ::testing::ValuesIn(kCases), CaseName);
+
+// ESC|N in the middle of a line gives normal characters at every column setting: no emphasis,
+// underline, double or scaled size, in the printer and in what the sequences after it build on.
+TEST(TranslatorNormal, ResetsTheCharacterModeAtEveryColumnSetting)
+{
+    struct Setting {
+        int fontType;
+        long recLineChars;
+        bool thermal;
+        unsigned font;  // the ESC ! value of the line's font
+    };
+    const Setting settings[] = {
+        {0, 42, true, 0x40}, {0, 48, true, 0x40}, {0, 56, true, 0x41}, {0, 40, true, 0x40},
+        {0, 54, true, 0x41}, {0, 64, true, 0x40}, {0, 33, false, 0x40}, {1, 48, true, 0x40},
+        {1, 56, true, 0x40}, {2, 42, true, 0x41}, {2, 48, true, 0x41}, {2, 33, false, 0x41},
+    };
+    const auto hex = [](unsigned value) {
+        char cell[4];
+        std::snprintf(cell, sizeof cell, "%02X", value);
+        return std::string(cell);
+    };
+    for (const Setting& s : settings) {
+        TranslationSettings settings;
+        settings.fontType = s.fontType;
+        settings.recLineChars = s.recLineChars;
+        settings.thermal = s.thermal;
+        const std::string normal = "1B 45 30 1B 2D 30 1B 21 " + hex(s.font) +
+                                   (s.thermal ? "" : " 1B 72 30");
+        const std::string trace = "font type " + std::to_string(s.fontType) + ", " +
+                                  std::to_string(s.recLineChars) + " columns" +
+                                  (s.thermal ? "" : ", impact");
+
+        // Bold, underlined, double width and height; normal; then double width alone.
+        escpos::TranslatorState state;
+        std::string out = escpos::TranslateEscapeSequences("\x1B|bC\x1B|uC\x1B|4Cx\x1B|Ny\x1B|2Cz",
+                                                           settings, state, nullptr).bytes;
+        EXPECT_EQ(Hex(out), Hex(Bytes("1B 45 31 | 1B 2D 31 | 1B 21 " + hex(s.font | 0x38) +
+                                      " 1B 2D 31 | 78 | " + normal + " | 79 | 1B 21 " +
+                                      hex(s.font | 0x20) + " | 7A")))
+            << trace;
+
+        // Scaled by GS !; normal; then width 2 is double width, not a scale built on the old one.
+        if (!s.thermal)
+            continue;
+        out = escpos::TranslateEscapeSequences("\x1B|3hC\x1B|4vCx\x1B|Ny\x1B|2hCz", settings, state,
+                                               nullptr).bytes;
+        EXPECT_EQ(Hex(out), Hex(Bytes("1D 21 20 | 1D 21 23 | 78 | " + normal + " | 79 | 1B 21 " +
+                                      hex(s.font | 0x20) + " | 7A")))
+            << trace;
+    }
+}
 
 }  // namespace

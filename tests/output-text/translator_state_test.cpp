@@ -49,6 +49,7 @@ TEST(TranslatorColumns, WidestLineCountsDoubleWidthAndSpansCalls)
         {"tail after a line end is carried", {"x\nabcdef", "g\n"}, 7},
         {"escapes do not count", {Escaped("bC") + "ab" + Escaped("cA") + Escaped("3lF") + "\r"}, 2},
         {"line feeds by count end no line", {"ab" + Escaped("2lF") + "cd\n"}, 4},
+        {"normal ends a scaled width", {Escaped("3hC") + "ab" + Escaped("N") + "cd\n"}, 8},
     };
     for (const Case& c : cases) {
         TranslationSettings settings;

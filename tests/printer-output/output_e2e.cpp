@@ -44,6 +44,7 @@ enum : long {
   kFreezeEvents = 4,
   kPowerState = 14,
   kAsyncMode = 8001,
+  kCharacterSet = 8002,
   kCoverOpen = 8003,
   kRecEmpty = 8014,
   kFlagWhenIdle = 8005,
@@ -497,6 +498,97 @@ TEST_F(OutputE2E, ReleaseDuringAnUnansweredErrorDropsTheJobs) {
   ASSERT_TRUE(co.sink().WaitForEvent(SinkEventKind::OutputComplete, kEventWaitMs));
   EXPECT_TRUE(OfKind(co.sink().Events(), SinkEventKind::Error).empty());
   EXPECT_EQ(std::vector<std::string>{"fresh"}, Printed());
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// Synchronous output never overtakes queued asynchronous output. While a long queue is being
+// written (the port paces it to the line speed), every synchronous output call answers 113 and
+// sends nothing: no text, no setter's command, nothing buffered for a transaction, whose end is
+// refused too and leaves it open. PrintImmediate prints at once, as it is meant to. Once the
+// queue is written, synchronous output follows it.
+TEST_F(OutputE2E, SynchronousOutputWaitsForQueuedAsynchronousOutput) {
+  using Call = long (*)(ControlObject&);
+  struct Case {
+    const char* what;
+    Call call;
+  } cases[] = {
+      {"PrintNormal",
+       [](ControlObject& co) {
+         return co.CallResultCode("PrintNormal", {DispatchArg::Long(2), DispatchArg::String("sync\n")});
+       }},
+      {"DirectIO 110", [](ControlObject& co) { return PrintLine(co, "sync\n"); }},
+      {"PrintBarCode",
+       [](ControlObject& co) {
+         return co.CallResultCode("PrintBarCode",
+                                  {DispatchArg::Long(2), DispatchArg::String("490123456789"),
+                                   DispatchArg::Long(104), DispatchArg::Long(50),
+                                   DispatchArg::Long(300), DispatchArg::Long(-2),
+                                   DispatchArg::Long(-13)});
+       }},
+      {"CutPaper", [](ControlObject& co) { return co.CallResultCode("CutPaper", {DispatchArg::Long(100)}); }},
+      {"RotatePrint",
+       [](ControlObject& co) {
+         return co.CallResultCode("RotatePrint", {DispatchArg::Long(2), DispatchArg::Long(0x0102)});
+       }},
+      {"PageModePrint", [](ControlObject& co) { return co.CallResultCode("PageModePrint", {DispatchArg::Long(1)}); }},
+      {"CharacterSet setter",
+       [](ControlObject& co) {
+         co.SetPropertyNumber(kCharacterSet, 1252);
+         return co.GetPropertyNumber(kResultCode);
+       }},
+  };
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  const long characterSet = co.GetPropertyNumber(kCharacterSet);
+  co.SetPropertyNumber(kAsyncMode, 1);
+  const long firstId = co.GetPropertyNumber(kOutputId) + 1;
+  constexpr int kJobs = 150;
+  const std::string tail(400, '.');
+  std::vector<std::string> queued;
+  for (int i = 0; i < kJobs; ++i) {
+    queued.push_back("queued " + std::to_string(i) + tail);
+    ASSERT_EQ(0, PrintLine(co, queued.back() + "\n"));
+  }
+  co.SetPropertyNumber(kAsyncMode, 0);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(113, c.call(co));
+    EXPECT_EQ(113, co.GetPropertyNumber(kResultCode));
+  }
+  EXPECT_EQ(characterSet, co.GetPropertyNumber(kCharacterSet)) << "a refused setter changes nothing";
+  EXPECT_EQ(0, co.CallResultCode("PrintImmediate", {DispatchArg::Long(2), DispatchArg::String("immediate\n")}));
+  EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
+  EXPECT_EQ(113, PrintLine(co, "in transaction\n"));
+  EXPECT_EQ(113, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
+  const size_t doneBefore = OfKind(co.sink().Events(), SinkEventKind::OutputComplete).size();
+  ASSERT_LT(doneBefore, static_cast<size_t>(kJobs)) << "the queue was written before the calls";
+
+  ASSERT_TRUE(co.sink().WaitUntil(
+      [&](const std::vector<SinkEvent>& e) {
+        return OfKind(e, SinkEventKind::OutputComplete).size() >= static_cast<size_t>(kJobs);
+      },
+      60000));
+  ASSERT_TRUE(WaitForProperty(co, kState, 2));
+  // The open transaction ends now, with nothing in it; then synchronous output goes on.
+  EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
+  EXPECT_EQ(0, PrintLine(co, "after\n"));
+
+  std::vector<long> ids;
+  for (int i = 0; i < kJobs; ++i) ids.push_back(firstId + i);
+  EXPECT_EQ(ids, OfKind(co.sink().Events(), SinkEventKind::OutputComplete));
+  std::vector<std::string> printed = Printed();
+  const auto immediate = std::find(printed.begin(), printed.end(), "immediate");
+  ASSERT_NE(immediate, printed.end());
+  EXPECT_LT(immediate - printed.begin(), kJobs) << "PrintImmediate waited for the queue";
+  printed.erase(immediate);
+  queued.push_back("after");
+  EXPECT_EQ(queued, printed);
+  const std::vector<std::string> commands = g_sim.Send("get commands").data;
+  for (const std::string& command : commands) {
+    EXPECT_NE(0u, command.rfind("GS k", 0)) << "a refused barcode reached the printer";
+    EXPECT_NE(0u, command.rfind("ESC t", 0)) << "a refused setter's command reached the printer";
+  }
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 

@@ -42,13 +42,18 @@ TEST(OutputJobList, GroupsEndAtTheFirstJobWithAnOutputId) {
     SCOPED_TRACE(c.what);
     OutputJobList jobs;
     for (const OutputJob& j : c.queued) jobs.Append(j);
+    // Output is outstanding from the queuing of a group until it is finished, also while it is
+    // handed out; jobs waiting for an identifier are not.
+    EXPECT_EQ(!c.groups.empty(), jobs.HoldsGroup());
     std::vector<std::string> written;
     while (jobs.BeginPass()) {
       written.push_back(TakeGroup(jobs));
+      EXPECT_TRUE(jobs.HoldsGroup());
       jobs.FinishGroup();
     }
     EXPECT_EQ(c.groups, written);
     EXPECT_FALSE(jobs.PassActive());
+    EXPECT_FALSE(jobs.HoldsGroup());
   }
 }
 

@@ -44,7 +44,9 @@ TEST(ControlInterpreter, RejectsMalformedCommands) {
                        "set power maybe", "set pin 3", "set delay -5",   "set delay 5ms",  "set identity bad",
                        "inject",    "inject 1G",    "inject 123",       "get",            "get nothing",
                        "wait bytes 10", "wait bytes x 100", "wait drawer ajar 100", "wait soon 1 1",
-                       "frobnicate", "set model laser", "get bytes many"};
+                       "frobnicate", "set model laser", "get bytes many", "set power off after",
+                       "set power off after 0", "set power on after 5", "set power off later 5",
+                       "wait power maybe 100"};
   for (const char* line : bad) {
     Fixture f;
     const ControlReply r = f.Do(line);
@@ -84,6 +86,25 @@ TEST(ControlInterpreter, SettingsReachThePrinterAndTheLink) {
   f.link.calls.clear();
   f.Do("set power off");
   EXPECT_EQ(f.link.calls, std::vector<std::string>{"lines 00"});
+}
+
+// A power cut mid-job is set up from the control channel, shown in the state, and waited for.
+TEST(ControlInterpreter, PowerCutAfterAByteCount) {
+  Fixture f;
+  ASSERT_TRUE(f.Do("set power off after 3").error.empty());
+  EXPECT_TRUE(f.core.PowerOn());
+  EXPECT_TRUE(f.link.calls.empty()) << "the lines drop with the cut, not before";
+  EXPECT_NE(f.Do("get state").data.at(0).find("power=on cutafter=3 "), std::string::npos);
+  const ControlReply wait = f.Do("wait power off 1000");
+  ASSERT_TRUE(wait.until);
+  EXPECT_FALSE(wait.until());
+  const std::vector<uint8_t> bytes{'a', 'b', 'c', 'd'};
+  f.core.Receive(bytes.data(), bytes.size(), 0);
+  EXPECT_TRUE(wait.until());
+  EXPECT_NE(f.Do("get state").data.at(0).find("power=off cutafter=0 "), std::string::npos);
+  EXPECT_EQ(f.Do("get count").data, std::vector<std::string>{"3"});
+  ASSERT_TRUE(f.Do("set power on").error.empty());
+  EXPECT_TRUE(f.Do("wait power on 1000").until());
 }
 
 TEST(ControlInterpreter, ReportsWhatWasPrintedAndReceived) {

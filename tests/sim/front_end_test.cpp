@@ -153,6 +153,39 @@ TEST_F(PtyPrinter, AStalledPrinterBlocksTheWriterUntilItReadsAgain) {
   EXPECT_TRUE(control_.Do("wait bytes " + std::to_string(written) + " 5000", 10000));
 }
 
+// A printer slower than the host's line: it takes the bytes no faster than its own speed, however
+// fast they were written, and all of them in the end. (An upper bound only: a slow machine makes
+// the count smaller, never larger.)
+TEST_F(PtyPrinter, ASlowPrinterReadsNoFasterThanItsLine) {
+  ASSERT_TRUE(control_.Do("set baud 2400"));  // 240 bytes a second
+  const Bytes text(2000, 'x');
+  const auto start = Clock::now();
+  ASSERT_TRUE(WriteAllFor(port_, text));
+  usleep(500 * 1000);
+  const unsigned long count = std::stoul(control_.Value("get count"));
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  EXPECT_LE(count, static_cast<unsigned long>(240 * seconds) + 64) << "after " << seconds << " s";
+  ASSERT_TRUE(control_.Do("set baud 0"));
+  EXPECT_TRUE(control_.Do("wait bytes 2000 5000", 10000));
+}
+
+// The power cut set up by a byte count comes in the middle of the job; the modem lines drop with
+// it, and the printer comes back when switched on.
+TEST_F(PtyPrinter, PowerDropsMidJobAfterAByteCount) {
+  ASSERT_TRUE(control_.Do("set power off after 6"));
+  ASSERT_TRUE(WriteAllFor(port_, {'a', 'b', 0x0A, 'c', 'd', 'e', 'f', 0x0A}));
+  ASSERT_TRUE(control_.Do("wait power off 5000", 10000));
+  EXPECT_EQ(control_.Value("get count"), "6");
+  EXPECT_EQ(control_.Send("get printed").data, std::vector<std::string>{"ab"});
+  const Bytes lines = ReadFile(dir_ + "/modem");
+  EXPECT_EQ(std::string(lines.begin(), lines.end()), "0x0\n");
+  ASSERT_TRUE(WriteAllFor(port_, {0x10, 0x04, 0x01}));
+  EXPECT_TRUE(ReadFor(port_, 1, 300).empty()) << "switched off: silent";
+  ASSERT_TRUE(control_.Do("set power on"));
+  ASSERT_TRUE(WriteAllFor(port_, {0x10, 0x04, 0x01}));
+  EXPECT_EQ(ReadFor(port_, 1), Bytes{0x16});
+}
+
 TEST_F(PtyPrinter, ModemLinesFollowTheSettingsAndThePower) {
   struct Step {
     const char* line;

@@ -308,6 +308,47 @@ TEST(PrinterCore, RepliesWaitForTheWire) {
   EXPECT_EQ(p.Settle(50), kPidReply);
 }
 
+// A power cut set up by a byte count lands inside a job, whatever chunks the bytes come in: the
+// bytes before it are taken, the rest of the job is lost with the power, and nothing answers.
+TEST(PrinterCore, PowerCutsOutAfterTheGivenByteCount) {
+  const std::string job = "first line\nsecond line\n";  // the cut comes inside "second"
+  struct Case {
+    const char* what;
+    std::vector<size_t> chunks;
+  } cases[] = {
+      {"one chunk", {job.size()}},
+      {"the cut at a chunk's end", {14, job.size() - 14}},
+      {"byte by byte", std::vector<size_t>(job.size(), 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Printer p;
+    p.core.SetPowerOffAfter(14);
+    EXPECT_EQ(p.core.PowerOffAfter(), 14u);
+    size_t at = 0;
+    for (size_t n : c.chunks) {
+      p.core.Receive(reinterpret_cast<const uint8_t*>(job.data()) + at, n, p.now);
+      at += n;
+    }
+    EXPECT_FALSE(p.core.PowerOn());
+    EXPECT_EQ(p.core.ReceivedCount(), 14u);
+    EXPECT_EQ(p.core.PrintedLines(), std::vector<std::string>{"first line"});
+    EXPECT_EQ(p.core.CurrentLine(), "");
+    EXPECT_EQ(p.Send(kStatus1), Bytes{}) << "switched off: silent";
+    EXPECT_EQ(p.core.PowerOffAfter(), 0u);
+    p.core.SetPower(true, p.now);
+    p.Send({'x', 0x0A});
+    EXPECT_EQ(p.core.PrintedLines(), (std::vector<std::string>{"first line", "x"}));
+  }
+  // Switching by hand cancels a cut not yet reached.
+  Printer p;
+  p.core.SetPowerOffAfter(5);
+  p.core.SetPower(true, p.now);
+  p.Send({'a', 'b', 'c', 'd', 'e', 'f', 0x0A});
+  EXPECT_TRUE(p.core.PowerOn());
+  EXPECT_EQ(p.core.PrintedLines(), std::vector<std::string>{"abcdef"});
+}
+
 TEST(PrinterCore, TextIsCollectedPerLine) {
   Printer p;
   p.Send({'a', 'b', 0x0A, 0x0A, 'c', 0x1B, 0x64, 0x03, 0x1B, 0x64, 0x03, 'd', 0x0D, 0x0A, 'e', 0x1D, 0x56, 0x42,
