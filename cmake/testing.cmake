@@ -1,14 +1,15 @@
 # Test helpers shared by every folder's tests.
-#   add_host_gtest(name SOURCES a.cpp ... LIBS lib ...)   native tree, sanitizers on
+#   add_host_gtest(name SOURCES a.cpp ... LIBS lib ...)   native tree, sanitizers on, each case
+#                                                         its own ctest entry
 #   add_wine_gtest(name SOURCES a.cpp ... LIBS lib ... [PROPERTIES prop value ...])
-#                                                         win64 tree, each case run under Wine;
-#                                                         PROPERTIES go to every case (e.g.
+#                                                         win64 tree, the whole program as one
+#                                                         Wine run; PROPERTIES go to it (e.g.
 #                                                         RESOURCE_LOCK for shared machine state)
 #   add_portable_gtest(name SOURCES a.cpp ... LIBS lib ...)
-#                                                         portable cases: name natively (each case
-#                                                         its own entry) and name_wine, the whole
-#                                                         program as one Wine run
-# Cases are listed at test time (PRE_TEST), so building never needs Wine.
+#                                                         portable cases: name natively and
+#                                                         name_wine under Wine
+# Native cases are listed at test time (PRE_TEST). Under Wine a program start costs more than
+# most cases take, so each program runs once; gtest names the cases that failed in its output.
 function(add_host_gtest name)
   if(NOT TREE STREQUAL "host")
     return()
@@ -26,26 +27,17 @@ function(add_wine_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
-  set(extra)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
+           WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
   if(T_PROPERTIES)
-    set(extra PROPERTIES ${T_PROPERTIES})
+    set_tests_properties(${name} PROPERTIES ${T_PROPERTIES})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                       WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${extra})
 endfunction()
 
-# Portable cases touch no shared state, so under Wine one process runs them all: a Wine start
-# costs more than most of these cases. gtest names the failing cases in the entry's output.
 function(add_portable_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_host_gtest(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
-  if(NOT TREE STREQUAL "win64")
-    return()
-  endif()
-  add_executable(${name}_wine ${T_SOURCES})
-  target_link_libraries(${name}_wine PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
-  add_test(NAME ${name}_wine COMMAND ${name}_wine --gtest_brief=1
-           WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  add_wine_gtest(${name}_wine SOURCES ${T_SOURCES} LIBS ${T_LIBS})
 endfunction()
 
 # Each service-object library keeps its open ports in a table of four slots shared by every

@@ -78,8 +78,8 @@ TEST_P(ServiceObjectOpen, OpensAndReportsItsVersion) {
 
   ControlObject co(cls_);
   OpenReport r = co.Open(alias_);
-  EXPECT_EQ(kOposSuccess, r.openServiceResult);
-  EXPECT_EQ(kOposSuccess, r.result) << OpenStepName(r.step);
+  ASSERT_EQ(kOposSuccess, r.openServiceResult);
+  ASSERT_EQ(kOposSuccess, r.result) << OpenStepName(r.step);
   EXPECT_EQ(1014001, r.serviceObjectVersion);
   if (std::string(lib_->transport) != "com") {
     EXPECT_EQ(112, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
