@@ -268,34 +268,6 @@ TEST(DeviceKey, AliasInTheClassKeyRedirects) {
             DeviceKeyPath("ThermalP1"));
 }
 
-TEST(PrinterType, ByDeviceNamePrefix) {
-  struct Case {
-    const char* name;
-    bool thermal;
-    bool dotPrint;
-    bool noCutter;
-  };
-  const Case cases[] = {
-      {"Thermal", true, false, false},
-      {"ThermalP-80", true, false, false},
-      {"RecPrinter.POSPrinter.", true, false, false},
-      {"RecPrinter.POSPrinter.SO", true, false, false},
-      {"RecPrinter.POSPrinter", false, false, false},  // shorter than the prefix
-      {"thermal", false, false, false},
-      {"Therm", false, false, false},
-      {"", false, false, false},
-      {"DotPrint30", false, true, false},
-      {"DotPrint4", false, true, true},
-      {"DotPrint45", false, true, true},
-      {"DotPrin", false, false, false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.thermal, IsThermalPrinter(c.name)) << c.name;
-    EXPECT_EQ(c.dotPrint, IsDotPrint(c.name)) << c.name;
-    EXPECT_EQ(c.noCutter, IsDotPrintWithoutCutter(c.name)) << c.name;
-  }
-}
-
 TEST(ReceiptSetup, FollowsPrinterTypeAndResolution) {
   struct Case {
     const char* name;

@@ -1,6 +1,6 @@
-#include "transport/serial/reply_router.h"
+#include "transport/port/reply_router.h"
 
-namespace serial {
+namespace ports {
 
 void ReplyRouter::Expire(uint32_t nowMs) {
   int keep = 0;
@@ -65,4 +65,4 @@ void ReplyRouter::Reset() {
   mailCount_ = 0;
 }
 
-}  // namespace serial
+}  // namespace ports

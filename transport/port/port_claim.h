@@ -1,19 +1,19 @@
-// Claim-time checks: the status probe, the identity handshake and the start of the status thread.
+#pragma once
+// CPort: the claim-time checks (status probe and identity handshake) and the start of the
+// status thread.
 #include <cstring>
 
-#include "transport/protocol/drawer_sensor.h"
+#include "transport/port/connection.h"
+#include "transport/port/port.h"
 #include "transport/protocol/identity.h"
 #include "transport/protocol/status_bytes.h"
-#include "transport/serial/serial_port.h"
 
-namespace {
-const uint8_t kNul[1] = {0x00};
-const uint8_t kDrawerQuery[3] = {0x10, 0x04, 0x01};
-
-void RandomBytes(uint8_t* out, size_t n) {
+namespace ports {
+inline void RandomBytes(uint8_t* out, size_t n) {
   LARGE_INTEGER t;
   QueryPerformanceCounter(&t);
-  uint64_t x = static_cast<uint64_t>(t.QuadPart) ^ (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^
+  uint64_t x = static_cast<uint64_t>(t.QuadPart) ^
+               (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^
                static_cast<uint64_t>(GetTickCount()) ^ reinterpret_cast<uintptr_t>(out);
   for (size_t i = 0; i < n; ++i) {
     x ^= x << 13;
@@ -22,9 +22,10 @@ void RandomBytes(uint8_t* out, size_t n) {
     out[i] = static_cast<uint8_t>(x >> 24);
   }
 }
-}  // namespace
+}  // namespace ports
 
-int CSerialPort::Claim(unsigned long timeoutMs) {
+template <class Line>
+int CPort<Line>::Claim(unsigned long timeoutMs) {
   m_bOffline = 0;
   m_bCoverOpen = 0;
   m_bPaperEnd = 0;
@@ -55,14 +56,11 @@ int CSerialPort::Claim(unsigned long timeoutMs) {
   m_bThreadStarted = 0;
   m_nCarry = 0;
   m_nPendingDrawer = -1;
-  m_hThreadExit = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  m_bStatusThreadRunning = 1;   // from here on the status thread is the port's reader
+  m_bStatusThreadRunning = 1;   // from here on the status thread is the connection's reader
   DWORD id = 0;
-  m_pStatusThread = CreateThread(nullptr, 0, &CSerialPort::StatusThread, this, 0, &id);
+  m_pStatusThread = CreateThread(nullptr, 0, &CPort::StatusThread, this, 0, &id);
   if (m_pStatusThread == nullptr) {
     m_bStatusThreadRunning = 0;
-    CloseHandle(m_hThreadExit);
-    m_hThreadExit = nullptr;
     ReleaseSideMark();
     return 111;
   }
@@ -72,9 +70,13 @@ int CSerialPort::Claim(unsigned long timeoutMs) {
   return 0;
 }
 
-int CSerialPort::Check() { return IsThermal() ? CheckThermal() : CheckOther(); }
+template <class Line>
+int CPort<Line>::Check() {
+  return IsThermal() ? CheckThermal() : CheckOther();
+}
 
-int CSerialPort::CheckThermal() {
+template <class Line>
+int CPort<Line>::CheckThermal() {
   const DWORD start = GetTickCount();
   // Bytes collect over the passes of this check, and every probe sent is answered by three
   // replies: the newest probe's replies are the last three once all that were asked for are
@@ -92,11 +94,9 @@ int CSerialPort::CheckThermal() {
       if (escpos::IsStatusReplyByte(buf[i])) ++replies;
     n += got;
   };
-  auto complete = [&] {
-    return replies >= 3 * sent || (sent == 1 && n == 3);
-  };
+  auto complete = [&] { return replies >= 3 * sent || (sent == 1 && n == 3); };
   for (;;) {
-    if (GetTickCount() - start > 2000) return 112;
+    if (GetTickCount() - start > 2000) return Line::kNoAnswerCode;
     if (Write(escpos::kClaimProbe, sizeof escpos::kClaimProbe)) ++sent;
     Sleep(100);
     collect();
@@ -107,7 +107,7 @@ int CSerialPort::CheckThermal() {
     if (sent == 0 || !complete()) continue;
     const escpos::ProbeReply reply = escpos::DecodeClaimProbeReply(buf, n);
     if (reply.verdict == escpos::ProbeVerdict::Incomplete) continue;
-    m_bCtsOffAtClaim = LineCtsOn() ? 0 : 1;
+    Slot().line.NoteClaimSignals();
     if (reply.verdict == escpos::ProbeVerdict::CoverOpen) return 201;
     if (reply.verdict == escpos::ProbeVerdict::PaperEnd) return 203;
     if (reply.drawerPinLow >= 0) m_DrawerState = reply.drawerPinLow;
@@ -115,12 +115,14 @@ int CSerialPort::CheckThermal() {
   }
 }
 
-int CSerialPort::CheckOther() {
-  // A drawer beside a printer of this process asks nothing: the printer side reads the port,
-  // and the drawer takes the state from it.
+template <class Line>
+int CPort<Line>::CheckOther() {
+  static const uint8_t kNul[1] = {0x00};
+  // A drawer beside a printer of this process asks nothing: the printer side reads the
+  // connection, and the drawer takes the state from it.
   if (IsDrawerSide() && m_pPrinter != nullptr) return 0;
   if (!Write(kNul, sizeof kNul)) return 0;
-  Write(kDrawerQuery, sizeof kDrawerQuery);
+  Write(escpos::kPrinterStatusRequest, sizeof escpos::kPrinterStatusRequest);
   Sleep(100);
   uint8_t buf[256];
   int n = Read(buf, sizeof buf);
@@ -136,9 +138,10 @@ int CSerialPort::CheckOther() {
   return 0;
 }
 
-int CSerialPort::KALDO_ID_Chick() {
+template <class Line>
+int CPort<Line>::KALDO_ID_Chick() {
   uint8_t random[escpos::kIdentityRandomSize];
-  RandomBytes(random, sizeof random);
+  ports::RandomBytes(random, sizeof random);
   const escpos::IdentityChallenge challenge = escpos::MakeIdentityChallenge(random);
   const escpos::IdentityAnswer expected = escpos::ExpectedIdentityAnswer(challenge);
   if (!Write(challenge.data(), static_cast<long>(challenge.size()))) return 106;

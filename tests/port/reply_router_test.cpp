@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "transport/serial/reply_router.h"
+#include "transport/port/reply_router.h"
 
-using serial::ReplyOwner;
-using serial::ReplyRouter;
+using ports::ReplyOwner;
+using ports::ReplyRouter;
 
 namespace {
 

@@ -1,5 +1,6 @@
-// CSerialPort end to end: the Windows build under Wine, against the simulated printer on a
-// pseudo-terminal linked to a COM port (tests/support/run_sim_e2e.sh sets the printer up and tells where).
+// The port contract end to end, once per line class: the Windows build under Wine against the
+// simulated printer (tests/support/run_sim_e2e.sh starts it and tells where). The rig header,
+// chosen by the build, names the port type and how the printer is reached.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -14,9 +15,8 @@
 #include "sim/sim_control.h"
 #include "transport/protocol/drawer_sensor.h"
 #include "transport/protocol/status_read.h"
-#include "transport/serial/line_settings.h"
-#include "transport/serial/port_table.h"
-#include "transport/serial/serial_port.h"
+#include "transport/port/connection.h"
+#include PORT_RIG_HEADER
 
 // The service objects as the port sees them.
 class CPOSPrinter {
@@ -37,10 +37,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 escpos::sim::SimControl g_sim;
 
-std::string ComName() {
-  const char* p = std::getenv("ESCPOS_SIM_PORT");
-  return p ? p : "";
-}
+using rig::TestPort;
 
 // Polls `done` every 20 ms for at most `ms`: bounds every wait of these tests.
 bool WaitFor(const std::function<bool()>& done, DWORD ms) {
@@ -77,18 +74,18 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // One service object's port: sets the pointers as its ClaimDevice does and runs the InitPort
 // loop for up to `ms`.
-bool Open(CSerialPort& port, const char* deviceName, CPOSPrinter* printer, CCashDrawer* drawer,
-          DWORD ms = 3000, int baudCode = 10) {
+bool Open(TestPort& port, const char* deviceName, CPOSPrinter* printer, CCashDrawer* drawer,
+          DWORD ms = 3000, int speedCode = rig::kFastSpeed) {
   port.m_strDeviceName = deviceName;
   port.m_pPrinter = printer;
   port.m_pDrawer = drawer;
   port.m_nDrawerClose = 1;
-  return WaitFor([&] { return port.InitPort(ComName().c_str(), baudCode, 0, 1) == 1; }, ms);
+  return WaitFor([&] { return port.InitPort(rig::Address(speedCode)) == 1; }, ms);
 }
 
-bool ClaimPrinter(CSerialPort& port, CPOSPrinter& so, const char* name = "Thermal",
-                  int baudCode = 10) {
-  if (!Open(port, name, &so, nullptr, 3000, baudCode)) return false;
+bool ClaimPrinter(TestPort& port, CPOSPrinter& so, const char* name = "Thermal",
+                  int speedCode = rig::kFastSpeed) {
+  if (!Open(port, name, &so, nullptr, 3000, speedCode)) return false;
   if (port.Claim(3000) != 0) {
     port.ClosePort();
     return false;
@@ -99,7 +96,7 @@ bool ClaimPrinter(CSerialPort& port, CPOSPrinter& so, const char* name = "Therma
 // Writes in a thread of its own until stopped: printing going on while something else happens.
 class BackgroundPrint {
  public:
-  explicit BackgroundPrint(CSerialPort& port) : port_(port) {
+  explicit BackgroundPrint(TestPort& port) : port_(port) {
     thread_ = CreateThread(nullptr, 0, &BackgroundPrint::Run, this, 0, nullptr);
   }
   ~BackgroundPrint() { Stop(); }
@@ -124,13 +121,13 @@ class BackgroundPrint {
     }
     return 0;
   }
-  CSerialPort& port_;
+  TestPort& port_;
   HANDLE thread_ = nullptr;
   volatile LONG stop_ = 0;
   volatile LONG written_ = 0;
 };
 
-class SerialPortE2E : public ::testing::Test {
+class PortContract : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(g_sim.Connected());
@@ -144,12 +141,12 @@ class SerialPortE2E : public ::testing::Test {
 
 // ---- output ----
 
-TEST_F(SerialPortE2E, EveryByteValueAndA32KBlockArriveWholeAndInOrderAtReadingSpeed) {
+TEST_F(PortContract, EveryByteValueAndA32KBlockArriveWholeAndInOrderAtReadingSpeed) {
   CPOSPrinter so;
-  CSerialPort port;
-  // The printer takes the bytes at the speed of a 38400 baud line, and so is the port set.
-  ASSERT_TRUE(g_sim.Do("set baud 38400"));
-  ASSERT_TRUE(ClaimPrinter(port, so, "Thermal", 8));
+  TestPort port;
+  // The printer takes the bytes at the speed of a slow line, and so is the port set.
+  ASSERT_TRUE(g_sim.Do(std::string("set baud ") + rig::kSlowSimBaud));
+  ASSERT_TRUE(ClaimPrinter(port, so, "Thermal", rig::kSlowSpeed));
 
   Bytes image = {0x1D, 0x76, 0x30, 0x00, 0x20, 0x00, 0x08, 0x00};   // raster, 32 x 8 bytes
   for (int v = 0; v < 256; ++v) image.push_back(static_cast<uint8_t>(v));
@@ -178,14 +175,14 @@ TEST_F(SerialPortE2E, EveryByteValueAndA32KBlockArriveWholeAndInOrderAtReadingSp
 }
 
 DWORD WINAPI WriteBig(LPVOID p) {
-  auto* port = static_cast<CSerialPort*>(p);
+  auto* port = static_cast<TestPort*>(p);
   static Bytes big(512 * 1024, 'x');
   return static_cast<DWORD>(port->Write(big.data(), static_cast<long>(big.size())));
 }
 
-TEST_F(SerialPortE2E, StalledPrinterFailsTheWriteAndTheNextPrintGoesThrough) {
+TEST_F(PortContract, StalledPrinterFailsTheWriteAndTheNextPrintGoesThrough) {
   CPOSPrinter so;
-  CSerialPort port;
+  TestPort port;
   ASSERT_TRUE(ClaimPrinter(port, so));
   ASSERT_TRUE(g_sim.Do("set stall on"));
   HANDLE t = CreateThread(nullptr, 0, WriteBig, &port, 0, nullptr);
@@ -216,13 +213,13 @@ struct ClaimCase {
   int result;
 };
 
-TEST_F(SerialPortE2E, ClaimOutcomes) {
+TEST_F(PortContract, ClaimOutcomes) {
   const ClaimCase cases[] = {
       {"healthy thermal", "Thermal", {}, 0},
       {"healthy, other thermal name", "RecPrinter.POSPrinter.T1", {}, 0},
       {"cover open", "Thermal", {"set cover open"}, 201},
       {"paper end", "Thermal", {"set paper end"}, 203},
-      {"silent", "Thermal", {"set power off"}, 112},
+      {"silent", "Thermal", {"set power off"}, rig::kSilentClaim},
       {"wrong identity answer", "Thermal", {"set identity wrong"}, 106},
       {"no identity answer", "Thermal", {"set identity none"}, 106},
       {"stale status bytes in front of every reply", "Thermal", {"set prefix 14000F00"}, 0},
@@ -240,7 +237,7 @@ TEST_F(SerialPortE2E, ClaimOutcomes) {
     SetUp();
     for (const char* cmd : c.setup) ASSERT_TRUE(g_sim.Do(cmd)) << cmd;
     CPOSPrinter so;
-    CSerialPort port;
+    TestPort port;
     ASSERT_TRUE(Open(port, c.deviceName, &so, nullptr)) << c.what;
     EXPECT_EQ(port.Claim(3000), c.result) << c.what;
     port.ClosePort();
@@ -252,15 +249,15 @@ TEST_F(SerialPortE2E, ClaimOutcomes) {
 struct StatusStep {
   const char* command;
   const char* flag;
-  std::function<int(const CSerialPort&)> value;
+  std::function<int(const TestPort&)> value;
   int expected;
 };
 
-void RunStatusSteps(CSerialPort& port, CPOSPrinter& so) {
-  const auto cover = [](const CSerialPort& p) { return int(p.m_bCoverOpen); };
-  const auto paper = [](const CSerialPort& p) { return int(p.m_bPaperEnd); };
-  const auto drawer = [](const CSerialPort& p) { return int(p.m_DrawerState); };
-  const auto power = [](const CSerialPort& p) { return int(p.m_bPowerOff); };
+void RunStatusSteps(TestPort& port, CPOSPrinter& so) {
+  const auto cover = [](const TestPort& p) { return int(p.m_bCoverOpen); };
+  const auto paper = [](const TestPort& p) { return int(p.m_bPaperEnd); };
+  const auto drawer = [](const TestPort& p) { return int(p.m_DrawerState); };
+  const auto power = [](const TestPort& p) { return int(p.m_bPowerOff); };
   const StatusStep steps[] = {
       {"set cover open", "cover", cover, 1},      {"set cover closed", "cover", cover, 0},
       {"set paper end", "paper", paper, 1},       {"set paper ok", "paper", paper, 0},
@@ -289,17 +286,17 @@ void RunStatusSteps(CSerialPort& port, CPOSPrinter& so) {
   EXPECT_EQ(port.GetStatus(), 0);
 }
 
-TEST_F(SerialPortE2E, StatusChangesReachThePortFlags) {
+TEST_F(PortContract, StatusChangesReachThePortFlags) {
   CPOSPrinter so;
-  CSerialPort port;
+  TestPort port;
   ASSERT_TRUE(ClaimPrinter(port, so));
   RunStatusSteps(port, so);
   port.ClosePort();
 }
 
-TEST_F(SerialPortE2E, StatusChangesReachThePortFlagsWhilePrinting) {
+TEST_F(PortContract, StatusChangesReachThePortFlagsWhilePrinting) {
   CPOSPrinter so;
-  CSerialPort port;
+  TestPort port;
   ASSERT_TRUE(ClaimPrinter(port, so));
   BackgroundPrint printing(port);
   RunStatusSteps(port, so);
@@ -311,7 +308,7 @@ TEST_F(SerialPortE2E, StatusChangesReachThePortFlagsWhilePrinting) {
 // Line noise in front of a status block, or a block that lost bytes on the line, must not take
 // the next block with it: the change that block reports still reaches the flags (the printer
 // sends no block again until the next change).
-TEST_F(SerialPortE2E, GarbledStatusBytesDoNotHideTheNextChange) {
+TEST_F(PortContract, GarbledStatusBytesDoNotHideTheNextChange) {
   struct Case { const char* what; const char* garbage; } const cases[] = {
       {"a stray byte", "10"},
       {"a block short of its last byte", "140000"},
@@ -319,7 +316,7 @@ TEST_F(SerialPortE2E, GarbledStatusBytesDoNotHideTheNextChange) {
   for (const auto& c : cases) {
     SetUp();
     CPOSPrinter so;
-    CSerialPort port;
+    TestPort port;
     ASSERT_TRUE(ClaimPrinter(port, so)) << c.what;
     // Automatic status back is on once its first block has arrived.
     ASSERT_TRUE(WaitFor([&] { return port.m_bOffline == 0; }, 10000)) << c.what;
@@ -331,9 +328,9 @@ TEST_F(SerialPortE2E, GarbledStatusBytesDoNotHideTheNextChange) {
   }
 }
 
-TEST_F(SerialPortE2E, EveryProcessIdReplyIsNoticed) {
+TEST_F(PortContract, EveryProcessIdReplyIsNoticed) {
   CPOSPrinter so;
-  CSerialPort port;
+  TestPort port;
   ASSERT_TRUE(ClaimPrinter(port, so));
   port.m_bFastPoll = 1;
   const Bytes text = Text("transaction line\n");
@@ -348,15 +345,13 @@ TEST_F(SerialPortE2E, EveryProcessIdReplyIsNoticed) {
 }
 
 // A drawer alone on the port waits for its sensor reply as long as the line speed needs.
-TEST_F(SerialPortE2E, DrawerAloneReadsItsSensorAtEverySpeed) {
-  struct Case { int baudCode; const char* simBaud; } const cases[] = {
-      {3, "1200"}, {4, "2400"}, {6, "9600"}, {10, "115200"}};
-  for (const auto& c : cases) {
+TEST_F(PortContract, DrawerAloneReadsItsSensorAtEverySpeed) {
+  for (const rig::SpeedCase& c : rig::kSpeeds) {
     SetUp();
     ASSERT_TRUE(g_sim.Do(std::string("set baud ") + c.simBaud));
     CCashDrawer dso;
-    CSerialPort drawer;
-    ASSERT_TRUE(Open(drawer, "Standard", nullptr, &dso, 3000, c.baudCode)) << c.simBaud;
+    TestPort drawer;
+    ASSERT_TRUE(Open(drawer, "Standard", nullptr, &dso, 3000, c.code)) << c.simBaud;
     ASSERT_EQ(drawer.Claim(1000), 0) << c.simBaud;
     for (const bool open : {true, false}) {
       ASSERT_TRUE(g_sim.Do(open ? "set drawer open" : "set drawer closed"));
@@ -374,7 +369,7 @@ TEST_F(SerialPortE2E, DrawerAloneReadsItsSensorAtEverySpeed) {
 int TryInitInOtherProcess(const char* deviceName) {
   char exe[MAX_PATH];
   GetModuleFileNameA(nullptr, exe, sizeof exe);
-  std::string cmd = std::string("\"") + exe + "\" --try-init " + ComName() + " " + deviceName;
+  std::string cmd = std::string("\"") + exe + "\" --try-init " + deviceName;
   STARTUPINFOA si;
   ZeroMemory(&si, sizeof si);
   si.cb = sizeof si;
@@ -389,15 +384,15 @@ int TryInitInOtherProcess(const char* deviceName) {
   return static_cast<int>(code);
 }
 
-TEST_F(SerialPortE2E, SecondClaimantOfASideIsRefusedWhileTheFirstPrints) {
+TEST_F(PortContract, SecondClaimantOfASideIsRefusedWhileTheFirstPrints) {
   CPOSPrinter so, so2;
   CCashDrawer dso, dso2;
-  CSerialPort printer, drawer;
+  TestPort printer, drawer;
   ASSERT_TRUE(ClaimPrinter(printer, so));
   ASSERT_TRUE(Open(drawer, "Standard", nullptr, &dso));
   ASSERT_EQ(drawer.Claim(1000), 0);
 
-  CSerialPort printer2, drawer2;
+  TestPort printer2, drawer2;
   EXPECT_FALSE(Open(printer2, "Thermal", &so2, nullptr, 500));
   EXPECT_FALSE(Open(drawer2, "Standard", nullptr, &dso2, 500));
   EXPECT_EQ(printer.m_pDrawer, &dso) << "the refused claimant changed nothing";
@@ -421,7 +416,7 @@ TEST_F(SerialPortE2E, SecondClaimantOfASideIsRefusedWhileTheFirstPrints) {
 // A process that ended while it held the port leaves its entry in the table that every process
 // shares, and its process id goes to a process started later, which never opened the port: the
 // entry holds the port no more, and a claim takes the port.
-TEST_F(SerialPortE2E, AnEntryLeftByAnEndedProcessDoesNotHoldThePortWhenItsIdIsReused) {
+TEST_F(PortContract, AnEntryLeftByAnEndedProcessDoesNotHoldThePortWhenItsIdIsReused) {
   char exe[MAX_PATH];
   GetModuleFileNameA(nullptr, exe, sizeof exe);
   std::string cmd = std::string("\"") + exe + "\" --idle";
@@ -433,11 +428,10 @@ TEST_F(SerialPortE2E, AnEntryLeftByAnEndedProcessDoesNotHoldThePortWhenItsIdIsRe
                              &later));
   // The entry as the ended owner left it, under the id that the later process now has. Other
   // suites' processes share the table: take a free slot as InitPort does.
-  serial::SharedComPortTable& t = serial::Shared();
-  const LONG com = serial::ComNumberOf(ComName());
-  int slot = -1;
-  for (int s = 0; s < serial::kSlots && slot < 0; ++s)
-    if (InterlockedCompareExchange(&t.comNumber[s], com, 0) == 0) slot = s;
+  ports::SharedTable& t = ports::TableOf<rig::TestLine>();
+  std::string key;
+  ASSERT_TRUE(rig::TestLine::KeyOf(rig::Address(), &key));
+  const int slot = ports::TakeSlot(t, key.c_str());
   EXPECT_GE(slot, 0) << "no free slot";
   if (slot >= 0) {
     const LONG pid = static_cast<LONG>(later.dwProcessId);
@@ -445,14 +439,10 @@ TEST_F(SerialPortE2E, AnEntryLeftByAnEndedProcessDoesNotHoldThePortWhenItsIdIsRe
     InterlockedExchange(&t.ownerPid[slot], pid);
 
     CPOSPrinter so;
-    CSerialPort port;
+    TestPort port;
     EXPECT_TRUE(Open(port, "Thermal", &so, nullptr, 1000));
     port.ClosePort();
-    if (t.comNumber[slot] == com && t.ownerPid[slot] == pid) {
-      InterlockedExchange(&t.printerInUse[slot], 0);
-      InterlockedExchange(&t.ownerPid[slot], 0);
-      InterlockedExchange(&t.comNumber[slot], 0);
-    }
+    if (t.state[slot] == 2 && key == t.key[slot] && t.ownerPid[slot] == pid) ports::FreeSlot(t, slot);
   }
   TerminateProcess(later.hProcess, 0);
   WaitForSingleObject(later.hProcess, 30000);
@@ -462,7 +452,20 @@ TEST_F(SerialPortE2E, AnEntryLeftByAnEndedProcessDoesNotHoldThePortWhenItsIdIsRe
 
 // The drawer asks for its sensor while the printer's status thread reads the same port: the
 // reply must reach the drawer every time.
-void DrawerReadsItsSensor(CSerialPort& drawer, CCashDrawer& dso, int expectOpen) {
+// Entries of this process for the rig's connection in the table that holds its in-use marks.
+int ConnectionsOfThisProcess() {
+  std::string key;
+  if (!rig::TestLine::KeyOf(rig::Address(), &key)) return -1;
+  const ports::SharedTable& t = ports::TableOf<rig::TestLine>();
+  int n = 0;
+  for (int s = 0; s < ports::kSlots; ++s)
+    if (t.state[s] == 2 && key == t.key[s] &&
+        t.ownerPid[s] == static_cast<LONG>(GetCurrentProcessId()))
+      ++n;
+  return n;
+}
+
+void DrawerReadsItsSensor(TestPort& drawer, CCashDrawer& dso, int expectOpen) {
   static const uint8_t query[3] = {0x10, 0x04, 0x01};
   for (int round = 0; round < 5; ++round) {
     ASSERT_EQ(drawer.Write(query, sizeof query), 1);
@@ -475,17 +478,17 @@ void DrawerReadsItsSensor(CSerialPort& drawer, CCashDrawer& dso, int expectOpen)
   }
 }
 
-TEST_F(SerialPortE2E, PrinterAndDrawerShareOnePortAndLeaveInEitherOrder) {
+TEST_F(PortContract, PrinterAndDrawerShareOnePortAndLeaveInEitherOrder) {
   for (const bool printerLeavesFirst : {true, false}) {
     SCOPED_TRACE(printerLeavesFirst ? "printer leaves first" : "drawer leaves first");
     SetUp();
     CPOSPrinter so;
     CCashDrawer dso;
-    CSerialPort printer, drawer;
+    TestPort printer, drawer;
     ASSERT_TRUE(ClaimPrinter(printer, so));
     ASSERT_TRUE(Open(drawer, "Standard", nullptr, &dso));
     ASSERT_EQ(drawer.Claim(1000), 0);
-    EXPECT_EQ(drawer.m_hPort, printer.m_hPort) << "joined, not opened again";
+    EXPECT_EQ(ConnectionsOfThisProcess(), 1) << "joined, not opened again";
     EXPECT_EQ(drawer.m_pPrinter, &so);
     EXPECT_EQ(printer.m_pDrawer, &dso);
 
@@ -494,8 +497,8 @@ TEST_F(SerialPortE2E, PrinterAndDrawerShareOnePortAndLeaveInEitherOrder) {
     ASSERT_TRUE(g_sim.Do("set drawer closed"));
     DrawerReadsItsSensor(drawer, dso, 0);
 
-    CSerialPort& leaving = printerLeavesFirst ? printer : drawer;
-    CSerialPort& staying = printerLeavesFirst ? drawer : printer;
+    TestPort& leaving = printerLeavesFirst ? printer : drawer;
+    TestPort& staying = printerLeavesFirst ? drawer : printer;
     leaving.ClosePort();
     EXPECT_EQ(printerLeavesFirst ? static_cast<void*>(staying.m_pPrinter)
                                  : static_cast<void*>(staying.m_pDrawer),
@@ -512,7 +515,7 @@ TEST_F(SerialPortE2E, PrinterAndDrawerShareOnePortAndLeaveInEitherOrder) {
     staying.ClosePort();
     // The table is empty again: a new claim opens the port afresh.
     CPOSPrinter so2;
-    CSerialPort again;
+    TestPort again;
     EXPECT_TRUE(Open(again, "Thermal", &so2, nullptr));
     again.ClosePort();
   }
@@ -521,10 +524,10 @@ TEST_F(SerialPortE2E, PrinterAndDrawerShareOnePortAndLeaveInEitherOrder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--try-init") {
-    CSerialPort port;
-    port.m_strDeviceName = argv[3];
-    const int r = port.InitPort(argv[2], 10, 0, 1);
+  if (argc == 3 && std::string(argv[1]) == "--try-init") {
+    TestPort port;
+    port.m_strDeviceName = argv[2];
+    const int r = port.InitPort(rig::Address());
     port.ClosePort();
     return r;
   }

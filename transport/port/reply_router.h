@@ -4,7 +4,7 @@
 // byte each and in order, so each reply goes to the oldest request still waiting for one.
 #include <cstdint>
 
-namespace serial {
+namespace ports {
 
 enum class ReplyOwner : uint8_t { None, StatusThread, Caller };
 
@@ -36,4 +36,4 @@ class ReplyRouter {
   int mailCount_ = 0;
 };
 
-}  // namespace serial
+}  // namespace ports
