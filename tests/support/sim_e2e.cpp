@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tests/output-barcode/hex.h"
+
 namespace testco {
 
 escpos::sim::SimControl& Sim() {
@@ -31,19 +33,8 @@ std::string ReceivedCommandBytes(escpos::sim::SimControl& sim,
   for (const std::string& line : sim.Send("get commands", timeoutMs).data) {
     const size_t colon = line.rfind(": ");
     if (colon == std::string::npos || background(line.substr(0, line.find(": ")))) continue;
-    unsigned value = 0;
-    int digits = 0;
-    for (size_t i = colon + 2; i < line.size(); ++i) {
-      const char c = line[i];
-      const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-      if (v < 0) continue;
-      value = value * 16 + static_cast<unsigned>(v);
-      if (++digits == 2) {
-        bytes.push_back(static_cast<char>(value));
-        value = 0;
-        digits = 0;
-      }
-    }
+    const std::vector<uint8_t> command = hexBytes(line.substr(colon + 2));
+    bytes.append(command.begin(), command.end());
   }
   return bytes;
 }
