@@ -1,10 +1,15 @@
 # Test helpers shared by every folder's tests.
-#   add_host_gtest(name SOURCES a.cpp ... LIBS lib ...)   native tree, sanitizers on
+#   add_host_gtest(name SOURCES a.cpp ... LIBS lib ...)   native tree, sanitizers on, each case
+#                                                         its own ctest entry
 #   add_wine_gtest(name SOURCES a.cpp ... LIBS lib ... [PROPERTIES prop value ...])
-#                                                         win64 tree, each case run under Wine;
-#                                                         PROPERTIES go to every case (e.g.
+#                                                         win64 tree, the whole program as one
+#                                                         Wine run; PROPERTIES go to it (e.g.
 #                                                         RESOURCE_LOCK for shared machine state)
-# Cases are listed at test time (PRE_TEST), so building never needs Wine.
+#   add_portable_gtest(name SOURCES a.cpp ... LIBS lib ...)
+#                                                         portable cases: name natively and
+#                                                         name_wine under Wine
+# Native cases are listed at test time (PRE_TEST). Under Wine a program start costs more than
+# most cases take, so each program runs once; gtest names the cases that failed in its output.
 function(add_host_gtest name)
   if(NOT TREE STREQUAL "host")
     return()
@@ -22,41 +27,117 @@ function(add_wine_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
-  set(extra)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
+           WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
   if(T_PROPERTIES)
-    set(extra PROPERTIES ${T_PROPERTIES})
+    set_tests_properties(${name} PROPERTIES ${T_PROPERTIES})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-                       WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${extra})
 endfunction()
 
-# The serial library keeps its open COM ports in a table of four slots shared by every process
-# that loads it, so no more than four suites against simulated printers may hold a port at once
-# (a fifth claim times out). Each shard below takes one of four com_slot resources; ctest hands
-# them out from cmake/sim-e2e-slots.json, which scripts/run-tests hands to ctest.
+function(add_portable_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_host_gtest(${name} SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+  add_wine_gtest(${name}_wine SOURCES ${T_SOURCES} LIBS ${T_LIBS})
+endfunction()
 
-# add_sim_e2e(name EXE target [SHARDS n] [ARGS runner-args ...] [TIMEOUT s])
-#   win64 tree: runs a gtest program under Wine against the simulated printer, split into n
-#   ctest entries name_0 .. name_<n-1> (gtest sharding), each with its own printer on its own
-#   COM port, so that the shards run side by side.
+# Each service-object library keeps its open ports in a table of four slots shared by every
+# process that loads it (a program that links a port class itself has a table of its own), so no
+# more than four suites against simulated printers may hold ports of one table at once (a fifth
+# claim times out). Each shard below takes one slot of its table's resource, <table>_slot; ctest
+# hands them out from the resource file written here, build/win64/sim-e2e-slots.json, which
+# scripts/run-tests hands to ctest.
+set(SIM_E2E_TABLE_SLOTS 4)
+set(SIM_E2E_SLOT_FILE ${CMAKE_BINARY_DIR}/sim-e2e-slots.json)
+
+# Adds `table` to the resource file (rewritten whole with every table so far).
+function(_sim_e2e_slot_resource table out)
+  string(TOLOWER "${table}" resource)
+  string(REGEX REPLACE "[^a-z0-9_]" "_" resource "${resource}_slot")
+  set_property(GLOBAL APPEND PROPERTY SIM_E2E_SLOT_RESOURCES ${resource})
+  get_property(all GLOBAL PROPERTY SIM_E2E_SLOT_RESOURCES)
+  list(REMOVE_DUPLICATES all)
+  math(EXPR last "${SIM_E2E_TABLE_SLOTS} - 1")
+  set(groups)
+  foreach(r ${all})
+    set(ids)
+    foreach(i RANGE 0 ${last})
+      list(APPEND ids "{\"id\": \"${i}\", \"slots\": 1}")
+    endforeach()
+    list(JOIN ids ", " ids)
+    list(APPEND groups "\"${r}\": [${ids}]")
+  endforeach()
+  list(JOIN groups ",\n      " groups)
+  file(WRITE ${SIM_E2E_SLOT_FILE}
+       "{\n  \"version\": {\"major\": 1, \"minor\": 0},\n  \"local\": [\n    {\n      ${groups}\n    }\n  ]\n}\n")
+  set(${out} ${resource} PARENT_SCOPE)
+endfunction()
+
+# add_sim_e2e(name EXE target [SHARDS n] [TRANSPORT t] [TABLE t] [ARGS runner-args ...]
+#             [TIMEOUT s] [PROPERTIES prop value ...])
+#   win64 tree: runs a gtest program under Wine against the simulated printer of transport t's
+#   rig (tests/support/rigs/t.rig, com unless given), split into n ctest entries name_0 ..
+#   name_<n-1> (gtest sharding), each with its own printer on its own port, so that the shards
+#   run side by side. TABLE names whose port table the shards hold slots of: the rig's library,
+#   or the program itself when it links a port class (the default without a TRANSPORT).
 function(add_sim_e2e name)
   if(NOT TREE STREQUAL "win64")
     return()
   endif()
-  cmake_parse_arguments(T "" "EXE;SHARDS;TIMEOUT" "ARGS" ${ARGN})
+  cmake_parse_arguments(T "" "EXE;SHARDS;TIMEOUT;TRANSPORT;TABLE" "ARGS;PROPERTIES" ${ARGN})
   if(NOT T_SHARDS)
     set(T_SHARDS 1)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
+  if(NOT T_TABLE)
+    set(T_TABLE ${T_EXE})
+  endif()
+  set(transport)
+  if(T_TRANSPORT)
+    set(transport --transport ${T_TRANSPORT})
+  endif()
+  _sim_e2e_slot_resource(${T_TABLE} resource)
   math(EXPR last "${T_SHARDS} - 1")
   foreach(i RANGE 0 ${last})
     add_test(NAME ${name}_${i}
              COMMAND ${CMAKE_COMMAND} -E env GTEST_TOTAL_SHARDS=${T_SHARDS} GTEST_SHARD_INDEX=${i}
                      ${PROJECT_ROOT}/tests/support/run_sim_e2e.sh ${PROJECT_ROOT}
-                     $<TARGET_FILE:${T_EXE}> ${T_ARGS}
+                     $<TARGET_FILE:${T_EXE}> ${transport} ${T_ARGS}
              WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-    set_tests_properties(${name}_${i} PROPERTIES TIMEOUT ${T_TIMEOUT} RESOURCE_GROUPS "com_slot:1")
+    set_tests_properties(${name}_${i} PROPERTIES TIMEOUT ${T_TIMEOUT}
+                         RESOURCE_GROUPS "${resource}:1" ${T_PROPERTIES})
+  endforeach()
+endfunction()
+
+# The transports whose rigs the printer and drawer suites run against. Only the serial library
+# reaches a printer today; the others' claims end with 112 until their transports exist.
+set(E2E_TRANSPORTS "com" CACHE STRING "transports (tests/support/rigs/*.rig) of the end-to-end suites")
+
+# rig_library(transport out): the library file a transport's rig tests ("Serivo.dll").
+function(rig_library transport out)
+  set(rig ${PROJECT_ROOT}/tests/support/rigs/${transport}.rig)
+  if(NOT EXISTS ${rig})
+    message(FATAL_ERROR "E2E_TRANSPORTS names ${transport}, which has no rig (${rig})")
+  endif()
+  file(STRINGS ${rig} line REGEX "^library=")
+  string(REGEX REPLACE "^library=\"?([^\"]*)\"?$" "\\1" library "${line}")
+  set(${out} ${library} PARENT_SCOPE)
+endfunction()
+
+# add_rig_e2e(name EXE target [SHARDS n] [PROPERTIES prop value ...])
+#   add_sim_e2e for each transport of E2E_TRANSPORTS: ctest entries name.<transport>_<shard>,
+#   against that rig's library, holding slots of its port table.
+function(add_rig_e2e name)
+  if(NOT TREE STREQUAL "win64")
+    return()
+  endif()
+  cmake_parse_arguments(T "" "EXE;SHARDS" "PROPERTIES" ${ARGN})
+  foreach(transport ${E2E_TRANSPORTS})
+    rig_library(${transport} library)
+    string(REGEX REPLACE "\\.dll$" "" target "${library}")
+    add_dependencies(${T_EXE} ${target})
+    add_sim_e2e(${name}.${transport} EXE ${T_EXE} SHARDS ${T_SHARDS} TRANSPORT ${transport}
+                TABLE ${target} PROPERTIES ${T_PROPERTIES})
   endforeach()
 endfunction()

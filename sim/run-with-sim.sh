@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Runs a command with a simulated ESC/POS printer on a Wine COM port, then stops the printer.
+# Runs a command with a simulated ESC/POS printer on a Wine COM or LPT port, or on TCP, then
+# stops the printer.
 #
-#   sim/run-with-sim.sh [--com N|auto] [--sim PATH] [--shim PATH|none] [escpos-sim options]
-#                       -- command [args...]
+#   sim/run-with-sim.sh [--com N|auto | --lpt N|auto | --tcp HOST] [--sim PATH]
+#                       [--shim PATH|none] [escpos-sim options] -- command [args...]
 #
-# Starts escpos-sim on a pseudo-terminal, links $WINEPREFIX/dosdevices/comN to it (auto: the
-# first free number from 20 up, claimed atomically so parallel runs never share a port), and
-# runs the command with:
+# COM (the default) and LPT: starts escpos-sim on a pseudo-terminal, links
+# $WINEPREFIX/dosdevices/comN (lptN) to it (auto: the first free number from 20 up, claimed
+# atomically so parallel runs never share a port). TCP: escpos-sim listens on a port of HOST the
+# system chooses. The command runs with:
 #   ESCPOS_SIM_CONTROL  HOST:PORT of the control channel (SimControl connects to it)
-#   ESCPOS_SIM_COM      N, and ESCPOS_SIM_PORT "COMN"
-#   ESCPOS_SIM_PTY      the pseudo-terminal slave
-#   MODEM_STATE_FILE    the file the simulator keeps the CTS/DSR lines in
-#   LD_PRELOAD          the modem-line shim (so GetCommModemStatus works on the pty)
+#   ESCPOS_SIM_PORT     the port as a device entry names it: "COMN", "LPTN", or the TCP port
+#   ESCPOS_SIM_COM      N (COM only), ESCPOS_SIM_LPT N (LPT only), ESCPOS_SIM_TCP HOST:PORT (TCP)
+#   ESCPOS_SIM_PTY      the pseudo-terminal slave (COM, LPT)
+#   MODEM_STATE_FILE    the file the simulator keeps the CTS/DSR lines in (COM, LPT)
+#   LD_PRELOAD          the modem-line shim (COM only: so GetCommModemStatus works on the pty)
 # Any other option before "--" goes to escpos-sim (e.g. --model impact, --baud 9600,
 # --transcript FILE). The command's exit status is returned; 125 when the printer did not start.
 set -uo pipefail
@@ -20,12 +23,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX
 sim="$root/build/host/bin/escpos-sim"
 shim="$root/build/host/bin/modemshim.so"
-com=auto
+kind=com
+number=auto
+tcphost=
 simargs=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --) shift; break ;;
-    --com) com=$2; shift 2 ;;
+    --com|--lpt) kind=${1#--}; number=$2; shift 2 ;;
+    --tcp) kind=tcp; tcphost=$2; shift 2 ;;
     --sim) sim=$2; shift 2 ;;
     --shim) shim=$2; shift 2 ;;
     --*) simargs+=("$1" "$2"); shift 2 ;;
@@ -35,12 +41,12 @@ done
 [ $# -gt 0 ] || { echo "run-with-sim: no command given" >&2; exit 125; }
 [ -x "$sim" ] || { echo "run-with-sim: $sim not built" >&2; exit 125; }
 dos="$WINEPREFIX/dosdevices"
-[ -d "$dos" ] || { echo "run-with-sim: no $dos" >&2; exit 125; }
+[ "$kind" = tcp ] || [ -d "$dos" ] || { echo "run-with-sim: no $dos" >&2; exit 125; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/escpos-sim.$$.XXXXXX")
 port="$work/port"
 simpid=""
-comlink=""
+link=""
 
 cleanup() {
   if [ -n "$simpid" ]; then
@@ -49,7 +55,7 @@ cleanup() {
     kill -KILL "$simpid" 2>/dev/null
     wait "$simpid" 2>/dev/null
   fi
-  if [ -n "$comlink" ] && [ "$(readlink "$comlink")" = "$port" ]; then rm -f "$comlink"; fi
+  if [ -n "$link" ] && [ "$(readlink "$link")" = "$port" ]; then rm -f "$link"; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -66,19 +72,24 @@ stale() {
 }
 
 claim() {
-  local link="$dos/com$1"
-  if [ -L "$link" ] && stale "$link"; then rm -f "$link"; fi
-  ln -s "$port" "$link" 2>/dev/null && comlink=$link
+  local candidate="$dos/$kind$1"
+  if [ -L "$candidate" ] && stale "$candidate"; then rm -f "$candidate"; fi
+  ln -s "$port" "$candidate" 2>/dev/null && link=$candidate
 }
 
-if [ "$com" = auto ]; then
-  for n in $(seq 20 99); do claim "$n" && { com=$n; break; }; done
-  [ -n "$comlink" ] || { echo "run-with-sim: no free COM port in $dos" >&2; exit 125; }
+if [ "$kind" = tcp ]; then
+  serve=(--tcp "$tcphost:0")
 else
-  claim "$com" || { echo "run-with-sim: $dos/com$com is in use" >&2; exit 125; }
+  if [ "$number" = auto ]; then
+    for n in $(seq 20 99); do claim "$n" && { number=$n; break; }; done
+    [ -n "$link" ] || { echo "run-with-sim: no free ${kind^^} port in $dos" >&2; exit 125; }
+  else
+    claim "$number" || { echo "run-with-sim: $dos/$kind$number is in use" >&2; exit 125; }
+  fi
+  serve=(--pty "$port" --modem-file "$work/modem")
 fi
 
-"$sim" --pty "$port" --control 127.0.0.1:0 --modem-file "$work/modem" "${simargs[@]}" \
+"$sim" "${serve[@]}" --control 127.0.0.1:0 "${simargs[@]}" \
   >"$work/out" 2>"$work/err" </dev/null &
 simpid=$!
 for _ in $(seq 1 500); do
@@ -92,10 +103,23 @@ if ! grep -qx ready "$work/out" 2>/dev/null; then
 fi
 
 export ESCPOS_SIM_CONTROL=$(sed -n 's/^control //p' "$work/out")
-export ESCPOS_SIM_PTY=$(readlink "$port")
-export ESCPOS_SIM_COM=$com ESCPOS_SIM_PORT="COM$com"
-export MODEM_STATE_FILE="$work/modem"
-if [ "$shim" != none ]; then export LD_PRELOAD="$shim${LD_PRELOAD:+:$LD_PRELOAD}"; fi
+case "$kind" in
+  tcp)
+    export ESCPOS_SIM_TCP=$(sed -n 's/^tcp //p' "$work/out")
+    export ESCPOS_SIM_PORT=${ESCPOS_SIM_TCP##*:}
+    ;;
+  *)
+    export ESCPOS_SIM_PTY=$(readlink "$port")
+    export MODEM_STATE_FILE="$work/modem"
+    export ESCPOS_SIM_PORT="${kind^^}$number"
+    if [ "$kind" = com ]; then
+      export ESCPOS_SIM_COM=$number
+      if [ "$shim" != none ]; then export LD_PRELOAD="$shim${LD_PRELOAD:+:$LD_PRELOAD}"; fi
+    else
+      export ESCPOS_SIM_LPT=$number
+    fi
+    ;;
+esac
 
 "$@"
 exit $?

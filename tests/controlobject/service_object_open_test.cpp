@@ -68,8 +68,9 @@ TEST_P(ServiceObjectOpen, ThroughTheAliasPathWithEveryMethodResolved) {
   EXPECT_NE(-1, r.openServiceResult) << "OpenService was not called: " << OpenStepName(r.step);
 }
 
-// What OpenService answers comes with the service objects' lifecycle; until it lands the
-// library's placeholder refuses every call with 106 and this part is skipped.
+// Every library's printer and drawer open with their device entry and report their version. The
+// serial library reaches its port only at claim (and COM1 is no printer here); the others claim
+// with 112 until their transports exist.
 TEST_P(ServiceObjectOpen, OpensAndReportsItsVersion) {
   ASSERT_EQ(S_OK, RegisterDll(ExecutableFolder() + lib_->file));
   DeviceEntryFixture entry(DeviceClassName(cls_), alias_, physical_);
@@ -77,9 +78,12 @@ TEST_P(ServiceObjectOpen, OpensAndReportsItsVersion) {
 
   ControlObject co(cls_);
   OpenReport r = co.Open(alias_);
-  if (r.openServiceResult == kOposIllegal) GTEST_SKIP() << "OpenService still answers 106";
-  EXPECT_EQ(kOposSuccess, r.result) << OpenStepName(r.step);
+  ASSERT_EQ(kOposSuccess, r.openServiceResult);
+  ASSERT_EQ(kOposSuccess, r.result) << OpenStepName(r.step);
   EXPECT_EQ(1014001, r.serviceObjectVersion);
+  if (std::string(lib_->transport) != "com") {
+    EXPECT_EQ(112, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+  }
   EXPECT_EQ(kOposSuccess, co.Close());
 }
 

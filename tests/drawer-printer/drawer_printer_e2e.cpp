@@ -1,4 +1,4 @@
-// The cash drawer and the receipt printer of Serivo.dll on one COM port, as a till drives them:
+// The cash drawer and the receipt printer of the rig's library on one port, as a till drives them:
 // both service objects through the test control object, in one process, against the simulated
 // printer (run through tests/support/run_sim_e2e.sh). A copy of this program started with
 // --hold-drawer plays another process that holds the drawer.
@@ -14,13 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "sim/sim_control.h"
 #include "tests/support/control_object.h"
 #include "tests/support/drawer_wait_call.h"
 #include "tests/support/dll_registration.h"
 #include "tests/support/opos_registry.h"
-#include "tests/support/service_libraries.h"
-#include "tests/support/sim_device_values.h"
+#include "tests/support/e2e_rig.h"
+#include "tests/support/sim_e2e.h"
 
 using namespace testco;
 
@@ -31,7 +30,7 @@ constexpr long kDrawerOpen = 1, kDrawerClosed = 0;
 constexpr long kCoverOpen = 11, kCoverOk = 12;
 const char kDrawerQueryCommand[] = "DLE EOT: 10 04 01";
 
-escpos::sim::SimControl g_sim;
+escpos::sim::SimControl& g_sim = Sim();
 
 std::string Env(const char* name) {
   const char* p = std::getenv(name);
@@ -39,13 +38,12 @@ std::string Env(const char* name) {
 }
 
 // Device keys of this run's own: runs side by side share the prefix's registry.
-std::string DrawerKey() { return "DrawerPrinterE2E.Drawer" + Env("ESCPOS_SIM_COM"); }
-std::string PrinterKey() { return "DrawerPrinterE2E.Printer" + Env("ESCPOS_SIM_COM"); }
+std::string DrawerKey() { return RunName("DrawerPrinterE2E.Drawer"); }
+std::string PrinterKey() { return RunName("DrawerPrinterE2E.Printer"); }
 
+// Baud code 10 is 115200, 6 is 9600 (a serial line's setting; the other transports ignore it).
 std::vector<RegistryValue> PrinterValues(DWORD baudCode) {
-  std::vector<RegistryValue> v = SimLineValues(baudCode);
-  v.push_back(RegistryValue::Text("DeviceName", "ThermalReceipt"));
-  return v;
+  return WithValue(RigValues("ThermalReceipt"), RegistryValue::Number("Baudrate", baudCode));
 }
 
 // Writes the device key and opens the service object on `co`: 0 on success.
@@ -54,7 +52,7 @@ long OpenDevice(ControlObject& co, const std::string& key, const char* progId,
   if (WriteDeviceKey(co.deviceClass() == DeviceClass::CashDrawer ? "CashDrawer" : "POSPrinter",
                      key, progId, values) != ERROR_SUCCESS)
     return -2;
-  IDispatch* service = CreateFromLibrary(kServiceLibraries[0].file, clsid);
+  IDispatch* service = CreateFromLibrary(Rig().library->file, clsid);
   if (service == nullptr) return -3;
   const OpenReport r = co.OpenCreated(service, key);
   service->Release();
@@ -62,22 +60,13 @@ long OpenDevice(ControlObject& co, const std::string& key, const char* progId,
 }
 
 long OpenDrawer(ControlObject& co, const DrawerSettings& s = DrawerSettings{}) {
-  return OpenDevice(co, DrawerKey(), kServiceLibraries[0].drawerProgId,
-                    kServiceLibraries[0].drawerClsid, SimDrawerValues(s));
+  return OpenDevice(co, DrawerKey(), Rig().library->drawerProgId, Rig().library->drawerClsid,
+                    RigDrawerValues(s));
 }
 
 long OpenPrinter(ControlObject& co, DWORD baudCode = 10) {
-  return OpenDevice(co, PrinterKey(), kServiceLibraries[0].printerProgId,
-                    kServiceLibraries[0].printerClsid, PrinterValues(baudCode));
-}
-
-// StatusUpdate values with repeats of one value removed: a state may be reported twice.
-std::vector<long> StatusSequence(const std::vector<SinkEvent>& events) {
-  std::vector<long> seq;
-  for (const SinkEvent& e : events)
-    if (e.kind == SinkEventKind::StatusUpdate && (seq.empty() || seq.back() != e.value))
-      seq.push_back(e.value);
-  return seq;
+  return OpenDevice(co, PrinterKey(), Rig().library->printerProgId, Rig().library->printerClsid,
+                    PrinterValues(baudCode));
 }
 
 bool StatusEndsWith(ControlObject& co, long value, DWORD ms = kBound) {
@@ -100,25 +89,18 @@ size_t CountOf(const std::vector<std::string>& lines, const std::string& prefix)
 
 std::vector<std::string> Kicks() { return g_sim.Send("kicks").data; }
 
-class DrawerPrinterTest : public ::testing::Test {
+class DrawerPrinterTest : public SimE2E {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(com_.hr()));
-    ASSERT_FALSE(SimComName().empty()) << "run through tests/support/run_sim_e2e.sh";
-    if (!g_sim.Connected()) {
-      ASSERT_TRUE(g_sim.Connect());
-    }
-    for (const char* line : {"set drawer closed", "set jam off", "set pin 2", "set sense low",
-                             "set cover closed", "set paper ok", "set power on", "set stall off",
-                             "set baud 0", "set delay 0", "clear"})
-      ASSERT_TRUE(g_sim.Do(line)) << line;
+    SimE2E::SetUp();
+    if (HasFatalFailure()) return;
+    SimDo({"set drawer closed", "set jam off", "set pin 2", "set sense low", "set cover closed",
+           "set paper ok", "set power on", "set stall off", "set baud 0", "set delay 0", "clear"});
   }
   void TearDown() override {
     RemoveDeviceKey("CashDrawer", DrawerKey());
     RemoveDeviceKey("POSPrinter", PrinterKey());
   }
-
-  ComApartment com_;
 };
 
 // ---- Claim and release ----------------------------------------------------------------------------
@@ -491,7 +473,7 @@ int HoldDrawer() {
   HANDLE letGo = CreateEventA(nullptr, TRUE, FALSE, EventName("letgo", parent).c_str());
   if (held == nullptr || letGo == nullptr) return 90;
   ControlObject drawer(DeviceClass::CashDrawer);
-  IDispatch* service = CreateFromLibrary(kServiceLibraries[0].file, kServiceLibraries[0].drawerClsid);
+  IDispatch* service = CreateRigDrawer();
   if (service == nullptr) return 91;
   const OpenReport r = drawer.OpenCreated(service, DrawerKey());
   service->Release();

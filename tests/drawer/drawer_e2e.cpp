@@ -1,5 +1,5 @@
-// The CashDrawer service object of Serivo.dll as an application drives it: through the test
-// control object, against the simulated printer on a COM port (tests/support/run_sim_e2e.sh sets it up).
+// The CashDrawer service object of the rig's library as an application drives it: through the test
+// control object, against the simulated printer (tests/support/run_sim_e2e.sh sets it up).
 // The simulator records the kicks and is told when the drawer is opened or closed by hand.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -15,30 +15,25 @@
 #include <thread>
 #include <vector>
 
-#include "sim/sim_control.h"
 #include "tests/dialogs/dialog_script.h"
 #include "tests/support/control_object.h"
 #include "tests/support/drawer_wait_call.h"
 #include "tests/support/dll_registration.h"
 #include "tests/support/opos_registry.h"
-#include "tests/support/service_libraries.h"
-#include "tests/support/sim_device_values.h"
+#include "tests/support/e2e_rig.h"
+#include "tests/support/sim_e2e.h"
 
 using namespace testco;
 
 namespace {
 
-// Names of this run's own: shards run side by side, each with its printer on its own COM port,
-// and share the prefix's registry and temporary folder.
-std::string RunName(const char* stem) {
-  const char* com = std::getenv("ESCPOS_SIM_COM");
-  return std::string(stem) + (com ? com : "");
-}
+// Names of this run's own (RunName): shards run side by side, each with its printer on its own
+// port, and share the prefix's registry and temporary folder.
 const std::string kDeviceName = RunName("DrawerEndToEnd");
 const char* const kDevice = kDeviceName.c_str();
 constexpr DWORD kBound = 10000;  // the longest any single wait of these tests may take
 
-escpos::sim::SimControl g_sim;
+escpos::sim::SimControl& g_sim = Sim();
 
 bool WaitFor(const std::function<bool()>& done, DWORD ms = kBound) {
   const DWORD start = GetTickCount();
@@ -64,28 +59,13 @@ std::vector<std::string> Beeps(const std::string& file) {
   return lines;
 }
 
-// StatusUpdate values with repeats of one value removed: a state may be reported twice.
-std::vector<long> StatusSequence(const std::vector<SinkEvent>& events) {
-  std::vector<long> seq;
-  for (const SinkEvent& e : events)
-    if (e.kind == SinkEventKind::StatusUpdate && (seq.empty() || seq.back() != e.value))
-      seq.push_back(e.value);
-  return seq;
-}
-
-class DrawerTest : public ::testing::Test {
+class DrawerTest : public SimE2E {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(com_.hr()));
-    ASSERT_FALSE(SimComName().empty()) << "run through tests/support/run_sim_e2e.sh";
-    if (!g_sim.Connected()) {
-      ASSERT_TRUE(g_sim.Connect());
-    }
-    ASSERT_TRUE(g_sim.Do("set drawer closed"));
-    ASSERT_TRUE(g_sim.Do("set jam off"));
-    ASSERT_TRUE(g_sim.Do("set pin 2"));
-    ASSERT_TRUE(g_sim.Do("set sense low"));
-    ASSERT_TRUE(g_sim.Do("clear"));
+    SimE2E::SetUp();
+    if (HasFatalFailure()) return;
+    SimDo({"set drawer closed", "set jam off", "set pin 2", "set sense low", "clear"});
+    if (HasFatalFailure()) return;
     char tmp[MAX_PATH];
     GetTempPathA(sizeof tmp, tmp);
     beepFile_ = std::string(tmp) + RunName("drawer_e2e_beeps") + ".txt";
@@ -102,15 +82,14 @@ class DrawerTest : public ::testing::Test {
   // which other checkouts sharing the Wine prefix may point at their own build.
   void OpenWith(ControlObject& co, const DrawerSettings& s) {
     ASSERT_EQ(ERROR_SUCCESS,
-              WriteDeviceKey("CashDrawer", kDevice, "Standard.CashDrawer.SO", SimDrawerValues(s)));
-    IDispatch* drawer = CreateFromLibrary(kServiceLibraries[0].file, kServiceLibraries[0].drawerClsid);
+              WriteDeviceKey("CashDrawer", kDevice, Rig().library->drawerProgId, RigDrawerValues(s)));
+    IDispatch* drawer = CreateRigDrawer();
     ASSERT_NE(nullptr, drawer);
     const OpenReport r = co.OpenCreated(drawer, kDevice);
     drawer->Release();
     ASSERT_EQ(kOposSuccess, r.result) << OpenStepName(r.step) << " " << r.openServiceResult;
   }
 
-  ComApartment com_;
   std::string beepFile_;
 };
 
@@ -118,7 +97,7 @@ TEST_F(DrawerTest, OpenClaimEnableReleaseClose) {
   ControlObject co(DeviceClass::CashDrawer);
   OpenWith(co, DrawerSettings{});
   EXPECT_EQ(2, co.GetPropertyNumber(9));  // State idle
-  EXPECT_EQ("Standard.CashDrawer.SO", co.GetPropertyString(1000003));
+  EXPECT_EQ(Rig().library->drawerProgId, co.GetPropertyString(1000003));
   EXPECT_EQ(103, co.CallResultCode("OpenDrawer"));  // not claimed yet
   EXPECT_EQ(106, co.CallResultCode("ClaimDevice", {DispatchArg::Long(-1)}));
   ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
@@ -418,7 +397,9 @@ TEST_F(DrawerTest, DebugLogOfOneSessionMatchesTheRecordedLog) {
   ASSERT_TRUE(golden.good()) << DRAWER_LOG_GOLDEN;
   const std::string want((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());
   if (masked != want) {
-    std::ofstream(std::string(DRAWER_LOG_GOLDEN) + ".actual", std::ios::binary) << masked;
+    std::ofstream(std::string(DRAWER_LOG_ACTUAL_FOLDER) + RunName("drawer_session_log.actual."),
+                  std::ios::binary)
+        << masked;
   }
   EXPECT_EQ(want, masked);
 }

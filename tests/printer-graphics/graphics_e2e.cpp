@@ -1,4 +1,4 @@
-// PrintBarCode, PrintBitmap, SetBitmap and PrintMemoryBitmap of the serial library, driven
+// PrintBarCode, PrintBitmap, SetBitmap and PrintMemoryBitmap of the rig's library, driven
 // through the test control object against the simulated printer (tests/support/run_sim_e2e.sh
 // starts it and says where it is): what the printer receives, byte for byte, and what a
 // refused request leaves behind (nothing).
@@ -9,25 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim_control.h"
 #include "tests/picture/picture_fixtures.h"
 #include "tests/printer-graphics/graphics_fixtures.h"
 #include "tests/support/control_object.h"
 #include "tests/support/dll_registration.h"
 #include "tests/support/opos_registry.h"
+#include "tests/support/sim_e2e.h"
 
 using namespace testco;
 using namespace graphics_test;
 
 namespace {
 
-std::string RunName(const char* stem) {
-  const char* com = std::getenv("ESCPOS_SIM_COM");
-  return std::string(stem) + (com ? com : "");
-}
-const std::string kAliasName = RunName("GraphicsE2E.");
-const std::string kPhysicalName = RunName("GraphicsE2E.Device.");
-constexpr char kProgId[] = "RecPrinter.POSPrinter.SO";
 constexpr DWORD kEventWaitMs = 5000;
 
 // Property indexes the tests set.
@@ -35,12 +28,7 @@ constexpr long kBinaryConversion = 11;
 constexpr long kRecLetterQuality = 8015;
 constexpr long kRotateSpecial = 8036;
 
-escpos::sim::SimControl g_sim;
-
-std::string ComName() {
-  const char* p = std::getenv("ESCPOS_SIM_PORT");
-  return p ? p : "";
-}
+escpos::sim::SimControl& g_sim = Sim();
 
 struct PrinterConfig {
   const char* deviceName = "ThermalReceipt";
@@ -50,14 +38,11 @@ struct PrinterConfig {
 };
 
 std::vector<RegistryValue> Values(const PrinterConfig& s) {
-  return {RegistryValue::Number("Baudrate", 10), RegistryValue::Number("BitLength", 8),
-          RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
-          RegistryValue::Number("Stop", 1),      RegistryValue::Number("XonXoff", 0),
-          RegistryValue::Text("Port", ComName()),
-          RegistryValue::Text("DeviceName", s.deviceName),
-          RegistryValue::Number("Logo", static_cast<DWORD>(s.logo)),
-          RegistryValue::Number("1DBarCellSize", static_cast<DWORD>(s.cellSize1D)),
-          RegistryValue::Number("2DBarCellSize", static_cast<DWORD>(s.cellSize2D))};
+  std::vector<RegistryValue> values = RigValues(s.deviceName);
+  values.push_back(RegistryValue::Number("Logo", static_cast<DWORD>(s.logo)));
+  values.push_back(RegistryValue::Number("1DBarCellSize", static_cast<DWORD>(s.cellSize1D)));
+  values.push_back(RegistryValue::Number("2DBarCellSize", static_cast<DWORD>(s.cellSize2D)));
+  return values;
 }
 
 // A barcode whose bytes are known: sent after a refused request, it shows by being the only
@@ -65,15 +50,14 @@ std::vector<RegistryValue> Values(const PrinterConfig& s) {
 const char kMarkerData[] = "ABC";
 const char kMarkerBytes[] = "1D 66 30 1D 77 03 1D 68 33 1B 61 30 1D 48 32 1D 6B 45 03 41 42 43";
 
-class GraphicsE2E : public ::testing::Test {
+class GraphicsE2E : public SimPrinterE2E {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(g_sim.Connect()) << "no simulated printer"; }
+  GraphicsE2E() : SimPrinterE2E("GraphicsE2E") {}
 
   void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(com_.hr()));
-    ASSERT_FALSE(ComName().empty());
-    for (const char* line : {"set cover closed", "set paper ok", "set power on"})
-      ASSERT_TRUE(g_sim.Do(line)) << line;
+    SimPrinterE2E::SetUp();
+    if (HasFatalFailure()) return;
+    SimDo({"set cover closed", "set paper ok", "set power on"});
   }
 
   // A fresh service object on a printer configured by `setup`, claimed and enabled, with the
@@ -82,13 +66,11 @@ class GraphicsE2E : public ::testing::Test {
     co_.reset();
     impact_ = std::string(setup.deviceName).rfind("Thermal", 0) != 0 &&
               std::string(setup.deviceName).rfind("RecPrinter.POSPrinter.", 0) != 0;
-    ASSERT_EQ(S_OK, RegisterDll(ExecutableFolder() + "Serivo.dll"));
-    ASSERT_EQ(ERROR_SUCCESS, entry_.Write(kProgId, Values(setup)));
+    ASSERT_TRUE(RegisterRigLibrary());
+    ASSERT_EQ(ERROR_SUCCESS, WriteEntry(Values(setup)));
     co_.reset(new ControlObject(DeviceClass::POSPrinter));
-    ASSERT_EQ(kOposSuccess, co_->Open(kAliasName).result);
-    ASSERT_EQ(0, co_->CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
-    co_->SetPropertyNumber(3, 1);
-    ASSERT_EQ(0, co_->GetPropertyNumber(6));
+    OpenClaimEnableObject(*co_);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(co_->sink().WaitUntil(
         [](const std::vector<SinkEvent>& e) { return !e.empty(); }, kEventWaitMs))
         << "the ready printer's first report";
@@ -139,8 +121,6 @@ class GraphicsE2E : public ::testing::Test {
     ExpectReceived(Hex(kMarkerBytes));
   }
 
-  ComApartment com_;
-  DeviceEntryFixture entry_{"POSPrinter", kAliasName, kPhysicalName};
   std::unique_ptr<ControlObject> co_;
   bool impact_ = false;
 };

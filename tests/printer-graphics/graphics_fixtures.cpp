@@ -6,6 +6,7 @@
 
 #include "tests/output-barcode/hex.h"
 #include "tests/picture/picture_fixtures.h"
+#include "tests/support/sim_e2e.h"
 
 namespace graphics_test {
 
@@ -82,16 +83,10 @@ Bytes Png(const std::vector<std::string>& rows) {
 Bytes Received(escpos::sim::SimControl& sim, size_t atLeast) {
   Bytes out;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    out.clear();
-    const escpos::sim::SimReply reply = sim.Send("get commands");
-    for (const std::string& line : reply.data) {
-      const size_t colon = line.find(": ");
-      if (colon == std::string::npos) continue;
-      const std::string name = line.substr(0, colon);
-      if (name.compare(0, 4, "DLE ") == 0 || name == "GS a") continue;
-      const Bytes bytes = Hex(line.c_str() + colon + 2);
-      out.insert(out.end(), bytes.begin(), bytes.end());
-    }
+    const std::string bytes = testco::ReceivedCommandBytes(sim, [](const std::string& name) {
+      return name.compare(0, 4, "DLE ") == 0 || name == "GS a";
+    });
+    out.assign(bytes.begin(), bytes.end());
     if (out.size() >= atLeast) break;
     Sleep(50);
   }

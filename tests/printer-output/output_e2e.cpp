@@ -1,6 +1,6 @@
-// The printer's output engine in the serial library, driven through the test control object as an
-// application drives it, against the simulated printer on a COM port (tests/support/run_sim_e2e.sh
-// starts the printer): synchronous and asynchronous output, the Error dialogue with its answers,
+// The printer's output engine in the rig's library, driven through the test control object as an
+// application drives it, against the simulated printer (tests/support/run_sim_e2e.sh starts the
+// printer): synchronous and asynchronous output, the Error dialogue with its answers,
 // ClearOutput, transactions, DirectIO and CheckHealth.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -13,25 +13,16 @@
 #include <thread>
 #include <vector>
 
-#include "sim/sim_control.h"
 #include "tests/dialogs/dialog_script.h"
 #include "tests/support/control_object.h"
 #include "tests/support/dll_registration.h"
 #include "tests/support/opos_registry.h"
+#include "tests/support/sim_e2e.h"
 
 using namespace testco;
 
 namespace {
 
-std::string RunName(const char* stem) {
-  const char* com = std::getenv("ESCPOS_SIM_COM");
-  return std::string(stem) + (com ? com : "");
-}
-const std::string kAliasName = RunName("OutputE2E.");
-const std::string kPhysicalName = RunName("OutputE2E.Device.");
-const char* const kAlias = kAliasName.c_str();
-const char* const kPhysical = kPhysicalName.c_str();
-constexpr char kProgId[] = "RecPrinter.POSPrinter.SO";
 constexpr DWORD kEventWaitMs = 5000;
 
 // Property indexes and codes used here.
@@ -54,22 +45,11 @@ enum : long {
   kErrorString = 1008005,
 };
 
-escpos::sim::SimControl g_sim;
+escpos::sim::SimControl& g_sim = Sim();
 
-std::string ComName() {
-  const char* p = std::getenv("ESCPOS_SIM_PORT");
-  return p ? p : "";
-}
+std::vector<RegistryValue> Values(const char* deviceName) { return RigValues(deviceName); }
 
-std::vector<RegistryValue> Values(const char* deviceName) {
-  return {RegistryValue::Number("Baudrate", 10), RegistryValue::Number("BitLength", 8),
-          RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
-          RegistryValue::Number("Stop", 1),      RegistryValue::Number("XonXoff", 0),
-          RegistryValue::Text("Port", ComName()),
-          RegistryValue::Text("DeviceName", deviceName)};
-}
-
-bool RegisterOurs() { return RegisterDll(ExecutableFolder() + "Serivo.dll") == S_OK; }
+bool RegisterOurs() { return RegisterRigLibrary(); }
 
 std::vector<unsigned char> ParseHexLine(const std::string& text) {
   std::vector<unsigned char> out;
@@ -154,27 +134,24 @@ bool WaitForProperty(ControlObject& co, long index, long value, DWORD ms = kEven
   return PollUntil(co, [&]() { return co.GetPropertyNumber(index) == value; }, ms);
 }
 
-class OutputE2E : public ::testing::Test {
+class OutputE2E : public SimPrinterE2E {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(g_sim.Connect()) << "no simulated printer"; }
+  OutputE2E() : SimPrinterE2E("OutputE2E") {}
 
   void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(com_.hr()));
-    ASSERT_TRUE(RegisterOurs());
-    ASSERT_FALSE(ComName().empty());
-    for (const char* line : {"set cover closed", "set paper ok", "set power on", "set split 0",
-                             "set prefix none", "set model thermal", "clear"})
-      ASSERT_TRUE(g_sim.Do(line)) << line;
-    ASSERT_EQ(ERROR_SUCCESS, entry_.Write(kProgId, Values("ThermalReceipt")));
+    SimPrinterE2E::SetUp();
+    if (HasFatalFailure()) return;
+    SimDo({"set cover closed", "set paper ok", "set power on", "set split 0", "set prefix none",
+           "set model thermal", "clear"});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(ERROR_SUCCESS, WriteEntry(Values("ThermalReceipt")));
   }
 
   // Open, claim, enable, and wait for the first report of a ready printer (the event gates are
   // open then); the printer's records are cleared after that.
   void OpenClaimEnable(ControlObject& co) {
-    ASSERT_EQ(kOposSuccess, co.Open(kAlias).result);
-    ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
-    co.SetPropertyNumber(3, 1);
-    ASSERT_EQ(0, co.GetPropertyNumber(kResultCode));
+    OpenClaimEnableObject(co);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(co.sink().WaitUntil(
         [](const std::vector<SinkEvent>& e) {
           const std::vector<long> s = OfKind(e, SinkEventKind::StatusUpdate);
@@ -185,9 +162,6 @@ class OutputE2E : public ::testing::Test {
     ASSERT_TRUE(g_sim.Do("clear"));
     co.sink().ClearEvents();
   }
-
-  ComApartment com_;
-  DeviceEntryFixture entry_{"POSPrinter", kAlias, kPhysical};
 };
 
 // ---- Synchronous output and DirectIO ------------------------------------------------------------
@@ -268,7 +242,7 @@ TEST_F(OutputE2E, SynchronousOutputChecksTheStatusFirst) {
 
 // An impact printer is woken by a line feed after a second without output, and only then.
 TEST_F(OutputE2E, AnImpactPrinterGetsALineFeedAfterASilence) {
-  ASSERT_EQ(ERROR_SUCCESS, entry_.Write(kProgId, Values("DotPrint30")));
+  ASSERT_EQ(ERROR_SUCCESS, WriteEntry(Values("DotPrint30")));
   ASSERT_TRUE(g_sim.Do("set model impact"));
   ControlObject co(DeviceClass::POSPrinter);
   OpenClaimEnable(co);

@@ -2,7 +2,6 @@
 // sequence, for raw commands, decoded data, rotated text, logos, and receipts too long to print.
 #include <string>
 
-#include "output/barcode.h"
 #include "tests/printer-text/text_e2e_fixture.h"
 
 using namespace testco;
@@ -18,22 +17,18 @@ struct Fragment {
 
 std::string ResetA() { return kResetA; }
 
-// The inline form of a barcode as the object's settings give it (MapMode dots, 42 characters,
+// Inline barcodes as the object's settings give them (MapMode dots, 42 characters: HRI font A,
 // the cell sizes the fixture stores).
-std::string InlineCode(const char* data, long symbology, long height, long width, long alignment,
-                       long textPosition) {
-  escpos::BarcodeSettings settings;
-  settings.mapMode = 1;
-  settings.recLineChars = 42;
-  settings.cellSize1D = 2;
-  settings.cellSize2D = 4;
-  settings.qrCodeSymbology = 204;
-  uint8_t area[4096];
-  const int n = escpos::makePrintBarCode(data, symbology, height, width, alignment, textPosition,
-                                         settings, area, sizeof area);
-  return n > 0 ? std::string(reinterpret_cast<const char*>(area), static_cast<size_t>(n))
-               : std::string();
-}
+// EAN-13 4901234567894, height 80, width 300, centred, text below: GS f 0 (HRI font A), GS w 3,
+// GS h 81, ESC a 1, GS H 2, GS k 67 with the thirteen digits.
+const char kEan13[] =
+    "1D 66 30 1D 77 03 1D 68 51 1B 61 31 1D 48 32 1D 6B 43 0D "
+    "34 39 30 31 32 33 34 35 36 37 38 39 34";
+// QR code HELLO, width 4, left, no text: ESC a 0, then GS ( k: module size 4, error correction,
+// store the data, print the symbol.
+const char kQrHello[] =
+    "1B 61 30 1D 28 6B 03 00 31 43 04 1D 28 6B 03 00 31 45 33 "
+    "1D 28 6B 08 00 31 50 30 48 45 4C 4C 4F 1D 28 6B 03 00 31 51 30";
 
 TEST_F(TextE2E, AReceiptOfEverySequenceReachesThePrinterByteForByte) {
   PrinterConfig config;
@@ -48,8 +43,6 @@ TEST_F(TextE2E, AReceiptOfEverySequenceReachesThePrinterByteForByte) {
   ASSERT_EQ(0, Call(co, "SetLogo", {L(2), S("THANKS")}));
   ExpectExactly(co, "");
 
-  const std::string ean = InlineCode("4901234567894", 104, 80, 300, -2, -13);
-  ASSERT_FALSE(ean.empty());
   const std::string R = ResetA();
   const Fragment fragments[] = {
       {"\x1B|cA\x1B|bC\x1B|2CSHOP\n", "1B 61 31 1B 45 31 1B 21 68 53 48 4F 50 0A " + R},
@@ -66,7 +59,7 @@ TEST_F(TextE2E, AReceiptOfEverySequenceReachesThePrinterByteForByte) {
       {"\x1B|9Z", "1B 7C 39 5A"},
       {"\x1B|tL\x1B|bL", "1B 61 31 4C 4F 47 4F 0A " + R + " 54 48 41 4E 4B 53"},
       {"\x1B|sL\x1B|rF\x1B|2fT\x1B|iC\x1B|sC\x1B|5sP\n", "0A " + R},
-      {"\x1B|33Rs104h80w300a-2t-13d4901234567894e", Hex(ean)},
+      {"\x1B|33Rs104h80w300a-2t-13d4901234567894e", kEan13},
       {"\x1B|fP", "0A 0A 0A 0A 0A 1B 6D 1B 61 31 1C 70 02 30 1B 61 30"},
       {"\x1B|P", "1B 6D 1B 61 31 1C 70 02 30 1B 61 30"},
   };
@@ -85,7 +78,7 @@ TEST_F(TextE2E, AReceiptOfEverySequenceReachesThePrinterByteForByte) {
 TEST_F(TextE2E, BytesOfAnyValueArriveWholeThroughBarcodesAndEmbeddedData) {
   ControlObject co(DeviceClass::POSPrinter);
   OpenClaimEnable(co);
-  const std::string qr = InlineCode("HELLO", 204, 255, 4, -1, -11);
+  const std::string qr = Bytes(kQrHello);
   ASSERT_NE(std::string::npos, qr.find('\0'));
   EXPECT_EQ(0, Call(co, "PrintNormal", {L(2), S("\x1B|13Rs204w4dHELLOe")}));
   ExpectExactly(co, Bytes(ResetA() + " 1B 33 3C") + qr);

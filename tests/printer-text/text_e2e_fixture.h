@@ -1,5 +1,5 @@
 // The printer's output methods driven through the test control object against the simulated
-// printer on a COM port (run by tests/support/run_sim_e2e.sh). What the printer received is
+// printer (run by tests/support/run_sim_e2e.sh). What the printer received is
 // read back from the simulator's command record, without the status requests that the object's
 // own threads send meanwhile.
 #pragma once
@@ -14,6 +14,7 @@
 #include "tests/output-text/byte_text.h"
 #include "tests/support/control_object.h"
 #include "tests/support/opos_registry.h"
+#include "tests/support/sim_e2e.h"
 
 namespace text_e2e {
 
@@ -36,7 +37,7 @@ enum : long {
   kPageModePrintArea = 1008012,
 };
 
-// The registry values that shape the output; the rest are the serial line settings.
+// The registry values that shape the output; the rest are the rig's connection values.
 struct PrinterConfig {
   std::string deviceName = "ThermalReceipt";
   long drawerOpen = 0;  // stored explicitly: a missing value reads as 1024 (pulse with every cut)
@@ -49,9 +50,8 @@ struct PrinterConfig {
 // The reset string after every translated line feed (font A, left, nothing emphasised).
 constexpr char kResetA[] = "1B 45 30 1B 2D 30 1B 21 46 1D 42 30 1B 61 30";
 
-class TextE2E : public ::testing::Test {
+class TextE2E : public testco::SimPrinterE2E {
  protected:
-  static void SetUpTestSuite();
   void SetUp() override;
 
   // Writes the device entry for `config` (read by the next open).
@@ -69,13 +69,11 @@ class TextE2E : public ::testing::Test {
   // and forgets: so "nothing was sent" is seen, not assumed.
   void ExpectExactly(testco::ControlObject& co, const std::string& expected);
 
-  testco::ComApartment com_;
-  testco::DeviceEntryFixture entry_;
   bool impact_ = false;  // the configured printer is an impact printer
   TextE2E();
 };
 
-escpos::sim::SimControl& Sim();
+using testco::Sim;
 
 using escpos_test::Bytes;
 using escpos_test::Hex;

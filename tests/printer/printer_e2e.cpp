@@ -1,6 +1,6 @@
-// The POSPrinter service object of the serial library, driven through the test control object
-// as an application drives it, against the simulated printer on a COM port (tests/support/run_sim_e2e.sh
-// starts the printer and says where it is).
+// The POSPrinter service object of the rig's library, driven through the test control object as
+// an application drives it, against the simulated printer (tests/support/run_sim_e2e.sh starts the
+// printer and says where it is).
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <tlhelp32.h>
@@ -10,57 +10,39 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim_control.h"
 #include "tests/support/control_object.h"
 #include "tests/support/dll_registration.h"
 #include "tests/support/opos_registry.h"
+#include "tests/support/sim_e2e.h"
 
 using namespace testco;
 
 namespace {
 
-// Names of this run's own: runs side by side (each with its printer on its own COM port) share
-// the prefix's registry.
-std::string RunName(const char* stem) {
-  const char* com = std::getenv("ESCPOS_SIM_COM");
-  return std::string(stem) + (com ? com : "");
-}
-const std::string kAliasName = RunName("PrinterE2E.");
-const std::string kPhysicalName = RunName("PrinterE2E.Device.");
-const char* const kAlias = kAliasName.c_str();
-const char* const kPhysical = kPhysicalName.c_str();
-constexpr char kProgId[] = "RecPrinter.POSPrinter.SO";
 constexpr DWORD kEventWaitMs = 5000;
 
-escpos::sim::SimControl g_sim;
+escpos::sim::SimControl& g_sim = Sim();
 
-std::string ComName() {
-  const char* p = std::getenv("ESCPOS_SIM_PORT");
-  return p ? p : "";
-}
-
-std::vector<RegistryValue> GoodValues() {
-  return {RegistryValue::Number("Baudrate", 10), RegistryValue::Number("BitLength", 8),
-          RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
-          RegistryValue::Number("Stop", 1),      RegistryValue::Number("XonXoff", 0),
-          RegistryValue::Text("Port", ComName()),
-          RegistryValue::Text("DeviceName", "ThermalReceipt")};
-}
+std::vector<RegistryValue> GoodValues() { return RigValues("ThermalReceipt"); }
 
 // The values with `name` left out, or replaced when `replacement` is given.
 std::vector<RegistryValue> ValuesWith(const std::string& name, const RegistryValue* replacement) {
-  std::vector<RegistryValue> out;
-  for (const RegistryValue& v : GoodValues()) {
-    if (v.name != name) out.push_back(v);
-    else if (replacement) out.push_back(*replacement);
-  }
-  if (replacement && replacement->name != name) out.push_back(*replacement);
+  std::vector<RegistryValue> out = WithoutValue(GoodValues(), name);
+  if (replacement) out.push_back(*replacement);
   return out;
+}
+
+bool HasValue(const std::vector<RegistryValue>& values, const std::string& name) {
+  for (const RegistryValue& v : values)
+    if (v.name == name) return true;
+  return false;
 }
 
 // This build's library, registered again: a prefix shared with other builds may have had the
 // class pointed at another copy in between.
-bool RegisterOurs() { return RegisterDll(ExecutableFolder() + "Serivo.dll") == S_OK; }
+bool RegisterOurs() { return RegisterRigLibrary(); }
+
+std::string OurProgId() { return Rig().library->printerProgId; }
 
 int ThreadsOfThisProcess() {
   const HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -74,52 +56,32 @@ int ThreadsOfThisProcess() {
   return n;
 }
 
-std::vector<long> StatusData(const std::vector<SinkEvent>& events) {
-  std::vector<long> out;
-  for (const SinkEvent& e : events)
-    if (e.kind == SinkEventKind::StatusUpdate) out.push_back(e.value);
-  return out;
-}
-
-class PrinterE2E : public ::testing::Test {
+class PrinterE2E : public SimPrinterE2E {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(g_sim.Connect()) << "no simulated printer"; }
+  PrinterE2E() : SimPrinterE2E("PrinterE2E") {}
 
   void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(com_.hr()));
-    ASSERT_TRUE(RegisterOurs());
-    ASSERT_FALSE(ComName().empty());
-    for (const char* line : {"set cover closed", "set paper ok", "set power on", "clear"})
-      ASSERT_TRUE(g_sim.Do(line)) << line;
-    ASSERT_EQ(ERROR_SUCCESS, entry_.Write(kProgId, GoodValues()));
+    SimPrinterE2E::SetUp();
+    if (HasFatalFailure()) return;
+    SimDo({"set cover closed", "set paper ok", "set power on", "clear"});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(ERROR_SUCCESS, WriteEntry(GoodValues()));
   }
 
-  // Pumps this thread's messages until the StatusUpdate data seen so far end with `tail`.
   bool WaitForStatus(ControlObject& co, const std::vector<long>& tail, DWORD ms = kEventWaitMs) {
-    return co.sink().WaitUntil(
-        [&](const std::vector<SinkEvent>& events) {
-          const std::vector<long> seen = StatusData(events);
-          return seen.size() >= tail.size() &&
-                 std::equal(tail.begin(), tail.end(), seen.end() - tail.size());
-        },
-        ms);
+    return WaitForStatusTail(co, tail, ms);
   }
 
   // Open, claim, enable, and wait for the first report of a ready printer.
   void OpenClaimEnable(ControlObject& co) {
-    ASSERT_EQ(kOposSuccess, co.Open(kAlias).result);
-    ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
-    co.SetPropertyNumber(3, 1);
-    ASSERT_EQ(0, co.GetPropertyNumber(6));
+    OpenClaimEnableObject(co);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(WaitForStatus(co, {2001, 12, 26})) << "the ready printer's first report";
   }
-
-  ComApartment com_;
-  DeviceEntryFixture entry_{"POSPrinter", kAlias, kPhysical};
 };
 
 TEST_F(PrinterE2E, OpensThroughTheAliasAndByItsOwnName) {
-  for (const char* name : {kAlias, kPhysical}) {
+  for (const std::string& name : {alias_, physical_}) {
     SCOPED_TRACE(name);
     ControlObject co(DeviceClass::POSPrinter);
     OpenReport r = co.Open(name);
@@ -129,7 +91,7 @@ TEST_F(PrinterE2E, OpensThroughTheAliasAndByItsOwnName) {
     EXPECT_EQ(0, co.GetPropertyNumber(1));      // not claimed
     EXPECT_EQ(2000, co.GetPropertyNumber(14));  // PowerState not yet known
     EXPECT_EQ(1, co.GetPropertyNumber(13));     // PowerNotify
-    EXPECT_EQ("RecPrinter.POSPrinter.SO", co.GetPropertyString(1000003));
+    EXPECT_EQ(OurProgId(), co.GetPropertyString(1000003));
     EXPECT_EQ(kOposSuccess, co.Close());
   }
 }
@@ -156,14 +118,16 @@ TEST_F(PrinterE2E, MissingOrMalformedRequiredValuesFailWith104) {
       {"Port as a number", "Port", false, RegistryValue::Number("Port", 1)},
       {"DeviceName as a number", "DeviceName", false, RegistryValue::Number("DeviceName", 5)},
   };
+  // The rows are the serial entry's values; a rig's entry is checked for the values it has.
   for (const RegistryCase& c : cases) {
+    if (!HasValue(GoodValues(), c.name)) continue;
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(RegisterOurs());
-    ASSERT_EQ(ERROR_SUCCESS, RemoveDeviceKey("POSPrinter", kPhysical));
+    ASSERT_EQ(ERROR_SUCCESS, RemoveDeviceKey("POSPrinter", physical_));
     ASSERT_EQ(ERROR_SUCCESS,
-              entry_.Write(kProgId, ValuesWith(c.name, c.remove ? nullptr : &c.replacement)));
+              WriteEntry(ValuesWith(c.name, c.remove ? nullptr : &c.replacement)));
     ControlObject co(DeviceClass::POSPrinter);
-    OpenReport r = co.Open(kAlias);
+    OpenReport r = co.Open(alias_);
     EXPECT_EQ(104, r.openServiceResult);
     EXPECT_NE(kOposSuccess, r.result);
   }
@@ -195,21 +159,21 @@ TEST_F(PrinterE2E, DeviceNameAndResolutionShapeTheReceipt) {
     values.push_back(RegistryValue::Text("DeviceName", c.deviceName));
     values.push_back(RegistryValue::Number("Resolution", static_cast<DWORD>(c.resolution)));
     values.push_back(RegistryValue::Number("CustomWidth", static_cast<DWORD>(c.customWidth)));
-    ASSERT_EQ(ERROR_SUCCESS, entry_.Write(kProgId, values));
+    ASSERT_EQ(ERROR_SUCCESS, WriteEntry(values));
     ControlObject co(DeviceClass::POSPrinter);
-    ASSERT_EQ(kOposSuccess, co.Open(kAlias).result);
+    ASSERT_EQ(kOposSuccess, co.Open(alias_).result);
     EXPECT_EQ(c.recLineChars, co.GetPropertyNumber(8016));
     EXPECT_EQ(c.recLineWidth, co.GetPropertyNumber(8020));
     EXPECT_EQ(c.capPapercut, co.GetPropertyNumber(8526));
     EXPECT_EQ(c.capBarCode, co.GetPropertyNumber(8516));
     EXPECT_EQ(c.pageModeArea, co.GetPropertyString(1008011));
-    EXPECT_EQ("RecPrinter.POSPrinter.SO", co.GetPropertyString(1000003));
+    EXPECT_EQ(OurProgId(), co.GetPropertyString(1000003));
   }
 }
 
 TEST_F(PrinterE2E, ClaimEnableDisableReleaseCloseWithTheirStatesAndResults) {
   ControlObject co(DeviceClass::POSPrinter);
-  ASSERT_EQ(kOposSuccess, co.Open(kAlias).result);
+  ASSERT_EQ(kOposSuccess, co.Open(alias_).result);
   EXPECT_EQ(106, co.CallResultCode("ReleaseDevice"));  // not claimed: 106, not 103
   co.SetPropertyNumber(3, 1);
   EXPECT_EQ(103, co.GetPropertyNumber(6));
@@ -271,7 +235,7 @@ TEST_F(PrinterE2E, PropertyWritesByIndex) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(RegisterOurs());
     ControlObject co(DeviceClass::POSPrinter);
-    ASSERT_EQ(kOposSuccess, co.Open(kAlias).result);
+    ASSERT_EQ(kOposSuccess, co.Open(alias_).result);
     if (c.claimed) {
       ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
       co.SetPropertyNumber(8041, 1);  // 2000 while claimed and disabled
@@ -293,10 +257,10 @@ TEST_F(PrinterE2E, PropertyWritesByIndex) {
 // claim without a successful open is refused.
 TEST_F(PrinterE2E, OpenServiceWhileClaimedAndClaimWhileClosedAreRefused) {
   ControlObject co(DeviceClass::POSPrinter);
-  ASSERT_EQ(kOposSuccess, co.Open(kAlias).result);
+  ASSERT_EQ(kOposSuccess, co.Open(alias_).result);
   ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
   CallResult again = co.Call("OpenService", {DispatchArg::String("POSPrinter"),
-                                             DispatchArg::String(kAlias),
+                                             DispatchArg::String(alias_),
                                              DispatchArg::Dispatch(&co.sink())});
   EXPECT_EQ(106, again.number);
   EXPECT_EQ(1, co.GetPropertyNumber(1));
@@ -308,8 +272,8 @@ TEST_F(PrinterE2E, OpenServiceWhileClaimedAndClaimWhileClosedAreRefused) {
 
 TEST_F(PrinterE2E, ASecondPrinterClaimantTimesOut) {
   ControlObject first(DeviceClass::POSPrinter), second(DeviceClass::POSPrinter);
-  ASSERT_EQ(kOposSuccess, first.Open(kAlias).result);
-  ASSERT_EQ(kOposSuccess, second.Open(kAlias).result);
+  ASSERT_EQ(kOposSuccess, first.Open(alias_).result);
+  ASSERT_EQ(kOposSuccess, second.Open(alias_).result);
   ASSERT_EQ(0, first.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
   EXPECT_EQ(112, second.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
   EXPECT_EQ(0, second.GetPropertyNumber(1));
@@ -331,7 +295,7 @@ TEST_F(PrinterE2E, ASilentPrinterFailsTheClaimWithItsReason) {
     ASSERT_TRUE(RegisterOurs());
     ASSERT_TRUE(g_sim.Do(c.setup));
     ControlObject co(DeviceClass::POSPrinter);
-    ASSERT_EQ(kOposSuccess, co.Open(kAlias).result);
+    ASSERT_EQ(kOposSuccess, co.Open(alias_).result);
     EXPECT_EQ(106, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
     EXPECT_EQ(c.extended, co.GetPropertyNumber(7));
     EXPECT_EQ(0, co.GetPropertyNumber(1));
@@ -488,7 +452,7 @@ class ReleasingSink : public IDispatch {
 
   static HRESULT LibraryUnloadable() {
     using CanUnload = HRESULT(WINAPI*)();
-    const HMODULE library = GetModuleHandleA("Serivo.dll");
+    const HMODULE library = GetModuleHandleA(Rig().library->file);
     const auto can = library ? reinterpret_cast<CanUnload>(reinterpret_cast<void*>(
                                    GetProcAddress(library, "DllCanUnloadNow")))
                              : nullptr;
@@ -511,6 +475,8 @@ bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
 // A printer service object created through its registered class and opened with `sink` as
 // its control object, driven directly, so that the sink can act from inside the callbacks.
 struct DirectPrinter {
+  explicit DirectPrinter(const std::string& deviceName) : deviceName(deviceName) {}
+  std::string deviceName;
   IDispatch* service = nullptr;
 
   long Call(const char* name, const std::vector<DispatchArg>& args = {}) {
@@ -523,12 +489,13 @@ struct DirectPrinter {
   // Creates the object, opens it for `sink`, claims and enables it.
   void OpenClaimEnable(ReleasingSink& sink) {
     CLSID clsid;
-    ASSERT_EQ(S_OK, CLSIDFromProgID(L"RecPrinter.POSPrinter.SO", &clsid));
+    const std::string progId = OurProgId();
+    ASSERT_EQ(S_OK, CLSIDFromProgID(std::wstring(progId.begin(), progId.end()).c_str(), &clsid));
     ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                      reinterpret_cast<void**>(&service)));
     sink.service = service;
     EXPECT_EQ(0, Call("OpenService", {DispatchArg::String("POSPrinter"),
-                                      DispatchArg::String(kAlias), DispatchArg::Dispatch(&sink)}));
+                                      DispatchArg::String(deviceName), DispatchArg::Dispatch(&sink)}));
     EXPECT_EQ(0, Call("ClaimDevice", {DispatchArg::Long(1000)}));
     Call("SetPropertyNumber", {DispatchArg::Long(3), DispatchArg::Long(1)});
   }
@@ -539,7 +506,7 @@ TEST_F(PrinterE2E, ReleaseOrCloseFromInsideAnEventCallbackReturns) {
     SCOPED_TRACE(closeAndLetGo ? "close and let go" : "release");
     ReleasingSink sink;
     sink.closeAndLetGo = closeAndLetGo;
-    DirectPrinter printer;
+    DirectPrinter printer(alias_);
     ASSERT_NO_FATAL_FAILURE(printer.OpenClaimEnable(sink));
     PumpUntil([&] { return sink.releaseResult != -1; }, kEventWaitMs);
     EXPECT_EQ(0, sink.releaseResult);
@@ -561,7 +528,7 @@ TEST_F(PrinterE2E, CloseFromInsideAnErrorCallbackLeavesTheServiceClosed) {
   ReleasingSink sink;
   sink.releaseOn = 2;
   sink.releaseWith = "CloseService";
-  DirectPrinter printer;
+  DirectPrinter printer(alias_);
   ASSERT_NO_FATAL_FAILURE(printer.OpenClaimEnable(sink));
   // The event gates open a second after enabling: the first StatusUpdate shows it.
   EXPECT_TRUE(PumpUntil([&] { return sink.statusUpdates > 0; }, kEventWaitMs));

@@ -39,9 +39,8 @@ function smoke(progId) {
   check(refused(function () { so.CheckHealth(1, 2); }), progId + ": extra argument refused");
   check(refused(function () { so.CheckHealth("one"); }), progId + ": non-numeric text refused");
 
-  // The service object answers 1014001 once its properties land; the placeholder answers 106.
   var version = so.GetPropertyNumber(8);
-  if (version != 106) check(version == 1014001, progId + ": ServiceObjectVersion " + version);
+  check(version == 1014001, progId + ": ServiceObjectVersion " + version);
 }
 
 try {

@@ -2,24 +2,32 @@
 
 #include <objbase.h>
 
+#include <cstring>
+#include <deque>
+
+#include "tests/support/service_libraries.h"
+
+namespace {
+
+// The table's text as the wide strings the COM and version APIs take; kept for the whole run.
+const wchar_t* Wide(const char* text) {
+  static std::deque<std::wstring> texts;
+  texts.emplace_back(text, text + std::strlen(text));
+  return texts.back().c_str();
+}
+
+Deliverable FromLibrary(const testco::ServiceLibrary& l) {
+  return {Wide(l.file),          Wide(l.name),        Wide(l.printerProgId),
+          Wide(l.printerClsid),  Wide(l.printerIid),  Wide(l.drawerProgId),
+          Wide(l.drawerClsid),   Wide(l.drawerIid),   l.printerEntries,
+          l.drawerEntries,       l.apartment,         Wide(l.fileDescription)};
+}
+
+}  // namespace
+
 const Deliverable kDeliverables[4] = {
-    {L"Serivo.dll", L"Serivo", L"RecPrinter.POSPrinter.SO", L"{96D4697E-5C7A-48DF-8A63-243C4D06297C}",
-     L"{96D4797E-5C7A-48DF-8A63-243C4D06297C}", L"Standard.CashDrawer.SO",
-     L"{96D4497E-5C7A-48DF-8A63-243C4D06297C}", L"{96D4597E-5C7A-48DF-8A63-243C4D06297C}", 41, 18,
-     false, L"OLE POS Serial SO DLL"},
-    {L"Parivo.dll", L"Parivo", L"RecPrinter.POSPrinter.SOP", L"{96D4697F-5C7A-48DF-8A63-243C4D06297C}",
-     L"{96D4797F-5C7A-48DF-8A63-243C4D06297C}", L"Standard.CashDrawer.SOP",
-     L"{96D4497F-5C7A-48DF-8A63-243C4D06297C}", L"{96D4597F-5C7A-48DF-8A63-243C4D06297C}", 38, 21,
-     true, L"OLE POS Parallel SO DLL"},
-    {L"Usbivo.dll", L"Usbivo", L"RecPrinter.POSPrinter.SOU", L"{B010A59E-0FFE-4EB3-80E3-FCFAC6C556B7}",
-     L"{00142E2D-12CA-401E-A60C-B172E1B72412}", L"Standard.CashDrawer.SOU",
-     L"{A5F946E8-91FC-4174-8D77-E13E75AF1BFD}", L"{C71E4780-5EE3-4A55-B6A6-A879601F6EA7}", 38, 18,
-     false, L"OLE POS USB SO DLL"},
-    {L"Netivo.dll", L"Netivo", L"RecPrinter.POSPrinter.SON", L"{F08B4AD1-A4D2-424F-9FDA-AF50C74562A6}",
-     L"{BBFFF27F-8568-46B5-A5A7-66139D0AB40D}", L"Standard.CashDrawer.SON",
-     L"{A17DB25B-E7D2-4206-AD24-F3CD55314AF8}", L"{F51E8DBA-EE51-4DC1-9E90-8D8AA2601A4C}", 38, 21,
-     true, L"OLE POS Ethernet SO DLL"},
-};
+    FromLibrary(testco::kServiceLibraries[0]), FromLibrary(testco::kServiceLibraries[1]),
+    FromLibrary(testco::kServiceLibraries[2]), FromLibrary(testco::kServiceLibraries[3])};
 
 const std::vector<MethodSignature> kPrinterMethods = {
     {L"COFreezeEvents", "l", 'l'},       {L"GetPropertyNumber", "l", 'l'},

@@ -1,5 +1,6 @@
 #pragma once
-// What each service-object library must present, written out independently of the build records.
+// What each service-object library must present (tests/support/service_libraries.cpp), as the
+// wide strings the COM and version APIs take.
 #include <windows.h>
 
 #include <string>

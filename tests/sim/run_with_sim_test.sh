@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# sim/run-with-sim.sh against a scratch Wine prefix folder: it must claim a free COM link to the
-# printer, hand the command the printer's variables, pass the command's status through, take
-# back a link left by a dead run, refuse a port in use, and leave nothing behind.
+# sim/run-with-sim.sh against a scratch Wine prefix folder: it must claim a free COM (or LPT) link
+# to the printer, or serve TCP, hand the command the printer's variables, pass the command's
+# status through, take back a link left by a dead run, refuse a port in use, and leave nothing
+# behind.
 set -u
 script=$1
 bin=$2
@@ -29,6 +30,35 @@ rc=$?
 [ $rc = 7 ] || fail "the command's status was $rc, expected 7"
 [ -L "$dos/com21" ] && fail "com21 left behind"
 [ -L "$dos/com20" ] || fail "a link of someone else was removed"
+
+# LPT: a link of its own kind, no modem-line shim.
+# shellcheck disable=SC2016
+run --lpt auto -- bash -c '
+  [ "$ESCPOS_SIM_LPT" = 20 ] || exit 21
+  [ "$ESCPOS_SIM_PORT" = LPT20 ] || exit 22
+  [ -c "$WINEPREFIX/dosdevices/lpt20" ] || exit 23
+  [ -z "${ESCPOS_SIM_COM:-}" ] || exit 24
+  case "${LD_PRELOAD:-}" in *modemshim.so*) exit 25 ;; esac
+  exit 7'
+rc=$?
+[ $rc = 7 ] || fail "LPT: the command's status was $rc, expected 7"
+[ -L "$dos/lpt20" ] && fail "lpt20 left behind"
+
+# TCP: the printer listens on the port it names; no link is made.
+# shellcheck disable=SC2016
+run --tcp 127.0.0.1 -- bash -c '
+  [ "$ESCPOS_SIM_TCP" = "127.0.0.1:$ESCPOS_SIM_PORT" ] || exit 31
+  [ "$ESCPOS_SIM_PORT" -gt 0 ] || exit 32
+  exec 3<>"/dev/tcp/127.0.0.1/$ESCPOS_SIM_PORT" || exit 33
+  exec 4<>"/dev/tcp/${ESCPOS_SIM_CONTROL%:*}/${ESCPOS_SIM_CONTROL##*:}" || exit 34
+  printf "\x10\x04\x01" >&3
+  read -r -t 5 -N 1 reply <&3 || exit 35
+  byte=$(printf %s "$reply" | od -An -tu1 | tr -d " ")
+  [ $((byte & ~4)) = 18 ] || exit 36  # 0x12, the drawer bit either way
+  exit 7'
+rc=$?
+[ $rc = 7 ] || fail "TCP: the command's status was $rc, expected 7"
+[ "$(ls "$dos")" = com20 ] || fail "TCP left a link: $(ls "$dos")"
 
 # A link whose owner is gone is taken back; one that is alive is refused.
 ln -s "/tmp/escpos-sim.999999999.dead/port" "$dos/com30"

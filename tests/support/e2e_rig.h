@@ -1,0 +1,54 @@
+#pragma once
+// The rig of an end-to-end run: the library under test and the device-entry values that lead its
+// service objects to this run's simulated printer. tests/support/run_sim_e2e.sh reads the
+// transport's rig (tests/support/rigs/<transport>.rig), starts the printer, and hands both on in
+// the environment; the printer and drawer suites take everything transport-specific from here.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/opos_registry.h"
+#include "tests/support/service_libraries.h"
+
+namespace testco {
+
+struct E2ERig {
+  std::string transport;                   // "com", "lpt", "tcp"; "" outside the runner
+  const ServiceLibrary* library = nullptr;  // null outside the runner
+  std::string port;                        // the printer's port as the device entry names it
+  std::vector<RegistryValue> connection;   // the values that reach it (port, line settings)
+};
+
+const E2ERig& Rig();
+
+// `stem` followed by this run's port: runs side by side share the prefix's registry and files.
+std::string RunName(const std::string& stem);
+
+// `values` with `value` in place of the one of its name, or added when there is none.
+std::vector<RegistryValue> WithValue(std::vector<RegistryValue> values, const RegistryValue& value);
+// `values` without the one named `name`.
+std::vector<RegistryValue> WithoutValue(std::vector<RegistryValue> values, const std::string& name);
+
+// The rig's connection values and a DeviceName.
+std::vector<RegistryValue> RigValues(const std::string& deviceName);
+
+// The rig's library, registered again (a prefix shared with other checkouts may point its classes
+// at another copy), and an object of one of its classes from its own class factory.
+bool RegisterRigLibrary();
+IDispatch* CreateRigPrinter();
+IDispatch* CreateRigDrawer();
+
+// A cash drawer's own settings, as the drawer reads them from its device entry.
+struct DrawerSettings {
+  long pin = 2;
+  long pulseOn = 100;
+  long pulseOff = 200;
+  long drawerClose = 1024;
+  long openLevel = 1;
+};
+
+// The rig's values, a "StandardDrawer" DeviceName and the drawer's settings.
+std::vector<RegistryValue> RigDrawerValues(const DrawerSettings& s);
+
+}  // namespace testco

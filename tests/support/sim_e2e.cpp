@@ -1,0 +1,87 @@
+#include "tests/support/sim_e2e.h"
+
+#include <algorithm>
+
+#include "tests/output-barcode/hex.h"
+
+namespace testco {
+
+escpos::sim::SimControl& Sim() {
+  static escpos::sim::SimControl sim;
+  return sim;
+}
+
+std::vector<long> StatusData(const std::vector<SinkEvent>& events) {
+  std::vector<long> out;
+  for (const SinkEvent& e : events)
+    if (e.kind == SinkEventKind::StatusUpdate) out.push_back(e.value);
+  return out;
+}
+
+std::vector<long> StatusSequence(const std::vector<SinkEvent>& events) {
+  std::vector<long> seq;
+  for (const SinkEvent& e : events)
+    if (e.kind == SinkEventKind::StatusUpdate && (seq.empty() || seq.back() != e.value))
+      seq.push_back(e.value);
+  return seq;
+}
+
+std::string ReceivedCommandBytes(escpos::sim::SimControl& sim,
+                                 const std::function<bool(const std::string& name)>& background,
+                                 unsigned timeoutMs) {
+  std::string bytes;
+  for (const std::string& line : sim.Send("get commands", timeoutMs).data) {
+    const size_t colon = line.rfind(": ");
+    if (colon == std::string::npos || background(line.substr(0, line.find(": ")))) continue;
+    const std::vector<uint8_t> command = hexBytes(line.substr(colon + 2));
+    bytes.append(command.begin(), command.end());
+  }
+  return bytes;
+}
+
+void SimE2E::SetUp() {
+  ASSERT_TRUE(SUCCEEDED(com_.hr()));
+  ASSERT_NE(nullptr, Rig().library) << "run through tests/support/run_sim_e2e.sh";
+  ASSERT_FALSE(Rig().port.empty()) << "run through tests/support/run_sim_e2e.sh";
+  if (!Sim().Connected()) {
+    ASSERT_TRUE(Sim().Connect()) << "no simulated printer";
+  }
+}
+
+void SimE2E::SimDo(std::initializer_list<const char*> lines) {
+  for (const char* line : lines) ASSERT_TRUE(Sim().Do(line)) << line;
+}
+
+SimPrinterE2E::SimPrinterE2E(const std::string& stem)
+    : alias_(RunName(stem + ".")),
+      physical_(RunName(stem + ".Device.")),
+      entry_("POSPrinter", alias_, physical_) {}
+
+void SimPrinterE2E::SetUp() {
+  SimE2E::SetUp();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(RegisterRigLibrary());
+}
+
+LONG SimPrinterE2E::WriteEntry(const std::vector<RegistryValue>& values) {
+  return entry_.Write(Rig().library->printerProgId, values);
+}
+
+void SimPrinterE2E::OpenClaimEnableObject(ControlObject& co) {
+  ASSERT_EQ(kOposSuccess, co.Open(alias_).result);
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+  co.SetPropertyNumber(3, 1);
+  ASSERT_EQ(0, co.GetPropertyNumber(6));
+}
+
+bool SimPrinterE2E::WaitForStatusTail(ControlObject& co, const std::vector<long>& tail, DWORD ms) {
+  return co.sink().WaitUntil(
+      [&](const std::vector<SinkEvent>& events) {
+        const std::vector<long> seen = StatusData(events);
+        return seen.size() >= tail.size() &&
+               std::equal(tail.begin(), tail.end(), seen.end() - tail.size());
+      },
+      ms);
+}
+
+}  // namespace testco
