@@ -60,10 +60,14 @@ for f in "$checkout"/docs/samples/*.reg; do samples="$samples${samples:+;}$(win 
 libs=""
 for f in Serivo Usbivo Netivo Parivo; do libs="$libs $(win "$bin/$f.dll")"; done
 
+# The serial rig's device-entry values, as the x86_64 suites take them.
+values=$(. "$checkout/tests/support/rigs/com.rig" && printf '%s' "$values")
+
 "$checkout/scripts/i386-run" --bind "$checkout" --bind "$bin" \
   --setenv WINEPREFIX="$work/prefix" --setenv WINEARCH=win32 --setenv WINEDEBUG=-all \
   --setenv "WINEDLLOVERRIDES=mscoree,mshtml=;winedbg.exe=d" \
   --setenv ESCPOS_SIM_CONTROL="$control" --setenv ESCPOS_SIM_PORT=COM1 --setenv ESCPOS_SIM_COM=1 \
+  --setenv ESCPOS_RIG_TRANSPORT=com --setenv ESCPOS_RIG_VALUES="$values" \
   --setenv I386_SMOKE_TARGETS="$(win "$checkout/tests/i386/targets.txt")" \
   --setenv I386_SAMPLE_REGS="$samples" \
   -- /bin/sh "$checkout/tests/i386/in-root.sh" "$pty" "$libs" \

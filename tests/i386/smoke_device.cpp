@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/sim_device_values.h"
+#include "tests/support/e2e_rig.h"
 
 namespace i386_smoke {
 
@@ -37,10 +37,8 @@ std::vector<testco::RegistryValue> DeviceValues(const SmokeTarget& target,
                                                 testco::DeviceClass cls) {
   using testco::RegistryValue;
   if (target.link != "com") return {};
-  if (cls == testco::DeviceClass::CashDrawer) return testco::SimDrawerValues(testco::DrawerSettings{});
-  std::vector<RegistryValue> v = testco::SimLineValues();
-  v.push_back(RegistryValue::Text("DeviceName", "ThermalReceipt"));
-  return v;
+  if (cls == testco::DeviceClass::CashDrawer) return testco::RigDrawerValues(testco::DrawerSettings{});
+  return testco::RigValues("ThermalReceipt");
 }
 
 namespace {
