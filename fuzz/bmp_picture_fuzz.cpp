@@ -20,6 +20,14 @@ void Require(bool ok) {
   if (!ok) std::abort();
 }
 
+// Pictures scaled past this many dots are valid but only repeat the same loops at length:
+// they are planned (and refused when too big) but not built, so that the fuzzer keeps its pace.
+constexpr int64_t kDotBudget = int64_t(1) << 14;
+
+bool WithinBudget(const PicturePlan& plan) {
+  return plan.outcome.result != 0 || int64_t(plan.destW) * plan.destH <= kDotBudget;
+}
+
 bool SameCommands(const ImageCommands& a, const ImageCommands& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -70,6 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   Require(image.rgb.size() == static_cast<size_t>(image.width) * image.height * 3);
   Require(dots.width == image.width && dots.height == image.height);
   Require(dots.bits == scaleToMono(image, image.width, image.height, DotRule::NotWhite).bits);
+
+  if (!WithinBudget(planBmpPrint(image.width, image.height, width, printer)) ||
+      !WithinBudget(planDecodedPrint(image.width, image.height, width, printer)) ||
+      !WithinBudget(planMemoryPrint(image.width, image.height, width, printer)))
+    return 0;
 
   ImageCommands fromDots, fromColour;
   const PictureOutcome a = buildBmpPrint(dots, width, alignment, printer, fromDots);
