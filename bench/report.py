@@ -59,7 +59,7 @@ def main():
                     f"{ms(p['cpu_ms'])} | {p['wall_ms'] / o['wall_ms']:.0f}× | "
                     f"{p['cpu_ms'] / o['cpu_ms']:.0f}× | ≥ 40× |")
     v = ours["one_bit_bmp_via_colour"]
-    rows.append(f"| the same BMP through a 24-bit colour picture (the path before the direct one) | "
+    rows.append(f"| the same BMP through a 24-bit colour picture, for comparison | "
                 f"{ms(v['wall_ms'])} | {ms(v['cpu_ms'])} | | | "
                 f"{peer['one_bit_bmp']['wall_ms'] / v['wall_ms']:.0f}× | "
                 f"{peer['one_bit_bmp']['cpu_ms'] / v['cpu_ms']:.0f}× | |")
