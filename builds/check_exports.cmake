@@ -16,3 +16,21 @@ foreach(runtime libgcc libstdc\\+\\+ libwinpthread)
     message(FATAL_ERROR "${LIBRARY} imports the ${runtime} runtime DLL")
   endif()
 endforeach()
+
+# A library of another transport carries nothing of the serial line: no class of it, and no
+# import of the comm-port functions.
+if(NO_SERIAL)
+  foreach(api SetCommState GetCommState GetCommModemStatus ClearCommError SetCommTimeouts
+              GetCommTimeouts PurgeComm SetupComm EscapeCommFunction)
+    if(dump MATCHES "[ \t]${api}\n")
+      message(FATAL_ERROR "${LIBRARY} imports ${api}, a comm-port function")
+    endif()
+  endforeach()
+  execute_process(COMMAND ${OBJDUMP} -t ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "objdump -t failed on ${LIBRARY}")
+  endif()
+  if(symbols MATCHES "SerialLine|SerialPort")
+    message(FATAL_ERROR "${LIBRARY} contains the serial port class")
+  endif()
+endif()

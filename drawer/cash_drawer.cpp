@@ -9,17 +9,13 @@
 #include "platform/registry_reader.h"
 #include "service/build_identity.h"
 #include "service/opos_codes.h"
+#include "service/printer_settings_registry.h"
 
 namespace {
 
-constexpr char kDrawerClassKey[] = "Software\\OLEforRetail\\ServiceOPOS\\CashDrawer";
 constexpr LCID kDispatchLocale = 0x800;
 constexpr DWORD kThreadStartMs = 5000;
 constexpr int kPauseRounds = 3;
-
-// The COM port object serves the serial library; the other libraries' drawer needs its own
-// transport, and until that exists their drawer refuses to open.
-constexpr bool kSerialTransport = build::kTransportKind == printer_core::TransportKind::Serial;
 
 DISPID LookUpName(IDispatch* control, const wchar_t* name) {
   DISPID id = DISPID_UNKNOWN;
@@ -153,13 +149,12 @@ long CCashDrawer::COFreezeEvents(long Freeze) {
 // ---- OpenService / CloseService -----------------------------------------------------------------
 
 long CCashDrawer::OpenService(const char*, const char* DeviceName, IDispatch* pDispatch) {
-  if (!kSerialTransport) return m_ResultCode = OPOS_E_ILLEGAL;
   const std::string name = DeviceName ? DeviceName : "";
   char alias[256];
-  platform::ReadRegistryString(HKEY_LOCAL_MACHINE, kDrawerClassKey, name.c_str(), "", alias,
+  platform::ReadRegistryString(HKEY_LOCAL_MACHINE, drawer::kDrawerClassKey, name.c_str(), "", alias,
                                sizeof alias);
   const std::string keyPath =
-      std::string("SOFTWARE\\OLEforRetail\\ServiceOPOS\\CashDrawer\\") + (alias[0] ? alias : name);
+      std::string(drawer::kDrawerClassKey) + "\\" + (alias[0] ? alias : name);
 
   m_Log.Open(DebugLogKind::CashDrawer);
   m_Log.Start("OpenService: Start devicename = %s \r\n", name.c_str());
@@ -195,41 +190,17 @@ long CCashDrawer::OpenService(const char*, const char* DeviceName, IDispatch* pD
 }
 
 long CCashDrawer::ReadSettings(const std::string& keyPath) {
-  const char* key = keyPath.c_str();
-  auto dword = [&](const char* name, long fallback) {
-    return platform::ReadRegistryDword(HKEY_LOCAL_MACHINE, key, name, fallback);
-  };
-  CommInfoDrawer c;
-  struct Required { const char* name; long* field; };
-  const Required required[] = {{"Baudrate", &c.Baudrate}, {"BitLength", &c.BitLength},
-                               {"HandShake", &c.HandShake}, {"Parity", &c.Parity},
-                               {"Stop", &c.Stop}, {"XonXoff", &c.XonXoff}};
-  for (const Required& r : required) {
-    *r.field = dword(r.name, -1);
-    if (*r.field == -1) return OPOS_E_NOSERVICE;
-  }
-  char text[256];
-  if (!platform::ReadRegistryString(HKEY_LOCAL_MACHINE, key, "Port", "", text, sizeof text))
-    return OPOS_E_NOSERVICE;
-  c.Port = text;
-  c.InputBuf = dword("InputBuf", 1024);
-  c.OutputBuf = dword("OutputBuf", 1024);
-  c.InputSleep = dword("InputSleep", 24);
-  const long pin = dword("ConnectorPinNo", 0);
-  const long level = dword("OpenLevel", 1);
-  const long on = dword("PulseOnTime", 1);
-  const long off = dword("PulseOffTime", 1);
-  c.DrawerClose = dword("DrawerClose", 1024);
-  if (!platform::ReadRegistryString(HKEY_LOCAL_MACHINE, key, "DeviceName", "", text, sizeof text))
-    return OPOS_E_NOSERVICE;
+  printer_core::RegistrySettingsSource key(HKEY_LOCAL_MACHINE, keyPath);
+  drawer::DrawerSettings c;
+  if (drawer::ReadDrawerSettings(key, build::kTransportKind, &c) != 0) return OPOS_E_NOSERVICE;
   m_Comm = c;
-  m_ConnectorPinNo = pin;
-  m_OpenLevel = level;
-  m_PulseOnTime = on;
-  m_PulseOffTime = off;
+  m_ConnectorPinNo = c.ConnectorPinNo;
+  m_OpenLevel = c.OpenLevel;
+  m_PulseOnTime = c.PulseOnTime;
+  m_PulseOffTime = c.PulseOffTime;
   m_Port.m_nDrawerClose = static_cast<int>(c.DrawerClose);
-  m_Port.m_strDeviceName = text;
-  m_DeviceName = text;
+  m_Port.m_strDeviceName = c.DeviceName;
+  m_DeviceName = c.DeviceName;
   return OPOS_SUCCESS;
 }
 
@@ -263,8 +234,8 @@ long CCashDrawer::ClaimDevice(long Timeout) {
   const unsigned long t = drawer::ClaimTimeMs(Timeout);
   DWORD start = 0;
   bool started = false;
-  while (m_Port.InitPort(m_Comm.Port.c_str(), static_cast<int>(m_Comm.Baudrate),
-                         static_cast<int>(m_Comm.Parity), static_cast<int>(m_Comm.Stop)) != 1) {
+  const PortAddress address = drawer::AddressOf(m_Comm);
+  while (m_Port.InitPort(address) != 1) {
     Sleep(100);
     const DWORD now = GetTickCount();
     if (!started) {

@@ -17,7 +17,8 @@
 #include "platform/worker_thread.h"
 #include "service/check_dialog.h"
 #include "service/debug_log.h"
-#include "transport/serial/serial_port.h"
+#include "build_traits.h"
+#include "drawer/drawer_settings.h"
 
 class CCashDrawer : public platform::AutomationObject {
  public:
@@ -51,17 +52,11 @@ class CCashDrawer : public platform::AutomationObject {
   long Release();
   long Close();
 
-  // Read by the port object (transport/port_links.h).
+  // Read by the port object (transport/port/port_links.h).
   long OpenLevel() const { return m_OpenLevel; }
 
  private:
   static platform::DispatchTable DispatchMap();
-
-  struct CommInfoDrawer {
-    std::string Port;
-    long Baudrate = 0, BitLength = 0, Parity = 0, Stop = 0, XonXoff = 0, HandShake = 0;
-    long InputBuf = 1024, OutputBuf = 1024, InputSleep = 24, DrawerClose = 1024;
-  };
 
   // A StatusUpdate on its way to the control object; shared by the event thread and the window
   // that calls the control object, so that either may be the last to let go of it.
@@ -143,7 +138,7 @@ class CCashDrawer : public platform::AutomationObject {
   std::string m_DeviceDescription, m_DeviceName, m_ServiceObjectDescription;
 
   long m_bCOFreeze = 0;
-  CommInfoDrawer m_Comm;
+  drawer::DrawerSettings m_Comm;
   long m_ConnectorPinNo = 0, m_OpenLevel = 1, m_PulseOnTime = 1, m_PulseOffTime = 1;
 
   CDebugLog m_Log;
@@ -175,5 +170,5 @@ class CCashDrawer : public platform::AutomationObject {
   platform::WorkerThread m_EventThread, m_CheckThread, m_StatusThread, m_BeepThread,
       m_LockThread, m_EventFiredThread;
 
-  CSerialPort m_Port;
+  build::Port m_Port;
 };

@@ -34,16 +34,17 @@ class MethodScope {
 CCashDrawer::PrinterSideView CCashDrawer::PrinterSide() {
   PrinterSideView view;
   m_Port.VisitSharingPrinter(
-      [](CSerialPort* port, CPOSPrinter* printer, void* context) {
+      [](const SharingPrinterView& printer, void* context) {
         PrinterSideView& v = *static_cast<PrinterSideView*>(context);
         v.shares = true;
-        v.statusKnown = port->StatusKnown();
-        v.rawDrawerState = port->m_DrawerState;
-        v.error = port->m_bError;
+        v.statusKnown = printer.statusKnown;
+        v.rawDrawerState = printer.rawDrawerState;
+        v.error = printer.error;
         // Busy while its output goes out, and quiet from the end of its last write: a write
         // over a slow line ends long after the tick the printer noted when it began.
-        v.busy = DrawerPrinterBusy(printer) != 0 || port->WriteRunning();
-        const DWORD began = DrawerPrinterLastWriteTick(printer), ended = port->LastWriteEndTick();
+        v.busy = DrawerPrinterBusy(printer.printer) != 0 || printer.writeRunning;
+        const DWORD began = DrawerPrinterLastWriteTick(printer.printer);
+        const DWORD ended = printer.lastWriteEndTick;
         v.lastWriteTick = static_cast<LONG>(ended - began) > 0 ? ended : began;
       },
       &view);

@@ -1,6 +1,6 @@
 #pragma once
 // What the drawer reads from the printer service object that shares its port. The printer side
-// defines these, as the port's own links (transport/port_links.h); the drawer holds only the
+// defines these, as the port's own links (transport/port/port_links.h); the drawer holds only the
 // pointer the port gives it.
 class CPOSPrinter;
 

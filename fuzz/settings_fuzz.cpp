@@ -11,6 +11,7 @@
 
 #include "service/printer_settings.h"
 #include "service/printer_settings_decode.h"
+#include "transport/protocol/device_model.h"
 
 using namespace printer_core;
 
@@ -89,6 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   const ReceiptSetup setup = DeriveReceiptSetup(info);
   Require(setup.RecLineChars >= 0 && setup.RecLineWidth >= 0);
-  Require(setup.thermal == IsThermalPrinter(info.DeviceName));
+  Require(setup.thermal == escpos::IsThermal(info.DeviceName));
   return 0;
 }

@@ -12,7 +12,7 @@ add_library(printer_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/event_queue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_job_list.cpp)
 target_include_directories(printer_core PUBLIC ${PROJECT_ROOT})
-target_link_libraries(printer_core PUBLIC opos_codes Threads::Threads)
+target_link_libraries(printer_core PUBLIC opos_codes escpos_protocol Threads::Threads)
 
 # The registry side of the settings reader, for the Windows trees.
 if(WIN32)

@@ -197,7 +197,7 @@ class CPOSPrinter : public platform::AutomationObject {
   long FlushTransaction(bool begin);
   long AwaitProcessIdReply();
   long MapFlushStatus(long status);
-  bool CtsDroppedSinceClaim();
+  bool LineLostSinceClaim();
   // CheckHealth (pos_printer_checkhealth.cpp).
   long DoCheckHealthInternal();
   long DoCheckHealthExternal();

@@ -5,6 +5,8 @@
 #include "service/opos_codes.h"
 #include "service/pos_printer.h"
 #include "service/printer_settings_registry.h"
+#include "transport/protocol/device_model.h"
+#include "transport/protocol/status_bytes.h"
 
 namespace {
 
@@ -12,7 +14,6 @@ constexpr DWORD kInitRetryMs = 100;
 constexpr long kMinClaimMs = 3000;
 constexpr DWORD kThreadStartLimitMs = 10000;  // a thread that never confirms fails the claim
 constexpr DWORD kEnableQuietMs = 1000;
-constexpr unsigned char kStatusBackOff[] = {0x1D, 0x61, 0x00};
 constexpr DWORD kReleaseDrainMs = 10001;
 constexpr DWORD kReleaseDrainPollMs = 100;
 
@@ -20,7 +21,7 @@ constexpr DWORD kReleaseDrainPollMs = 100;
 
 bool CPOSPrinter::IsThermalPrinter() const {
   std::lock_guard<std::mutex> lock(m_TextLock);
-  return printer_core::IsThermalPrinter(m_DeviceName);
+  return escpos::IsThermal(m_DeviceName);
 }
 
 long CPOSPrinter::OpenService(const char* DeviceClass, const char* DeviceName,
@@ -126,7 +127,8 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
   const DWORD limit = static_cast<DWORD>(Timeout < kMinClaimMs ? kMinClaimMs : Timeout);
   bool haveStart = false;
   DWORD start = 0;
-  while (m_pp.InitPort(CommInfo.Port.c_str(), CommInfo.Baudrate, CommInfo.Parity, CommInfo.Stop) != 1) {
+  const PortAddress address = printer_core::AddressOf(CommInfo);
+  while (m_pp.InitPort(address) != 1) {
     Sleep(kInitRetryMs);
     const DWORD now = GetTickCount();
     if (!haveStart) {
@@ -270,7 +272,7 @@ long CPOSPrinter::ReleaseDevice() {
     if (GetTickCount() - drainStart >= kReleaseDrainMs) break;
     Sleep(kReleaseDrainPollMs);
   }
-  m_pp.Write(kStatusBackOff, sizeof(kStatusBackOff));
+  m_pp.Write(escpos::kAutoStatusOff, sizeof escpos::kAutoStatusOff);
   Sleep(200);
   {
     std::lock_guard<std::mutex> transaction(m_TransactionMutex);

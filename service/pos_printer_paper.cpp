@@ -6,6 +6,7 @@
 #include "output/rotate_print.h"
 #include "service/opos_codes.h"
 #include "service/pos_printer.h"
+#include "transport/protocol/device_model.h"
 
 long CPOSPrinter::RunPlan(const escpos::SubmissionPlan& plan, bool textJob) {
   return escpos::RunSubmissionPlan(plan, [this, textJob](const std::string& bytes, bool noOutputId) {
@@ -23,7 +24,7 @@ long CPOSPrinter::CutPaper(long Percentage) {
   escpos::CutPaperSettings settings;
   {
     std::lock_guard<std::mutex> lock(m_TextLock);
-    settings.dotPrint = printer_core::IsDotPrint(m_DeviceName);
+    settings.dotPrint = escpos::IsDotPrint(m_DeviceName);
   }
   settings.drawerOpen = CommInfo.DrawerOpen;
   settings.drawerClosed = m_pp.m_DrawerState == 0;

@@ -1,17 +1,15 @@
 // TransactionPrint: output collected between a begin and an end, printed as one unit. A
 // synchronous end on a thermal printer asks the printer for a process identifier and returns
 // once the printer has answered it, i.e. printed everything before it.
-#include <type_traits>
-
 #include "service/opos_codes.h"
 #include "service/pos_printer.h"
+#include "transport/protocol/device_model.h"
+#include "transport/protocol/status_read.h"
 
 namespace {
 
 constexpr long kBeginTransaction = 11;
 constexpr long kEndTransaction = 12;
-constexpr unsigned char kProcessIdRequest[] = {0x1D, 0x28, 0x48, 0x06, 0x00, 0x30,
-                                               0x30, 0x46, 0x46, 0x46, 0x46};
 constexpr DWORD kResendMs = 10000;
 // A printer that keeps a ready status but never answers does not hold the application for
 // longer than this.
@@ -21,22 +19,9 @@ constexpr DWORD kAfterReplyMs = 100;
 constexpr DWORD kDotPrintSettleMs = 200;
 constexpr size_t kDotPrintBlankBytes = 256;
 
-// CTS lost since the claim, on ports whose modem lines are known (the serial transport).
-template <typename Port>
-auto CtsDropped(Port& port, int) -> decltype(port.m_hPort, port.m_bCtsOffAtClaim, bool()) {
-  if (port.m_bCtsOffAtClaim || !port.m_hPort || port.m_hPort == INVALID_HANDLE_VALUE) return false;
-  DWORD lines = 0;
-  if (!GetCommModemStatus(port.m_hPort, &lines)) return false;
-  return (lines & MS_CTS_ON) == 0;
-}
-template <typename Port>
-bool CtsDropped(Port&, long) {
-  return false;
-}
-
 }  // namespace
 
-bool CPOSPrinter::CtsDroppedSinceClaim() { return CtsDropped(m_pp, 0); }
+bool CPOSPrinter::LineLostSinceClaim() { return m_pp.LineLostSinceClaim(); }
 
 long CPOSPrinter::TransactionPrint(long Station, long Control) {
   m_bQuietSinceEnable = 0;
@@ -73,7 +58,7 @@ long CPOSPrinter::TransactionPrint(long Station, long Control) {
 long CPOSPrinter::FlushTransaction(bool begin) {
   m_bQuietSinceEnable = 0;
   if (begin) {
-    if (printer_core::IsDotPrint(CommInfo.DeviceName)) {
+    if (escpos::IsDotPrint(CommInfo.DeviceName)) {
       const std::string blank(kDotPrintBlankBytes, '\0');
       {
         std::lock_guard<std::mutex> lock(m_WriteLock);
@@ -140,7 +125,7 @@ long CPOSPrinter::AwaitProcessIdReply() {
   m_OutputComplemetFlag = 0;
   {
     std::lock_guard<std::mutex> lock(m_WriteLock);
-    m_pp.Write(kProcessIdRequest, sizeof(kProcessIdRequest));
+    m_pp.Write(escpos::kProcessIdRequest, sizeof escpos::kProcessIdRequest);
   }
   m_pp.m_bFastPoll = 1;
   const DWORD start = GetTickCount();
@@ -155,7 +140,7 @@ long CPOSPrinter::AwaitProcessIdReply() {
       bool written;
       {
         std::lock_guard<std::mutex> lock(m_WriteLock);
-        written = m_pp.Write(kProcessIdRequest, sizeof(kProcessIdRequest)) != 0;
+        written = m_pp.Write(escpos::kProcessIdRequest, sizeof escpos::kProcessIdRequest) != 0;
       }
       if (!written) {
         m_bErrorPending = 1;
@@ -169,7 +154,7 @@ long CPOSPrinter::AwaitProcessIdReply() {
       Sleep(kAfterReplyMs);
       const long status = GetPrinterStatus(PTR_S_RECEIPT);
       if (status != OPOS_SUCCESS) return MapFlushStatus(status);
-      if (CtsDroppedSinceClaim()) {
+      if (LineLostSinceClaim()) {
         OutputDebugStringA("m_OutputComplemetFlag TRUE : CTS_ON");
         return fail();
       }
@@ -180,7 +165,7 @@ long CPOSPrinter::AwaitProcessIdReply() {
     }
     const long status = GetPrinterStatus(PTR_S_RECEIPT);
     if (status != OPOS_SUCCESS) return MapFlushStatus(status);
-    if (CtsDroppedSinceClaim()) {
+    if (LineLostSinceClaim()) {
       OutputDebugStringA("m_OutputComplemetFlag FALSE : CTS_ON");
       return fail();
     }

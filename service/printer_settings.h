@@ -6,18 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "service/settings_rules.h"
+#include "transport/port/port_address.h"
+
 namespace printer_core {
-
-// Which deliverable is reading: the builds read different value lists in different orders.
-enum class TransportKind { Serial, Usb, Network, Parallel };
-
-// One registry key. A read answers false for a value that is missing, has the wrong type or
-// size, or could not be read because the key failed to open: all of these count as missing.
-struct SettingsSource {
-  virtual ~SettingsSource() = default;
-  virtual bool ReadString(const char* name, std::string* out) = 0;
-  virtual bool ReadDword(const char* name, uint32_t* out) = 0;
-};
 
 constexpr const char kPrinterClassKey[] = "SOFTWARE\\OLEforRetail\\ServiceOPOS\\POSPrinter";
 
@@ -65,11 +57,6 @@ long ReadSettings(SettingsSource& deviceKey, TransportKind kind, CommInfo* info,
 std::string DeviceKeyName(SettingsSource& classKey, const std::string& deviceName);
 std::string DeviceKeyPath(const std::string& keyName);
 
-// Printer type by configured device name (exact, case-sensitive prefixes).
-bool IsThermalPrinter(const std::string& deviceName);
-bool IsDotPrint(const std::string& deviceName);
-bool IsDotPrintWithoutCutter(const std::string& deviceName);
-
 // Property values that follow from the device name and the settings at OpenService.
 // Fields left empty keep the value the object already holds.
 struct ReceiptSetup {
@@ -83,5 +70,8 @@ struct ReceiptSetup {
 };
 
 ReceiptSetup DeriveReceiptSetup(const CommInfo& info);
+
+// Where the printer is, for the port.
+PortAddress AddressOf(const CommInfo& info);
 
 }  // namespace printer_core

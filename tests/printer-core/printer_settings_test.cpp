@@ -8,36 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/memory_settings_source.h"
+
 namespace printer_core {
 namespace {
 
-// A registry key held in memory. Records every read so tests can see where reading stopped.
-class FakeKey : public SettingsSource {
- public:
-  std::map<std::string, std::string> texts;
-  std::map<std::string, uint32_t> numbers;
-  std::vector<std::string> reads;
-  std::map<std::string, int> failingReads;  // reads of a present value that still fail
-
-  bool ReadString(const char* name, std::string* out) override {
-    reads.push_back(name);
-    auto it = texts.find(name);
-    if (it == texts.end()) return false;
-    if (failingReads[name] > 0) {
-      --failingReads[name];
-      return false;
-    }
-    *out = it->second;
-    return true;
-  }
-  bool ReadDword(const char* name, uint32_t* out) override {
-    reads.push_back(name);
-    auto it = numbers.find(name);
-    if (it == numbers.end()) return false;
-    *out = it->second;
-    return true;
-  }
-};
+using FakeKey = testing_support::MemorySettingsSource;
 
 // A serial device key with only what is required.
 FakeKey MinimalSerialKey() {
@@ -266,34 +242,6 @@ TEST(DeviceKey, AliasInTheClassKeyRedirects) {
   }
   EXPECT_EQ("SOFTWARE\\OLEforRetail\\ServiceOPOS\\POSPrinter\\ThermalP1",
             DeviceKeyPath("ThermalP1"));
-}
-
-TEST(PrinterType, ByDeviceNamePrefix) {
-  struct Case {
-    const char* name;
-    bool thermal;
-    bool dotPrint;
-    bool noCutter;
-  };
-  const Case cases[] = {
-      {"Thermal", true, false, false},
-      {"ThermalP-80", true, false, false},
-      {"RecPrinter.POSPrinter.", true, false, false},
-      {"RecPrinter.POSPrinter.SO", true, false, false},
-      {"RecPrinter.POSPrinter", false, false, false},  // shorter than the prefix
-      {"thermal", false, false, false},
-      {"Therm", false, false, false},
-      {"", false, false, false},
-      {"DotPrint30", false, true, false},
-      {"DotPrint4", false, true, true},
-      {"DotPrint45", false, true, true},
-      {"DotPrin", false, false, false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.thermal, IsThermalPrinter(c.name)) << c.name;
-    EXPECT_EQ(c.dotPrint, IsDotPrint(c.name)) << c.name;
-    EXPECT_EQ(c.noCutter, IsDotPrintWithoutCutter(c.name)) << c.name;
-  }
 }
 
 TEST(ReceiptSetup, FollowsPrinterTypeAndResolution) {

@@ -1,0 +1,78 @@
+#include "drawer/drawer_settings.h"
+
+namespace drawer {
+namespace {
+
+using printer_core::TransportKind;
+using namespace printer_core::rules;
+using Rule = ValueRule<DrawerSettings>;
+
+// What every build reads of the drawer itself.
+constexpr Rule kPin = Plain("ConnectorPinNo", 0, &DrawerSettings::ConnectorPinNo);
+constexpr Rule kOpenLevel = Plain("OpenLevel", 1, &DrawerSettings::OpenLevel);
+constexpr Rule kPulseOn = Plain("PulseOnTime", 1, &DrawerSettings::PulseOnTime);
+constexpr Rule kPulseOff = Plain("PulseOffTime", 1, &DrawerSettings::PulseOffTime);
+constexpr Rule kDeviceName = Text("DeviceName", &DrawerSettings::DeviceName);
+
+constexpr Rule kSerial[] = {
+    Required("Baudrate", &DrawerSettings::Baudrate),
+    Required("BitLength", &DrawerSettings::BitLength),
+    Required("HandShake", &DrawerSettings::HandShake),
+    Required("Parity", &DrawerSettings::Parity),
+    Required("Stop", &DrawerSettings::Stop),
+    Required("XonXoff", &DrawerSettings::XonXoff),
+    Text("Port", &DrawerSettings::Port),
+    Plain("InputBuf", 1024, &DrawerSettings::InputBuf),
+    Plain("OutputBuf", 1024, &DrawerSettings::OutputBuf),
+    Plain("InputSleep", 24, &DrawerSettings::InputSleep),
+    kPin, kOpenLevel, kPulseOn, kPulseOff,
+    Plain("DrawerClose", 1024, &DrawerSettings::DrawerClose),
+    kDeviceName,
+};
+
+// The builds without a serial line read no line settings; a missing DrawerClose means no
+// sensor there.
+constexpr Rule kPortNamed[] = {
+    Text("Port", &DrawerSettings::Port),
+    kPin, kOpenLevel, kPulseOn, kPulseOff,
+    Plain("DrawerClose", 0, &DrawerSettings::DrawerClose),
+    kDeviceName,
+};
+
+constexpr Rule kNetwork[] = {
+    Text("IP", &DrawerSettings::IP),
+    Plain("Port", 9100, &DrawerSettings::TcpPort),
+    kPin, kOpenLevel, kPulseOn, kPulseOff,
+    Plain("DrawerClose", 0, &DrawerSettings::DrawerClose),
+    kDeviceName,
+};
+
+RuleList<DrawerSettings> RulesFor(TransportKind kind) {
+  switch (kind) {
+    case TransportKind::Network: return ListOf(kNetwork);
+    case TransportKind::Usb:
+    case TransportKind::Parallel: return ListOf(kPortNamed);
+    case TransportKind::Serial: break;
+  }
+  return ListOf(kSerial);
+}
+
+}  // namespace
+
+long ReadDrawerSettings(printer_core::SettingsSource& deviceKey, TransportKind kind,
+                        DrawerSettings* settings, std::string* failedValue) {
+  return ReadRules(deviceKey, RulesFor(kind), settings, failedValue);
+}
+
+PortAddress AddressOf(const DrawerSettings& settings) {
+  PortAddress a;
+  a.name = settings.Port;
+  a.baudCode = static_cast<int>(settings.Baudrate);
+  a.parity = static_cast<int>(settings.Parity);
+  a.stop = static_cast<int>(settings.Stop);
+  a.ip = settings.IP;
+  a.tcpPort = settings.TcpPort;
+  return a;
+}
+
+}  // namespace drawer

@@ -1,0 +1,544 @@
+// The port contract end to end, once per line class: the Windows build under Wine against the
+// simulated printer (tests/support/run_sim_e2e.sh starts it and tells where). The rig header,
+// chosen by the build, names the port type and how the printer is reached.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim/sim_control.h"
+#include "transport/protocol/drawer_sensor.h"
+#include "transport/protocol/status_read.h"
+#include "transport/port/connection.h"
+#include PORT_RIG_HEADER
+
+// The service objects as the port sees them.
+class CPOSPrinter {
+ public:
+  volatile LONG m_OutputComplemetFlag = 0;
+  volatile LONG marksCleared = 0;
+};
+class CCashDrawer {
+ public:
+  int openLevel = 1;
+};
+void PortOutputComplete(CPOSPrinter* p) { InterlockedExchange(&p->m_OutputComplemetFlag, 1); }
+void PortClearDownloadMarks(CPOSPrinter* p) { InterlockedIncrement(&p->marksCleared); }
+int PortDrawerOpenLevel(CCashDrawer* d) { return d->openLevel; }
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+escpos::sim::SimControl g_sim;
+
+using rig::TestPort;
+
+// Polls `done` every 20 ms for at most `ms`: bounds every wait of these tests.
+bool WaitFor(const std::function<bool()>& done, DWORD ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (done()) return true;
+    if (GetTickCount() - start > ms) return false;
+    Sleep(20);
+  }
+}
+
+bool ParseHex(const std::string& s, Bytes* out) {
+  out->clear();
+  for (size_t i = 0; i + 1 < s.size() + 1; ) {
+    while (i < s.size() && s[i] == ' ') ++i;
+    if (i + 2 > s.size()) break;
+    out->push_back(static_cast<uint8_t>(std::strtoul(s.substr(i, 2).c_str(), nullptr, 16)));
+    i += 2;
+  }
+  return true;
+}
+
+Bytes Received() {
+  Bytes b;
+  ParseHex(g_sim.Value("get bytes", 20000), &b);
+  return b;
+}
+
+bool Contains(const Bytes& hay, const Bytes& needle) {
+  return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
+}
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// One service object's port: sets the pointers as its ClaimDevice does and runs the InitPort
+// loop for up to `ms`.
+bool Open(TestPort& port, const char* deviceName, CPOSPrinter* printer, CCashDrawer* drawer,
+          DWORD ms = 3000, int speedCode = rig::kFastSpeed) {
+  port.m_strDeviceName = deviceName;
+  port.m_pPrinter = printer;
+  port.m_pDrawer = drawer;
+  port.m_nDrawerClose = 1;
+  return WaitFor([&] { return port.InitPort(rig::Address(speedCode)) == 1; }, ms);
+}
+
+bool ClaimPrinter(TestPort& port, CPOSPrinter& so, const char* name = "Thermal",
+                  int speedCode = rig::kFastSpeed) {
+  if (!Open(port, name, &so, nullptr, 3000, speedCode)) return false;
+  if (port.Claim(3000) != 0) {
+    port.ClosePort();
+    return false;
+  }
+  return true;
+}
+
+// Writes in a thread of its own until stopped: printing going on while something else happens.
+class BackgroundPrint {
+ public:
+  explicit BackgroundPrint(TestPort& port) : port_(port) {
+    thread_ = CreateThread(nullptr, 0, &BackgroundPrint::Run, this, 0, nullptr);
+  }
+  ~BackgroundPrint() { Stop(); }
+  void Stop() {
+    if (!thread_) return;
+    stop_ = 1;
+    WaitForSingleObject(thread_, 30000);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+  }
+  LONG Written() const { return written_; }
+
+ private:
+  static DWORD WINAPI Run(LPVOID p) {
+    auto* self = static_cast<BackgroundPrint*>(p);
+    std::string line;
+    for (int i = 0; i < 40; ++i) line += "background printing 0123456789\n";
+    while (!self->stop_) {
+      if (self->port_.Write(line.data(), static_cast<long>(line.size())))
+        InterlockedIncrement(&self->written_);
+      Sleep(30);
+    }
+    return 0;
+  }
+  TestPort& port_;
+  HANDLE thread_ = nullptr;
+  volatile LONG stop_ = 0;
+  volatile LONG written_ = 0;
+};
+
+class PortContract : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(g_sim.Connected());
+    for (const char* cmd : {"set stall off", "set baud 0", "set power on", "set online on",
+                            "set cover closed", "set paper ok", "set drawer closed",
+                            "set identity ok", "set model thermal", "set prefix none",
+                            "set delay 0", "set split 0", "clear"})
+      ASSERT_TRUE(g_sim.Do(cmd)) << cmd;
+  }
+};
+
+// ---- output ----
+
+TEST_F(PortContract, EveryByteValueAndA32KBlockArriveWholeAndInOrderAtReadingSpeed) {
+  CPOSPrinter so;
+  TestPort port;
+  // The printer takes the bytes at the speed of a slow line, and so is the port set.
+  ASSERT_TRUE(g_sim.Do(std::string("set baud ") + rig::kSlowSimBaud));
+  ASSERT_TRUE(ClaimPrinter(port, so, "Thermal", rig::kSlowSpeed));
+
+  Bytes image = {0x1D, 0x76, 0x30, 0x00, 0x20, 0x00, 0x08, 0x00};   // raster, 32 x 8 bytes
+  for (int v = 0; v < 256; ++v) image.push_back(static_cast<uint8_t>(v));
+  Bytes block;
+  for (int line = 0; block.size() < 32768; ++line) {
+    char text[64];
+    std::snprintf(text, sizeof text, "line %05d abcdefghijklmnopqrstuvwxyz 0123456789\n", line);
+    block.insert(block.end(), text, text + std::strlen(text));
+  }
+  block.resize(32768);
+  block.back() = '\n';
+
+  ASSERT_EQ(port.Write(image.data(), static_cast<long>(image.size())), 1);
+  ASSERT_EQ(port.Write(block.data(), static_cast<long>(block.size())), 1);
+  Bytes got;
+  ASSERT_TRUE(WaitFor([&] {
+    got = Received();
+    return got.size() >= image.size() + block.size() && Contains(got, block);
+  }, 60000)) << "received " << got.size() << " bytes";
+  // Each write arrives whole and unbroken: nothing lost, doubled, reordered or wedged into it.
+  const auto at = std::search(got.begin(), got.end(), image.begin(), image.end());
+  ASSERT_NE(at, got.end());
+  EXPECT_NE(std::search(at + static_cast<long>(image.size()), got.end(), block.begin(), block.end()),
+            got.end());
+  port.ClosePort();
+}
+
+DWORD WINAPI WriteBig(LPVOID p) {
+  auto* port = static_cast<TestPort*>(p);
+  static Bytes big(512 * 1024, 'x');
+  return static_cast<DWORD>(port->Write(big.data(), static_cast<long>(big.size())));
+}
+
+TEST_F(PortContract, StalledPrinterFailsTheWriteAndTheNextPrintGoesThrough) {
+  CPOSPrinter so;
+  TestPort port;
+  ASSERT_TRUE(ClaimPrinter(port, so));
+  ASSERT_TRUE(g_sim.Do("set stall on"));
+  HANDLE t = CreateThread(nullptr, 0, WriteBig, &port, 0, nullptr);
+  ASSERT_NE(t, nullptr);
+  const bool ended = WaitForSingleObject(t, 60000) == WAIT_OBJECT_0;
+  DWORD result = 99;
+  GetExitCodeThread(t, &result);
+  CloseHandle(t);
+  ASSERT_TRUE(ended) << "Write hung on a stalled printer";
+  EXPECT_EQ(result, 0u);
+
+  ASSERT_TRUE(g_sim.Do("set stall off"));
+  ASSERT_TRUE(WaitFor([] { return g_sim.Value("get count") == "0" || g_sim.Do("clear"); }, 1000));
+  Sleep(300);   // what was still queued drains
+  ASSERT_TRUE(g_sim.Do("clear"));
+  const Bytes after = Text("printed after the stall\n");
+  EXPECT_EQ(port.Write(after.data(), static_cast<long>(after.size())), 1);
+  EXPECT_TRUE(WaitFor([&] { return Contains(Received(), after); }, 10000));
+  port.ClosePort();
+}
+
+// ---- claim ----
+
+struct ClaimCase {
+  const char* what;
+  const char* deviceName;
+  std::vector<const char*> setup;
+  int result;
+};
+
+TEST_F(PortContract, ClaimOutcomes) {
+  const ClaimCase cases[] = {
+      {"healthy thermal", "Thermal", {}, 0},
+      {"healthy, other thermal name", "RecPrinter.POSPrinter.T1", {}, 0},
+      {"cover open", "Thermal", {"set cover open"}, 201},
+      {"paper end", "Thermal", {"set paper end"}, 203},
+      {"silent", "Thermal", {"set power off"}, rig::kSilentClaim},
+      {"wrong identity answer", "Thermal", {"set identity wrong"}, 106},
+      {"no identity answer", "Thermal", {"set identity none"}, 106},
+      {"stale status bytes in front of every reply", "Thermal", {"set prefix 14000F00"}, 0},
+      {"replies a byte at a time", "Thermal", {"set split 40"}, 0},
+      {"late replies", "Thermal", {"set delay 250"}, 0},
+      {"replies later than the probe is sent again", "Thermal", {"set delay 500"}, 0},
+      {"paper end, replies later than the probe is sent again", "Thermal",
+       {"set paper end", "set delay 500"}, 203},
+      {"cover open, late replies a byte at a time", "Thermal",
+       {"set cover open", "set delay 150", "set split 30"}, 201},
+      {"impact printer", "DotPrint", {"set model impact"}, 0},
+      {"impact printer, silent", "DotPrint", {"set model impact", "set power off"}, 0},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    for (const char* cmd : c.setup) ASSERT_TRUE(g_sim.Do(cmd)) << cmd;
+    CPOSPrinter so;
+    TestPort port;
+    ASSERT_TRUE(Open(port, c.deviceName, &so, nullptr)) << c.what;
+    EXPECT_EQ(port.Claim(3000), c.result) << c.what;
+    port.ClosePort();
+  }
+}
+
+// ---- status ----
+
+struct StatusStep {
+  const char* command;
+  const char* flag;
+  std::function<int(const TestPort&)> value;
+  int expected;
+};
+
+void RunStatusSteps(TestPort& port, CPOSPrinter& so) {
+  const auto cover = [](const TestPort& p) { return int(p.m_bCoverOpen); };
+  const auto paper = [](const TestPort& p) { return int(p.m_bPaperEnd); };
+  const auto drawer = [](const TestPort& p) { return int(p.m_DrawerState); };
+  const auto power = [](const TestPort& p) { return int(p.m_bPowerOff); };
+  const StatusStep steps[] = {
+      {"set cover open", "cover", cover, 1},      {"set cover closed", "cover", cover, 0},
+      {"set paper end", "paper", paper, 1},       {"set paper ok", "paper", paper, 0},
+      {"set drawer open", "drawer", drawer, 1},   {"set drawer closed", "drawer", drawer, 0},
+      {"set power off", "power off", power, 1},   {"set power on", "power off", power, 0},
+      // After the power came back, the port switches automatic status back on again, and
+      // status blocks flow again.
+      {"set cover open", "cover", cover, 1},      {"set cover closed", "cover", cover, 0},
+  };
+  for (const auto& s : steps) {
+    ASSERT_TRUE(g_sim.Do(s.command)) << s.command;
+    EXPECT_TRUE(WaitFor([&] { return s.value(port) == s.expected; }, 10000))
+        << s.command << ": " << s.flag << " stays " << s.value(port);
+    if (std::string(s.command) == "set power on") {
+      // A printer takes GS a only in turn with the data before it; until it has, a change
+      // cannot be reported, so the next step waits for it.
+      EXPECT_TRUE(WaitFor([] {
+        return g_sim.Value("get state").find(" asb=0 ") == std::string::npos;
+      }, 10000)) << "automatic status back was not switched on again";
+    }
+    if (std::string(s.command) == "set power off") {
+      EXPECT_GT(so.marksCleared, 0) << "the printer's downloads are gone with the power";
+      EXPECT_EQ(port.GetStatus(), 2004);
+    }
+  }
+  EXPECT_EQ(port.GetStatus(), 0);
+}
+
+TEST_F(PortContract, StatusChangesReachThePortFlags) {
+  CPOSPrinter so;
+  TestPort port;
+  ASSERT_TRUE(ClaimPrinter(port, so));
+  RunStatusSteps(port, so);
+  port.ClosePort();
+}
+
+TEST_F(PortContract, StatusChangesReachThePortFlagsWhilePrinting) {
+  CPOSPrinter so;
+  TestPort port;
+  ASSERT_TRUE(ClaimPrinter(port, so));
+  BackgroundPrint printing(port);
+  RunStatusSteps(port, so);
+  printing.Stop();
+  EXPECT_GT(printing.Written(), 0);
+  port.ClosePort();
+}
+
+// Line noise in front of a status block, or a block that lost bytes on the line, must not take
+// the next block with it: the change that block reports still reaches the flags (the printer
+// sends no block again until the next change).
+TEST_F(PortContract, GarbledStatusBytesDoNotHideTheNextChange) {
+  struct Case { const char* what; const char* garbage; } const cases[] = {
+      {"a stray byte", "10"},
+      {"a block short of its last byte", "140000"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    CPOSPrinter so;
+    TestPort port;
+    ASSERT_TRUE(ClaimPrinter(port, so)) << c.what;
+    // Automatic status back is on once its first block has arrived.
+    ASSERT_TRUE(WaitFor([&] { return port.m_bOffline == 0; }, 10000)) << c.what;
+    ASSERT_TRUE(g_sim.Do(std::string("inject ") + c.garbage)) << c.what;
+    ASSERT_TRUE(g_sim.Do("set cover open")) << c.what;
+    EXPECT_TRUE(WaitFor([&] { return port.m_bCoverOpen == 1; }, 10000))
+        << c.what << ", then the cover opens: not seen";
+    port.ClosePort();
+  }
+}
+
+TEST_F(PortContract, EveryProcessIdReplyIsNoticed) {
+  CPOSPrinter so;
+  TestPort port;
+  ASSERT_TRUE(ClaimPrinter(port, so));
+  port.m_bFastPoll = 1;
+  const Bytes text = Text("transaction line\n");
+  for (int round = 0; round < 8; ++round) {
+    InterlockedExchange(&so.m_OutputComplemetFlag, 0);
+    ASSERT_EQ(port.Write(text.data(), static_cast<long>(text.size())), 1);
+    ASSERT_EQ(port.Write(escpos::kProcessIdRequest, sizeof escpos::kProcessIdRequest), 1);
+    EXPECT_TRUE(WaitFor([&] { return so.m_OutputComplemetFlag == 1; }, 5000)) << "round " << round;
+  }
+  port.m_bFastPoll = 0;
+  port.ClosePort();
+}
+
+// A drawer alone on the port waits for its sensor reply as long as the line speed needs.
+TEST_F(PortContract, DrawerAloneReadsItsSensorAtEverySpeed) {
+  for (const rig::SpeedCase& c : rig::kSpeeds) {
+    SetUp();
+    ASSERT_TRUE(g_sim.Do(std::string("set baud ") + c.simBaud));
+    CCashDrawer dso;
+    TestPort drawer;
+    ASSERT_TRUE(Open(drawer, "Standard", nullptr, &dso, 3000, c.code)) << c.simBaud;
+    ASSERT_EQ(drawer.Claim(1000), 0) << c.simBaud;
+    for (const bool open : {true, false}) {
+      ASSERT_TRUE(g_sim.Do(open ? "set drawer open" : "set drawer closed"));
+      EXPECT_EQ(drawer.DrawerStatus(), open ? 1 : 0) << c.simBaud << " baud";
+      EXPECT_EQ(drawer.GetStatus(), 0) << c.simBaud << " baud";
+      EXPECT_EQ(drawer.m_DrawerState, open ? 1 : 0) << c.simBaud << " baud";
+      EXPECT_EQ(drawer.m_bError, 0) << c.simBaud << " baud";
+    }
+    drawer.ClosePort();
+  }
+}
+
+// ---- sharing ----
+
+int TryInitInOtherProcess(const char* deviceName) {
+  char exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, exe, sizeof exe);
+  std::string cmd = std::string("\"") + exe + "\" --try-init " + deviceName;
+  STARTUPINFOA si;
+  ZeroMemory(&si, sizeof si);
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi;
+  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return -1;
+  DWORD code = 98;
+  if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 97);
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return static_cast<int>(code);
+}
+
+TEST_F(PortContract, SecondClaimantOfASideIsRefusedWhileTheFirstPrints) {
+  CPOSPrinter so, so2;
+  CCashDrawer dso, dso2;
+  TestPort printer, drawer;
+  ASSERT_TRUE(ClaimPrinter(printer, so));
+  ASSERT_TRUE(Open(drawer, "Standard", nullptr, &dso));
+  ASSERT_EQ(drawer.Claim(1000), 0);
+
+  TestPort printer2, drawer2;
+  EXPECT_FALSE(Open(printer2, "Thermal", &so2, nullptr, 500));
+  EXPECT_FALSE(Open(drawer2, "Standard", nullptr, &dso2, 500));
+  EXPECT_EQ(printer.m_pDrawer, &dso) << "the refused claimant changed nothing";
+  EXPECT_EQ(drawer.m_pPrinter, &so);
+  // Another process is never let in on this process's port, whatever its side.
+  EXPECT_EQ(TryInitInOtherProcess("Thermal"), 0);
+  EXPECT_EQ(TryInitInOtherProcess("Standard"), 0);
+
+  const Bytes text = Text("the first claimant still prints\n");
+  EXPECT_EQ(printer.Write(text.data(), static_cast<long>(text.size())), 1);
+  EXPECT_TRUE(WaitFor([&] { return Contains(Received(), text); }, 5000));
+
+  drawer.ClosePort();
+  printer.ClosePort();
+  // Once the port is free, the same claims succeed.
+  EXPECT_EQ(TryInitInOtherProcess("Thermal"), 1);
+  ASSERT_TRUE(Open(printer2, "Thermal", &so2, nullptr));
+  printer2.ClosePort();
+}
+
+// A process that ended while it held the port leaves its entry in the table that every process
+// shares, and its process id goes to a process started later, which never opened the port: the
+// entry holds the port no more, and a claim takes the port.
+TEST_F(PortContract, AnEntryLeftByAnEndedProcessDoesNotHoldThePortWhenItsIdIsReused) {
+  char exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, exe, sizeof exe);
+  std::string cmd = std::string("\"") + exe + "\" --idle";
+  STARTUPINFOA si;
+  ZeroMemory(&si, sizeof si);
+  si.cb = sizeof si;
+  PROCESS_INFORMATION later;
+  ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                             &later));
+  // The entry as the ended owner left it, under the id that the later process now has. Other
+  // suites' processes share the table: take a free slot as InitPort does.
+  ports::SharedTable& t = ports::TableOf<rig::TestLine>();
+  std::string key;
+  ASSERT_TRUE(rig::TestLine::KeyOf(rig::Address(), &key));
+  const int slot = ports::TakeSlot(t, key.c_str());
+  EXPECT_GE(slot, 0) << "no free slot";
+  if (slot >= 0) {
+    const LONG pid = static_cast<LONG>(later.dwProcessId);
+    InterlockedExchange(&t.printerInUse[slot], 1);
+    InterlockedExchange(&t.ownerPid[slot], pid);
+
+    CPOSPrinter so;
+    TestPort port;
+    EXPECT_TRUE(Open(port, "Thermal", &so, nullptr, 1000));
+    port.ClosePort();
+    if (t.state[slot] == 2 && key == t.key[slot] && t.ownerPid[slot] == pid) ports::FreeSlot(t, slot);
+  }
+  TerminateProcess(later.hProcess, 0);
+  WaitForSingleObject(later.hProcess, 30000);
+  CloseHandle(later.hThread);
+  CloseHandle(later.hProcess);
+}
+
+// The drawer asks for its sensor while the printer's status thread reads the same port: the
+// reply must reach the drawer every time.
+// Entries of this process for the rig's connection in the table that holds its in-use marks.
+int ConnectionsOfThisProcess() {
+  std::string key;
+  if (!rig::TestLine::KeyOf(rig::Address(), &key)) return -1;
+  const ports::SharedTable& t = ports::TableOf<rig::TestLine>();
+  int n = 0;
+  for (int s = 0; s < ports::kSlots; ++s)
+    if (t.state[s] == 2 && key == t.key[s] &&
+        t.ownerPid[s] == static_cast<LONG>(GetCurrentProcessId()))
+      ++n;
+  return n;
+}
+
+void DrawerReadsItsSensor(TestPort& drawer, CCashDrawer& dso, int expectOpen) {
+  static const uint8_t query[3] = {0x10, 0x04, 0x01};
+  for (int round = 0; round < 5; ++round) {
+    ASSERT_EQ(drawer.Write(query, sizeof query), 1);
+    uint8_t buf[32];
+    int n = 0;
+    WaitFor([&] { return (n = drawer.Read(buf, sizeof buf)) > 0; }, 2000);
+    ASSERT_GT(n, 0) << "round " << round << ": no reply reached the drawer";
+    EXPECT_EQ(escpos::DrawerOpenFromReply(buf[n - 1], dso.openLevel, -1), expectOpen)
+        << "round " << round;
+  }
+}
+
+TEST_F(PortContract, PrinterAndDrawerShareOnePortAndLeaveInEitherOrder) {
+  for (const bool printerLeavesFirst : {true, false}) {
+    SCOPED_TRACE(printerLeavesFirst ? "printer leaves first" : "drawer leaves first");
+    SetUp();
+    CPOSPrinter so;
+    CCashDrawer dso;
+    TestPort printer, drawer;
+    ASSERT_TRUE(ClaimPrinter(printer, so));
+    ASSERT_TRUE(Open(drawer, "Standard", nullptr, &dso));
+    ASSERT_EQ(drawer.Claim(1000), 0);
+    EXPECT_EQ(ConnectionsOfThisProcess(), 1) << "joined, not opened again";
+    EXPECT_EQ(drawer.m_pPrinter, &so);
+    EXPECT_EQ(printer.m_pDrawer, &dso);
+
+    ASSERT_TRUE(g_sim.Do("set drawer open"));
+    DrawerReadsItsSensor(drawer, dso, 1);
+    ASSERT_TRUE(g_sim.Do("set drawer closed"));
+    DrawerReadsItsSensor(drawer, dso, 0);
+
+    TestPort& leaving = printerLeavesFirst ? printer : drawer;
+    TestPort& staying = printerLeavesFirst ? drawer : printer;
+    leaving.ClosePort();
+    EXPECT_EQ(printerLeavesFirst ? static_cast<void*>(staying.m_pPrinter)
+                                 : static_cast<void*>(staying.m_pDrawer),
+              nullptr);
+    if (printerLeavesFirst) {
+      ASSERT_TRUE(g_sim.Do("set drawer open"));
+      EXPECT_EQ(drawer.GetStatus(), 0);
+      EXPECT_EQ(drawer.m_DrawerState, 1);
+    } else {
+      const Bytes text = Text("printer alone again\n");
+      EXPECT_EQ(printer.Write(text.data(), static_cast<long>(text.size())), 1);
+      EXPECT_TRUE(WaitFor([&] { return Contains(Received(), text); }, 5000));
+    }
+    staying.ClosePort();
+    // The table is empty again: a new claim opens the port afresh.
+    CPOSPrinter so2;
+    TestPort again;
+    EXPECT_TRUE(Open(again, "Thermal", &so2, nullptr));
+    again.ClosePort();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--try-init") {
+    TestPort port;
+    port.m_strDeviceName = argv[2];
+    const int r = port.InitPort(rig::Address());
+    port.ClosePort();
+    return r;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--idle") {
+    Sleep(60000);   // a live process that holds nothing; the test ends it
+    return 0;
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  if (!g_sim.Connect()) {
+    std::fprintf(stderr, "no simulated printer (ESCPOS_SIM_CONTROL)\n");
+    return 2;
+  }
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The port contract suite's rig for the serial line: the port type, where the simulated
+// printer is (a COM port the runner links to its pseudo-terminal), and what the line itself
+// decides.
+#include <cstdlib>
+#include <string>
+
+#include "transport/serial/serial_port.h"
+
+namespace rig {
+
+using TestPort = CSerialPort;
+using TestLine = SerialLine;
+
+// The line speed codes the suite runs at: the fastest and a slow one.
+constexpr int kFastSpeed = 10;   // 115200
+constexpr int kSlowSpeed = 8;    // 38400, the simulator's "set baud 38400"
+constexpr const char* kSlowSimBaud = "38400";
+struct SpeedCase { int code; const char* simBaud; };
+constexpr SpeedCase kSpeeds[] = {{3, "1200"}, {4, "2400"}, {6, "9600"}, {10, "115200"}};
+
+// What a claim answers when the printer stays silent.
+constexpr int kSilentClaim = 112;
+
+inline std::string Connection() {
+  const char* p = std::getenv("ESCPOS_SIM_PORT");
+  return p ? p : "";
+}
+
+inline PortAddress Address(int speedCode = kFastSpeed) {
+  PortAddress a;
+  a.name = Connection();
+  a.baudCode = speedCode;
+  a.parity = 0;
+  a.stop = 1;
+  return a;
+}
+
+}  // namespace rig

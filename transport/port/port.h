@@ -1,0 +1,156 @@
+#pragma once
+// CPort<Line>: the port object of every deliverable. Both service objects hold one (the
+// build's `Port`, chosen in builds/<name>/build_traits.h) and reach the printer only through
+// the calls and members below: this is the whole contract between them and a transport.
+//
+// A printer and a drawer of one process that name the same connection share it: each has its
+// own port object, and the connection (the line, its locks and its reply routing) is common.
+// Only the printer side runs the status thread; while it runs it is the one reader of the
+// connection and hands other callers the replies to their own status requests.
+//
+// What a transport adds is its line class (line_contract.h); everything here is shared.
+// Threading: every call may come from any thread of the service objects (callers, worker
+// threads); the flags are plain ints with one writer at a time, read without a lock.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "transport/port/line_contract.h"
+#include "transport/port/port_address.h"
+#include "transport/port/port_links.h"
+
+namespace ports {
+template <class Line>
+struct Connection;
+}
+
+// What the drawer reads of the printer-side port object that shares its connection, taken in
+// one go while the printer cannot leave the connection.
+struct SharingPrinterView {
+  CPOSPrinter* printer = nullptr;
+  bool statusKnown = false;        // its status thread runs and has made a pass
+  int rawDrawerState = 0;          // 1 = connector pin 3 low, as the printer reports it
+  int error = 0;                   // the printer side's error latch
+  bool writeRunning = false;       // a Write of the printer side is waiting for or using the line
+  unsigned long lastWriteEndTick = 0;  // when its last Write ended (0 before the first)
+};
+
+template <class Line>
+class CPort {
+ public:
+  CPort();
+  // A port object that goes while still open leaves the connection first.
+  virtual ~CPort();
+
+  // Joins the connection that the other side of this process holds for the same address, or
+  // opens it. 1 joined or opened; 0 refused (this side is held already, in this or another
+  // process, or another process holds the connection) or failed. Callers retry every 100 ms.
+  int InitPort(const PortAddress& address);
+  // Claim-time checks within `timeoutMs`: the status probe until it passes, the identity
+  // handshake for thermal printers, and on the printer side the start of the status thread.
+  // 0, or the probe's last code (201 cover open, 203 paper end, the line's no-answer code), or
+  // 106 for a failed identity check, or 111 when the thread could not start.
+  int Claim(unsigned long timeoutMs);
+  // One claim-time status probe: 0, 201, 203 or the line's no-answer code.
+  int Check();
+  // The identity handshake: 0 the printer is ours, 106 not.
+  int KALDO_ID_Chick();
+  // Leaves the connection: stops and awaits the status thread on the printer side, forgets this
+  // side in the other side's object, closes the connection when the last user leaves. Must not
+  // be called from the status thread.
+  void ClosePort();
+  // Drawer side, at its claim: 0 closed, 1 open, 106 no answer within 1000 ms.
+  int DrawerStatus();
+  // Printer side: 0, 201 cover open, 203 paper end, 2004 power off, from the status thread's
+  // flags. Drawer side: 0 once the sensor was read into m_DrawerState, 106 without an answer
+  // within 500 ms. A fault or no answer sets the error latch; the next clean answer while it is
+  // set sleeps 500 ms and clears it.
+  int GetStatus();
+  // What the printer sent, at most `maximum` bytes (0: nothing waiting or not open). While the
+  // status thread reads the connection, a caller gets the replies to its own status requests.
+  int Read(void* buffer, unsigned long maximum);
+  // 1 when every byte was written, 0 otherwise. One Write holds the line for all its bytes.
+  int Write(const void* data, long length);
+  // Calls `visit` with the printer side of this connection while it cannot leave (its
+  // ClosePort waits). False, without a call, when no printer of this process shares it.
+  using PrinterVisit = void (*)(const SharingPrinterView& view, void* context);
+  bool VisitSharingPrinter(PrinterVisit visit, void* context);
+  // The line shows that the printer went away since its claim (a serial printer drops CTS);
+  // false where the line has no such sign.
+  bool LineLostSinceClaim();
+
+  // Written by the owner's OpenService; the side and the printer type follow from it.
+  std::string m_strDeviceName;
+  // Drawer sensor: raw on the printer side (1 = pin 3 low), through OpenLevel on the drawer side.
+  volatile int m_DrawerState;
+  volatile int m_bError;      // error latch, see GetStatus
+  volatile int m_bCoverOpen;  // printer side, kept by the status thread
+  volatile int m_bPaperEnd;
+  volatile int m_bOffline;    // automatic status back must be switched on again
+  volatile int m_bPowerOff;   // the printer is off or gone
+  volatile int m_bFastPoll;   // the transaction flush wants the status thread's fast period
+  // The two service objects of this connection, set by the claims and by InitPort.
+  CPOSPrinter* volatile m_pPrinter;
+  CCashDrawer* volatile m_pDrawer;
+  int m_nDrawerClose;                // the drawer's DrawerClose: 0 = never ask the sensor
+  volatile int m_bDrawerQueryBusy;   // the drawer is asking its sensor itself
+  volatile int m_bHoldStatusRead;    // the status thread leaves the input alone meanwhile
+
+ private:
+  using Conn = ports::Connection<Line>;
+  static_assert(ports::CheckLine<Line>(), "Line follows line_contract.h");
+
+  // The status thread's view of the port, handed to the line's supervision step.
+  class Supervision {
+   public:
+    Supervision(CPort& port, unsigned* passes) : port_(port), passes_(passes) {}
+    bool Stopping() const { return port_.m_bStop != 0; }
+    // Sends DLE EOT 2 and listens as long as a reply may take: the bytes that arrived, or -1
+    // when output is going out and the request waits for a later pass.
+    int AskOfflineStatus();
+    void PowerOn();
+    // The printer is off or gone, and with it what was downloaded to it.
+    void PowerOff();
+    // Switches automatic status back on again at the next pass.
+    void StatusBackAgain() { port_.m_bOffline = 1; }
+
+   private:
+    void Note(const char* text);
+    CPort& port_;
+    unsigned* passes_;
+  };
+
+  Conn& Slot() const;
+  bool IsDrawerSide() const;
+  bool IsThermal() const;
+  int CheckThermal();
+  int CheckOther();
+  int QueryDrawerSensor(DWORD limitMs, int* state);
+  int DrawerStatusFromReply(uint8_t reply) const;
+  int DrawerStatusFromRead(const uint8_t* bytes, int count) const;
+  int FinishStatus(int code);
+  // Decodes what was read into this printer-side object's flags and hands DLE EOT replies to
+  // the requests they answer; true when one answered the status thread's own request. The
+  // connection's ioLock is held.
+  bool DecodeIncoming(const uint8_t* bytes, int count);
+  static DWORD WINAPI StatusThread(LPVOID param);
+  void StatusPass(unsigned* passes);
+  void ReleaseSideMark();
+  bool StatusKnown() const { return m_bStatusThreadRunning && m_bThreadStarted; }
+
+  volatile int m_bOpen;
+  int m_nSlot;            // slot of the connection table, -1 when not open
+  int m_bSideMarked;      // this object holds its side's in-use mark
+  unsigned long m_nClaimTimeout;
+  HANDLE m_pStatusThread;
+  volatile int m_bStop;
+  volatile int m_bThreadStarted;
+  volatile int m_bStatusThreadRunning;
+  DWORD m_dwStatusThreadId;
+  int m_nPendingDrawer;   // drawer state the next pass applies, -1 none
+  uint8_t m_Carry[8];     // start of a block or reply cut off at the end of the last read
+  int m_nCarry;
+  volatile LONG m_nWritesRunning;
+  volatile DWORD m_dwLastWriteEnd;
+};

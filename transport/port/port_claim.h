@@ -1,0 +1,167 @@
+#pragma once
+// CPort: the claim-time checks (status probe and identity handshake) and the start of the
+// status thread.
+#include <cstring>
+
+#include "transport/port/connection.h"
+#include "transport/port/port.h"
+#include "transport/protocol/identity.h"
+#include "transport/protocol/status_bytes.h"
+
+namespace ports {
+inline void RandomBytes(uint8_t* out, size_t n) {
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  uint64_t x = static_cast<uint64_t>(t.QuadPart) ^
+               (static_cast<uint64_t>(GetCurrentProcessId()) << 32) ^
+               static_cast<uint64_t>(GetTickCount()) ^ reinterpret_cast<uintptr_t>(out);
+  for (size_t i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    out[i] = static_cast<uint8_t>(x >> 24);
+  }
+}
+}  // namespace ports
+
+template <class Line>
+int CPort<Line>::Claim(unsigned long timeoutMs) {
+  m_bOffline = 0;
+  m_bCoverOpen = 0;
+  m_bPaperEnd = 0;
+  m_bError = 0;
+  m_nClaimTimeout = timeoutMs;
+
+  int r = Check();
+  if (r != 0) {
+    const DWORD first = GetTickCount();
+    while (r != 0) {
+      if (GetTickCount() - first > timeoutMs) {
+        ReleaseSideMark();
+        return r;
+      }
+      r = Check();
+    }
+    Sleep(500);
+  }
+  if (IsThermal() && KALDO_ID_Chick() != 0) {
+    ReleaseSideMark();
+    return 106;
+  }
+  if (IsDrawerSide()) return 0;
+
+  m_bStop = 0;
+  m_bOffline = 1;   // the first pass switches automatic status back on
+  m_bPowerOff = 0;
+  m_bThreadStarted = 0;
+  m_nCarry = 0;
+  m_nPendingDrawer = -1;
+  m_bStatusThreadRunning = 1;   // from here on the status thread is the connection's reader
+  DWORD id = 0;
+  m_pStatusThread = CreateThread(nullptr, 0, &CPort::StatusThread, this, 0, &id);
+  if (m_pStatusThread == nullptr) {
+    m_bStatusThreadRunning = 0;
+    ReleaseSideMark();
+    return 111;
+  }
+  m_dwStatusThreadId = id;
+  while (!m_bThreadStarted) Sleep(200);
+  Sleep(250);
+  return 0;
+}
+
+template <class Line>
+int CPort<Line>::Check() {
+  return IsThermal() ? CheckThermal() : CheckOther();
+}
+
+template <class Line>
+int CPort<Line>::CheckThermal() {
+  const DWORD start = GetTickCount();
+  // Bytes collect over the passes of this check, and every probe sent is answered by three
+  // replies: the newest probe's replies are the last three once all that were asked for are
+  // here, so a late answer to an earlier probe is never mixed with a newer one.
+  uint8_t buf[256];
+  int n = 0;
+  int sent = 0, replies = 0;
+  auto collect = [&] {
+    if (n > static_cast<int>(sizeof buf) - 64) {
+      std::memmove(buf, buf + n - 32, 32);
+      n = 32;
+    }
+    const int got = Read(buf + n, sizeof buf - n);
+    for (int i = n; i < n + got; ++i)
+      if (escpos::IsStatusReplyByte(buf[i])) ++replies;
+    n += got;
+  };
+  auto complete = [&] { return replies >= 3 * sent || (sent == 1 && n == 3); };
+  for (;;) {
+    if (GetTickCount() - start > 2000) return Line::kNoAnswerCode;
+    if (Write(escpos::kClaimProbe, sizeof escpos::kClaimProbe)) ++sent;
+    Sleep(100);
+    collect();
+    for (int again = 0; again < 5 && !complete(); ++again) {
+      Sleep(50);
+      collect();
+    }
+    if (sent == 0 || !complete()) continue;
+    const escpos::ProbeReply reply = escpos::DecodeClaimProbeReply(buf, n);
+    if (reply.verdict == escpos::ProbeVerdict::Incomplete) continue;
+    Slot().line.NoteClaimSignals();
+    if (reply.verdict == escpos::ProbeVerdict::CoverOpen) return 201;
+    if (reply.verdict == escpos::ProbeVerdict::PaperEnd) return 203;
+    if (reply.drawerPinLow >= 0) m_DrawerState = reply.drawerPinLow;
+    return 0;
+  }
+}
+
+template <class Line>
+int CPort<Line>::CheckOther() {
+  static const uint8_t kNul[1] = {0x00};
+  // A drawer beside a printer of this process asks nothing: the printer side reads the
+  // connection, and the drawer takes the state from it.
+  if (IsDrawerSide() && m_pPrinter != nullptr) return 0;
+  if (!Write(kNul, sizeof kNul)) return 0;
+  Write(escpos::kPrinterStatusRequest, sizeof escpos::kPrinterStatusRequest);
+  Sleep(100);
+  uint8_t buf[256];
+  int n = Read(buf, sizeof buf);
+  for (int again = 0; again < 5 && n == 0; ++again) {
+    Sleep(50);
+    n = Read(buf, sizeof buf);
+  }
+  if (n == 0) {
+    m_DrawerState = m_pDrawer == nullptr ? 1 : 0;
+    return 0;
+  }
+  if (m_pDrawer != nullptr) m_DrawerState = DrawerStatusFromRead(buf, n);
+  return 0;
+}
+
+template <class Line>
+int CPort<Line>::KALDO_ID_Chick() {
+  uint8_t random[escpos::kIdentityRandomSize];
+  ports::RandomBytes(random, sizeof random);
+  const escpos::IdentityChallenge challenge = escpos::MakeIdentityChallenge(random);
+  const escpos::IdentityAnswer expected = escpos::ExpectedIdentityAnswer(challenge);
+  if (!Write(challenge.data(), static_cast<long>(challenge.size()))) return 106;
+  Sleep(100);
+  uint8_t buf[256];
+  size_t n = 0;
+  int quiet = 0;
+  for (int reads = 0; reads < 61; ++reads) {
+    if (n == sizeof buf) {
+      // Keep the newest bytes; the answer cannot be longer than the kept part.
+      std::memmove(buf, buf + sizeof buf / 2, sizeof buf / 2);
+      n = sizeof buf / 2;
+    }
+    const int got = Read(buf + n, static_cast<unsigned long>(sizeof buf - n));
+    n += static_cast<size_t>(got);
+    if (escpos::FindIdentityAnswer(buf, n, expected)) return 0;
+    // A whole reply came and the line stayed quiet since: it was not the expected one.
+    quiet = got == 0 ? quiet + 1 : 0;
+    if (quiet >= 3 && n >= escpos::kIdentityReplySize) return 106;
+    Sleep(50);
+  }
+  return 106;
+}

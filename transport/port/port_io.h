@@ -1,0 +1,188 @@
+#pragma once
+// CPort: reading, writing and the status queries.
+#include "transport/port/connection.h"
+#include "transport/port/port.h"
+#include "transport/protocol/drawer_sensor.h"
+#include "transport/protocol/status_bytes.h"
+
+namespace ports {
+// QueryDrawerSensor: a printer of this process joined the connection meanwhile.
+constexpr int kPrinterTookOver = -1;
+}  // namespace ports
+
+template <class Line>
+int CPort<Line>::Read(void* buffer, unsigned long maximum) {
+  const int slot = m_nSlot;
+  if (!m_bOpen || slot < 0 || buffer == nullptr || maximum == 0) return 0;
+  Conn& c = ports::LocalConnection<Line>(slot);
+  EnterCriticalSection(&c.ioLock);
+  CPort* reader = c.printerPort;
+  const bool statusThreadReads = reader && reader->m_bStatusThreadRunning &&
+                                 GetCurrentThreadId() != reader->m_dwStatusThreadId;
+  int n = 0;
+  if (!statusThreadReads) {
+    n = c.line.ReadWaiting(static_cast<uint8_t*>(buffer), maximum);
+  } else {
+    // The status thread owns the stream: blocks and its own replies go to it, and this caller
+    // gets the replies to its own requests, also those the status thread has read meanwhile.
+    uint8_t raw[256];
+    const int got = c.line.ReadWaiting(raw, sizeof raw);
+    if (got > 0) reader->DecodeIncoming(raw, got);
+    const int cap = maximum < 256 ? static_cast<int>(maximum) : 256;
+    n = c.replies.TakeMail(static_cast<uint8_t*>(buffer), cap);
+  }
+  LeaveCriticalSection(&c.ioLock);
+  return n;
+}
+
+template <class Line>
+int CPort<Line>::Write(const void* data, long length) {
+  const int slot = m_nSlot;
+  if (!m_bOpen || slot < 0) return 0;
+  Conn& c = ports::LocalConnection<Line>(slot);
+  bool offline = false;
+  if (!c.line.ReadyForData(m_strDeviceName, &offline)) {
+    if (offline) m_bOffline = 1;
+    return 0;
+  }
+  if (length <= 0 || data == nullptr) return 0;
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  const bool printerSide = !IsDrawerSide();
+  if (printerSide) InterlockedIncrement(&m_nWritesRunning);
+  EnterCriticalSection(&c.writeLock);
+  const bool request = escpos::IsStatusRequest(bytes, length);
+  if (request) {
+    EnterCriticalSection(&c.ioLock);
+    c.replies.Expect(ports::ReplyOwner::Caller, GetTickCount());
+    LeaveCriticalSection(&c.ioLock);
+  }
+  const bool ok = c.line.Write(bytes, length);
+  if (request && !ok) {
+    EnterCriticalSection(&c.ioLock);
+    c.replies.Withdraw();
+    LeaveCriticalSection(&c.ioLock);
+  }
+  LeaveCriticalSection(&c.writeLock);
+  if (printerSide) {
+    m_dwLastWriteEnd = GetTickCount();
+    InterlockedDecrement(&m_nWritesRunning);
+  }
+  return ok ? 1 : 0;
+}
+
+template <class Line>
+bool CPort<Line>::LineLostSinceClaim() {
+  return m_bOpen && m_nSlot >= 0 && Slot().line.SignalLostSinceClaim();
+}
+
+template <class Line>
+int CPort<Line>::DrawerStatusFromReply(uint8_t reply) const {
+  const int level = m_pDrawer ? PortDrawerOpenLevel(m_pDrawer) : 0;
+  return escpos::DrawerOpenFromReply(reply, level, m_DrawerState);
+}
+
+template <class Line>
+int CPort<Line>::DrawerStatusFromRead(const uint8_t* bytes, int count) const {
+  // The last DLE EOT reply read; a read without one ends in the byte that counts.
+  for (int i = count - 1; i >= 0; --i)
+    if (escpos::IsStatusReplyByte(bytes[i])) return DrawerStatusFromReply(bytes[i]);
+  return DrawerStatusFromReply(bytes[count - 1]);
+}
+
+// Asks for the drawer sensor until it answers or `limitMs` is over: 0 answered, 106 not, and
+// kPrinterTookOver when a printer of this process joined the connection meanwhile: from then on
+// its claim and its status thread read it, and a query of the drawer's would take their bytes.
+// Each request waits for its reply as long as the line needs before it is sent again, and a
+// request sent again is answered twice: the query takes both replies, so that the second is
+// not left to be read as the answer to the next query.
+template <class Line>
+int CPort<Line>::QueryDrawerSensor(DWORD limitMs, int* state) {
+  const bool waitWhileBusy = state == nullptr;
+  const DWORD start = GetTickCount();
+  int sent = 0, answered = 0;
+  uint8_t last = 0;
+  for (;;) {
+    if (m_pPrinter != nullptr) return ports::kPrinterTookOver;
+    if (GetTickCount() - start > limitMs) break;
+    if (waitWhileBusy && (m_pDrawer == nullptr || m_bDrawerQueryBusy)) {
+      Sleep(10);
+      continue;
+    }
+    if (m_nDrawerClose == 0) {
+      m_DrawerState = 0;
+      if (state) *state = 0;
+      return 0;
+    }
+    if (!Write(escpos::kPrinterStatusRequest, sizeof escpos::kPrinterStatusRequest)) {
+      Sleep(10);
+      continue;
+    }
+    ++sent;
+    const int slot = m_nSlot;
+    if (slot < 0) break;
+    const DWORD deadline = ports::LocalConnection<Line>(slot).line.ReplyDeadlineMs(
+        sizeof escpos::kPrinterStatusRequest, 1, 0);
+    const DWORD asked = GetTickCount();
+    do {
+      Sleep(10);
+      if (m_pPrinter != nullptr) return ports::kPrinterTookOver;
+      uint8_t buf[256];
+      const int n = Read(buf, sizeof buf);
+      for (int i = 0; i < n; ++i)
+        if (escpos::IsStatusReplyByte(buf[i])) {
+          last = buf[i];
+          ++answered;
+        }
+    } while (answered < sent && GetTickCount() - asked < deadline &&
+             GetTickCount() - start <= limitMs);
+    if (answered >= sent) break;
+  }
+  if (answered == 0) return 106;
+  m_DrawerState = DrawerStatusFromReply(last);
+  if (state) *state = m_DrawerState;
+  return 0;
+}
+
+template <class Line>
+int CPort<Line>::FinishStatus(int code) {
+  if (code != 0) {
+    m_bError = 1;
+    return code;
+  }
+  if (m_bError) {
+    Sleep(500);
+    m_bError = 0;
+  }
+  return 0;
+}
+
+template <class Line>
+int CPort<Line>::GetStatus() {
+  if (IsDrawerSide()) {
+    const int r = QueryDrawerSensor(500, nullptr);
+    // Not a fault of the line: the caller reads the state from the printer side from now on.
+    if (r == ports::kPrinterTookOver) return 106;
+    return FinishStatus(r);
+  }
+  if (m_bCoverOpen) return FinishStatus(201);
+  if (m_bPaperEnd) return FinishStatus(203);
+  if (m_bPowerOff) return FinishStatus(2004);
+  return FinishStatus(0);
+}
+
+template <class Line>
+int CPort<Line>::DrawerStatus() {
+  if (m_pPrinter != nullptr) return m_DrawerState;
+  int state = 0;
+  if (m_nDrawerClose == 0) {
+    m_DrawerState = 0;
+    return 0;
+  }
+  const int r = QueryDrawerSensor(1000, &state);
+  if (r == ports::kPrinterTookOver) return 106;
+  if (r != 0) {
+    m_bError = 1;
+    return 106;
+  }
+  return state;
+}

@@ -1,0 +1,188 @@
+#pragma once
+// CPort: construction, joining or opening a connection, leaving it, and the sharing-printer
+// view. Included by each transport's one instantiation of the port.
+#include <cstring>
+
+#include "transport/port/connection.h"
+#include "transport/port/port.h"
+#include "transport/protocol/device_model.h"
+
+template <class Line>
+CPort<Line>::CPort()
+    : m_DrawerState(0), m_bError(0), m_bCoverOpen(0), m_bPaperEnd(0), m_bOffline(0),
+      m_bPowerOff(0), m_bFastPoll(0), m_pPrinter(nullptr), m_pDrawer(nullptr), m_nDrawerClose(0),
+      m_bDrawerQueryBusy(0), m_bHoldStatusRead(0), m_bOpen(0), m_nSlot(-1), m_bSideMarked(0),
+      m_nClaimTimeout(0), m_pStatusThread(nullptr), m_bStop(0), m_bThreadStarted(0),
+      m_bStatusThreadRunning(0), m_dwStatusThreadId(0), m_nPendingDrawer(-1), m_nCarry(0),
+      m_nWritesRunning(0), m_dwLastWriteEnd(0) {
+  std::memset(m_Carry, 0, sizeof m_Carry);
+}
+
+template <class Line>
+CPort<Line>::~CPort() {
+  ClosePort();
+}
+
+template <class Line>
+typename CPort<Line>::Conn& CPort<Line>::Slot() const {
+  return ports::LocalConnection<Line>(m_nSlot);
+}
+
+template <class Line>
+bool CPort<Line>::IsDrawerSide() const {
+  return escpos::IsDrawerSide(m_strDeviceName);
+}
+
+template <class Line>
+bool CPort<Line>::IsThermal() const {
+  return escpos::IsThermal(m_strDeviceName);
+}
+
+template <class Line>
+void CPort<Line>::ReleaseSideMark() {
+  if (!m_bSideMarked || m_nSlot < 0) return;
+  InterlockedExchange(ports::SideMark(ports::TableOf<Line>(), m_nSlot, IsDrawerSide()), 0);
+  m_bSideMarked = 0;
+}
+
+template <class Line>
+int CPort<Line>::InitPort(const PortAddress& address) {
+  if (m_bOpen) return 1;
+  std::string key;
+  if (!Line::KeyOf(address, &key) || key.empty() || key.size() >= ports::kKeyChars) return 0;
+  const bool drawerSide = IsDrawerSide();
+  const LONG pid = static_cast<LONG>(GetCurrentProcessId());
+  ports::SharedTable& table = ports::TableOf<Line>();
+
+  ports::LockTable();
+  int slot = -1;
+  bool join = false;
+  for (int s = 0; s < ports::kSlots; ++s) {
+    if (table.state[s] != 2 || std::strcmp(table.key[s], key.c_str()) != 0) continue;
+    if (table.ownerPid[s] == pid && ports::LocalConnection<Line>(s).open) {
+      slot = s;
+      join = true;
+      break;
+    }
+    if (table.ownerPid[s] != pid && ports::SlotOwnerAlive(table, s)) {
+      ports::UnlockTable();   // another process holds this connection: never joined
+      return 0;
+    }
+    ports::FreeSlot(table, s);   // left behind by a process that is gone
+  }
+
+  if (join) {
+    if (InterlockedCompareExchange(ports::SideMark(table, slot, drawerSide), 1, 0) != 0) {
+      ports::UnlockTable();   // a service object of this side holds the connection already
+      return 0;
+    }
+    Conn& c = ports::LocalConnection<Line>(slot);
+    EnterCriticalSection(&c.ioLock);
+    ++c.users;
+    if (drawerSide) c.drawerPort = this; else c.printerPort = this;
+    // Both port objects see both service objects.
+    CPOSPrinter* printer = c.printerPort ? c.printerPort->m_pPrinter : nullptr;
+    CCashDrawer* drawer = c.drawerPort ? c.drawerPort->m_pDrawer : nullptr;
+    for (CPort* p : {c.printerPort, c.drawerPort}) {
+      if (!p) continue;
+      p->m_pPrinter = printer;
+      p->m_pDrawer = drawer;
+    }
+    LeaveCriticalSection(&c.ioLock);
+  } else {
+    slot = ports::TakeSlot(table, key.c_str());
+    if (slot < 0) {
+      // Every slot is taken: those of processes that are gone are free again.
+      for (int s = 0; s < ports::kSlots; ++s)
+        if (table.state[s] == 2 && table.ownerPid[s] != pid && !ports::SlotOwnerAlive(table, s))
+          ports::FreeSlot(table, s);
+      slot = ports::TakeSlot(table, key.c_str());
+    }
+    if (slot < 0) {
+      ports::UnlockTable();
+      return 0;
+    }
+    InterlockedExchange(ports::SideMark(table, slot, drawerSide), 1);
+    Conn& c = ports::LocalConnection<Line>(slot);
+    if (!c.line.Open(address)) {
+      ports::FreeSlot(table, slot);
+      ports::UnlockTable();
+      return 0;
+    }
+    EnterCriticalSection(&c.ioLock);
+    c.open = true;
+    c.users = 1;
+    c.printerPort = drawerSide ? nullptr : this;
+    c.drawerPort = drawerSide ? this : nullptr;
+    c.replies.Reset();
+    LeaveCriticalSection(&c.ioLock);
+  }
+
+  m_nSlot = slot;
+  m_bSideMarked = 1;
+  m_nCarry = 0;
+  m_nPendingDrawer = -1;
+  m_bOpen = 1;
+  ports::UnlockTable();
+  return 1;
+}
+
+template <class Line>
+void CPort<Line>::ClosePort() {
+  if (!m_bOpen) return;
+  // The status thread ends at its next pass boundary; wait for it outside the table lock.
+  if (m_pStatusThread != nullptr) {
+    m_bStop = 1;
+    WaitForSingleObject(m_pStatusThread, INFINITE);
+    CloseHandle(m_pStatusThread);
+    m_pStatusThread = nullptr;
+  }
+
+  ports::LockTable();
+  m_bOpen = 0;
+  Conn& c = Slot();
+  // The last user closes the line: no write may still be running on it.
+  const bool last = c.users == 1;
+  if (last) EnterCriticalSection(&c.writeLock);
+  EnterCriticalSection(&c.ioLock);
+  const bool drawerSide = IsDrawerSide();
+  if (drawerSide && c.drawerPort == this) c.drawerPort = nullptr;
+  if (!drawerSide && c.printerPort == this) c.printerPort = nullptr;
+  CPort* other = c.printerPort ? c.printerPort : c.drawerPort;
+  // The other side forgets this side's service object and keeps the connection.
+  if (other) {
+    if (drawerSide) other->m_pDrawer = nullptr; else other->m_pPrinter = nullptr;
+  }
+  m_pPrinter = nullptr;
+  m_pDrawer = nullptr;
+  ReleaseSideMark();
+  --c.users;
+  if (last) {
+    c.line.Close();
+    c.open = false;
+    c.replies.Reset();
+  }
+  LeaveCriticalSection(&c.ioLock);
+  if (last) LeaveCriticalSection(&c.writeLock);
+  if (last) ports::FreeSlot(ports::TableOf<Line>(), m_nSlot);
+  m_nSlot = -1;
+  ports::UnlockTable();
+}
+
+template <class Line>
+bool CPort<Line>::VisitSharingPrinter(PrinterVisit visit, void* context) {
+  ports::LockTable();
+  CPort* printerPort = m_bOpen && m_nSlot >= 0 ? Slot().printerPort : nullptr;
+  SharingPrinterView view;
+  view.printer = printerPort && printerPort != this ? printerPort->m_pPrinter : nullptr;
+  if (view.printer != nullptr) {
+    view.statusKnown = printerPort->StatusKnown();
+    view.rawDrawerState = printerPort->m_DrawerState;
+    view.error = printerPort->m_bError;
+    view.writeRunning = printerPort->m_nWritesRunning != 0;
+    view.lastWriteEndTick = printerPort->m_dwLastWriteEnd;
+    visit(view, context);
+  }
+  ports::UnlockTable();
+  return view.printer != nullptr;
+}

@@ -1,0 +1,231 @@
+// The COM port: opening with its line settings, reads of what is queued, paced overlapped
+// writes, and the modem lines.
+#include "transport/serial/serial_line.h"
+
+#include <cstring>
+
+#include "transport/protocol/device_model.h"
+#include "transport/serial/line_settings.h"
+
+using namespace serial;
+
+namespace {
+constexpr DWORD kWriteChunkWaitMs = 1000;
+// Output allowed ahead of the line: the transmit queue asked for at open.
+constexpr unsigned long long kBytesAhead = 1024;
+constexpr long kWriteChunk = 64;
+}  // namespace
+
+bool SerialLine::KeyOf(const PortAddress& address, std::string* key) {
+  const int com = ComNumberOf(address.name);
+  *key = com > 0 ? "COM" + std::to_string(com) : address.name;
+  return !key->empty();
+}
+
+bool SerialLine::Open(const PortAddress& address) {
+  const unsigned long baud = BaudFromCode(address.baudCode);
+  if (baud == 0 || !ParityCodeValid(address.parity) || !StopCodeValid(address.stop)) return false;
+  HANDLE h = CreateFileA(OpenPathOf(address.name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  HANDLE readDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (readDone == nullptr) {
+    CloseHandle(h);
+    return false;
+  }
+  SetupComm(h, 1024, 1024);
+  // Nothing of ours is in flight yet: whatever is queued is left over from before.
+  PurgeComm(h, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+
+  COMMTIMEOUTS to;
+  std::memset(&to, 0, sizeof to);
+  GetCommTimeouts(h, &to);
+  to.ReadIntervalTimeout = 50;
+  to.ReadTotalTimeoutMultiplier = 0;
+  to.ReadTotalTimeoutConstant = 100;
+  to.WriteTotalTimeoutMultiplier = WriteMultiplierMs(baud);
+  to.WriteTotalTimeoutConstant = 0;
+  SetCommTimeouts(h, &to);
+
+  DCB dcb;
+  std::memset(&dcb, 0, sizeof dcb);
+  dcb.DCBlength = sizeof dcb;
+  GetCommState(h, &dcb);
+  dcb.BaudRate = baud;
+  dcb.ByteSize = 8;
+  dcb.Parity = address.parity == 0 ? NOPARITY : address.parity == 1 ? EVENPARITY : ODDPARITY;
+  dcb.fParity = address.parity == 0 ? FALSE : TRUE;
+  dcb.StopBits = address.stop == 2 ? TWOSTOPBITS : ONESTOPBIT;
+  dcb.fBinary = TRUE;
+  dcb.fDtrControl = DTR_CONTROL_ENABLE;
+  dcb.fRtsControl = RTS_CONTROL_ENABLE;
+  dcb.fOutxCtsFlow = FALSE;
+  dcb.fOutxDsrFlow = FALSE;
+  dcb.fDsrSensitivity = FALSE;
+  dcb.fTXContinueOnXoff = TRUE;
+  dcb.fOutX = FALSE;
+  dcb.fInX = FALSE;
+  dcb.fErrorChar = FALSE;
+  dcb.fNull = FALSE;
+  dcb.fAbortOnError = FALSE;
+  SetCommState(h, &dcb);
+
+  handle_ = h;
+  readDone_ = readDone;
+  baud_ = baud;
+  ctsOffAtClaim_ = false;
+  wireFreeAtUs_ = 0;
+  return true;
+}
+
+void SerialLine::Close() {
+  if (handle_) CloseHandle(handle_);
+  if (readDone_) CloseHandle(readDone_);
+  handle_ = nullptr;
+  readDone_ = nullptr;
+}
+
+bool SerialLine::CtsOn(bool* known) const {
+  DWORD lines = 0;
+  const bool ok = handle_ != nullptr && GetCommModemStatus(handle_, &lines);
+  if (known) *known = ok;
+  return ok && (lines & MS_CTS_ON) != 0;
+}
+
+bool SerialLine::SignalLostSinceClaim() {
+  if (ctsOffAtClaim_) return false;
+  bool known = false;
+  const bool cts = CtsOn(&known);
+  return known && !cts;
+}
+
+bool SerialLine::ReadyForData(const std::string& deviceName, bool* offline) {
+  if (handle_ == nullptr) return false;
+  if (!escpos::IsDotPrint(deviceName)) return true;
+  DWORD lines = 0;
+  // An impact printer drops DSR while it cannot take data. A line state that cannot be read
+  // says nothing, and does not stop the write.
+  if (GetCommModemStatus(handle_, &lines) && !(lines & MS_DSR_ON)) {
+    *offline = true;
+    return false;
+  }
+  return true;
+}
+
+int SerialLine::ReadWaiting(uint8_t* buffer, unsigned long maximum) {
+  if (handle_ == nullptr || buffer == nullptr || maximum == 0) return 0;
+  DWORD errors = 0;
+  COMSTAT st;
+  std::memset(&st, 0, sizeof st);
+  if (!ClearCommError(handle_, &errors, &st) || st.cbInQue == 0) return 0;
+  // Take what is queued, no more, so the read never waits for bytes that are not there.
+  const DWORD want = st.cbInQue < maximum ? st.cbInQue : maximum;
+  OVERLAPPED ov;
+  std::memset(&ov, 0, sizeof ov);
+  ov.hEvent = readDone_;
+  ResetEvent(readDone_);
+  DWORD got = 0;
+  if (ReadFile(handle_, buffer, want, &got, &ov)) return static_cast<int>(got);
+  if (GetLastError() != ERROR_IO_PENDING) {
+    ClearCommError(handle_, &errors, &st);
+    return 0;
+  }
+  // A read ended by the line's timeouts may report failure with a short count; the count holds.
+  got = 0;
+  GetOverlappedResult(handle_, &ov, &got, TRUE);
+  return static_cast<int>(got);
+}
+
+unsigned long SerialLine::OutputQueued() {
+  DWORD errors = 0;
+  COMSTAT st;
+  std::memset(&st, 0, sizeof st);
+  if (handle_ == nullptr || !ClearCommError(handle_, &errors, &st)) return 0;
+  return st.cbOutQue;
+}
+
+unsigned long SerialLine::ReplyDeadlineMs(unsigned long bytesOut, unsigned long bytesIn,
+                                          unsigned long queuedAhead) const {
+  return serial::ReplyDeadlineMs(baud_, bytesOut, bytesIn, queuedAhead);
+}
+
+// Waits for a pending write. It fails when the printer took nothing for kWriteChunkWaitMs:
+// while the output queue keeps shrinking the printer is reading, however slowly, and a driver
+// that holds much more than one chunk may need longer than that to make room for it.
+bool SerialLine::AwaitWrite(HANDLE done) {
+  DWORD lastProgress = GetTickCount();
+  DWORD lastQueued = MAXDWORD;
+  for (;;) {
+    if (WaitForSingleObject(done, 50) == WAIT_OBJECT_0) return true;
+    DWORD errors = 0;
+    COMSTAT st;
+    std::memset(&st, 0, sizeof st);
+    const DWORD now = GetTickCount();
+    const BOOL got = ClearCommError(handle_, &errors, &st);
+    if (got && st.cbOutQue < lastQueued) {
+      if (lastQueued != MAXDWORD) lastProgress = now;
+      lastQueued = st.cbOutQue;
+    } else if (st.cbOutQue > lastQueued) {
+      lastQueued = st.cbOutQue;
+    }
+    if (now - lastProgress >= kWriteChunkWaitMs) return false;
+  }
+}
+
+// Keeps the output at most kBytesAhead ahead of what the line can have sent at its speed. A
+// real port never runs further ahead than its queue; a driver with a much larger buffer (a
+// pseudo-terminal) would otherwise take in a whole job at once and then make one chunk wait
+// for all of it to drain, which looks like a stalled printer.
+void SerialLine::PaceForLine(DWORD chunk) {
+  const unsigned long long baud = baud_ ? baud_ : 9600;
+  const unsigned long long now = GetTickCount64() * 1000ull;
+  if (wireFreeAtUs_ < now) wireFreeAtUs_ = now;
+  const unsigned long long allowedUs = (kBytesAhead - chunk) * 10ull * 1000000ull / baud;
+  const unsigned long long aheadUs = wireFreeAtUs_ - now;
+  if (aheadUs > allowedUs) Sleep(static_cast<DWORD>((aheadUs - allowedUs + 999) / 1000));
+}
+
+bool SerialLine::Write(const uint8_t* data, long length) {
+  if (handle_ == nullptr) return false;
+  HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (ev == nullptr) return false;
+  bool ok = true;
+  while (length > 0) {
+    const DWORD chunk = static_cast<DWORD>(length < kWriteChunk ? length : kWriteChunk);
+    PaceForLine(chunk);
+    OVERLAPPED ov;
+    std::memset(&ov, 0, sizeof ov);
+    ov.hEvent = ev;
+    ResetEvent(ev);
+    DWORD done = 0;
+    if (!WriteFile(handle_, data, chunk, &done, &ov)) {
+      if (GetLastError() != ERROR_IO_PENDING) {
+        ok = false;
+        break;
+      }
+      if (!AwaitWrite(ev)) {
+        // The write must be over before `ov` goes out of scope.
+        CancelIo(handle_);
+        GetOverlappedResult(handle_, &ov, &done, TRUE);
+        ok = false;
+        break;
+      }
+      if (!GetOverlappedResult(handle_, &ov, &done, FALSE)) {
+        ok = false;
+        break;
+      }
+    }
+    if (done == 0) {
+      ok = false;
+      break;
+    }
+    data += done;
+    length -= static_cast<long>(done);
+    wireFreeAtUs_ += done * 10ull * 1000000ull / (baud_ ? baud_ : 9600);
+  }
+  // A failed write leaves no half command queued to reach the printer later. The input side is
+  // left alone: it holds other callers' replies.
+  if (!ok) PurgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR);
+  CloseHandle(ev);
+  return ok;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The serial line under the shared port machinery: a COM port opened for overlapped I/O, its
+// line settings, paced writes, and the modem lines (CTS: the printer is on; DSR: an impact
+// printer can take data).
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "transport/port/port_address.h"
+
+class SerialLine {
+ public:
+  static constexpr bool kSharedAcrossProcesses = true;
+  static constexpr int kNoAnswerCode = 112;
+  static constexpr unsigned long kStatusPassMs = 500;
+  static constexpr unsigned long kFastStatusPassMs = 50;
+
+  SerialLine() = default;
+  SerialLine(const SerialLine&) = delete;
+  SerialLine& operator=(const SerialLine&) = delete;
+
+  // "COM3" (any case) -> "COM3"; a name that is not COMn is its own key.
+  static bool KeyOf(const PortAddress& address, std::string* key);
+  bool Open(const PortAddress& address);
+  void Close();
+  int ReadWaiting(uint8_t* buffer, unsigned long maximum);
+  bool Write(const uint8_t* data, long length);
+  unsigned long OutputQueued();
+  unsigned long ReplyDeadlineMs(unsigned long bytesOut, unsigned long bytesIn,
+                                unsigned long queuedAhead) const;
+  bool ReadyForData(const std::string& deviceName, bool* offline);
+  void NoteClaimSignals() { ctsOffAtClaim_ = !CtsOn(); }
+  bool SignalLostSinceClaim();
+
+  // Power detection: a printer that drives CTS is on; without CTS the printer is asked for its
+  // offline status, and silence means it is off.
+  template <class Status>
+  void Supervise(Status& status) {
+    if (CtsOn()) {
+      // m_bOffline stays as it is: only a status block that actually arrives shows that
+      // automatic status back is on again after a power cycle.
+      if (!ctsOffAtClaim_) status.PowerOn();
+      return;
+    }
+    const int heard = status.AskOfflineStatus();
+    if (heard < 0 || status.Stopping()) return;   // output is going out: ask next pass
+    if (heard > 0) status.PowerOn(); else status.PowerOff();
+    status.StatusBackAgain();
+  }
+
+ private:
+  bool CtsOn(bool* known = nullptr) const;
+  bool AwaitWrite(HANDLE done);
+  void PaceForLine(DWORD chunk);
+
+  HANDLE handle_ = nullptr;
+  HANDLE readDone_ = nullptr;   // the one read's event: reads run under the connection's ioLock
+  unsigned long baud_ = 0;
+  bool ctsOffAtClaim_ = false;
+  // When the line will have sent everything written so far, in microseconds of the tick count.
+  unsigned long long wireFreeAtUs_ = 0;
+};
