@@ -1,10 +1,14 @@
 # The two commands of the README: `make demo` and `make test`. Both install what is missing first.
+# `make bench` runs the benchmarks and writes docs/performance.md; `make fuzz` runs the fuzz
+# targets for FUZZ_SECONDS each (or FUZZ_RUNS executions) and keeps what they find.
 JOBS ?= $(shell nproc)
 HOST := build/host
 WIN  := build/win32
 WIN64 := build/win64
+BENCH := build/bench
+FUZZ := build/fuzz
 
-.PHONY: all bootstrap host win32 win64 test demo clean
+.PHONY: all bootstrap host win32 win64 fuzz-tree test demo bench fuzz clean
 
 all: host win32 win64
 
@@ -23,8 +27,23 @@ win64: bootstrap
 	@cmake -S . -B $(WIN64) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(WIN64) -j $(JOBS)
 
-test: host win32 win64
+# clang with libFuzzer: the fuzz targets, whose short runs are part of the tests.
+fuzz-tree: bootstrap
+	@cmake -S . -B $(FUZZ) -DNATIVE_TREE=fuzz -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS)
+
+test: host win32 win64 fuzz-tree
 	@bash scripts/run-tests
+
+bench:
+	@bash scripts/bootstrap --bench
+	@cmake -S . -B $(BENCH) -DNATIVE_TREE=bench -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BENCH) -j $(JOBS)
+	@bash scripts/bench
+
+fuzz: fuzz-tree
+	@bash scripts/fuzz
 
 demo: host win32 win64
 	@bash scripts/demo

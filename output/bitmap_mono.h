@@ -40,4 +40,8 @@ bool printsDot(const uint8_t* rgb, DotRule rule);
 // The picture stretched to destW x destH by nearest pixel, then reduced to dots.
 MonoImage scaleToMono(const RgbImage& image, int destW, int destH, DotRule rule);
 
+// Dots stretched to destW x destH by nearest dot, the same pixel choice as scaleToMono: a
+// picture reduced to dots at its own size and then scaled gives the dots scaleToMono gives.
+MonoImage scaleDots(const MonoImage& dots, int destW, int destH);
+
 }  // namespace escpos

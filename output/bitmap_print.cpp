@@ -84,7 +84,15 @@ PictureOutcome buildBmpPrint(const RgbImage& image, long width, long alignment,
                              const BitmapPrinter& printer, ImageCommands& out) {
     const PicturePlan plan = planBmpPrint(image.width, image.height, width, printer);
     if (plan.outcome.result != 0) return plan.outcome;
-    const MonoImage mono = scaleToMono(image, plan.destW, plan.destH, DotRule::NotWhite);
+    return buildBmpPrint(scaleToMono(image, image.width, image.height, DotRule::NotWhite), width,
+                         alignment, printer, out);
+}
+
+PictureOutcome buildBmpPrint(const MonoImage& dots, long width, long alignment,
+                             const BitmapPrinter& printer, ImageCommands& out) {
+    const PicturePlan plan = planBmpPrint(dots.width, dots.height, width, printer);
+    if (plan.outcome.result != 0) return plan.outcome;
+    const MonoImage mono = scaleDots(dots, plan.destW, plan.destH);
     out.push_back({printPrefix(alignment), true});
     if (printer.thermal) appendRaster(mono, out);
     else appendImpactBands(mono, mono.width, out);

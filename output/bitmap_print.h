@@ -57,6 +57,9 @@ bool pictureFits(int64_t destW, int64_t destH);
 PicturePlan planBmpPrint(int w, int h, long width, const BitmapPrinter& printer);
 PictureOutcome buildBmpPrint(const RgbImage& image, long width, long alignment,
                              const BitmapPrinter& printer, ImageCommands& out);
+// The same from the file's dots at its own size (decodeBmpDots): what PrintBitmap uses.
+PictureOutcome buildBmpPrint(const MonoImage& dots, long width, long alignment,
+                             const BitmapPrinter& printer, ImageCommands& out);
 
 // PrintBitmap of another picture format, decoded by the platform: widths in groups of 8 dots,
 // pixels print by brightness; thermal printers get GS * and GS / when it fits, else raster.

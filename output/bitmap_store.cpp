@@ -26,10 +26,9 @@ StoredPicture refused(long result, long extended = 0) {
     return stored;
 }
 
-bool acceptable(const RgbImage& image, long bitmapNumber, const BitmapPrinter& printer,
-                long logoModel) {
-    return printer.thermal && validBitmapNumber(logoModel, bitmapNumber) && image.width > 0 &&
-           image.height > 0 && printer.lineWidthDots > 0;
+bool acceptable(int w, int h, long bitmapNumber, const BitmapPrinter& printer, long logoModel) {
+    return printer.thermal && validBitmapNumber(logoModel, bitmapNumber) && w > 0 && h > 0 &&
+           printer.lineWidthDots > 0;
 }
 
 void finish(StoredPicture& stored, const MonoImage& mono, long bitmapNumber, long logoModel,
@@ -49,9 +48,17 @@ bool validBitmapNumber(long logoModel, long bitmapNumber) {
 
 StoredPicture buildBmpStore(const RgbImage& image, long bitmapNumber, long width,
                             const BitmapPrinter& printer, long logoModel) {
-    if (!acceptable(image, bitmapNumber, printer, logoModel)) return refused(kIllegal);
-    const int w = image.width;
-    const int h = image.height;
+    if (!acceptable(image.width, image.height, bitmapNumber, printer, logoModel))
+        return refused(kIllegal);
+    return buildBmpStore(scaleToMono(image, image.width, image.height, DotRule::NotWhite),
+                         bitmapNumber, width, printer, logoModel);
+}
+
+StoredPicture buildBmpStore(const MonoImage& dots, long bitmapNumber, long width,
+                            const BitmapPrinter& printer, long logoModel) {
+    const int w = dots.width;
+    const int h = dots.height;
+    if (!acceptable(w, h, bitmapNumber, printer, logoModel)) return refused(kIllegal);
     const int64_t lineWidth = printer.lineWidthDots;
     int64_t destW = w;
     int64_t destH = h;
@@ -78,15 +85,15 @@ StoredPicture buildBmpStore(const RgbImage& image, long bitmapNumber, long width
     const int y = groupsOf8(destH);
     if (!pictureFits(destW, destH) || !storeFits(logoModel, x, y, 3072)) return refused(114, 206);
     StoredPicture stored;
-    const MonoImage mono = scaleToMono(image, static_cast<int>(destW), static_cast<int>(destH),
-                                       DotRule::NotWhite);
+    const MonoImage mono = scaleDots(dots, static_cast<int>(destW), static_cast<int>(destH));
     finish(stored, mono, bitmapNumber, logoModel, x, y, quadruple);
     return stored;
 }
 
 StoredPicture buildDecodedStore(const RgbImage& image, long bitmapNumber, long width,
                                 const BitmapPrinter& printer, long logoModel) {
-    if (!acceptable(image, bitmapNumber, printer, logoModel)) return refused(kIllegal);
+    if (!acceptable(image.width, image.height, bitmapNumber, printer, logoModel))
+        return refused(kIllegal);
     const PicturePlan plan = planDecodedPrint(image.width, image.height, width, printer);
     if (plan.outcome.result == kIllegal) return refused(kIllegal);
     if (plan.outcome.result != 0 || !storeFits(logoModel, plan.x, plan.y, 1536)) {

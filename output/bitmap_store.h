@@ -25,6 +25,9 @@ bool validBitmapNumber(long logoModel, long bitmapNumber);
 // is at least half the line; a picture too big for the store command gives 114 / 206.
 StoredPicture buildBmpStore(const RgbImage& image, long bitmapNumber, long width,
                             const BitmapPrinter& printer, long logoModel);
+// The same from the file's dots at its own size (decodeBmpDots): what SetBitmap uses.
+StoredPicture buildBmpStore(const MonoImage& dots, long bitmapNumber, long width,
+                            const BitmapPrinter& printer, long logoModel);
 
 // Another picture format: sizes as for printing it; too big gives the notice, then 114 / 206.
 StoredPicture buildDecodedStore(const RgbImage& image, long bitmapNumber, long width,

@@ -1,6 +1,7 @@
 #include "output/bmp_decoder.h"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace escpos {
@@ -79,10 +80,26 @@ bool validDepth(const Header& h) {
     }
 }
 
-}  // namespace
+// Where the pixels of a checked file are and how to read them.
+struct Layout {
+    int width = 0;
+    int rows = 0;
+    bool topDown = false;
+    uint16_t bitCount = 0;
+    uint64_t stride = 0;
+    const uint8_t* palette = nullptr;
+    uint32_t paletteCount = 0;
+    uint32_t entrySize = 4;
+    const uint8_t* pixels = nullptr;
+    uint32_t masks[3] = {0, 0, 0};
 
-BmpStatus decodeBmp(const uint8_t* data, size_t size, RgbImage& out) {
-    out = RgbImage();
+    const uint8_t* row(int y) const {
+        const size_t fileRow = topDown ? static_cast<size_t>(y) : static_cast<size_t>(rows - 1 - y);
+        return pixels + fileRow * stride;
+    }
+};
+
+BmpStatus readLayout(const uint8_t* data, size_t size, Layout& layout) {
     if (data == nullptr || size < kFileHeaderSize) return BmpStatus::TooShort;
     if (data[0] != 'B' || data[1] != 'M') return BmpStatus::NotBmp;
     const uint64_t pixelOffset = u32(data + 10);
@@ -102,7 +119,7 @@ BmpStatus decodeBmp(const uint8_t* data, size_t size, RgbImage& out) {
 
     // What lies between the info header and the pixels: bit masks, then the palette.
     uint64_t tableAt = kFileHeaderSize + h.infoSize;
-    uint32_t masks[3] = {0, 0, 0};
+    uint32_t* masks = layout.masks;
     if (h.compression == kCompressionBitFields) {
         const uint64_t masksAt = kFileHeaderSize + 40;
         if (h.infoSize < 52) tableAt += 12;  // the masks follow a 40-byte header
@@ -117,8 +134,8 @@ BmpStatus decodeBmp(const uint8_t* data, size_t size, RgbImage& out) {
         masks[1] = 0x0000FF00;
         masks[2] = 0x000000FF;
     }
-    const Channel red(masks[0]), green(masks[1]), blue(masks[2]);
-    if (!red.contiguous() || !green.contiguous() || !blue.contiguous()) return BmpStatus::BadFormat;
+    for (uint32_t mask : layout.masks)
+        if (!Channel(mask).contiguous()) return BmpStatus::BadFormat;
 
     uint32_t paletteCount = 0;
     const uint32_t entrySize = h.core ? 3 : 4;
@@ -136,37 +153,76 @@ BmpStatus decodeBmp(const uint8_t* data, size_t size, RgbImage& out) {
     if (pixelOffset + stride * static_cast<uint64_t>(rows - 1) + rowBytes > size)
         return BmpStatus::BadFormat;
 
-    const uint8_t* palette = data + tableAt;
-    const uint8_t* pixels = data + pixelOffset;
+    layout.width = static_cast<int>(h.width);
+    layout.rows = static_cast<int>(rows);
+    layout.topDown = topDown;
+    layout.bitCount = h.bitCount;
+    layout.stride = stride;
+    layout.palette = data + tableAt;
+    layout.paletteCount = paletteCount;
+    layout.entrySize = entrySize;
+    layout.pixels = data + pixelOffset;
+    return BmpStatus::Ok;
+}
+
+// The colour of palette index `index`; an index past a short palette is black.
+void paletteColour(const Layout& layout, unsigned index, uint8_t* rgb) {
+    if (index < layout.paletteCount) {
+        const uint8_t* entry = layout.palette + index * layout.entrySize;
+        rgb[0] = entry[2];
+        rgb[1] = entry[1];
+        rgb[2] = entry[0];
+    } else {
+        rgb[0] = rgb[1] = rgb[2] = 0;
+    }
+}
+
+bool isWhite(const uint8_t* rgb) { return rgb[0] == 255 && rgb[1] == 255 && rgb[2] == 255; }
+
+// The dots of one row of a 1-bit file: each palette entry either prints or not, so a whole
+// byte of eight pixels maps to a byte of eight dots at once.
+void oneBitRow(const uint8_t* row, int width, bool dot0, bool dot1, uint8_t* out) {
+    const size_t bytes = (static_cast<size_t>(width) + 7) / 8;
+    if (dot0 == dot1) {
+        std::memset(out, dot0 ? 0xFF : 0x00, bytes);
+    } else if (dot1) {
+        std::memcpy(out, row, bytes);
+    } else {
+        for (size_t i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(~row[i]);
+    }
+    if (width % 8) out[bytes - 1] &= static_cast<uint8_t>(0xFF00 >> (width % 8));
+}
+
+}  // namespace
+
+BmpStatus decodeBmp(const uint8_t* data, size_t size, RgbImage& out) {
+    out = RgbImage();
+    Layout layout;
+    const BmpStatus status = readLayout(data, size, layout);
+    if (status != BmpStatus::Ok) return status;
+
+    const Channel red(layout.masks[0]), green(layout.masks[1]), blue(layout.masks[2]);
+    const unsigned bits = layout.bitCount;
     RgbImage image;
-    image.width = static_cast<int>(h.width);
-    image.height = static_cast<int>(rows);
-    image.rgb.resize(static_cast<size_t>(h.width) * static_cast<size_t>(rows) * 3);
+    image.width = layout.width;
+    image.height = layout.rows;
+    image.rgb.resize(static_cast<size_t>(layout.width) * static_cast<size_t>(layout.rows) * 3);
     for (int y = 0; y < image.height; ++y) {
-        const size_t fileRow = topDown ? static_cast<size_t>(y) : static_cast<size_t>(rows - 1 - y);
-        const uint8_t* row = pixels + fileRow * stride;
+        const uint8_t* row = layout.row(y);
         for (int x = 0; x < image.width; ++x) {
             uint8_t* px = image.pixel(x, y);
-            if (h.bitCount <= 8) {
-                const unsigned bitPos = static_cast<unsigned>(x) * h.bitCount;
-                const unsigned shift = 8 - h.bitCount - bitPos % 8;
-                const unsigned index = (row[bitPos / 8] >> shift) & ((1u << h.bitCount) - 1);
-                if (index < paletteCount) {  // an index past a short palette stays black
-                    const uint8_t* entry = palette + index * entrySize;
-                    px[0] = entry[2];
-                    px[1] = entry[1];
-                    px[2] = entry[0];
-                } else {
-                    px[0] = px[1] = px[2] = 0;
-                }
-            } else if (h.bitCount == 24) {
+            if (bits <= 8) {
+                const unsigned bitPos = static_cast<unsigned>(x) * bits;
+                const unsigned shift = 8 - bits - bitPos % 8;
+                paletteColour(layout, (row[bitPos / 8] >> shift) & ((1u << bits) - 1), px);
+            } else if (bits == 24) {
                 const uint8_t* p = row + static_cast<size_t>(x) * 3;
                 px[0] = p[2];
                 px[1] = p[1];
                 px[2] = p[0];
             } else {
-                const uint8_t* p = row + static_cast<size_t>(x) * (h.bitCount / 8);
-                const uint32_t v = h.bitCount == 16 ? u16(p) : u32(p);
+                const uint8_t* p = row + static_cast<size_t>(x) * (bits / 8);
+                const uint32_t v = bits == 16 ? u16(p) : u32(p);
                 px[0] = red.value(v);
                 px[1] = green.value(v);
                 px[2] = blue.value(v);
@@ -174,6 +230,52 @@ BmpStatus decodeBmp(const uint8_t* data, size_t size, RgbImage& out) {
         }
     }
     out = std::move(image);
+    return BmpStatus::Ok;
+}
+
+BmpStatus decodeBmpDots(const uint8_t* data, size_t size, MonoImage& out) {
+    out = MonoImage();
+    Layout layout;
+    const BmpStatus status = readLayout(data, size, layout);
+    if (status != BmpStatus::Ok) return status;
+
+    const Channel red(layout.masks[0]), green(layout.masks[1]), blue(layout.masks[2]);
+    const unsigned bits = layout.bitCount;
+    // Palette pictures: whether each index prints, looked up once.
+    bool indexPrints[256] = {};
+    if (bits <= 8) {
+        for (unsigned i = 0; i < (1u << bits); ++i) {
+            uint8_t rgb[3];
+            paletteColour(layout, i, rgb);
+            indexPrints[i] = !isWhite(rgb);
+        }
+    }
+    MonoImage dots(layout.width, layout.rows);
+    for (int y = 0; y < dots.height; ++y) {
+        const uint8_t* row = layout.row(y);
+        uint8_t* outRow = dots.bits.data() + static_cast<size_t>(y) * dots.bytesPerRow;
+        if (bits == 1) {
+            oneBitRow(row, dots.width, indexPrints[0], indexPrints[1], outRow);
+            continue;
+        }
+        for (int x = 0; x < dots.width; ++x) {
+            bool prints;
+            if (bits <= 8) {
+                const unsigned bitPos = static_cast<unsigned>(x) * bits;
+                const unsigned shift = 8 - bits - bitPos % 8;
+                prints = indexPrints[(row[bitPos / 8] >> shift) & ((1u << bits) - 1)];
+            } else if (bits == 24) {
+                const uint8_t* p = row + static_cast<size_t>(x) * 3;
+                prints = !(p[0] == 255 && p[1] == 255 && p[2] == 255);
+            } else {
+                const uint8_t* p = row + static_cast<size_t>(x) * (bits / 8);
+                const uint32_t v = bits == 16 ? u16(p) : u32(p);
+                prints = !(red.value(v) == 255 && green.value(v) == 255 && blue.value(v) == 255);
+            }
+            if (prints) outRow[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        }
+    }
+    out = std::move(dots);
     return BmpStatus::Ok;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "output/bitmap_mono.h"
 #include "output/image.h"
 
 namespace escpos {
@@ -17,6 +18,11 @@ enum class BmpStatus {
 };
 
 BmpStatus decodeBmp(const uint8_t* data, size_t size, RgbImage& out);
+
+// The same file straight to dots at its own size, by the rule of BMP files (every pixel but
+// pure white prints): no colour picture is made on the way, and the rows of a 1-bit file go
+// through whole bytes at a time. Same statuses as decodeBmp.
+BmpStatus decodeBmpDots(const uint8_t* data, size_t size, MonoImage& out);
 
 // OPOS result and extended result for a status: the file header that cannot be read is 106;
 // a bad bitmap format 114 with 207; a picture too big 114 with 206.

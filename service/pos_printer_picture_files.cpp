@@ -18,7 +18,8 @@ struct DecodedFile {
   long result = OPOS_SUCCESS;
   long extended = 0;
   bool bmp = false;
-  escpos::RgbImage image;
+  escpos::MonoImage dots;  // BMP files: straight to dots at their own size
+  escpos::RgbImage image;  // other formats, as the platform decodes them
 };
 
 DecodedFile DecodePictureFile(const char* fileName) {
@@ -32,8 +33,8 @@ DecodedFile DecodePictureFile(const char* fileName) {
   }
   out.bmp = file.IsBmp();
   if (out.bmp) {
-    const escpos::BmpStatus status = escpos::decodeBmp(file.bytes.data(), file.bytes.size(),
-                                                       out.image);
+    const escpos::BmpStatus status = escpos::decodeBmpDots(file.bytes.data(), file.bytes.size(),
+                                                           out.dots);
     const escpos::BmpResult r = escpos::bmpStatusResult(status);
     out.result = r.result;
     out.extended = r.extended;
@@ -62,13 +63,13 @@ long CPOSPrinter::PrintBitmap(long Station, const char* FileName, long Width, lo
   const escpos::BitmapPrinter printer = PrinterGraphics::PicturePrinter(*this);
   escpos::ImageCommands commands;
   const escpos::PictureOutcome outcome =
-      file.bmp ? escpos::buildBmpPrint(file.image, Width, Alignment, printer, commands)
+      file.bmp ? escpos::buildBmpPrint(file.dots, Width, Alignment, printer, commands)
                : escpos::buildDecodedPrint(file.image, Width, Alignment, printer, commands);
   if (outcome.result != OPOS_SUCCESS)
     return PrinterGraphics::Refuse(*this, outcome.result, outcome.extended);
   if (file.bmp && printer.thermal) {
     const escpos::PicturePlan plan =
-        escpos::planBmpPrint(file.image.width, file.image.height, Width, printer);
+        escpos::planBmpPrint(file.dots.width, file.dots.height, Width, printer);
     const long rowBytes = (plan.destW + 7) / 8;
     m_Log.Line(" -> Width = %ld Height = %d destSize = %ld \r\n", 8 * rowBytes, plan.destH,
                8 + rowBytes * plan.destH);
@@ -93,7 +94,7 @@ long CPOSPrinter::SetBitmap(long BitmapNumber, long Station, const char* FileNam
     return PrinterGraphics::Refuse(*this, file.result, file.extended);
   const escpos::BitmapPrinter printer = PrinterGraphics::PicturePrinter(*this);
   const escpos::StoredPicture picture =
-      file.bmp ? escpos::buildBmpStore(file.image, BitmapNumber, Width, printer, CommInfo.Logo)
+      file.bmp ? escpos::buildBmpStore(file.dots, BitmapNumber, Width, printer, CommInfo.Logo)
                : escpos::buildDecodedStore(file.image, BitmapNumber, Width, printer,
                                            CommInfo.Logo);
   if (picture.outcome.result != OPOS_SUCCESS) {

@@ -98,22 +98,34 @@ TEST(BitmapPrint, BmpFileEndToEnd) {
     const auto file = buildBmp(f);
     RgbImage image;
     ASSERT_EQ(decodeBmp(file.data(), file.size(), image), BmpStatus::Ok);
+    // PrintBitmap reads the file straight to dots; the colour picture must give the same.
+    MonoImage dots;
+    ASSERT_EQ(decodeBmpDots(file.data(), file.size(), dots), BmpStatus::Ok);
 
-    ImageCommands thermal;
-    EXPECT_EQ(buildBmpPrint(image, -11, -2, printer(512, true, true), thermal).result, 0);
-    EXPECT_EQ(allHex(thermal), "[noid] 1B 61 31 1B 33 10\n"
-                               "[id] 1D 76 30 00 02 00 02 00 80 40 40 00\n");
-
-    ImageCommands doubled;
-    EXPECT_EQ(buildBmpPrint(image, -11, -1, printer(512, true), doubled).result, 0);
-    EXPECT_EQ(allHex(doubled), "[noid] 1B 61 30 1B 33 10\n"
-                               "[id] 1D 76 30 00 03 00 04 00 C0 00 30 C0 00 30 30 00 00 30 00 00\n");
-
-    ImageCommands impact;
-    EXPECT_EQ(buildBmpPrint(image, -11, -3, printer(396, false), impact).result, 0);
-    EXPECT_EQ(allHex(impact), "[noid] 1B 61 32 1B 33 10\n"
-                              "[noid] 1B 2A 01 0A 00 80 00 00 00 00 00 00 00 00 80\n"
-                              "[id] 1B 4A 08\n");
+    const struct {
+        const char* name;
+        long alignment;
+        BitmapPrinter printer;
+        const char* commands;
+    } cases[] = {
+        {"thermal", -2, printer(512, true, true),
+         "[noid] 1B 61 31 1B 33 10\n"
+         "[id] 1D 76 30 00 02 00 02 00 80 40 40 00\n"},
+        {"doubled", -1, printer(512, true),
+         "[noid] 1B 61 30 1B 33 10\n"
+         "[id] 1D 76 30 00 03 00 04 00 C0 00 30 C0 00 30 30 00 00 30 00 00\n"},
+        {"impact", -3, printer(396, false),
+         "[noid] 1B 61 32 1B 33 10\n"
+         "[noid] 1B 2A 01 0A 00 80 00 00 00 00 00 00 00 00 80\n"
+         "[id] 1B 4A 08\n"},
+    };
+    for (const auto& c : cases) {
+        ImageCommands fromColour, fromDots;
+        EXPECT_EQ(buildBmpPrint(image, -11, c.alignment, c.printer, fromColour).result, 0) << c.name;
+        EXPECT_EQ(buildBmpPrint(dots, -11, c.alignment, c.printer, fromDots).result, 0) << c.name;
+        EXPECT_EQ(allHex(fromColour), c.commands) << c.name;
+        EXPECT_EQ(allHex(fromDots), c.commands) << c.name;
+    }
 }
 
 TEST(BitmapPrint, WhichPixelsPrint) {

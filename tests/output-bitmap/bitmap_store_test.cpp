@@ -60,7 +60,15 @@ TEST(BitmapStore, BmpPictures) {
         {"logo above 3072 groups", 512, 400, 1, -11, printer(512), kLogoStored, 114, 206, "", 0, 1},
     };
     for (const auto& c : cases) {
-        const StoredPicture stored = buildBmpStore(pattern(c.w, c.h), c.number, c.width, c.printer, c.logo);
+        const RgbImage image = pattern(c.w, c.h);
+        const StoredPicture stored = buildBmpStore(image, c.number, c.width, c.printer, c.logo);
+        // SetBitmap's path: the file's dots at their own size, scaled as dots.
+        const StoredPicture fromDots =
+            buildBmpStore(scaleToMono(image, c.w, c.h, DotRule::NotWhite), c.number, c.width,
+                          c.printer, c.logo);
+        EXPECT_EQ(fromDots.outcome.result, c.result) << c.name;
+        EXPECT_EQ(fromDots.command, stored.command) << c.name;
+        EXPECT_EQ(fromDots.bitmapMode, stored.bitmapMode) << c.name;
         EXPECT_EQ(stored.outcome.result, c.result) << c.name;
         EXPECT_EQ(stored.outcome.extended, c.extended) << c.name;
         EXPECT_TRUE(stored.notice.empty()) << c.name;

@@ -46,6 +46,16 @@ TEST(BmpDecoder, KnownPixels) {
     oneBit.palette = {0x000000, 0xFFFFFF};
     oneBit.rows = {{0xA0, 0x40}, {0x5F, 0xC0}};  // 1010000001 / 0101111111
 
+    BmpFile oneBitWhiteFirst = oneBit;  // index 1 prints: the file's bits are the dots
+    oneBitWhiteFirst.palette = {0xFFFFFF, 0x000000};
+
+    BmpFile oneBitNoWhite;  // neither entry is pure white: every pixel prints
+    oneBitNoWhite.width = 3;
+    oneBitNoWhite.height = 1;
+    oneBitNoWhite.bitCount = 1;
+    oneBitNoWhite.palette = {0x808080, 0xFE0000};
+    oneBitNoWhite.rows = {{0xA0}};
+
     BmpFile fourBit;
     fourBit.width = 3;
     fourBit.height = -2;  // top-down
@@ -106,6 +116,10 @@ TEST(BmpDecoder, KnownPixels) {
         {"1 bit, 10 wide, bottom-up", oneBit, 10, 2,
          {0xFFFFFF, 0, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0xFFFFFF,
           0, 0xFFFFFF, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF}},
+        {"1 bit, white first", oneBitWhiteFirst, 10, 2,
+         {0, 0xFFFFFF, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0,
+          0xFFFFFF, 0, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0}},
+        {"1 bit, no white entry", oneBitNoWhite, 3, 1, {0xFE0000, 0x808080, 0xFE0000}},
         {"4 bit, top-down", fourBit, 3, 2,
          {0x112233, 0x445566, 0x778899, 0xFF0000, 0x000000, 0x112233}},
         {"8 bit, short palette", eightBit, 2, 2, {0x0000FF, 0x00FF00, 0x00FF00, 0x000000}},
@@ -127,6 +141,16 @@ TEST(BmpDecoder, KnownPixels) {
         EXPECT_EQ(image.width, c.width) << c.name;
         EXPECT_EQ(image.height, c.height) << c.name;
         EXPECT_EQ(pixelsOf(image), c.pixels) << c.name;
+
+        // Straight to dots: every pixel but pure white prints, nothing past the width is set.
+        MonoImage expected(c.width, c.height);
+        for (size_t i = 0; i < c.pixels.size(); ++i)
+            if (c.pixels[i] != 0xFFFFFF) expected.setDot(int(i) % c.width, int(i) / c.width);
+        MonoImage dots;
+        ASSERT_EQ(decodeBmpDots(bytes.data(), bytes.size(), dots), BmpStatus::Ok) << c.name;
+        EXPECT_EQ(dots.width, c.width) << c.name;
+        EXPECT_EQ(dots.height, c.height) << c.name;
+        EXPECT_EQ(dots.bits, expected.bits) << c.name;
     }
 }
 
@@ -225,6 +249,10 @@ TEST(BmpDecoder, MalformedFilesGiveAStatusAndNoImage) {
         EXPECT_EQ(decodeBmp(c.bytes.data(), c.bytes.size(), image), c.status) << c.name;
         EXPECT_EQ(image.width, 0) << c.name;
         EXPECT_TRUE(image.rgb.empty()) << c.name;
+        MonoImage dots(3, 3);
+        EXPECT_EQ(decodeBmpDots(c.bytes.data(), c.bytes.size(), dots), c.status) << c.name;
+        EXPECT_EQ(dots.width, 0) << c.name;
+        EXPECT_TRUE(dots.bits.empty()) << c.name;
     }
 }
 

@@ -1,6 +1,6 @@
 // Fuzz driver over arbitrary print data and settings: random inputs built
 // from escape-sequence fragments and raw bytes, checked against properties
-// that hold for every input. Shared by the test and the translator_fuzz tool.
+// that hold for every input, also in the Windows build (32-bit long).
 #pragma once
 
 #include <cstdint>

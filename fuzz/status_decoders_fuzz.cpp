@@ -1,13 +1,13 @@
-// Fuzz target over the status decoders. Built with libFuzzer it is driven by the fuzzer; built
-// plainly (the default) its main() runs the seeds and a fixed number of pseudo-random inputs, so
-// that the sanitizers of the host tree see every decoder path in an ordinary test run.
+// Fuzz target over the status decoders: what the status thread reads, the claim probe's reply
+// and the drawer sensor, with the properties every answer must have.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "transport/protocol/drawer_sensor.h"
+#include "transport/protocol/identity.h"
 #include "transport/protocol/status_bytes.h"
 #include "transport/protocol/status_read.h"
 
@@ -76,36 +76,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(p.drawerPinLow >= -1 && p.drawerPinLow <= 1, "pin state");
   for (size_t i = 0; i < n; ++i)
     Require(IsFlag(DrawerOpenFromReply(bytes[i], ctl & 1, (ctl >> 1) & 1)), "drawer sensor");
-  return 0;
-}
 
-#ifndef FUZZING_WITH_LIBFUZZER
-int main(int argc, char** argv) {
-  // Seeds: the replies the printer really sends, alone and run together.
-  const std::vector<std::vector<uint8_t>> seeds = {
-      {0x00, 0x10, 0, 0, 0},
-      {0x08, 0x10, 0, 0, 0, 0x14, 0, 0, 0},
-      {0x03, 0x3C, 0, 0, 0, 0x18, 0, 0x0F, 0, 0x14, 0, 0x03, 0x0F},
-      {0x41, 0x14, 0, 0, 0x0F, 0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0x00, 0x12},
-      {0x05, 0x12, 0x16, 0x72, 0x14, 0x00, 0x0F, 0x00, 0x12, 0x12, 0x12},
-      {0x00, 0x0D},
-  };
-  for (const auto& s : seeds) LLVMFuzzerTestOneInput(s.data(), s.size());
-
-  unsigned long runs = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200000;
-  uint32_t x = 0x2545F491u;
-  auto next = [&x] { x ^= x << 13; x ^= x >> 17; x ^= x << 5; return x; };
-  // Mostly bytes the decoders know, so that the inputs reach deep into the rules.
-  static const uint8_t kAlphabet[] = {0x10, 0x14, 0x18, 0x1C, 0x38, 0x3C, 0x00, 0x03, 0x0F,
-                                      0x12, 0x16, 0x72, 0x37, 0x22, 0x46, 0x0D, 0x20, 0xFF};
-  std::vector<uint8_t> in;
-  for (unsigned long r = 0; r < runs; ++r) {
-    in.resize(1 + next() % 40);
-    for (auto& b : in)
-      b = (next() & 3) ? kAlphabet[next() % sizeof kAlphabet] : static_cast<uint8_t>(next());
-    LLVMFuzzerTestOneInput(in.data(), in.size());
+  // The identity answer is found exactly where a plain search finds it.
+  if (n >= kIdentityRandomSize) {
+    const IdentityAnswer expected = ExpectedIdentityAnswer(MakeIdentityChallenge(bytes));
+    const uint8_t* rest = bytes + kIdentityRandomSize;
+    const size_t restSize = n - kIdentityRandomSize;
+    bool present = false;
+    for (size_t i = 0; !present && i + expected.size() <= restSize; ++i)
+      present = std::equal(expected.begin(), expected.end(), rest + i);
+    Require(FindIdentityAnswer(rest, restSize, expected) == present, "identity answer search");
   }
-  std::printf("%lu inputs, no property broken\n", runs);
   return 0;
 }
-#endif

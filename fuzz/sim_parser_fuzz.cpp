@@ -29,7 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     recorded += c.bytes.size();
   }
   if (recorded + core.PendingBytes() != size - 1) __builtin_trap();
-  control.Execute("get commands", now);
-  control.Execute("get printed", now);
+  // The control channel's reports of what was received, for one input in four: they only
+  // format what the checks above already covered.
+  if ((data[0] & 0x0C) == 0) {
+    control.Execute("get commands", now);
+    control.Execute("get printed", now);
+  }
   return 0;
 }

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Writes docs/performance.md from the benchmark results of one run, and prints its table.
+
+    report.py RESULTS_DIR OUTPUT_MD
+"""
+import datetime
+import json
+import os
+import platform
+import subprocess
+import sys
+
+
+def read_lines(path):
+    with open(path) as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
+def first_line(command):
+    try:
+        return subprocess.run(command, capture_output=True, text=True, check=True).stdout.splitlines()[0]
+    except (OSError, subprocess.CalledProcessError, IndexError):
+        return "unknown"
+
+
+def machine():
+    cpu = "unknown"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    load = " ".join(open("/proc/loadavg").read().split()[:3])
+    return [
+        ("CPU", f"{cpu}, {os.cpu_count()} logical cores"),
+        ("system", f"{platform.system()} {platform.release()}"),
+        ("compiler", first_line(["g++", "--version"]) + ", -O3 (CMake Release), no sanitizers"),
+        ("peer runtime", "Node.js " + first_line(["node", "--version"])),
+        ("load average at the start (1, 5, 15 min)", load),
+    ]
+
+
+def ms(value):
+    return f"{value:.3f} ms" if value >= 0.01 else f"{value * 1000:.1f} µs"
+
+
+def main():
+    results, output = sys.argv[1], sys.argv[2]
+    ours = {r["measure"]: r for r in read_lines(os.path.join(results, "ours.json"))}
+    peer = {r["measure"]: r for r in read_lines(os.path.join(results, "peer.json"))}
+    translator = read_lines(os.path.join(results, "translator.json"))[0]
+    peer_name = next(iter(peer.values()))["peer"]
+
+    rows = []
+    for measure, label in [("grey_photo", "576×1000 grey photo to GS v 0 (PrintMemoryBitmap)"),
+                           ("one_bit_bmp", "576×1000 1-bit BMP file to GS v 0 (PrintBitmap)")]:
+        o, p = ours[measure], peer[measure]
+        rows.append(f"| {label} | {ms(o['wall_ms'])} | {ms(o['cpu_ms'])} | {ms(p['wall_ms'])} | "
+                    f"{ms(p['cpu_ms'])} | {p['wall_ms'] / o['wall_ms']:.0f}× | "
+                    f"{p['cpu_ms'] / o['cpu_ms']:.0f}× | ≥ 40× |")
+    v = ours["one_bit_bmp_via_colour"]
+    rows.append(f"| the same BMP through a 24-bit colour picture, for comparison | "
+                f"{ms(v['wall_ms'])} | {ms(v['cpu_ms'])} | | | "
+                f"{peer['one_bit_bmp']['wall_ms'] / v['wall_ms']:.0f}× | "
+                f"{peer['one_bit_bmp']['cpu_ms'] / v['cpu_ms']:.0f}× | |")
+    rows.append(f"| translator, {translator['input_bytes'] // 1000} KB receipt with escape sequences | "
+                f"{translator['mb_per_s_wall']:.0f} MB/s | {translator['mb_per_s_cpu']:.0f} MB/s | "
+                f"no peer | | | | ≥ 200 MB/s |")
+    table = "\n".join([
+        "| measure | ours, wall | ours, CPU | peer, wall | peer, CPU | ratio, wall | ratio, CPU | goal |",
+        "|---|---:|---:|---:|---:|---:|---:|---|",
+        *rows,
+    ])
+
+    lines = [
+        "# Performance",
+        "",
+        "Written by `make bench` (scripts/bench); do not edit by hand. Timings are reported, never",
+        "checked against a limit. Each figure is the median of 15 rounds after a warm-up, per call;",
+        "wall time is elapsed time, CPU time the process's user plus system time. On a shared, busy",
+        "machine wall time includes waiting for a core, so CPU time is the steadier figure. Ratios",
+        "are the peer's time over ours, both measured in the same run.",
+        "",
+        f"Run of {datetime.datetime.now(datetime.timezone.utc).strftime('%Y-%m-%d %H:%M UTC')}.",
+        "",
+        table,
+        "",
+        "## What is measured",
+        "",
+        f"- Peer: {peer_name} (npm), installed into build/bench/peer from bench/peer/package-lock.json,",
+        "  raster mode, threshold algorithm. It is given the same pixels (RGBA) and the same",
+        "  threshold; the dots of its GS v 0 commands are checked to equal ours before it is timed,",
+        "  and only its encode step is timed (`image()` then `encode()` on pixels already in memory).",
+        "- Threshold: ours prints where the grey value (R × 299 + G × 701) / 1000 is 127 or less; the",
+        "  peer prints where its luminance is below the threshold. The pictures are grey, so both",
+        "  grey values are the pixel's value; the peer gets 127.5, because its floating-point",
+        "  luminance of grey 128 falls a hair under 128, and 127.5 is the same cut for every level.",
+        "- Grey photo: shading, soft shapes and grain over every grey level, 576 × 1000 pixels, as",
+        "  the platform's decoder hands a decoded picture over; ours is the PrintMemoryBitmap path",
+        "  (sizes, threshold, raster commands of at most 4096 bytes).",
+        "- 1-bit BMP: the photo with an ordered dither, black-and-white palette, bottom row first.",
+        "  Ours starts from the file's bytes (reading the file is part of the time); the peer from",
+        "  the decoded pixels. Ours is the PrintBitmap path for a thermal printer of 576 dots.",
+        "- Translator: a 30 KB receipt with styles, sizes and alignment on every line, MB/s of",
+        "  print data.",
+        "",
+        "## Machine",
+        "",
+        "| | |",
+        "|---|---|",
+        *[f"| {k} | {v} |" for k, v in machine()],
+        "",
+    ]
+    with open(output, "w") as f:
+        f.write("\n".join(lines))
+    print(table)
+    print(f"\nwritten to {output}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,95 @@
+// Fuzz target over the registry settings: every value the reader asks for comes back as
+// arbitrary registry data (type, length, bytes) through the checks the Windows side applies,
+// then the whole settings record is read for each deliverable and the receipt setup derived.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "service/printer_settings.h"
+#include "service/printer_settings_decode.h"
+#include "transport/protocol/device_model.h"
+
+using namespace printer_core;
+
+namespace {
+
+void Require(bool ok) {
+  if (!ok) std::abort();
+}
+
+// A registry key whose every value is what the fuzzer says it is.
+class FuzzedKey : public SettingsSource {
+ public:
+  explicit FuzzedKey(FuzzedDataProvider& in) : in_(in) {}
+
+  bool ReadString(const char*, std::string* out) override {
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    if (!Next(type, data)) return false;
+    std::string text;
+    if (!DecodeSettingText(type, data.empty() ? nullptr : data.data(), data.size(), &text))
+      return false;
+    Require(text.size() <= kMaxSettingText && text.find('\0') == std::string::npos);
+    Require(type == kRegSz || type == kRegExpandSz);
+    *out = text;
+    return true;
+  }
+
+  bool ReadDword(const char*, uint32_t* out) override {
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    if (!Next(type, data)) return false;
+    uint32_t value = 0;
+    if (!DecodeSettingDword(type, data.empty() ? nullptr : data.data(), data.size(), &value))
+      return false;
+    Require(type == kRegDword && data.size() == 4);
+    uint32_t expected;
+    std::memcpy(&expected, data.data(), 4);  // the test machine is little-endian, as Windows is
+    Require(value == expected);
+    *out = value;
+    return true;
+  }
+
+ private:
+  bool Next(uint32_t& type, std::vector<uint8_t>& data) {
+    if (in_.remaining_bytes() == 0 || in_.ConsumeIntegralInRange(0, 15) == 0) return false;
+    type = in_.ConsumeIntegralInRange<uint32_t>(0, 5);
+    // Mostly the sizes the types suggest, sometimes any size.
+    const size_t length = in_.ConsumeBool() ? (type == kRegDword ? 4 : in_.ConsumeIntegralInRange<size_t>(0, 24))
+                                            : in_.ConsumeIntegralInRange<size_t>(0, 300);
+    data = in_.ConsumeBytes<uint8_t>(length);
+    return true;
+  }
+
+  FuzzedDataProvider& in_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  FuzzedDataProvider in(bytes, size);
+  const TransportKind kind = in.PickValueInArray(
+      {TransportKind::Serial, TransportKind::Usb, TransportKind::Network, TransportKind::Parallel});
+  FuzzedKey classKey(in);
+  const std::string deviceName = in.ConsumeRandomLengthString(64);
+  const std::string keyName = DeviceKeyName(classKey, deviceName);
+  Require(!DeviceKeyPath(keyName).empty());
+
+  FuzzedKey deviceKey(in);
+  CommInfo info;
+  std::string failed;
+  const long result = ReadSettings(deviceKey, kind, &info, &failed);
+  Require(result == 0 || result == 104);
+  if (result == 104) Require(!failed.empty());
+  Require(info.Port.size() <= kMaxSettingText && info.IP.size() <= kMaxSettingText &&
+          info.DeviceName.size() <= kMaxSettingText);
+
+  const ReceiptSetup setup = DeriveReceiptSetup(info);
+  Require(setup.RecLineChars >= 0 && setup.RecLineWidth >= 0);
+  Require(setup.thermal == escpos::IsThermal(info.DeviceName));
+  return 0;
+}
