@@ -117,6 +117,11 @@ void CPort<Line>::Supervision::PowerOff() {
 }
 
 template <class Line>
+void CPort<Line>::Supervision::DownloadsLost() {
+  if (port_.m_pPrinter != nullptr) PortClearDownloadMarks(port_.m_pPrinter);
+}
+
+template <class Line>
 int CPort<Line>::Supervision::AskOfflineStatus() {
   Conn& c = port_.Slot();
   if (!TryEnterCriticalSection(&c.writeLock)) return -1;   // output is going out
