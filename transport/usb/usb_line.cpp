@@ -73,15 +73,8 @@ bool UsbLine::OpenDevice() {
     CloseHandle(h);
     return false;
   }
-  // The class driver ends a quiet read after these; a pipe ignores them, and reads here never
-  // wait anyway.
-  COMMTIMEOUTS to;
-  std::memset(&to, 0, sizeof to);
-  GetCommTimeouts(h, &to);
-  to.ReadIntervalTimeout = 50;
-  to.ReadTotalTimeoutConstant = 100;
-  SetCommTimeouts(h, &to);
-
+  // No device time-outs are set: a read here never waits for its completion, so a driver or
+  // pipe whose reads never end on their own cannot hold anyone up.
   AcquireSRWLockExclusive(&handleLock_);
   handle_ = h;
   readDone_ = readDone;
