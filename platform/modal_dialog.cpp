@@ -1,5 +1,7 @@
 #include "platform/modal_dialog.h"
 
+#include "platform/owner_drawn_control.h"
+
 namespace platform {
 
 INT_PTR ModalDialog::DoModal() {
@@ -40,14 +42,30 @@ INT_PTR CALLBACK ModalDialog::DialogProc(HWND window, UINT message, WPARAM wPara
     }
     case WM_TIMER:
       return self->OnTimer(wParam) ? TRUE : FALSE;
+    case WM_DRAWITEM: {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (OwnerDrawnControl* control = OwnerDrawnControl::Of(item->hwndItem)) {
+        control->DrawItem(*item);
+        return TRUE;
+      }
+      break;
+    }
+    case WM_CTLCOLORBTN:
+      if (OwnerDrawnControl* control = OwnerDrawnControl::Of(reinterpret_cast<HWND>(lParam))) {
+        if (HBRUSH brush = control->ControlColor(reinterpret_cast<HDC>(wParam)))
+          return reinterpret_cast<INT_PTR>(brush);
+      }
+      break;
     case WM_NCDESTROY:
       // The window is gone after this; DoModal may be called again.
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       self->window_ = nullptr;
       return FALSE;
     default:
-      return FALSE;
+      break;
   }
+  INT_PTR result = FALSE;
+  return self->OnMessage(message, wParam, lParam, &result) ? result : FALSE;
 }
 
 }  // namespace platform

@@ -28,12 +28,19 @@ class ModalDialog {
   // The dialog window while DoModal runs, otherwise null.
   HWND Handle() const { return window_; }
 
+  // The owner window of the next DoModal.
+  void SetOwner(HWND parent) { parent_ = parent; }
+
  protected:
   // Handlers return true when they handled the message. WM_INITDIALOG's result sets the default
   // focus as usual.
   virtual BOOL OnInitDialog() { return TRUE; }
   virtual bool OnCommand(WORD id, WORD notification) { return false; }
   virtual bool OnTimer(UINT_PTR id) { return false; }
+  // Any other message (WM_PAINT, WM_CTLCOLOR..., WM_SYSCOMMAND, ...); true when handled, with
+  // the dialog procedure's return value in *result. WM_DRAWITEM and WM_CTLCOLORBTN for a control
+  // that an OwnerDrawnControl is attached to go to that object instead.
+  virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* result) { return false; }
 
   // Ends the dialog; DoModal returns `result`.
   void EndDialog(INT_PTR result);

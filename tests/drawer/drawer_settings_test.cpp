@@ -4,36 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
+
+#include "tests/support/memory_settings_source.h"
 
 namespace {
 
 using printer_core::TransportKind;
 
-class MemoryKey : public printer_core::SettingsSource {
- public:
-  std::map<std::string, std::string> texts;
-  std::map<std::string, uint32_t> numbers;
-  std::vector<std::string> reads;
-
-  bool ReadString(const char* name, std::string* out) override {
-    reads.push_back(name);
-    auto it = texts.find(name);
-    if (it == texts.end()) return false;
-    *out = it->second;
-    return true;
-  }
-  bool ReadDword(const char* name, uint32_t* out) override {
-    reads.push_back(name);
-    auto it = numbers.find(name);
-    if (it == numbers.end()) return false;
-    *out = it->second;
-    return true;
-  }
-};
+using MemoryKey = testing_support::MemorySettingsSource;
 
 MemoryKey SerialKey() {
   MemoryKey k;

@@ -8,36 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/memory_settings_source.h"
+
 namespace printer_core {
 namespace {
 
-// A registry key held in memory. Records every read so tests can see where reading stopped.
-class FakeKey : public SettingsSource {
- public:
-  std::map<std::string, std::string> texts;
-  std::map<std::string, uint32_t> numbers;
-  std::vector<std::string> reads;
-  std::map<std::string, int> failingReads;  // reads of a present value that still fail
-
-  bool ReadString(const char* name, std::string* out) override {
-    reads.push_back(name);
-    auto it = texts.find(name);
-    if (it == texts.end()) return false;
-    if (failingReads[name] > 0) {
-      --failingReads[name];
-      return false;
-    }
-    *out = it->second;
-    return true;
-  }
-  bool ReadDword(const char* name, uint32_t* out) override {
-    reads.push_back(name);
-    auto it = numbers.find(name);
-    if (it == numbers.end()) return false;
-    *out = it->second;
-    return true;
-  }
-};
+using FakeKey = testing_support::MemorySettingsSource;
 
 // A serial device key with only what is required.
 FakeKey MinimalSerialKey() {

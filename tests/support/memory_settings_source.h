@@ -1,0 +1,40 @@
+#pragma once
+// A registry key held in memory for the settings readers' native tests. It records every read,
+// so a test sees the order of reading and where it stopped.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "service/settings_rules.h"
+
+namespace testing_support {
+
+class MemorySettingsSource : public printer_core::SettingsSource {
+ public:
+  std::map<std::string, std::string> texts;
+  std::map<std::string, uint32_t> numbers;
+  std::vector<std::string> reads;
+  std::map<std::string, int> failingReads;  // reads of a present value that still fail
+
+  bool ReadString(const char* name, std::string* out) override {
+    reads.push_back(name);
+    auto it = texts.find(name);
+    if (it == texts.end()) return false;
+    if (failingReads[name] > 0) {
+      --failingReads[name];
+      return false;
+    }
+    *out = it->second;
+    return true;
+  }
+  bool ReadDword(const char* name, uint32_t* out) override {
+    reads.push_back(name);
+    auto it = numbers.find(name);
+    if (it == numbers.end()) return false;
+    *out = it->second;
+    return true;
+  }
+};
+
+}  // namespace testing_support

@@ -1,0 +1,236 @@
+// The import engine under Wine: restores from hive files that the export itself wrote, and
+// registers stub libraries that log their order.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/tool/recording_sink.h"
+#include "tests/tool/tool_fixture.h"
+#include "tool/settings_engine.h"
+
+using ::testing::ElementsAre;
+using tool::ResultState;
+
+namespace {
+
+const tool::LocalTime kNoon = {2025, 3, 4, 17, 5, 9};
+const Message kRestored{ResultState::Success, "Restore Successfully !!!"};
+const char kAllRegistered[] = "Serivo.dll;Parivo.dll;Usbivo.dll;Netivo.dll;OPOSPOSPrinter.ocx;OPOSCashDrawer.ocx;";
+const char kLibrariesRegistered[] = "Serivo.dll;Parivo.dll;Usbivo.dll;Netivo.dll;";
+
+Message Failure(const char* text) { return {ResultState::Failure, text}; }
+
+// An export folder made by the export from seeded class keys, the stubs' log cleared.
+class ImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SeedClassKey(kPrinterKey);
+    SeedClassKey(kDrawerKey);
+    printerSeed_ = Snapshot(kPrinterKey);
+    drawerSeed_ = Snapshot(kDrawerKey);
+    PopulatePackage(tool_.Path());
+    RecordingSink exportSink;
+    ASSERT_TRUE(tool::ExportSettings({true, true, true, true, true}, tool_.Path(), [] { return kNoon; }, system_,
+                                     exportSink, &folder_));
+    folder_ += "\\";
+    ResetStubs();
+  }
+
+  // Changes both class keys: a value altered, a stale device added, a device deleted.
+  void ChangeRegistry() {
+    for (const char* key : {kPrinterKey, kDrawerKey}) {
+      SetString(std::string(key) + "\\Device1", "Port", "COM9");
+      SetString(std::string(key) + "\\Stale", "Port", "LPT1");
+      DeleteKeyTree((std::string(key) + "\\Device2").c_str());
+    }
+  }
+
+  void WriteIndex(const std::string& printer, const std::string& drawer) {
+    WriteFile(folder_ + "ExportInfo.ini",
+              "[ExportedOposInfo]\r\nPOSPrinter=" + printer + "\r\nCashDrawer=" + drawer + "\r\n");
+  }
+
+  int Import(bool registerUtility = false, tool::SystemServices* system = nullptr) {
+    return tool::ImportFromFolder(folder_, "ExportInfo.ini", registerUtility, true, system ? *system : system_, sink_);
+  }
+
+  ScratchFolder tool_;
+  std::string folder_;
+  tool::SystemServices system_;
+  RecordingSink sink_;
+  RegistrySnapshot printerSeed_, drawerSeed_;
+};
+
+TEST_F(ImportTest, RoundTripRestoresBothClassKeysWholeAndRegistersInOrder) {
+  ChangeRegistry();
+  ASSERT_NE(Snapshot(kPrinterKey), printerSeed_);
+  EXPECT_EQ(Import(), 0);
+  EXPECT_EQ(Snapshot(kPrinterKey), printerSeed_);
+  EXPECT_EQ(Snapshot(kDrawerKey), drawerSeed_);
+  EXPECT_FALSE(KeyExists(std::string(kPrinterKey) + "\\Stale"));
+  EXPECT_EQ(StubLog(), kAllRegistered);
+  EXPECT_THAT(sink_.messages, ElementsAre(kRestored));
+}
+
+TEST_F(ImportTest, RoundTripForEachClassAlone) {
+  const struct {
+    const char* printer;
+    const char* drawer;
+    const char* log;
+  } cases[] = {{"1", "0", "Serivo.dll;Parivo.dll;Usbivo.dll;Netivo.dll;OPOSPOSPrinter.ocx;"},
+               {"0", "1", "Serivo.dll;Parivo.dll;Usbivo.dll;Netivo.dll;OPOSCashDrawer.ocx;"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("printer ") + c.printer);
+    ChangeRegistry();
+    const RegistrySnapshot printerChanged = Snapshot(kPrinterKey), drawerChanged = Snapshot(kDrawerKey);
+    WriteIndex(c.printer, c.drawer);
+    ResetStubs();
+    RecordingSink sink;
+    EXPECT_EQ(tool::ImportFromFolder(folder_, "ExportInfo.ini", false, true, system_, sink), 0);
+    const bool printer = c.printer[0] == '1';
+    EXPECT_EQ(Snapshot(kPrinterKey), printer ? printerSeed_ : printerChanged);
+    EXPECT_EQ(Snapshot(kDrawerKey), printer ? drawerChanged : drawerSeed_);
+    EXPECT_EQ(StubLog(), c.log);
+    EXPECT_THAT(sink.messages, ElementsAre(kRestored));
+  }
+}
+
+TEST_F(ImportTest, IndexValuesOtherThanOneSkipTheirClass) {
+  const struct {
+    const char* printer;
+    const char* drawer;
+    const char* log;
+  } cases[] = {
+      {"0", "0", kLibrariesRegistered},
+      {"2", "abc", kLibrariesRegistered},
+      {"", "0", kLibrariesRegistered},
+      {" \"1\" ", "2", "Serivo.dll;Parivo.dll;Usbivo.dll;Netivo.dll;OPOSPOSPrinter.ocx;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("POSPrinter=") + c.printer + " CashDrawer=" + c.drawer);
+    ChangeRegistry();
+    const RegistrySnapshot printerChanged = Snapshot(kPrinterKey), drawerChanged = Snapshot(kDrawerKey);
+    WriteIndex(c.printer, c.drawer);
+    ResetStubs();
+    RecordingSink sink;
+    EXPECT_EQ(tool::ImportFromFolder(folder_, "ExportInfo.ini", false, true, system_, sink), 0);
+    EXPECT_EQ(StubLog(), c.log);
+    EXPECT_EQ(Snapshot(kDrawerKey), drawerChanged);
+    if (std::string(c.log).find("OPOSPOSPrinter") == std::string::npos) {
+      EXPECT_EQ(Snapshot(kPrinterKey), printerChanged);
+    } else {
+      EXPECT_EQ(Snapshot(kPrinterKey), printerSeed_);
+    }
+    EXPECT_THAT(sink.messages, ElementsAre(kRestored));
+  }
+}
+
+// One row per failure: exactly one message, the failure's, and nothing registered after it.
+TEST_F(ImportTest, FailuresShowOneMessageAndStop) {
+  struct Row {
+    const char* name;
+    std::function<void(const std::string& folder)> setup;
+    bool registerUtility;
+    int result;
+    const char* message;
+    const char* log;
+  };
+  const Row rows[] = {
+      {"no printer hive", [](const std::string& f) { DeleteFileA((f + "POSPrinter.export").c_str()); }, false, -10,
+       "There is no exported printer file.", ""},
+      {"no drawer hive", [](const std::string& f) { DeleteFileA((f + "CashDrawer.export").c_str()); }, false, -10,
+       "There is no exported drawer file.", ""},
+      {"hive is a folder",
+       [](const std::string& f) {
+         DeleteFileA((f + "POSPrinter.export").c_str());
+         CreateDirectoryA((f + "POSPrinter.export").c_str(), nullptr);
+       },
+       false, -10, "There is no exported printer file.", ""},
+      {"no index file", [](const std::string& f) { DeleteFileA((f + "ExportInfo.ini").c_str()); }, false, -10,
+       "Exported ini file is not exist", ""},
+      {"Netivo missing", [](const std::string& f) { DeleteFileA((f + "Netivo.dll").c_str()); }, false, -6,
+       "SCO Register failed !!!", "Serivo.dll;Parivo.dll;Usbivo.dll;"},
+      {"Netivo not a library", [](const std::string& f) { WriteFile(f + "Netivo.dll", "MZ not really"); }, false, -6,
+       "SCO Register failed !!!", "Serivo.dll;Parivo.dll;Usbivo.dll;"},
+      {"garbage printer hive", [](const std::string& f) { WriteFile(f + "POSPrinter.export", "garbage\r\n\x01\x02"); },
+       false, -4, "Failed to restore printer", ""},
+      {"drawer control fails", [](const std::string&) { SetStubResult("OPOSCashDrawer.ocx", E_FAIL); }, false, -8,
+       "Drawer CCO Register failed !!!", kAllRegistered},
+      {"printer control fails", [](const std::string&) { SetStubResult("OPOSPOSPrinter.ocx", E_FAIL); }, false, -7,
+       "Printer CCO Register failed !!!", "Serivo.dll;Parivo.dll;Usbivo.dll;Netivo.dll;OPOSPOSPrinter.ocx;"},
+      {"utility missing", [](const std::string& f) { DeleteFileA((f + "Lumbrel.ocx").c_str()); }, true, -9,
+       "Utility Register failed !!!", kAllRegistered},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchFolder tool;
+    PopulatePackage(tool.Path());
+    RecordingSink exportSink;
+    std::string folder;
+    ASSERT_TRUE(tool::ExportSettings({true, true, true, true, true}, tool.Path(), [] { return kNoon; }, system_,
+                                     exportSink, &folder));
+    folder += "\\";
+    ChangeRegistry();
+    const RegistrySnapshot printerChanged = Snapshot(kPrinterKey);
+    ResetStubs();
+    row.setup(folder);
+    RecordingSink sink;
+    EXPECT_EQ(tool::ImportFromFolder(folder, "ExportInfo.ini", row.registerUtility, true, system_, sink), row.result);
+    EXPECT_THAT(sink.messages, ElementsAre(Failure(row.message)));
+    EXPECT_EQ(StubLog(), row.log);
+    if (row.result == -4 || row.result == -10) {
+      EXPECT_EQ(Snapshot(kPrinterKey), printerChanged);
+    }
+  }
+}
+
+TEST_F(ImportTest, ALibraryAnsweringSFalseHasRegistered) {
+  SetStubResult("Usbivo.dll", S_FALSE);
+  EXPECT_EQ(Import(), 0);
+  EXPECT_EQ(StubLog(), kAllRegistered);
+  EXPECT_THAT(sink_.messages, ElementsAre(kRestored));
+}
+
+TEST_F(ImportTest, TheUtilityControlIsRegisteredOnlyWhenChosen) {
+  EXPECT_EQ(Import(false), 0);
+  EXPECT_EQ(StubLog(), kAllRegistered);
+  ResetStubs();
+  RecordingSink sink;
+  EXPECT_EQ(tool::ImportFromFolder(folder_, "ExportInfo.ini", true, true, system_, sink), 0);
+  EXPECT_EQ(StubLog(), std::string(kAllRegistered) + "Lumbrel.ocx;");
+}
+
+TEST_F(ImportTest, AnEmptyIndexNameIsNoIndexFile) {
+  EXPECT_EQ(tool::ImportFromFolder(folder_, "", false, true, system_, sink_), -10);
+  EXPECT_THAT(sink_.messages, ElementsAre(Failure("Exported ini file is not exist")));
+  EXPECT_EQ(StubLog(), "");
+}
+
+class RefusingRestore : public tool::SystemServices {
+ public:
+  bool EnableRestorePrivilege() override { return false; }
+};
+
+TEST_F(ImportTest, RefusedRestorePrivilegeIsFailedToEnable) {
+  ChangeRegistry();
+  const RegistrySnapshot changed = Snapshot(kPrinterKey);
+  RefusingRestore refusing;
+  EXPECT_EQ(Import(false, &refusing), -3);
+  EXPECT_THAT(sink_.messages, ElementsAre(Failure("Failed to enable")));
+  EXPECT_EQ(Snapshot(kPrinterKey), changed);
+  EXPECT_EQ(StubLog(), "");
+}
+
+TEST_F(ImportTest, AMissingClassKeyIsCreatedAndRestored) {
+  DeleteKeyTree(kPrinterKey);
+  DeleteKeyTree(kDrawerKey);
+  EXPECT_EQ(Import(), 0);
+  EXPECT_EQ(Snapshot(kPrinterKey), printerSeed_);
+  EXPECT_EQ(Snapshot(kDrawerKey), drawerSeed_);
+}
+
+TEST_F(ImportTest, ShowSuccessOffShowsNothingOnSuccess) {
+  EXPECT_EQ(tool::ImportFromFolder(folder_, "ExportInfo.ini", false, false, system_, sink_), 0);
+  EXPECT_TRUE(sink_.messages.empty());
+}
+
+}  // namespace

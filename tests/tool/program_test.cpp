@@ -1,0 +1,262 @@
+// The real Migrano.exe under Wine, headless: the unattended import and its exit codes, the
+// results dialog, the main dialog and its controls, and the automation class.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <shlwapi.h>
+
+#include "tests/tool/recording_sink.h"
+#include "tests/tool/tool_driver.h"
+#include "tests/tool/tool_fixture.h"
+#include "tool/settings_engine.h"
+
+namespace {
+
+const wchar_t kMainCaption[] = L"OPOS Export / Import Program V.1.20";
+const wchar_t kResultsCaption[] = L"Display Results";
+const char kAllRegistered[] = "Serivo.dll;Parivo.dll;Usbivo.dll;Netivo.dll;OPOSPOSPrinter.ocx;OPOSCashDrawer.ocx;";
+constexpr int kResultText = 1008;
+
+// An export folder written by the export from seeded keys, holding the real program and the
+// stub libraries; the class keys changed afterwards.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SeedClassKey(kPrinterKey);
+    SeedClassKey(kDrawerKey);
+    printerSeed_ = Snapshot(kPrinterKey);
+    drawerSeed_ = Snapshot(kDrawerKey);
+    PopulatePackage(tool_.Path(), true);
+    tool::SystemServices system;
+    RecordingSink sink;
+    ASSERT_TRUE(tool::ExportSettings({true, true, false, false, false}, tool_.Path(),
+                                     [] { return tool::LocalTime{2025, 1, 2, 3, 4, 5}; }, system, sink, &folder_));
+    folder_ += "\\";
+    ResetStubs();
+    SetString(std::string(kPrinterKey) + "\\Device1", "Port", "COM9");
+    SetString(std::string(kDrawerKey) + "\\Stale", "Port", "COM8");
+  }
+  std::string Program() const { return folder_ + "Migrano.exe"; }
+
+  ScratchFolder tool_;
+  std::string folder_;
+  RegistrySnapshot printerSeed_, drawerSeed_;
+};
+
+POINT Centre(HWND window) {
+  RECT rect;
+  GetWindowRect(window, &rect);
+  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+TEST_F(ProgramTest, QuietImportShowsNothingAndEndsWithZero) {
+  ToolProcess tool(Program(), "\"-N\" \"ExportInfo.ini\"");
+  ASSERT_TRUE(tool.Started());
+  EXPECT_EQ(tool.WaitForExit(), 0u);
+  EXPECT_EQ(Snapshot(kPrinterKey), printerSeed_);
+  EXPECT_EQ(Snapshot(kDrawerKey), drawerSeed_);
+  EXPECT_EQ(StubLog(), kAllRegistered);
+}
+
+TEST_F(ProgramTest, ImportWithYShowsTheSuccessCentredOnTheMainDialog) {
+  ToolProcess tool(Program(), "\"ExportInfo.ini\" \"-y\"");
+  HWND results = tool.WaitForDialog(kResultsCaption);
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(ControlText(results, kResultText), L"Restore Successfully !!!");
+  HWND main = tool.FindDialog(kMainCaption, false);
+  ASSERT_NE(main, nullptr);
+  const POINT a = Centre(results), b = Centre(main);
+  EXPECT_LE(abs(a.x - b.x), 1);
+  EXPECT_LE(abs(a.y - b.y), 1);
+  Press(results, IDOK);
+  EXPECT_EQ(tool.WaitForExit(), 0u);
+  EXPECT_EQ(Snapshot(kPrinterKey), printerSeed_);
+  EXPECT_EQ(StubLog(), kAllRegistered);
+}
+
+// Failures of the unattended run: one dialog or message box, then the exit code scripts test.
+TEST_F(ProgramTest, UnattendedFailuresEndWithTheirExitCodes) {
+  const struct {
+    const char* arguments;
+    const wchar_t* caption;
+    int textId;
+    const wchar_t* text;
+    DWORD exitCode;
+  } rows[] = {
+      {"\"-N\" \"Missing.ini\"", kResultsCaption, kResultText, L"Exported ini file is not exist", 10},
+      {"\"-N\" \"-Y\" ExportInfo.ini", kResultsCaption, kResultText, L"Exported ini file is not exist", 10},
+      {"\"-N\" \"Sub\"", kResultsCaption, kResultText, L"Exported ini file is not exist", 10},
+      {"\"-Q\" \"ExportInfo.ini\"", L"Migrano", 0xFFFF, L"Invalid command", 12},
+      {"-N \"ExportInfo.ini\"", L"Migrano", 0xFFFF, nullptr, 12},
+      {"\"-N\" \"ExportInfo.ini", L"Migrano", 0xFFFF, nullptr, 12},
+  };
+  CreateDirectoryA((folder_ + "Sub").c_str(), nullptr);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.arguments);
+    ToolProcess tool(Program(), row.arguments);
+    HWND shown = tool.WaitForDialog(row.caption);
+    ASSERT_NE(shown, nullptr);
+    if (row.text) {
+      EXPECT_EQ(ControlText(shown, row.textId), row.text);
+    } else {
+      EXPECT_EQ(ControlText(shown, row.textId).substr(0, 24), L"- Invalid Import command");
+    }
+    Press(shown, IDOK);
+    EXPECT_EQ(tool.WaitForExit(), row.exitCode);
+    EXPECT_EQ(StubLog(), "");
+  }
+}
+
+TEST_F(ProgramTest, AFailedRegistrationStopsTheQuietRunWithItsCode) {
+  DeleteFileA((folder_ + "Netivo.dll").c_str());
+  ToolProcess tool(Program(), "\"-N\" \"ExportInfo.ini\"");
+  HWND results = tool.WaitForDialog(kResultsCaption);
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(ControlText(results, kResultText), L"SCO Register failed !!!");
+  Press(results, IDOK);
+  EXPECT_EQ(tool.WaitForExit(), 6u);
+  EXPECT_EQ(StubLog(), "Serivo.dll;Parivo.dll;Usbivo.dll;");
+  EXPECT_FALSE(tool.FindDialog(kResultsCaption));
+}
+
+std::string Upper(std::string text) {
+  CharUpperA(&text[0]);
+  return text;
+}
+
+std::string ClassesDefault(const std::string& path) {
+  char value[MAX_PATH] = {};
+  LONG size = sizeof value;
+  if (RegQueryValueA(HKEY_CLASSES_ROOT, path.c_str(), value, &size) != ERROR_SUCCESS) return "<missing>";
+  return value;
+}
+
+// The four real libraries (the control objects stay stand-ins) register their classes in place.
+TEST_F(ProgramTest, RealLibrariesRegisterTheirClassesWhereTheImportRan) {
+  const struct {
+    const char* library;
+    const char* progId;
+    const char* clsid;
+  } classes[] = {
+      {"Serivo.dll", "RecPrinter.POSPrinter.SO", "{96D4697E-5C7A-48DF-8A63-243C4D06297C}"},
+      {"Serivo.dll", "Standard.CashDrawer.SO", "{96D4497E-5C7A-48DF-8A63-243C4D06297C}"},
+      {"Parivo.dll", "RecPrinter.POSPrinter.SOP", "{96D4697F-5C7A-48DF-8A63-243C4D06297C}"},
+      {"Parivo.dll", "Standard.CashDrawer.SOP", "{96D4497F-5C7A-48DF-8A63-243C4D06297C}"},
+      {"Usbivo.dll", "RecPrinter.POSPrinter.SOU", "{B010A59E-0FFE-4EB3-80E3-FCFAC6C556B7}"},
+      {"Usbivo.dll", "Standard.CashDrawer.SOU", "{A5F946E8-91FC-4174-8D77-E13E75AF1BFD}"},
+      {"Netivo.dll", "RecPrinter.POSPrinter.SON", "{F08B4AD1-A4D2-424F-9FDA-AF50C74562A6}"},
+      {"Netivo.dll", "Standard.CashDrawer.SON", "{A17DB25B-E7D2-4206-AD24-F3CD55314AF8}"},
+  };
+  for (const char* library : {"Serivo.dll", "Parivo.dll", "Usbivo.dll", "Netivo.dll"})
+    ASSERT_TRUE(CopyFileA((TestProgramFolder() + library).c_str(), (folder_ + library).c_str(), FALSE)) << library;
+  for (const auto& c : classes) {  // nothing left from an earlier run
+    SHDeleteKeyA(HKEY_CLASSES_ROOT, c.progId);
+    SHDeleteKeyA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + c.clsid).c_str());
+  }
+  ToolProcess tool(Program(), "\"-N\" \"ExportInfo.ini\"");
+  EXPECT_EQ(tool.WaitForExit(), 0u);
+  EXPECT_EQ(StubLog(), "OPOSPOSPrinter.ocx;OPOSCashDrawer.ocx;");
+  EXPECT_EQ(Snapshot(kPrinterKey), printerSeed_);
+  for (const auto& c : classes) {
+    SCOPED_TRACE(c.progId);
+    EXPECT_EQ(ClassesDefault(std::string(c.progId) + "\\CLSID"), c.clsid);
+    EXPECT_EQ(ClassesDefault(std::string("CLSID\\") + c.clsid + "\\ProgID"), c.progId);
+    EXPECT_EQ(Upper(ClassesDefault(std::string("CLSID\\") + c.clsid + "\\InProcServer32")),
+              Upper(folder_ + c.library));
+  }
+}
+
+TEST_F(ProgramTest, MainDialogStartsWithItsStatesAndExportsFromItsButton) {
+  ToolProcess tool(Program(), "");
+  HWND main = tool.WaitForDialog(kMainCaption);
+  ASSERT_NE(main, nullptr);
+  const struct {
+    int id;
+    const wchar_t* caption;
+    bool checked;
+  } boxes[] = {{1006, L"POSPrinter", true},         {1007, L"CashDrawer", false},
+               {1001, L"Copy the inf files", true}, {1002, L"Copy Tessaro program", true},
+               {1003, L"Copy utility files", false}};
+  for (const auto& box : boxes) {
+    EXPECT_EQ(ControlText(main, box.id), box.caption);
+    EXPECT_EQ(SendMessageW(GetDlgItem(main, box.id), BM_GETCHECK, 0, 0), box.checked ? BST_CHECKED : BST_UNCHECKED)
+        << box.id;
+  }
+  EXPECT_EQ(ControlText(main, IDOK), L"Program Exit");
+  EXPECT_EQ(ControlText(main, 1004), L"Export OPOS");
+  EXPECT_EQ(ControlText(main, 1005), L"Import OPOS");
+
+  // The three buttons are drawn by the program (what they draw: the dialogs' own suite).
+  for (int id : {IDOK, 1004, 1005})
+    EXPECT_EQ(GetWindowLongW(GetDlgItem(main, id), GWL_STYLE) & 0x0F, BS_OWNERDRAW) << id;
+
+  Press(main, 1004);
+  HWND results = tool.WaitForDialog(kResultsCaption);
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(ControlText(results, kResultText), L"Save Successfully !!!");
+  const POINT a = Centre(results), b = Centre(main);
+  EXPECT_LE(abs(a.x - b.x), 1);
+  EXPECT_LE(abs(a.y - b.y), 1);
+  // Enter closes it: the owner-drawn OK button still answers as the default button.
+  PostMessageW(GetDlgItem(results, IDOK), WM_KEYDOWN, VK_RETURN, 0);
+  PostMessageW(GetDlgItem(results, IDOK), WM_KEYUP, VK_RETURN, 0);
+  for (int i = 0; i < 100 && tool.FindDialog(kResultsCaption); ++i) Sleep(50);
+  EXPECT_EQ(tool.FindDialog(kResultsCaption), nullptr);
+  EXPECT_EQ(FoldersIn(folder_).size(), 1u);  // the new export
+
+  Press(main, IDOK);
+  EXPECT_EQ(tool.WaitForExit(), 0u);
+}
+
+TEST_F(ProgramTest, KoreanCodePageShowsKoreanCaptionsAndTheMessageUnchanged) {
+  // Wine takes a process's ANSI code page from the Unix locale it starts in: the entry
+  // tool_program_test_korean runs this case under ko_KR.UTF-8, and the program inherits it.
+  if (GetACP() != 949) GTEST_SKIP() << "runs in its own entry, under a Korean locale";
+  ToolProcess tool(Program(), "\"-N\" \"Missing.ini\"");
+  HWND results = tool.WaitForDialog(nullptr);
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(WindowCaption(results), L"\uC2E4\uD589 \uACB0\uACFC \uB2E4\uC774\uC5BC\uB85C\uADF8");
+  EXPECT_EQ(ControlText(results, IDOK), L"\uD655\uC778");
+  EXPECT_EQ(ControlText(results, kResultText), L"Exported ini file is not exist");
+  Press(results, IDOK);
+  EXPECT_EQ(tool.WaitForExit(), 10u);
+}
+
+TEST_F(ProgramTest, AutomationClientKeepsTheProgramAliveUntilItLetsGo) {
+  {  // an ordinary start writes the class's registration
+    ToolProcess tool(Program(), "");
+    HWND main = tool.WaitForDialog(kMainCaption);
+    ASSERT_NE(main, nullptr);
+    Press(main, IDOK);
+    ASSERT_EQ(tool.WaitForExit(), 0u);
+  }
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  CLSID clsid;
+  ASSERT_EQ(CLSIDFromProgID(L"Migrano.Application", &clsid), S_OK);
+  IDispatch* application = nullptr;
+  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&application)),
+            S_OK);
+
+  HWND main = nullptr;
+  for (int i = 0; i < 100 && !main; ++i) {
+    main = FindWindowW(L"#32770", kMainCaption);
+    if (!main) Sleep(50);
+  }
+  ASSERT_NE(main, nullptr);
+  DWORD serverId = 0;
+  GetWindowThreadProcessId(main, &serverId);
+  HANDLE server = OpenProcess(SYNCHRONIZE, FALSE, serverId);
+  ASSERT_NE(server, nullptr);
+
+  Press(main, IDOK);  // closing only hides it while the client holds the object
+  Sleep(500);
+  EXPECT_EQ(WaitForSingleObject(server, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_FALSE(IsWindowVisible(main));
+
+  application->Release();
+  EXPECT_EQ(WaitForSingleObject(server, 15000), static_cast<DWORD>(WAIT_OBJECT_0));
+  CloseHandle(server);
+  CoUninitialize();
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "tool_driver.h"
+
+#include <vector>
+
+ToolProcess::ToolProcess(const std::string& program, const std::string& arguments) {
+  std::string commandLine = "\"" + program + "\"";
+  if (!arguments.empty()) commandLine += " " + arguments;
+  std::vector<char> line(commandLine.begin(), commandLine.end());
+  line.push_back(0);
+  const std::string folder = program.substr(0, program.find_last_of('\\'));
+
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  if (CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0,
+                     nullptr, folder.c_str(), &startup, &info)) {
+    process_ = info.hProcess;
+    id_ = info.dwProcessId;
+    CloseHandle(info.hThread);
+  }
+}
+
+ToolProcess::~ToolProcess() {
+  if (!process_) return;
+  if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_, 255);
+    WaitForSingleObject(process_, 5000);
+  }
+  CloseHandle(process_);
+}
+
+DWORD ToolProcess::WaitForExit(DWORD ms) {
+  if (!process_ || WaitForSingleObject(process_, ms) != WAIT_OBJECT_0) return STILL_ACTIVE;
+  DWORD code = STILL_ACTIVE;
+  GetExitCodeProcess(process_, &code);
+  return code;
+}
+
+bool ToolProcess::Running() { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+
+namespace {
+struct Search {
+  DWORD process;
+  const wchar_t* caption;
+  bool visibleOnly;
+  HWND found;
+};
+
+BOOL CALLBACK Visit(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<Search*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != search->process) return TRUE;
+  wchar_t className[16] = {};
+  GetClassNameW(window, className, 16);
+  if (std::wstring(className) != L"#32770") return TRUE;
+  if (search->visibleOnly && !IsWindowVisible(window)) return TRUE;
+  if (search->caption && WindowCaption(window) != search->caption) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+}  // namespace
+
+HWND ToolProcess::FindDialog(const wchar_t* caption, bool visibleOnly) {
+  Search search = {id_, caption, visibleOnly, nullptr};
+  EnumWindows(&Visit, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND ToolProcess::WaitForDialog(const wchar_t* caption, DWORD ms, bool visibleOnly) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (HWND found = FindDialog(caption, visibleOnly)) {
+      Sleep(200);  // let it finish painting
+      return found;
+    }
+    if (GetTickCount() - start > ms || !Running()) return nullptr;
+    Sleep(50);
+  }
+}
+
+std::wstring WindowCaption(HWND window) {
+  wchar_t text[512] = {};
+  GetWindowTextW(window, text, 512);
+  return text;
+}
+
+std::wstring ControlText(HWND dialog, int id) {
+  wchar_t text[512] = {};
+  DWORD_PTR length = 0;
+  SendMessageTimeoutW(GetDlgItem(dialog, id), WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                      5000, &length);
+  return text;
+}
+
+void Press(HWND dialog, int id) {
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+
+namespace tool {
+
+// The running program's folder with a trailing backslash; false when the module path does not
+// fit a path buffer in full (a cut path could name another folder).
+bool ProgramFolder(std::string* folder);
+
+}  // namespace tool

@@ -1,0 +1,148 @@
+#include "tool/settings_engine.h"
+
+#include <windows.h>
+
+namespace tool {
+namespace {
+
+bool Fail(ResultSink& sink, const std::string& message) {
+  sink.Show(ResultState::Failure, message);
+  return false;
+}
+
+int FailImport(ResultSink& sink, int code, const char* message) {
+  sink.Show(ResultState::Failure, message);
+  return code;
+}
+
+// The first folder name of the stamp that did not exist, created; "" when none could be made
+// (an error other than "exists", or all 99 numbered names taken), so that nothing of an earlier
+// export is ever written over.
+std::string CreateExportFolder(const std::string& base, SystemServices& system) {
+  for (int number = 0; number <= kMaxFolderNumber; ++number) {
+    const std::string folder = NumberedFolder(base, number);
+    bool existed = false;
+    if (system.CreateNewFolder(folder, &existed)) return folder;
+    if (!existed) return "";
+  }
+  return "";
+}
+
+}  // namespace
+
+LocalTime SystemLocalTime() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
+
+bool ExportSettings(const ExportOptions& options, const std::string& toolFolder, const Clock& clock,
+                    SystemServices& system, ResultSink& sink, std::string* exportFolder) {
+  if (options.printer && !system.ClassKeyReadable(kPrinterClassKey)) return Fail(sink, text::kPrinterCannotExport);
+  if (options.drawer && !system.ClassKeyReadable(kDrawerClassKey)) return Fail(sink, text::kDrawerCannotExport);
+
+  // Every path of the export must fit, for the last numbered name and the longest file name.
+  std::string base, longest;
+  if (!JoinPath(toolFolder, FormatStamp(clock()), &base) ||
+      !JoinPath(NumberedFolder(base, kMaxFolderNumber), std::string(LongestExportFileName(), 'x'), &longest))
+    return Fail(sink, text::kExportPathTooLong);
+
+  // A package without its libraries or the program could not be imported anywhere.
+  const std::vector<ExportFile> files = FilesToCopy(options);
+  for (const ExportFile& file : files) {
+    std::string source;
+    if (file.required && (!JoinPath(toolFolder, file.name, &source) || !system.FileExists(source)))
+      return Fail(sink, file.name + std::string(text::kRequiredFileMissing));
+  }
+
+  const std::string folder = CreateExportFolder(base, system);
+  if (folder.empty()) return Fail(sink, text::kNoExportFolder);
+  if (exportFolder) *exportFolder = folder;
+
+  if (!system.EnableBackupPrivilege()) return Fail(sink, text::kFailedToEnable);
+  std::string path;
+  if (options.printer &&
+      (!JoinPath(folder, kPrinterHiveFile, &path) || system.SaveRegistryKey(kPrinterClassKey, path) < 0))
+    return Fail(sink, text::kPrinterSaveFailed);
+  if (options.drawer &&
+      (!JoinPath(folder, kDrawerHiveFile, &path) || system.SaveRegistryKey(kDrawerClassKey, path) < 0))
+    return Fail(sink, text::kDrawerSaveFailed);
+  if (!JoinPath(folder, kIndexFile, &path) || !system.WriteIndexFile(path, options.printer, options.drawer))
+    return Fail(sink, text::kIndexWriteFailed);
+
+  // Optional files that are not there are passed over; a copy of a file that is there must work.
+  for (const ExportFile& file : files) {
+    std::string source, target;
+    if (!JoinPath(toolFolder, file.name, &source) || !JoinPath(folder, file.name, &target))
+      return Fail(sink, text::kExportPathTooLong);
+    if (!system.FileExists(source)) continue;
+    if (!system.CopyFileTo(source, target)) return Fail(sink, text::kCopyFailed + std::string(file.name));
+  }
+  sink.Show(ResultState::Success, text::kSaveSuccess);
+  return true;
+}
+
+int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
+                   SystemServices& system, ResultSink& sink) {
+  if (request.printer && !system.OpenOrCreateClassKey(kPrinterClassKey))
+    return FailImport(sink, kPrinterKeyFailed, text::kPrinterCreateKey);
+  if (request.drawer && !system.OpenOrCreateClassKey(kDrawerClassKey))
+    return FailImport(sink, kDrawerKeyFailed, text::kDrawerCreateKey);
+  if (!system.EnableRestorePrivilege()) return FailImport(sink, kRestorePrivilegeFailed, text::kFailedToEnable);
+
+  std::string path;
+  if (request.printer) {
+    if (!JoinPath(toolFolder, kPrinterHiveFile, &path)) return FailImport(sink, kImportPathTooLong, text::kImportPathTooLong);
+    if (system.RestoreRegistryKey(kPrinterClassKey, path) < 0)
+      return FailImport(sink, kPrinterRestoreFailed, text::kPrinterRestore);
+  }
+  if (request.drawer) {
+    if (!JoinPath(toolFolder, kDrawerHiveFile, &path)) return FailImport(sink, kImportPathTooLong, text::kImportPathTooLong);
+    if (system.RestoreRegistryKey(kDrawerClassKey, path) < 0)
+      return FailImport(sink, kDrawerRestoreFailed, text::kDrawerRestore);
+  }
+
+  struct Registration {
+    const char* file;
+    bool wanted;
+    int code;
+    const char* message;
+  };
+  std::vector<Registration> registrations;
+  for (const char* library : kServiceLibraries)
+    registrations.push_back({library, true, kLibraryRegisterFailed, text::kLibraryRegister});
+  registrations.push_back({kPrinterControl, request.printer, kPrinterControlRegisterFailed, text::kPrinterControlRegister});
+  registrations.push_back({kDrawerControl, request.drawer, kDrawerControlRegisterFailed, text::kDrawerControlRegister});
+  registrations.push_back({kUtilityControl, request.registerUtility, kUtilityRegisterFailed, text::kUtilityRegister});
+  for (const Registration& registration : registrations) {
+    if (!registration.wanted) continue;
+    if (!JoinPath(toolFolder, registration.file, &path) || system.RegisterServerFile(path) != 0)
+      return FailImport(sink, registration.code, registration.message);
+  }
+  return kImportDone;
+}
+
+int ImportFromFolder(const std::string& toolFolder, const std::string& iniName, bool registerUtility,
+                     bool showSuccess, SystemServices& system, ResultSink& sink) {
+  std::string iniPath;
+  if (!JoinPath(toolFolder, iniName, &iniPath)) return FailImport(sink, kImportPathTooLong, text::kImportPathTooLong);
+  // An empty name would name the folder itself: only a file counts.
+  if (iniName.empty() || !system.FileExists(iniPath)) return FailImport(sink, kImportFilesMissing, text::kIniMissing);
+
+  ImportRequest request;
+  request.printer = IndexValueSelects(system.ReadIndexValue(iniPath, kIndexPrinterKey));
+  request.drawer = IndexValueSelects(system.ReadIndexValue(iniPath, kIndexDrawerKey));
+  request.registerUtility = registerUtility;
+
+  std::string hive;
+  if (request.printer && !(JoinPath(toolFolder, kPrinterHiveFile, &hive) && system.FileExists(hive)))
+    return FailImport(sink, kImportFilesMissing, text::kNoPrinterHive);
+  if (request.drawer && !(JoinPath(toolFolder, kDrawerHiveFile, &hive) && system.FileExists(hive)))
+    return FailImport(sink, kImportFilesMissing, text::kNoDrawerHive);
+
+  const int result = ImportSettings(request, toolFolder, system, sink);
+  if (result == kImportDone && showSuccess) sink.Show(ResultState::Success, text::kRestoreSuccess);
+  return result;
+}
+
+}  // namespace tool
