@@ -227,6 +227,11 @@ void UsbLine::PortEvent(ports::PortEvent e, long value, const char* text) {
     case PortEvent::OpenFailed: log_.Line(" - failed \r\n"); break;
     case PortEvent::CloseStart: log_.TimedLine("USB: ClosePort Start : count = %ld \r\n", value); break;
     case PortEvent::Closed:
+      // One side left. If it was the printer, no status thread looks after the device any more
+      // (a remaining printer's thread says so again at its next pass), and the drawer keeps the
+      // handle as it is.
+      supervised_ = false;
+      broken_ = false;
       if (value == 0) {
         log_.Line("USB: ClosePort Success Count = %ld \r\n", value);
         log_.Close();
