@@ -39,6 +39,17 @@ constexpr Rule kPortNamed[] = {
     kDeviceName,
 };
 
+// The USB build reads the drawer's own buffer values and the printer's serial tag as well.
+constexpr Rule kUsb[] = {
+    Text("Port", &DrawerSettings::Port),
+    Plain("OutputBuf", 1024, &DrawerSettings::OutputBuf),
+    Plain("InputSleep", 24, &DrawerSettings::InputSleep),
+    Plain("DrawerClose", 0, &DrawerSettings::DrawerClose),
+    kDeviceName,
+    kPin, kOpenLevel, kPulseOn, kPulseOff,
+    Plain("USBSerialNumber", 1024, &DrawerSettings::USBSerialNumber),
+};
+
 constexpr Rule kNetwork[] = {
     Text("IP", &DrawerSettings::IP),
     Plain("Port", 9100, &DrawerSettings::TcpPort),
@@ -50,7 +61,7 @@ constexpr Rule kNetwork[] = {
 RuleList<DrawerSettings> RulesFor(TransportKind kind) {
   switch (kind) {
     case TransportKind::Network: return ListOf(kNetwork);
-    case TransportKind::Usb:
+    case TransportKind::Usb: return ListOf(kUsb);
     case TransportKind::Parallel: return ListOf(kPortNamed);
     case TransportKind::Serial: break;
   }
@@ -72,6 +83,7 @@ PortAddress AddressOf(const DrawerSettings& settings) {
   a.stop = static_cast<int>(settings.Stop);
   a.ip = settings.IP;
   a.tcpPort = settings.TcpPort;
+  a.usbSerial = settings.USBSerialNumber;
   return a;
 }
 

@@ -21,6 +21,8 @@ struct DrawerSettings {
   // Network build: the printer's address and TCP port.
   std::string IP;
   long TcpPort = 0;
+  // USB build: serial tag of the printer to open; 0 accepts any.
+  long USBSerialNumber = 0;
   std::string DeviceName;
 };
 

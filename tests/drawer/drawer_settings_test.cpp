@@ -44,6 +44,23 @@ TEST(DrawerSettings, SerialReadsTheLineThenTheDrawerInOrderWithItsDefaults) {
   EXPECT_EQ(s.DeviceName, "Standard");
 }
 
+TEST(DrawerSettings, UsbReadsItsValuesInOrderAndAMissingSerialTagIs1024) {
+  MemoryKey k;
+  k.texts = {{"Port", "USB"}, {"DeviceName", "Standard"}};
+  drawer::DrawerSettings s;
+  ASSERT_EQ(drawer::ReadDrawerSettings(k, TransportKind::Usb, &s), 0);
+  const std::vector<std::string> order = {
+      "Port", "OutputBuf", "InputSleep", "DrawerClose", "DeviceName", "ConnectorPinNo",
+      "OpenLevel", "PulseOnTime", "PulseOffTime", "USBSerialNumber"};
+  EXPECT_EQ(k.reads, order);
+  EXPECT_EQ(s.DrawerClose, 0);
+  EXPECT_EQ(s.USBSerialNumber, 1024);
+  EXPECT_EQ(drawer::AddressOf(s).usbSerial, 1024);
+  k.numbers["USBSerialNumber"] = 12;
+  ASSERT_EQ(drawer::ReadDrawerSettings(k, TransportKind::Usb, &s), 0);
+  EXPECT_EQ(drawer::AddressOf(s).usbSerial, 12);
+}
+
 TEST(DrawerSettings, AMissingRequiredValueFailsWithItsName) {
   struct Case { TransportKind kind; const char* drop; };
   const Case cases[] = {

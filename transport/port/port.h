@@ -118,6 +118,8 @@ class CPort {
     void PowerOff();
     // Switches automatic status back on again at the next pass.
     void StatusBackAgain() { port_.m_bOffline = 1; }
+    // The printer lost what was downloaded to it (a new connection to it).
+    void DownloadsLost();
 
    private:
     void Note(const char* text);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "transport/port/connection.h"
+#include "transport/port/line_events.h"
 #include "transport/port/port.h"
 #include "transport/protocol/identity.h"
 #include "transport/protocol/status_bytes.h"
@@ -31,6 +32,7 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
   m_bPaperEnd = 0;
   m_bError = 0;
   m_nClaimTimeout = timeoutMs;
+  ports::Tell(Slot().line, ports::PortEvent::ClaimStart, static_cast<long>(timeoutMs));
 
   int r = Check();
   if (r != 0) {
@@ -44,11 +46,19 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
     }
     Sleep(500);
   }
-  if (IsThermal() && KALDO_ID_Chick() != 0) {
-    ReleaseSideMark();
-    return 106;
+  ports::Tell(Slot().line, ports::PortEvent::CheckPassed);
+  if (IsThermal()) {
+    if (KALDO_ID_Chick() != 0) {
+      ports::Tell(Slot().line, ports::PortEvent::IdentityFailed);
+      ReleaseSideMark();
+      return 106;
+    }
+    ports::Tell(Slot().line, ports::PortEvent::IdentityPassed);
   }
-  if (IsDrawerSide()) return 0;
+  if (IsDrawerSide()) {
+    ports::Tell(Slot().line, ports::PortEvent::ClaimDone);
+    return 0;
+  }
 
   m_bStop = 0;
   m_bOffline = 1;   // the first pass switches automatic status back on
@@ -67,6 +77,7 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
   m_dwStatusThreadId = id;
   while (!m_bThreadStarted) Sleep(200);
   Sleep(250);
+  ports::Tell(Slot().line, ports::PortEvent::ClaimDone);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "transport/port/connection.h"
+#include "transport/port/line_events.h"
 #include "transport/port/port.h"
 #include "transport/protocol/device_model.h"
 
@@ -78,6 +79,8 @@ int CPort<Line>::InitPort(const PortAddress& address) {
       return 0;
     }
     Conn& c = ports::LocalConnection<Line>(slot);
+    ports::Tell(c.line, ports::PortEvent::InitStart, 0, address.name.c_str());
+    InterlockedIncrement(&table.openCount[slot]);
     EnterCriticalSection(&c.ioLock);
     ++c.users;
     if (drawerSide) c.drawerPort = this; else c.printerPort = this;
@@ -89,6 +92,7 @@ int CPort<Line>::InitPort(const PortAddress& address) {
       p->m_pPrinter = printer;
       p->m_pDrawer = drawer;
     }
+    ports::Tell(c.line, ports::PortEvent::Joined, c.users);
     LeaveCriticalSection(&c.ioLock);
   } else {
     slot = ports::TakeSlot(table, key.c_str());
@@ -105,7 +109,9 @@ int CPort<Line>::InitPort(const PortAddress& address) {
     }
     InterlockedExchange(ports::SideMark(table, slot, drawerSide), 1);
     Conn& c = ports::LocalConnection<Line>(slot);
+    ports::Tell(c.line, ports::PortEvent::InitStart, 0, address.name.c_str());
     if (!c.line.Open(address)) {
+      ports::Tell(c.line, ports::PortEvent::OpenFailed);
       ports::FreeSlot(table, slot);
       ports::UnlockTable();
       return 0;
@@ -116,6 +122,8 @@ int CPort<Line>::InitPort(const PortAddress& address) {
     c.printerPort = drawerSide ? nullptr : this;
     c.drawerPort = drawerSide ? this : nullptr;
     c.replies.Reset();
+    InterlockedIncrement(&table.openCount[slot]);
+    ports::Tell(c.line, ports::PortEvent::Opened, c.users);
     LeaveCriticalSection(&c.ioLock);
   }
 
@@ -146,6 +154,7 @@ void CPort<Line>::ClosePort() {
   const bool last = c.users == 1;
   if (last) EnterCriticalSection(&c.writeLock);
   EnterCriticalSection(&c.ioLock);
+  ports::Tell(c.line, ports::PortEvent::CloseStart, c.users);
   const bool drawerSide = IsDrawerSide();
   if (drawerSide && c.drawerPort == this) c.drawerPort = nullptr;
   if (!drawerSide && c.printerPort == this) c.printerPort = nullptr;
@@ -158,6 +167,8 @@ void CPort<Line>::ClosePort() {
   m_pDrawer = nullptr;
   ReleaseSideMark();
   --c.users;
+  InterlockedDecrement(&ports::TableOf<Line>().openCount[m_nSlot]);
+  ports::Tell(c.line, ports::PortEvent::Closed, c.users);
   if (last) {
     c.line.Close();
     c.open = false;

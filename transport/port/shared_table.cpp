@@ -53,6 +53,7 @@ int TakeSlot(SharedTable& t, const char* key) {
 void FreeSlot(SharedTable& t, int slot) {
   InterlockedExchange(&t.printerInUse[slot], 0);
   InterlockedExchange(&t.drawerInUse[slot], 0);
+  InterlockedExchange(&t.openCount[slot], 0);
   InterlockedExchange(&t.ownerPid[slot], 0);
   InterlockedExchange(&t.ownerStartLow[slot], 0);
   InterlockedExchange(&t.ownerStartHigh[slot], 0);

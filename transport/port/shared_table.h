@@ -25,6 +25,8 @@ struct SharedTable {
   volatile LONG ownerStartHigh[kSlots];
   volatile LONG printerInUse[kSlots];
   volatile LONG drawerInUse[kSlots];
+  // Port objects, of every process, that have opened or joined the slot's connection.
+  volatile LONG openCount[kSlots];
 };
 
 SharedTable& CrossProcessTable();

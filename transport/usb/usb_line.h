@@ -1,0 +1,96 @@
+#pragma once
+// The USB line under the shared port machinery: the printer's USB printing-support interface,
+// found through SETUPAPI.DLL by vendor, product and serial tag, opened once per process for
+// the printer and the drawer. The status thread's supervision checks that the device is still
+// listed and reconnects by itself after it was unplugged or a write failed.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "transport/port/line_events.h"
+#include "transport/port/port_address.h"
+#include "transport/usb/usb_log.h"
+
+class UsbLine : public ports::LineDefaults {
+ public:
+  // The device is opened without sharing: one process at a time holds it, and the side marks
+  // and the open count are common to every process that loads the library.
+  static constexpr bool kSharedAcrossProcesses = true;
+  static constexpr int kNoAnswerCode = 106;
+  // Between two reconnection attempts.
+  static constexpr DWORD kReconnectMs = 500;
+
+  UsbLine();
+  UsbLine(const UsbLine&) = delete;
+  UsbLine& operator=(const UsbLine&) = delete;
+  ~UsbLine();
+
+  // The library holds one printer: every address names the same connection.
+  static bool KeyOf(const PortAddress& address, std::string* key);
+  bool Open(const PortAddress& address);
+  void Close();
+  int ReadWaiting(uint8_t* buffer, unsigned long maximum);
+  bool Write(const uint8_t* data, long length);
+  unsigned long OutputQueued() { return 0; }
+  unsigned long ReplyDeadlineMs(unsigned long bytesOut, unsigned long bytesIn,
+                                unsigned long queuedAhead) const;
+  bool ReadyForData(const std::string&, bool*) { return handle_ != nullptr && !broken_; }
+  void NoteClaimSignals() {}
+  bool SignalLostSinceClaim() { return false; }
+  void PortEvent(ports::PortEvent e, long value, const char* text);
+
+  // Presence and reconnection: a device no longer listed is closed and reported off; a closed
+  // device is looked for every kReconnectMs until it is back or the thread stops.
+  template <class Status>
+  void Supervise(Status& status) {
+    supervised_ = true;
+    if (handle_ != nullptr && !broken_) {
+      if (DevicePresent()) {
+        status.PowerOn();
+        return;
+      }
+      CloseDevice();
+      status.PowerOff();
+    }
+    if (handle_ != nullptr) CloseDevice();   // a write failed on it
+    while (!status.Stopping()) {
+      // A device that went while a write failed is off as well.
+      if (!DevicePresent()) status.PowerOff();
+      for (DWORD waited = 0; waited < kReconnectMs && !status.Stopping(); waited += 10) Sleep(10);
+      if (status.Stopping()) return;
+      if (OpenDevice()) {
+        status.DownloadsLost();
+        status.PowerOn();
+        status.StatusBackAgain();
+        return;
+      }
+    }
+  }
+
+ private:
+  bool DevicePresent() const;
+  // Finds the device and opens its pipe, replacing the handle held; false leaves none.
+  bool OpenDevice();
+  // Ends the pending read and closes the handle; Reads and Writes wait for it.
+  void CloseDevice();
+  void EndPendingRead();
+  bool StartRead();
+
+  long serialNumber_ = 0;
+  int osKind_ = 0;
+  // handleLock_: shared for every Read and Write, exclusive for closing and replacing the
+  // handle, so that no I/O ever goes to a closed or reused handle value.
+  SRWLOCK handleLock_ = SRWLOCK_INIT;
+  HANDLE handle_ = nullptr;
+  volatile bool broken_ = false;   // a write failed: the status thread reconnects
+  bool supervised_ = false;        // a status thread looks after the device
+  // One read stays pending on the device; what it brought waits in `arrived_` to be taken.
+  HANDLE readDone_ = nullptr;
+  OVERLAPPED readOv_;
+  bool readPending_ = false;
+  uint8_t readBuffer_[256];
+  uint8_t arrived_[512];
+  unsigned long arrivedCount_ = 0;
+  usb::UsbLog log_;
+};
