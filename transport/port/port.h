@@ -114,6 +114,10 @@ class CPort {
     void PowerOff();
     // Switches automatic status back on again at the next pass.
     void StatusBackAgain() { port_.m_bOffline = 1; }
+    // Runs `change` while no other thread writes to or reads the connection: a line that
+    // replaces its connection (a reconnection) does it there.
+    template <class F>
+    void WithConnectionHeld(F change);
 
    private:
     void Note(const char* text);
