@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs a command with a simulated ESC/POS printer on a Wine COM port, then stops the printer.
 #
-#   sim/run-with-sim.sh [--com N|auto] [--sim PATH] [--shim PATH|none] [escpos-sim options]
-#                       -- command [args...]
+#   sim/run-with-sim.sh [--com N|auto] [--tcp] [--sim PATH] [--shim PATH|none]
+#                       [escpos-sim options] -- command [args...]
 #
+# --tcp: the printer listens on TCP 127.0.0.1 at a free port instead, and the command gets
+# ESCPOS_SIM_TCP (HOST:PORT) in place of the COM port variables.
 # Starts escpos-sim on a pseudo-terminal, links $WINEPREFIX/dosdevices/comN to it (auto: the
 # first free number from 20 up, claimed atomically so parallel runs never share a port), and
 # runs the command with:
@@ -21,11 +23,13 @@ export WINEPREFIX
 sim="$root/build/host/bin/escpos-sim"
 shim="$root/build/host/bin/modemshim.so"
 com=auto
+tcp=""
 simargs=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --) shift; break ;;
     --com) com=$2; shift 2 ;;
+    --tcp) tcp=1; shift ;;
     --sim) sim=$2; shift 2 ;;
     --shim) shim=$2; shift 2 ;;
     --*) simargs+=("$1" "$2"); shift 2 ;;
@@ -70,6 +74,25 @@ claim() {
   if [ -L "$link" ] && stale "$link"; then rm -f "$link"; fi
   ln -s "$port" "$link" 2>/dev/null && comlink=$link
 }
+
+if [ -n "$tcp" ]; then
+  "$sim" --tcp 127.0.0.1:0 --control 127.0.0.1:0 "${simargs[@]}" \
+    >"$work/out" 2>"$work/err" </dev/null &
+  simpid=$!
+  for _ in $(seq 1 500); do
+    grep -qx ready "$work/out" 2>/dev/null && break
+    kill -0 "$simpid" 2>/dev/null || break
+    sleep 0.02
+  done
+  if ! grep -qx ready "$work/out" 2>/dev/null; then
+    echo "run-with-sim: escpos-sim did not start: $(cat "$work/err")" >&2
+    exit 125
+  fi
+  export ESCPOS_SIM_CONTROL=$(sed -n 's/^control //p' "$work/out")
+  export ESCPOS_SIM_TCP=$(sed -n 's/^tcp //p' "$work/out")
+  "$@"
+  exit $?
+fi
 
 if [ "$com" = auto ]; then
   for n in $(seq 20 99); do claim "$n" && { com=$n; break; }; done
