@@ -1,12 +1,13 @@
 // The TCP connection to the printer: connecting with a 1 s limit, non-blocking reads and sends,
 // and the echo supervision thread.
-#include "transport/network/network_line.h"
-
 // clang-format off
+#include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
 #include <icmpapi.h>
 // clang-format on
+
+#include "transport/network/network_line.h"
 
 #include <cstdio>
 #include <cstring>
@@ -69,14 +70,18 @@ bool NetworkLine::KeyOf(const PortAddress& address, std::string* key) {
   return true;
 }
 
-SOCKET NetworkLine::Connect() const {
+NetworkLine::Socket NetworkLine::Connect() const {
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   if (s == INVALID_SOCKET) {
     OutputDebugStringA("OutSock socket creation failed");
-    return INVALID_SOCKET;
+    return kNoSocket;
   }
   const DWORD rcvTimeout = 100;
   setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&rcvTimeout), sizeof rcvTimeout);
+  // No send buffer of our own: what a send took is on its way to the printer, and a printer
+  // that stopped reading stops the sends soon.
+  const int noBuffer = 0;
+  setsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&noBuffer), sizeof noBuffer);
   const BOOL noDelay = TRUE;
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
   // The socket stays non-blocking: reads never wait, and sends wait with select, so a send
@@ -84,7 +89,7 @@ SOCKET NetworkLine::Connect() const {
   u_long nonBlocking = 1;
   if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
     closesocket(s);
-    return INVALID_SOCKET;
+    return kNoSocket;
   }
   sockaddr_in to;
   std::memset(&to, 0, sizeof to);
@@ -94,7 +99,7 @@ SOCKET NetworkLine::Connect() const {
   if (connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 &&
       WSAGetLastError() != WSAEWOULDBLOCK) {
     closesocket(s);
-    return INVALID_SOCKET;
+    return kNoSocket;
   }
   fd_set writable, failed;
   FD_ZERO(&writable);
@@ -108,10 +113,12 @@ SOCKET NetworkLine::Connect() const {
   if (select(0, nullptr, &writable, &failed, &wait) != 1 || !FD_ISSET(s, &writable) ||
       getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &len) != 0 || error != 0) {
     closesocket(s);
-    return INVALID_SOCKET;
+    return kNoSocket;
   }
   return s;
 }
+
+void NetworkLine::CloseSocket(Socket s) { closesocket(static_cast<SOCKET>(s)); }
 
 bool NetworkLine::Open(const PortAddress& address) {
   unsigned long a = 0;
@@ -126,8 +133,8 @@ bool NetworkLine::Open(const PortAddress& address) {
   ip_ = address.ip;
   ipAddress_ = a;
   tcpPort_ = TcpPortOf(address);
-  const SOCKET s = Connect();
-  if (s == INVALID_SOCKET) {
+  const Socket s = Connect();
+  if (s == kNoSocket) {
     WSACleanup();
     return false;
   }
@@ -142,19 +149,26 @@ bool NetworkLine::Open(const PortAddress& address) {
 
 void NetworkLine::Close() {
   StopEcho();
-  if (sock_ != INVALID_SOCKET) closesocket(sock_);
-  sock_ = INVALID_SOCKET;
+  if (sock_ != kNoSocket) CloseSocket(sock_);
+  sock_ = kNoSocket;
   if (started_) WSACleanup();
   started_ = false;
   lost_ = 0;
 }
 
 void NetworkLine::DropSocket() {
-  if (sock_ != INVALID_SOCKET) closesocket(sock_);
-  sock_ = INVALID_SOCKET;
+  if (sock_ != kNoSocket) {
+    // A connection given up is reset: the printer drops what it had not read yet instead of
+    // printing the rest of a job that failed.
+    linger abort = {1, 0};
+    setsockopt(static_cast<SOCKET>(sock_), SOL_SOCKET, SO_LINGER,
+               reinterpret_cast<const char*>(&abort), sizeof abort);
+    CloseSocket(sock_);
+  }
+  sock_ = kNoSocket;
 }
 
-void NetworkLine::ReplaceSocket(SOCKET fresh) {
+void NetworkLine::ReplaceSocket(Socket fresh) {
   DropSocket();
   sock_ = fresh;
   echoGone_ = 0;
@@ -164,8 +178,8 @@ void NetworkLine::ReplaceSocket(SOCKET fresh) {
 }
 
 int NetworkLine::ReadWaiting(uint8_t* buffer, unsigned long maximum) {
-  if (sock_ == INVALID_SOCKET || lost_ || buffer == nullptr || maximum == 0) return 0;
-  const int n = recv(sock_, reinterpret_cast<char*>(buffer), static_cast<int>(maximum), 0);
+  if (sock_ == kNoSocket || lost_ || buffer == nullptr || maximum == 0) return 0;
+  const int n = recv(static_cast<SOCKET>(sock_), reinterpret_cast<char*>(buffer), static_cast<int>(maximum), 0);
   if (n > 0) return n;
   // The printer closed the connection, or it broke.
   if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK) InterlockedExchange(&lost_, 1);
@@ -173,10 +187,10 @@ int NetworkLine::ReadWaiting(uint8_t* buffer, unsigned long maximum) {
 }
 
 bool NetworkLine::Write(const uint8_t* data, long length) {
-  if (sock_ == INVALID_SOCKET || lost_) return false;
+  if (sock_ == kNoSocket || lost_) return false;
   DWORD lastProgress = GetTickCount();
   while (length > 0) {
-    const int n = send(sock_, reinterpret_cast<const char*>(data), static_cast<int>(length), 0);
+    const int n = send(static_cast<SOCKET>(sock_), reinterpret_cast<const char*>(data), static_cast<int>(length), 0);
     if (n > 0) {
       data += n;
       length -= n;
@@ -189,7 +203,7 @@ bool NetworkLine::Write(const uint8_t* data, long length) {
     if (waited >= kSendStallMs) break;
     fd_set writable;
     FD_ZERO(&writable);
-    FD_SET(sock_, &writable);
+    FD_SET(static_cast<SOCKET>(sock_), &writable);
     const DWORD left = kSendStallMs - waited;
     timeval wait = {static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
     select(0, nullptr, &writable, nullptr, &wait);

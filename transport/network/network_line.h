@@ -2,7 +2,6 @@
 // The Ethernet line under the shared port machinery: one TCP connection per process to the
 // printer at IP:Port, sends that keep going while the printer keeps reading, ICMP echo
 // supervision on a thread of its own, and reconnection from the status thread.
-#include <winsock2.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -33,7 +32,7 @@ class NetworkLine {
   bool Write(const uint8_t* data, long length);
   unsigned long OutputQueued() { return 0; }
   unsigned long ReplyDeadlineMs(unsigned long, unsigned long, unsigned long) const { return 500; }
-  bool ReadyForData(const std::string&, bool*) { return sock_ != INVALID_SOCKET && !lost_; }
+  bool ReadyForData(const std::string&, bool*) { return sock_ != kNoSocket && !lost_; }
   void NoteClaimSignals() {}
   bool SignalLostSinceClaim() { return false; }
 
@@ -57,14 +56,14 @@ class NetworkLine {
     if (lastAttempt_ != 0 && now - lastAttempt_ < net::kReconnectPeriodMs) return;
     lastAttempt_ = now ? now : 1;
     if (status.Stopping()) return;
-    const SOCKET fresh = Connect();
-    if (fresh == INVALID_SOCKET) {
+    const Socket fresh = Connect();
+    if (fresh == kNoSocket) {
       OutputDebugStringA("----- Printer connection failed");
       return;
     }
     // A release that began meanwhile keeps no new connection.
     if (status.Stopping()) {
-      closesocket(fresh);
+      CloseSocket(fresh);
       return;
     }
     status.WithConnectionHeld([this, fresh] { ReplaceSocket(fresh); });
@@ -75,15 +74,20 @@ class NetworkLine {
   }
 
  private:
-  SOCKET Connect() const;
+  // A Winsock SOCKET, held without the Winsock header so that this header mixes with any
+  // order of Windows includes.
+  using Socket = uintptr_t;
+  static constexpr Socket kNoSocket = ~static_cast<Socket>(0);
+  Socket Connect() const;
+  static void CloseSocket(Socket s);
   void DropSocket();
-  void ReplaceSocket(SOCKET fresh);
+  void ReplaceSocket(Socket fresh);
   void StartEcho();
   void StopEcho();
   static DWORD WINAPI EchoThread(LPVOID param);
   void EchoLoop();
 
-  SOCKET sock_ = INVALID_SOCKET;
+  Socket sock_ = kNoSocket;
   bool started_ = false;         // WSAStartup succeeded for this connection
   std::string ip_;
   unsigned long ipAddress_ = 0;  // network order

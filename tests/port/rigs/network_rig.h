@@ -22,6 +22,14 @@ constexpr SpeedCase kSpeeds[] = {{0, "9600"}, {0, "115200"}};
 // What a claim answers when the printer stays silent.
 constexpr int kSilentClaim = 106;
 
+// A write this large to a printer that stopped reading fills the receive window and stalls.
+constexpr size_t kStallBytes = 512 * 1024;
+// A failed write gives the connection up; the status thread connects again at its next pass.
+constexpr unsigned long kReconnectMs = 5000;
+// A network printer switched off closes its connection and takes no new one until it is back.
+constexpr const char* kPowerOff[] = {"set accept off", "drop"};
+constexpr const char* kPowerOn[] = {"set accept on", nullptr};
+
 inline std::string Connection() {
   const char* p = std::getenv("ESCPOS_SIM_TCP");
   return p ? p : "";
