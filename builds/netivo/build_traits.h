@@ -3,14 +3,14 @@
 // record of the deliverable it is compiled into.
 #include "builds/build_traits_common.h"
 #include "service/printer_settings.h"
-#include "transport/port/unbuilt_port.h"
+#include "transport/network/network_port.h"
 
 namespace build {
 
 // Which registry values the printer reads, and in what order.
 constexpr printer_core::TransportKind kTransportKind = printer_core::TransportKind::Network;
-// The port object of this deliverable: one that finds no printer until its transport is built.
-using Port = ::CUnbuiltPort;
+// The port object of this deliverable: one TCP connection per process.
+using Port = ::CNetworkPort;
 
 constexpr char kLibraryName[] = "Netivo";
 constexpr char kApplicationClassName[] = "CParivoApp";

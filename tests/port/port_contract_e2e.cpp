@@ -177,7 +177,7 @@ TEST_F(PortContract, EveryByteValueAndA32KBlockArriveWholeAndInOrderAtReadingSpe
 
 DWORD WINAPI WriteBig(LPVOID p) {
   auto* port = static_cast<TestPort*>(p);
-  static Bytes big(512 * 1024, 'x');
+  static Bytes big(rig::kStallBytes, 'x');
   return static_cast<DWORD>(port->Write(big.data(), static_cast<long>(big.size())));
 }
 
@@ -200,8 +200,12 @@ TEST_F(PortContract, StalledPrinterFailsTheWriteAndTheNextPrintGoesThrough) {
   Sleep(300);   // what was still queued drains
   ASSERT_TRUE(g_sim.Do("clear"));
   const Bytes after = Text("printed after the stall\n");
-  EXPECT_EQ(port.Write(after.data(), static_cast<long>(after.size())), 1);
-  EXPECT_TRUE(WaitFor([&] { return Contains(Received(), after); }, 10000));
+  const auto write = [&] { return port.Write(after.data(), static_cast<long>(after.size())) == 1; };
+  // A line that gave up its connection has it back once the status thread reconnected.
+  if (rig::kReconnectMs == 0) EXPECT_TRUE(write());
+  else EXPECT_TRUE(WaitFor(write, rig::kReconnectMs));
+  EXPECT_TRUE(WaitFor([&] { return Contains(Received(), after); }, 10000))
+      << Received().size() << " bytes arrived; " << g_sim.Value("get state");
   port.ClosePort();
 }
 
@@ -269,7 +273,14 @@ void RunStatusSteps(TestPort& port, CPOSPrinter& so) {
       {"set cover open", "cover", cover, 1},      {"set cover closed", "cover", cover, 0},
   };
   for (const auto& s : steps) {
-    ASSERT_TRUE(g_sim.Do(s.command)) << s.command;
+    // How a printer goes off and comes back is the line's: the rig says what the simulator does.
+    const std::string command = s.command;
+    if (command == "set power off" || command == "set power on") {
+      for (const char* c : command == "set power off" ? rig::kPowerOff : rig::kPowerOn)
+        if (c) ASSERT_TRUE(g_sim.Do(c)) << c;
+    } else {
+      ASSERT_TRUE(g_sim.Do(s.command)) << s.command;
+    }
     EXPECT_TRUE(WaitFor([&] { return s.value(port) == s.expected; }, 10000))
         << s.command << ": " << s.flag << " stays " << s.value(port);
     if (std::string(s.command) == "set power on") {
@@ -457,9 +468,12 @@ TEST_F(PortContract, SecondClaimantOfASideIsRefusedWhileTheFirstPrints) {
   EXPECT_FALSE(Open(drawer2, "Standard", nullptr, &dso2, 500));
   EXPECT_EQ(printer.m_pDrawer, &dso) << "the refused claimant changed nothing";
   EXPECT_EQ(drawer.m_pPrinter, &so);
-  // Another process is never let in on this process's port, whatever its side.
-  EXPECT_EQ(TryInitInOtherProcess("Thermal"), 0);
-  EXPECT_EQ(TryInitInOtherProcess("Standard"), 0);
+  // Another process is never let in on this process's port, whatever its side. A line that
+  // keeps one connection per process leaves that to the printer.
+  if (rig::TestLine::kSharedAcrossProcesses) {
+    EXPECT_EQ(TryInitInOtherProcess("Thermal"), 0);
+    EXPECT_EQ(TryInitInOtherProcess("Standard"), 0);
+  }
 
   const Bytes text = Text("the first claimant still prints\n");
   EXPECT_EQ(printer.Write(text.data(), static_cast<long>(text.size())), 1);

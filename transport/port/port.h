@@ -120,6 +120,10 @@ class CPort {
     void StatusBackAgain() { port_.m_bOffline = 1; }
     // The printer lost what was downloaded to it (a new connection to it).
     void DownloadsLost();
+    // Runs `change` while no other thread writes to or reads the connection: a line that
+    // replaces its connection (a reconnection) does it there.
+    template <class F>
+    void WithConnectionHeld(F change);
 
    private:
     void Note(const char* text);

@@ -181,3 +181,14 @@ int CPort<Line>::Supervision::AskOfflineStatus() {
   }
   return total;
 }
+
+template <class Line>
+template <class F>
+void CPort<Line>::Supervision::WithConnectionHeld(F change) {
+  Conn& c = port_.Slot();
+  EnterCriticalSection(&c.writeLock);
+  EnterCriticalSection(&c.ioLock);
+  change();
+  LeaveCriticalSection(&c.ioLock);
+  LeaveCriticalSection(&c.writeLock);
+}

@@ -22,6 +22,14 @@ constexpr SpeedCase kSpeeds[] = {{3, "1200"}, {4, "2400"}, {6, "9600"}, {10, "11
 // What a claim answers when the printer stays silent.
 constexpr int kSilentClaim = 112;
 
+// A write this large to a printer that stopped reading fills every buffer on the way.
+constexpr size_t kStallBytes = 512 * 1024;
+// How long after a failed write the line takes to be usable again.
+constexpr unsigned long kReconnectMs = 0;
+// What the simulator is told for a printer that is switched off, and on again.
+constexpr const char* kPowerOff[] = {"set power off", nullptr};
+constexpr const char* kPowerOn[] = {"set power on", nullptr};
+
 inline std::string Connection() {
   const char* p = std::getenv("ESCPOS_SIM_PORT");
   return p ? p : "";

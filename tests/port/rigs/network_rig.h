@@ -1,0 +1,47 @@
+#pragma once
+// The port contract suite's rig for the Ethernet line: the port type, where the simulated
+// printer listens (the runner starts it on TCP and exports its address), and what the line
+// itself decides. The line has no speed: the speed cases differ only in how fast the
+// simulated printer reads.
+#include <cstdlib>
+#include <string>
+
+#include "transport/network/network_port.h"
+
+namespace rig {
+
+using TestPort = CNetworkPort;
+using TestLine = NetworkLine;
+
+constexpr int kFastSpeed = 0;
+constexpr int kSlowSpeed = 0;
+constexpr const char* kSlowSimBaud = "38400";
+struct SpeedCase { int code; const char* simBaud; };
+constexpr SpeedCase kSpeeds[] = {{0, "9600"}, {0, "115200"}};
+
+// What a claim answers when the printer stays silent.
+constexpr int kSilentClaim = 106;
+
+// A write this large to a printer that stopped reading fills the receive window and stalls.
+constexpr size_t kStallBytes = 512 * 1024;
+// A failed write gives the connection up; the status thread connects again at its next pass.
+constexpr unsigned long kReconnectMs = 5000;
+// A network printer switched off closes its connection and takes no new one until it is back.
+constexpr const char* kPowerOff[] = {"set accept off", "drop"};
+constexpr const char* kPowerOn[] = {"set accept on", nullptr};
+
+inline std::string Connection() {
+  const char* p = std::getenv("ESCPOS_SIM_TCP");
+  return p ? p : "";
+}
+
+inline PortAddress Address(int = kFastSpeed) {
+  PortAddress a;
+  const std::string where = Connection();
+  const size_t colon = where.rfind(':');
+  a.ip = where.substr(0, colon);
+  a.tcpPort = colon == std::string::npos ? 0 : std::atol(where.c_str() + colon + 1);
+  return a;
+}
+
+}  // namespace rig

@@ -1,0 +1,101 @@
+#pragma once
+// The Ethernet line under the shared port machinery: one TCP connection per process to the
+// printer at IP:Port, sends that keep going while the printer keeps reading, ICMP echo
+// supervision on a thread of its own, and reconnection from the status thread.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "transport/network/echo_check.h"
+#include "transport/port/port_address.h"
+
+class NetworkLine {
+ public:
+  static constexpr bool kSharedAcrossProcesses = false;
+  static constexpr int kNoAnswerCode = 106;
+  static constexpr unsigned long kStatusPassMs = 500;
+  static constexpr unsigned long kFastStatusPassMs = 50;
+  // The longest IP text the settings may hold.
+  static constexpr size_t kMaxIpChars = 63;
+
+  NetworkLine() = default;
+  ~NetworkLine();
+  NetworkLine(const NetworkLine&) = delete;
+  NetworkLine& operator=(const NetworkLine&) = delete;
+
+  // "10.0.0.5:9100"; false for an IP text that is too long or no IPv4 address, or no port.
+  static bool KeyOf(const PortAddress& address, std::string* key);
+  bool Open(const PortAddress& address);
+  void Close();
+  int ReadWaiting(uint8_t* buffer, unsigned long maximum);
+  bool Write(const uint8_t* data, long length);
+  unsigned long OutputQueued() { return 0; }
+  unsigned long ReplyDeadlineMs(unsigned long, unsigned long, unsigned long) const { return 500; }
+  bool ReadyForData(const std::string&, bool*) { return sock_ != kNoSocket && !lost_; }
+  void NoteClaimSignals() {}
+  bool SignalLostSinceClaim() { return false; }
+
+  // Runs on the status thread: starts echo supervision, and when the connection is gone (two
+  // failed echoes, a failed send, the printer closed it) takes the printer as off and connects
+  // again every 3000 ms. A new connection replaces the old one while nobody sends or reads.
+  template <class Status>
+  void Supervise(Status& status) {
+    if (echoThread_ == nullptr && !lost_) StartEcho();
+    if (echoGone_ && !lost_) {
+      OutputDebugStringA("----- Printer OFF");
+      lost_ = 1;
+    }
+    if (!lost_) return;
+    if (!offReported_) {
+      status.PowerOff();
+      offReported_ = true;
+      status.WithConnectionHeld([this] { DropSocket(); });
+    }
+    const DWORD now = GetTickCount();
+    if (lastAttempt_ != 0 && now - lastAttempt_ < net::kReconnectPeriodMs) return;
+    lastAttempt_ = now ? now : 1;
+    if (status.Stopping()) return;
+    const Socket fresh = Connect();
+    if (fresh == kNoSocket) {
+      OutputDebugStringA("----- Printer connection failed");
+      return;
+    }
+    // A release that began meanwhile keeps no new connection.
+    if (status.Stopping()) {
+      CloseSocket(fresh);
+      return;
+    }
+    status.WithConnectionHeld([this, fresh] { ReplaceSocket(fresh); });
+    OutputDebugStringA("----- Printer ON");
+    status.PowerOn();
+    status.StatusBackAgain();
+    StartEcho();
+  }
+
+ private:
+  // A Winsock SOCKET, held without the Winsock header so that this header mixes with any
+  // order of Windows includes.
+  using Socket = uintptr_t;
+  static constexpr Socket kNoSocket = ~static_cast<Socket>(0);
+  Socket Connect() const;
+  static void CloseSocket(Socket s);
+  void DropSocket();
+  void ReplaceSocket(Socket fresh);
+  void StartEcho();
+  void StopEcho();
+  static DWORD WINAPI EchoThread(LPVOID param);
+  void EchoLoop();
+
+  Socket sock_ = kNoSocket;
+  bool started_ = false;         // WSAStartup succeeded for this connection
+  std::string ip_;
+  unsigned long ipAddress_ = 0;  // network order
+  unsigned short tcpPort_ = 0;
+  volatile LONG lost_ = 0;       // the connection is gone and must be made again
+  bool offReported_ = false;
+  DWORD lastAttempt_ = 0;
+  HANDLE echoThread_ = nullptr;
+  HANDLE echoStop_ = nullptr;
+  volatile LONG echoGone_ = 0;   // two echoes in a row failed
+};
