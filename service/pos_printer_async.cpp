@@ -114,6 +114,7 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
   m_ErrorText = static_cast<int>(printer_core::ErrorText::None);
 
   bool purge = false;
+  bool retry = false;
   {
     std::lock_guard<std::mutex> lock(m_JobMutex);
     m_bWaitingForAnswer = false;
@@ -125,13 +126,14 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
       purge = Prop(PIDX_FreezeEvents) == 1;
     } else if (m_nErrorResponse != OPOS_ER_RETRY) {
       m_JobList.FinishGroup();  // the failed group is dropped; later groups follow
+    } else {
+      retry = true;  // the pass goes on where the writer left it
     }
-    // Retry: the pass goes on where the writer left it.
   }
   if (purge) m_EventList.ArmPurge();  // armed only when output records are queued
   // The fault that raised this Error is judged again from what the printer says now, not from
   // the state that raised it: a retry into a fault that lasts gives one Error, not one per pass.
-  if (m_nErrorResponse == OPOS_ER_RETRY) m_pp.AwaitStatusPass(kFreshStatusLimitMs);
+  if (retry) m_pp.AwaitStatusPass(kFreshStatusLimitMs);
   return true;
 }
 

@@ -239,7 +239,7 @@ long* DrawerNumberField(drawer::DrawerSettings& d, const std::string& name) {
       {"InputSleep", &D::InputSleep},     {"ConnectorPinNo", &D::ConnectorPinNo},
       {"OpenLevel", &D::OpenLevel},       {"PulseOnTime", &D::PulseOnTime},
       {"PulseOffTime", &D::PulseOffTime}, {"DrawerClose", &D::DrawerClose},
-      {"Port", &D::TcpPort},
+      {"Port", &D::TcpPort},              {"USBSerialNumber", &D::USBSerialNumber},
   };
   const auto it = fields.find(name);
   return it == fields.end() ? nullptr : &(d.*(it->second));

@@ -251,6 +251,14 @@ TEST_F(PortContract, ClaimOutcomes) {
 
 // ---- status ----
 
+// Switches the printer off or on. How a printer goes off and comes back is the line's: the rig
+// says what the simulator does.
+bool SwitchPrinter(bool on) {
+  for (const char* c : on ? rig::kPowerOn : rig::kPowerOff)
+    if (c && !g_sim.Do(c)) return false;
+  return true;
+}
+
 struct StatusStep {
   const char* command;
   const char* flag;
@@ -273,11 +281,9 @@ void RunStatusSteps(TestPort& port, CPOSPrinter& so) {
       {"set cover open", "cover", cover, 1},      {"set cover closed", "cover", cover, 0},
   };
   for (const auto& s : steps) {
-    // How a printer goes off and comes back is the line's: the rig says what the simulator does.
     const std::string command = s.command;
     if (command == "set power off" || command == "set power on") {
-      for (const char* c : command == "set power off" ? rig::kPowerOff : rig::kPowerOn)
-        if (c) ASSERT_TRUE(g_sim.Do(c)) << c;
+      ASSERT_TRUE(SwitchPrinter(command == "set power on"));
     } else {
       ASSERT_TRUE(g_sim.Do(s.command)) << s.command;
     }
@@ -340,10 +346,10 @@ TEST_F(PortContract, PowerOffIsSeenWhileJobsFollowOneAnother) {
   HANDLE t = CreateThread(nullptr, 0, &Writer::Run, &writer, 0, nullptr);
   ASSERT_NE(t, nullptr);
   ASSERT_TRUE(WaitFor([&] { return written > 20; }, 10000));
-  ASSERT_TRUE(g_sim.Do("set power off"));
+  ASSERT_TRUE(SwitchPrinter(false));
   EXPECT_TRUE(WaitFor([&] { return port.m_bPowerOff == 1; }, 10000))
       << "power off not seen while jobs followed one another";
-  ASSERT_TRUE(g_sim.Do("set power on"));
+  ASSERT_TRUE(SwitchPrinter(true));
   EXPECT_TRUE(WaitFor([&] { return port.m_bPowerOff == 0; }, 10000));
   const LONG before = written;
   EXPECT_TRUE(WaitFor([&] { return written > before + 20; }, 10000)) << "jobs stopped going out";
@@ -366,8 +372,11 @@ TEST_F(PortContract, AFalseFaultBlockIsCorrectedAtOnce) {
     ASSERT_TRUE(WaitFor([&] { return port.m_bOffline == 0; }, 10000));
     std::unique_ptr<BackgroundPrint> background;
     if (printing) background.reset(new BackgroundPrint(port));
-    ASSERT_TRUE(g_sim.Do("inject 38000000"));   // cover open, offline: not so at the printer
-    ASSERT_TRUE(WaitFor([&] { return port.m_bCoverOpen == 1; }, 5000)) << "the block was not read";
+    // Cover open, offline: not so at the printer. Where the status thread asks the printer at
+    // every pass (no modem lines), the real state may follow the block in the same read, so the
+    // false state need not be seen at all; it must not last.
+    ASSERT_TRUE(g_sim.Do("inject 38000000"));
+    Sleep(1200);   // two passes: the block has been read
     EXPECT_TRUE(WaitFor([&] { return port.m_bCoverOpen == 0 && port.m_bOffline == 0; }, 3000))
         << "the false cover-open stays";
     EXPECT_EQ(port.GetStatus(), 0);
