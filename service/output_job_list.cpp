@@ -11,7 +11,13 @@ void OutputJobList::Clear() {
   active_ = false;
 }
 
+void OutputJobList::ClearAll() {
+  Clear();
+  unconfirmed_.clear();
+}
+
 bool OutputJobList::HoldsGroup() const {
+  if (!unconfirmed_.empty()) return true;
   for (const Entry& e : jobs_)
     if (e.job->outputId != 0) return true;
   return false;
@@ -49,6 +55,63 @@ void OutputJobList::FinishGroup() {
     while (!jobs_.empty() && jobs_.front().seq <= groupLast_) jobs_.pop_front();
   }
   active_ = false;
+}
+
+bool OutputJobList::GroupFollows() const {
+  if (!active_) return false;
+  for (const Entry& e : jobs_)
+    if (e.seq > groupLast_ && e.job->outputId != 0) return true;
+  return false;
+}
+
+void OutputJobList::GroupWritten(long confirmation) {
+  if (!active_) return;
+  WrittenGroup g{{}, 0, confirmation};
+  while (!jobs_.empty() && jobs_.front().seq <= groupLast_) {
+    g.outputId = jobs_.front().job->outputId;
+    g.jobs.push_back(std::move(jobs_.front().job));
+    jobs_.pop_front();
+  }
+  if (!g.jobs.empty()) unconfirmed_.push_back(std::move(g));
+  active_ = false;
+}
+
+std::vector<long> OutputJobList::Confirm(long confirmation, long modulo) {
+  std::vector<long> ids;
+  if (modulo <= 0) return ids;
+  // Numbers waiting are fewer than `modulo` apart, so a number names one of them at most.
+  std::size_t upTo = 0;
+  bool found = false;
+  for (std::size_t i = 0; i < unconfirmed_.size(); ++i)
+    if (unconfirmed_[i].confirmation % modulo == confirmation) {
+      upTo = i;
+      found = true;
+    }
+  if (!found) return ids;
+  for (std::size_t i = 0; i <= upTo; ++i) {
+    ids.push_back(unconfirmed_.front().outputId);
+    unconfirmed_.pop_front();
+  }
+  return ids;
+}
+
+long OutputJobList::NewestConfirmation() const {
+  return unconfirmed_.empty() ? -1 : unconfirmed_.back().confirmation;
+}
+
+void OutputJobList::Rewind() {
+  active_ = false;
+  if (unconfirmed_.empty()) return;
+  std::size_t n = 0;
+  for (const WrittenGroup& g : unconfirmed_) n += g.jobs.size();
+  // Numbered just in front of the queue (or of the next job to come), so that the numbers in the
+  // queue stay consecutive.
+  std::uint64_t seq = (jobs_.empty() ? nextSeq_ : jobs_.front().seq) - n;
+  std::deque<Entry> back;
+  for (WrittenGroup& g : unconfirmed_)
+    for (auto& job : g.jobs) back.push_back({seq++, std::move(job)});
+  unconfirmed_.clear();
+  for (auto it = back.rbegin(); it != back.rend(); ++it) jobs_.push_front(std::move(*it));
 }
 
 }  // namespace printer_core

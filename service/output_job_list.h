@@ -5,6 +5,10 @@
 // Jobs are numbered as they are queued, so the writer's place in the queue survives anything the
 // owner does to it meanwhile: finishing a group removes exactly the jobs of that group and stops
 // at an empty queue, and a job that the writer holds stays valid after the queue was cleared.
+// A printer that confirms its output gets a group written, then a confirmation request (one
+// request may follow several groups): a written group waits among the unconfirmed groups until
+// the printer answers its request or a later one, and goes back to the head of the queue when
+// the printer lost what it had taken.
 // Not locked: the owner guards it with its job mutex. Portable: no Windows header.
 #pragma once
 
@@ -12,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace printer_core {
 
@@ -24,13 +29,17 @@ struct OutputJob {
 class OutputJobList {
  public:
   void Append(OutputJob job);
-  bool Empty() const { return jobs_.empty(); }
+  // Nothing queued and nothing waiting for its confirmation.
+  bool Empty() const { return jobs_.empty() && unconfirmed_.empty(); }
   std::size_t Size() const { return jobs_.size(); }
-  // A queued job carries an OutputID: a group waits or is being written. Jobs without one wait
-  // for a later job and are written with it.
+  // A queued job carries an OutputID, or a written group waits for its confirmation: a group
+  // waits or is being written. Jobs without one wait for a later job and are written with it.
   bool HoldsGroup() const;
-  // Every job goes; a pass in progress ends.
+  // Every queued job goes; a pass in progress ends. Written groups still wait for their
+  // confirmation (they are at the printer already).
   void Clear();
+  // Clear, and the written groups are given up too: they complete no more.
+  void ClearAll();
 
   // Starts a pass over the group at the head. False (and no pass) when no queued job carries an
   // OutputID.
@@ -43,16 +52,40 @@ class OutputJobList {
   // printer reported a fault after the whole group was written).
   void ResumeAtLastJob();
   void ResumeAtGroupHead();
+  // A complete group is queued behind the group of the pass.
+  bool GroupFollows() const;
   // Removes the group's jobs from the head and ends the pass.
   void FinishGroup();
   void EndPass() { active_ = false; }
+
+  // The group of the pass was written; its confirmation is the request numbered `confirmation`
+  // (that follows it or a later group). It leaves the queue and waits. Ends the pass.
+  void GroupWritten(long confirmation);
+  // The printer answered the request numbered `confirmation` (modulo `modulo` as it travels):
+  // the groups up to it, oldest first, leave; their OutputIDs. Nothing for a number no written
+  // group waits for.
+  std::vector<long> Confirm(long confirmation, long modulo);
+  std::size_t Unconfirmed() const { return unconfirmed_.size(); }
+  // The written groups are given up: they complete no more.
+  void DropUnconfirmed() { unconfirmed_.clear(); }
+  // The number of the newest group's confirmation, -1 when none waits.
+  long NewestConfirmation() const;
+  // The printer lost what it took: the written groups go back in front of the queue, in order,
+  // to be written again. Ends the pass.
+  void Rewind();
 
  private:
   struct Entry {
     std::uint64_t seq;
     std::shared_ptr<const OutputJob> job;
   };
+  struct WrittenGroup {
+    std::vector<std::shared_ptr<const OutputJob>> jobs;
+    long outputId;
+    long confirmation;
+  };
   std::deque<Entry> jobs_;
+  std::deque<WrittenGroup> unconfirmed_;
   std::uint64_t nextSeq_ = 1;
   bool active_ = false;
   std::uint64_t groupFirst_ = 0, groupLast_ = 0, next_ = 0, lastHanded_ = 0;

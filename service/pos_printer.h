@@ -192,14 +192,34 @@ class CPOSPrinter : public platform::AutomationObject {
   // (pos_printer_output.cpp, pos_printer_async.cpp, pos_printer_transaction.cpp,
   // pos_printer_directio.cpp, pos_printer_checkhealth.cpp).
   long WriteJob(const std::string& bytes, bool textJob);
+  // WriteJob with `trailer` after the job's bytes, leaving out the first `skip` bytes of the
+  // whole (a line took them already); *accepted: how many of the whole the line has taken.
+  long WriteJobFrom(const std::string& bytes, bool textJob, const std::string& trailer, long skip,
+                    long* accepted);
   // SubmitOutput after the transaction test: queued in asynchronous mode, else written now.
   long DeliverOutput(long Station, const std::string& bytes, bool noOutputId, bool textJob);
   long WriteNow(const std::string& bytes, bool textJob);
   void ClearQueue(printer_core::OutputJobList& jobs);
   // The asynchronous writer's steps (pos_printer_async.cpp).
-  std::shared_ptr<const printer_core::OutputJob> TakeNextJob(long* status, bool* idle);
-  long WriteAsyncJob(const printer_core::OutputJob& job);
+  enum class WriterStep { Write, Idle, AwaitConfirmation };
+  struct WriterTurn {
+    std::shared_ptr<const printer_core::OutputJob> job;
+    WriterStep step = WriterStep::Idle;
+    long status = 0;            // the printer's status before the job is written
+    bool confirmAfter = false;  // a confirmation request follows the job
+  };
+  WriterTurn TakeNextJob();
+  long WriteAsyncJob(const printer_core::OutputJob& job, const std::string& trailer, long skip,
+                     long* accepted);
   void FinishAsyncGroup(long outputId);
+  // Confirmed output (thermal printers): the printer's replies to the confirmation requests.
+  bool ConfirmsOutput();
+  void CollectConfirmations();
+  void SendConfirmationRequest(long number);
+  // While written groups wait for their confirmation and nothing can be written: asks again,
+  // or raises the Error. False when the release's stop ended an Error wait.
+  bool AwaitConfirmations();
+  void GroupWritten(long confirmation);
   // False when the release's stop ended the wait for the application's answer.
   bool RaiseAsyncError(long passError);
   // Transactions (pos_printer_transaction.cpp).
@@ -235,6 +255,20 @@ class CPOSPrinter : public platform::AutomationObject {
   std::atomic<long> m_bBusy{0};  // output queued or being written: the drawer waits for it
   std::atomic<DWORD> m_dwLastSyncWrite{0};
   std::atomic<DWORD> m_dwLastAsyncWrite{0};
+  // The asynchronous writer's own (its thread only): the next confirmation request's number, the
+  // output since the last one, a job the line took only the first bytes of, the printer resets
+  // it has dealt with, and when the printer last showed progress.
+  long m_nNextConfirmation = 0;
+  size_t m_nBytesSinceRequest = 0;
+  int m_nGroupsSinceRequest = 0;
+  std::shared_ptr<const printer_core::OutputJob> m_pResumeJob;
+  long m_nResumeSkip = 0;
+  long m_nResetsSeen = 0;
+  DWORD m_dwConfirmProgress = 0;
+  unsigned long m_nQueuedSeen = 0;
+  bool m_bConfirmAskedAgain = false;
+  // The printer lost what it had taken (power, a new connection): counted by the port's hook.
+  std::atomic<long> m_nPrinterResets{0};
 
   // Text printing, logos, cut, page mode, rotation and setters (pos_printer_text.cpp and
   // its neighbours).

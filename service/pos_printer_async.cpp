@@ -1,8 +1,20 @@
 // The asynchronous writer: takes the queued jobs group by group, writes them, and ends each group
 // with an OutputComplete event, or with an Error event whose answer (retry, clear, or go on with
 // the next group) it waits for.
+//
+// OutputComplete means the printer has the group. A thermal printer confirms it: a confirmation
+// request (an in-order process-identifier request) follows the group, or a run of groups, and the
+// group completes when the printer answers it or a later one. Written groups wait for that among
+// the unconfirmed groups of the queue, while the writer goes on with the next ones; when the
+// printer lost what it had taken (it went off, or its connection was made anew), the groups it
+// has not confirmed are written again. A write that fails keeps what the line took: the retry
+// goes on after those bytes. An impact printer confirms nothing: its group completes once the
+// line took all of it and the printer's status after it shows no fault.
+#include <string>
+
 #include "service/opos_codes.h"
 #include "service/pos_printer.h"
+#include "transport/protocol/status_read.h"
 
 namespace {
 constexpr unsigned char kWakeLineFeed = 0x0A;
@@ -11,46 +23,84 @@ constexpr DWORD kImpactSettleMs = 100;  // before an impact printer's closing st
 constexpr DWORD kUnclaimedPauseMs = 10;
 // A retry looks at the printer again only once the status thread has read it anew.
 constexpr DWORD kFreshStatusLimitMs = 3000;
+// A confirmation request follows a group when this much output went since the last one, when no
+// further group is queued, or when the unconfirmed groups reach their limit. Fewer requests cost
+// fewer bytes on the line; more of them leave less to write again after a power loss.
+constexpr size_t kConfirmEveryBytes = 512;
+constexpr int kConfirmEveryGroups = 8;
+constexpr size_t kMaxUnconfirmedGroups = 64;
+// How often the writer looks for confirmations while it has nothing else to do.
+constexpr DWORD kConfirmPollMs = 10;
+// The printer neither confirmed nor took output for this long: asked once more, then an Error.
+constexpr DWORD kConfirmLimitMs = 3000;
 }  // namespace
 
+bool CPOSPrinter::ConfirmsOutput() { return IsThermalPrinter(); }
+
 // Under the job mutex: the next job of the group in progress (a new pass starts when none is in
-// progress), the printer's status before it is written, or idle when nothing can be written.
+// progress), the printer's status before it is written; or a wait for confirmations, or idle.
 // The wake-up is reset only here, after the queue was seen without a complete group under the
 // same lock that SubmitOutput appends under, so no job is left waiting.
-std::shared_ptr<const printer_core::OutputJob> CPOSPrinter::TakeNextJob(long* status, bool* idle) {
+CPOSPrinter::WriterTurn CPOSPrinter::TakeNextJob() {
+  WriterTurn turn;
   std::lock_guard<std::mutex> lock(m_JobMutex);
-  std::shared_ptr<const printer_core::OutputJob> job;
-  if (m_JobList.PassActive()) job = m_JobList.NextJob();
-  if (!job) {
+  const bool confirming = ConfirmsOutput();
+  const long resets = m_nPrinterResets;
+  if (resets != m_nResetsSeen) {
+    // The printer lost what it had taken since: what it has not confirmed goes again, and the
+    // group in progress from its first job.
+    m_nResetsSeen = resets;
+    if (confirming) m_JobList.Rewind();
+    else m_JobList.EndPass();
+    m_pResumeJob.reset();
+    m_nResumeSkip = 0;
+  }
+  if (m_JobList.PassActive()) turn.job = m_JobList.NextJob();
+  if (!turn.job) {
     m_JobList.EndPass();
     m_bClearOnError = 0;
-    if (m_JobList.BeginPass()) job = m_JobList.NextJob();
+    const bool windowFull = confirming && m_JobList.Unconfirmed() >= kMaxUnconfirmedGroups;
+    if (!windowFull && m_JobList.BeginPass()) turn.job = m_JobList.NextJob();
   }
-  if (!job) {
+  if (!turn.job) {
     m_JobList.EndPass();
     ResetEvent(m_hJobAdded);
+    if (m_JobList.Unconfirmed() > 0) {
+      turn.step = WriterStep::AwaitConfirmation;
+      return turn;
+    }
     SetState(OPOS_S_IDLE);
     m_bBusy = 0;
-    *idle = true;
-    return nullptr;
+    turn.step = WriterStep::Idle;
+    return turn;
   }
-  *idle = false;
+  turn.step = WriterStep::Write;
+  if (confirming && turn.job->outputId != 0) {
+    turn.confirmAfter = m_nBytesSinceRequest + turn.job->bytes.size() >= kConfirmEveryBytes ||
+                        m_nGroupsSinceRequest + 1 >= kConfirmEveryGroups ||
+                        !m_JobList.GroupFollows() ||
+                        m_JobList.Unconfirmed() + 1 >= kMaxUnconfirmedGroups;
+  }
   SetState(OPOS_S_BUSY);
   m_bBusy = 1;
-  *status = GetPrinterStatus(PTR_S_RECEIPT);
-  return job;
+  turn.status = GetPrinterStatus(PTR_S_RECEIPT);
+  return turn;
 }
 
-// Writes one job; an impact printer quiet for a second gets a line feed first. 0 or the pass
-// error (106).
-long CPOSPrinter::WriteAsyncJob(const printer_core::OutputJob& job) {
+// Writes one job, after the first `skip` bytes that the line took at an earlier try; an impact
+// printer quiet for a second gets a line feed first. 0 or the pass error (106).
+long CPOSPrinter::WriteAsyncJob(const printer_core::OutputJob& job, const std::string& trailer,
+                                long skip, long* accepted) {
+  *accepted = skip;
   const DWORD now = GetTickCount();
-  if (!IsThermalPrinter() && now - m_dwLastAsyncWrite > kImpactQuietMs) {
+  if (skip == 0 && !IsThermalPrinter() && now - m_dwLastAsyncWrite > kImpactQuietMs) {
     std::lock_guard<std::mutex> lock(m_WriteLock);
     if (!m_pp.Write(&kWakeLineFeed, 1)) return OPOS_E_ILLEGAL;
   }
   m_dwLastAsyncWrite = now;
-  return WriteJob(job.bytes, job.textJob) == OPOS_SUCCESS ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
+  return WriteJobFrom(job.bytes, job.textJob, trailer, skip, accepted) == OPOS_SUCCESS
+             ? OPOS_SUCCESS
+             : OPOS_E_ILLEGAL;
 }
 
 void CPOSPrinter::FinishAsyncGroup(long outputId) {
@@ -67,6 +117,83 @@ void CPOSPrinter::FinishAsyncGroup(long outputId) {
   QueueEvent(std::make_unique<COutputCompleteEvent>(outputId));
 }
 
+// The group of the pass went out whole: it waits for confirmation `confirmation`.
+void CPOSPrinter::GroupWritten(long confirmation) {
+  std::lock_guard<std::mutex> lock(m_JobMutex);
+  if (m_JobList.Unconfirmed() == 0) {
+    m_dwConfirmProgress = GetTickCount();
+    m_bConfirmAskedAgain = false;
+  }
+  m_JobList.GroupWritten(confirmation);
+  if (m_bClearAfterJob) {
+    m_bClearAfterJob = 0;
+    ClearQueue(m_JobList);
+  }
+}
+
+// Reads what the printer sent and completes the groups it confirmed, in order.
+void CPOSPrinter::CollectConfirmations() {
+  m_pp.TakeIncoming();
+  const long last = m_pp.m_nLastConfirmation;
+  std::vector<long> ids;
+  {
+    std::lock_guard<std::mutex> lock(m_JobMutex);
+    if (m_JobList.Unconfirmed() == 0) return;
+    if (last >= 0) ids = m_JobList.Confirm(last, escpos::kConfirmationNumbers);
+    const DWORD now = GetTickCount();
+    // Output the line still holds that is going out is progress too (a slow printer).
+    const unsigned long queued = m_pp.OutputQueued();
+    if (!ids.empty() || queued < m_nQueuedSeen) {
+      m_dwConfirmProgress = now;
+      m_bConfirmAskedAgain = false;
+    }
+    m_nQueuedSeen = queued;
+    if (!ids.empty()) m_bErrorPending = 0;
+  }
+  for (long id : ids) QueueEvent(std::make_unique<COutputCompleteEvent>(id));
+}
+
+void CPOSPrinter::SendConfirmationRequest(long number) {
+  uint8_t request[sizeof escpos::kProcessIdRequest];
+  escpos::ConfirmationRequest(number, request);
+  std::lock_guard<std::mutex> lock(m_WriteLock);
+  m_pp.Write(request, sizeof request);
+}
+
+bool CPOSPrinter::AwaitConfirmations() {
+  long newest = -1;
+  {
+    std::lock_guard<std::mutex> lock(m_JobMutex);
+    newest = m_JobList.NewestConfirmation();
+  }
+  if (newest < 0) return true;
+  if (newest >= m_nNextConfirmation) {
+    // The groups queued behind the last one went (ClearOutput): its request is sent now.
+    SendConfirmationRequest(newest);
+    m_nNextConfirmation = newest + 1;
+    m_nBytesSinceRequest = 0;
+    m_nGroupsSinceRequest = 0;
+  }
+  // A printer that shows a fault holds or lost what it did not confirm: the application hears of
+  // it now, not when the wait runs out.
+  const long status = GetPrinterStatus(PTR_S_RECEIPT);
+  if (status == OPOS_SUCCESS && GetTickCount() - m_dwConfirmProgress < kConfirmLimitMs) {
+    WaitForSingleObject(m_hStop, kConfirmPollMs);
+    return true;
+  }
+  if (status == OPOS_SUCCESS && !m_bConfirmAskedAgain) {
+    // The reply may have been lost on the line: a later request confirms everything before it.
+    SendConfirmationRequest(newest);
+    m_bConfirmAskedAgain = true;
+    m_dwConfirmProgress = GetTickCount();
+    return true;
+  }
+  const bool goOn = RaiseAsyncError(status == OPOS_SUCCESS ? long{OPOS_E_ILLEGAL} : status);
+  m_dwConfirmProgress = GetTickCount();
+  m_bConfirmAskedAgain = false;
+  return goOn;
+}
+
 bool CPOSPrinter::RaiseAsyncError(long passError) {
   {
     std::lock_guard<std::mutex> lock(m_JobMutex);
@@ -76,7 +203,8 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
       m_bClearAfterJob = 0;
       m_bClearOnError = 0;
       m_bErrorPending = 0;
-      ClearQueue(m_JobList);
+      m_JobList.ClearAll();
+      m_Log.Start("ClearQueue: Start \r\n");
       return true;
     }
     m_bErrorPending = 1;
@@ -122,10 +250,15 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
       m_bClearOnError = 0;
       m_bClearAfterJob = 0;
       m_bErrorPending = 0;
-      ClearQueue(m_JobList);
+      // The output the Error was about goes, also what the printer has not confirmed.
+      m_Log.Start("ClearQueue: Start \r\n");
+      m_JobList.ClearAll();
       purge = Prop(PIDX_FreezeEvents) == 1;
     } else if (m_nErrorResponse != OPOS_ER_RETRY) {
-      m_JobList.FinishGroup();  // the failed group is dropped; later groups follow
+      // The failed group is dropped; later groups follow. Without a group in progress the
+      // failed output is what the printer has not confirmed.
+      if (m_JobList.PassActive()) m_JobList.FinishGroup();
+      else m_JobList.DropUnconfirmed();
     } else {
       retry = true;  // the pass goes on where the writer left it
     }
@@ -140,6 +273,7 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
 void CPOSPrinter::AsyncPrintHandler(void* param, platform::WorkerThread& thread) {
   auto* self = static_cast<CPOSPrinter*>(param);
   thread.ConfirmStarted();
+  self->m_nResetsSeen = self->m_nPrinterResets;
   const HANDLE wake[] = {self->m_hJobAdded, self->m_hStop};
   for (;;) {
     WaitForMultipleObjects(2, wake, FALSE, INFINITE);
@@ -148,19 +282,40 @@ void CPOSPrinter::AsyncPrintHandler(void* param, platform::WorkerThread& thread)
       WaitForSingleObject(self->m_hStop, kUnclaimedPauseMs);
       continue;
     }
-    long passError = OPOS_SUCCESS;
-    bool idle = false;
-    const std::shared_ptr<const printer_core::OutputJob> job = self->TakeNextJob(&passError, &idle);
-    if (idle) {
+    if (self->ConfirmsOutput()) self->CollectConfirmations();
+    const WriterTurn turn = self->TakeNextJob();
+    if (turn.step == WriterStep::AwaitConfirmation) {
+      // Wakes itself until the printer confirmed what it has.
+      SetEvent(self->m_hJobAdded);
+      if (!self->AwaitConfirmations()) break;
+      continue;
+    }
+    if (turn.step == WriterStep::Idle) {
       if (self->Prop(PIDXPtr_FlagWhenIdle) == 1) {
         self->SetProp(PIDXPtr_FlagWhenIdle, 0);
         self->QueueEvent(std::make_unique<CStatusUpdateEvent>(PTR_SUE_IDLE));
       }
       continue;
     }
-    if (passError == OPOS_SUCCESS) passError = self->WriteAsyncJob(*job);
+    const std::shared_ptr<const printer_core::OutputJob>& job = turn.job;
+    long passError = turn.status;
+    const long confirmation = self->m_nNextConfirmation;
+    std::string trailer;
+    if (turn.confirmAfter) {
+      uint8_t request[sizeof escpos::kProcessIdRequest];
+      escpos::ConfirmationRequest(confirmation, request);
+      trailer.assign(reinterpret_cast<const char*>(request), sizeof request);
+    }
+    long accepted = 0;
+    const long skip = self->m_pResumeJob == job ? self->m_nResumeSkip : 0;
+    if (passError == OPOS_SUCCESS) passError = self->WriteAsyncJob(*job, trailer, skip, &accepted);
     if (passError != OPOS_SUCCESS) {
-      // Nothing (or not all) of this job reached the printer: a retry starts with it.
+      // Not all of this job reached the line: a retry starts with it, after what the line took
+      // (that still goes out).
+      if (turn.status == OPOS_SUCCESS) {
+        self->m_pResumeJob = job;
+        self->m_nResumeSkip = accepted;
+      }
       {
         std::lock_guard<std::mutex> lock(self->m_JobMutex);
         self->m_JobList.ResumeAtLastJob();
@@ -168,19 +323,30 @@ void CPOSPrinter::AsyncPrintHandler(void* param, platform::WorkerThread& thread)
       if (!self->RaiseAsyncError(passError)) break;
       continue;
     }
+    self->m_pResumeJob.reset();
+    self->m_nResumeSkip = 0;
+    self->m_nBytesSinceRequest += job->bytes.size();
     if (job->outputId == 0) continue;  // the rest of the group follows
-    if (!self->IsThermalPrinter()) {
-      // The printer may have lost the group it reported a fault after: a retry writes it again.
-      Sleep(kImpactSettleMs);
-      const long status = self->GetPrinterStatus(PTR_S_RECEIPT);
-      if (status != OPOS_SUCCESS) {
-        {
-          std::lock_guard<std::mutex> lock(self->m_JobMutex);
-          self->m_JobList.ResumeAtGroupHead();
-        }
-        if (!self->RaiseAsyncError(status)) break;
-        continue;
+    if (self->ConfirmsOutput()) {
+      ++self->m_nGroupsSinceRequest;
+      if (turn.confirmAfter) {
+        ++self->m_nNextConfirmation;
+        self->m_nBytesSinceRequest = 0;
+        self->m_nGroupsSinceRequest = 0;
       }
+      self->GroupWritten(confirmation);
+      continue;
+    }
+    // The printer may have lost the group it reported a fault after: a retry writes it again.
+    Sleep(kImpactSettleMs);
+    const long status = self->GetPrinterStatus(PTR_S_RECEIPT);
+    if (status != OPOS_SUCCESS) {
+      {
+        std::lock_guard<std::mutex> lock(self->m_JobMutex);
+        self->m_JobList.ResumeAtGroupHead();
+      }
+      if (!self->RaiseAsyncError(status)) break;
+      continue;
     }
     self->FinishAsyncGroup(job->outputId);
   }

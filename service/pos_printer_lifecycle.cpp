@@ -278,6 +278,7 @@ long CPOSPrinter::ReleaseDevice() {
     std::lock_guard<std::mutex> transaction(m_TransactionMutex);
     std::lock_guard<std::mutex> jobs(m_JobMutex);
     ClearQueue(m_JobList);
+    m_JobList.DropUnconfirmed();
     m_TransactionList.clear();
   }
 

@@ -20,6 +20,13 @@ long CPOSPrinter::GetPrinterStatus(long Station) {
 // Expands the stored-picture escapes of a job, downloads the pictures the printer lacks, and
 // writes the job. Answers 0, or 111 (a failed download or write) or 106 (too long).
 long CPOSPrinter::WriteJob(const std::string& bytes, bool textJob) {
+  long accepted = 0;
+  return WriteJobFrom(bytes, textJob, std::string(), 0, &accepted);
+}
+
+long CPOSPrinter::WriteJobFrom(const std::string& bytes, bool textJob, const std::string& trailer,
+                               long skip, long* accepted) {
+  *accepted = 0;
   escpos::ImageEscapeSlot slots[escpos::kBitmapSlotCount];
   printer_core::BitmapSlotCopy copies[escpos::kBitmapSlotCount];
   for (int i = 0; i < escpos::kBitmapSlotCount; ++i) {
@@ -41,9 +48,15 @@ long CPOSPrinter::WriteJob(const std::string& bytes, bool textJob) {
     else
       result = OPOS_E_FAILURE;
   }
-  if (!expansion.bytes.empty() &&
-      !m_pp.Write(expansion.bytes.data(), static_cast<long>(expansion.bytes.size())))
-    result = OPOS_E_FAILURE;
+  const std::string whole = expansion.bytes + trailer;
+  if (skip < 0 || static_cast<size_t>(skip) > whole.size()) skip = 0;
+  *accepted = skip;
+  if (static_cast<size_t>(skip) < whole.size()) {
+    long taken = 0;
+    if (!m_pp.WriteCounted(whole.data() + skip, static_cast<long>(whole.size()) - skip, &taken))
+      result = OPOS_E_FAILURE;
+    *accepted = skip + taken;
+  }
   return result;
 }
 

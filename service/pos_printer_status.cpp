@@ -68,5 +68,8 @@ void PortOutputComplete(CPOSPrinter* printer) {
 }
 
 void PortClearDownloadMarks(CPOSPrinter* printer) {
-  if (printer) printer->m_Bitmaps.ClearAllDownloaded();
+  if (!printer) return;
+  printer->m_Bitmaps.ClearAllDownloaded();
+  // Whatever output it had taken and not confirmed is gone with it.
+  ++printer->m_nPrinterResets;
 }

@@ -58,13 +58,27 @@ std::vector<unsigned char> ParseHexLine(const std::string& text) {
   return out;
 }
 
+// A confirmation request of the asynchronous writer: a process-identifier request whose
+// identifier is three digits and 'F'.
+bool IsConfirmationRequest(const std::vector<unsigned char>& b, size_t i) {
+  static const unsigned char head[] = {0x1D, 0x28, 0x48, 0x06, 0x00, 0x30, 0x30};
+  if (i + 11 > b.size() || !std::equal(head, head + 7, b.begin() + static_cast<long>(i)))
+    return false;
+  for (size_t k = 7; k < 10; ++k)
+    if (b[i + k] < '0' || b[i + k] > '9') return false;
+  return b[i + 10] == 'F';
+}
+
 // What the printer received since the last "clear", without the status traffic of the port's
-// status thread (DLE EOT n, and GS a switching automatic status back).
+// status thread (DLE EOT n, and GS a switching automatic status back) and the asynchronous
+// writer's confirmation requests.
 std::vector<unsigned char> Received() {
   const std::vector<unsigned char> all = ParseHexLine(g_sim.Value("get bytes"));
   std::vector<unsigned char> out;
   for (size_t i = 0; i < all.size();) {
-    if (i + 2 < all.size() && all[i] == 0x10 && all[i + 1] == 0x04 && all[i + 2] >= 1 &&
+    if (IsConfirmationRequest(all, i)) {
+      i += 11;
+    } else if (i + 2 < all.size() && all[i] == 0x10 && all[i + 1] == 0x04 && all[i + 2] >= 1 &&
         all[i + 2] <= 4) {
       i += 3;
     } else if (i + 2 < all.size() && all[i] == 0x1D && all[i + 1] == 0x61 &&

@@ -154,3 +154,52 @@ TEST(OutputJobList, RandomErrorsAndAnswersNeitherLoseNorRepeatNorReorder) {
       EXPECT_EQ(1, std::count(written.begin(), written.end(), c)) << "job " << c;
   }
 }
+
+// Written groups wait for the printer's confirmation: a reply confirms its group and every one
+// before it; a printer that lost what it took gets the waiting groups again, in front of what
+// was queued since, and every job still reaches it once per pass, in order.
+TEST(OutputJobList, WrittenGroupsWaitForTheirConfirmationAndRewindInOrder) {
+  OutputJobList jobs;
+  jobs.Append(Job("p", 0));
+  jobs.Append(Job("a", 1));
+  jobs.Append(Job("b", 2));
+  jobs.Append(Job("c", 3));
+  // "pa" and "b" share request 1001, "c" has 1002.
+  const long confirmations[] = {1001, 1001, 1002};
+  std::string written;
+  for (long n : confirmations) {
+    ASSERT_TRUE(jobs.BeginPass());
+    written += TakeGroup(jobs);
+    jobs.GroupWritten(n);
+  }
+  EXPECT_EQ("pabc", written);
+  EXPECT_EQ(3u, jobs.Unconfirmed());
+  EXPECT_TRUE(jobs.HoldsGroup());
+  EXPECT_FALSE(jobs.Empty());
+  EXPECT_EQ(1002, jobs.NewestConfirmation());
+  EXPECT_TRUE(jobs.Confirm(5, 1000).empty()) << "no group waits for 5";
+  EXPECT_EQ((std::vector<long>{1, 2}), jobs.Confirm(1, 1000));
+
+  jobs.Append(Job("d", 4));
+  jobs.Clear();  // ClearOutput: what is at the printer still completes
+  EXPECT_EQ(1u, jobs.Unconfirmed());
+  jobs.Append(Job("e", 5));
+  jobs.Rewind();  // the printer lost "c"
+  EXPECT_EQ(0u, jobs.Unconfirmed());
+  std::string again;
+  while (jobs.BeginPass()) {
+    again += TakeGroup(jobs);
+    jobs.GroupWritten(1003);
+  }
+  EXPECT_EQ("ce", again);
+  EXPECT_EQ((std::vector<long>{3, 5}), jobs.Confirm(3, 1000));
+  EXPECT_TRUE(jobs.Empty());
+  EXPECT_FALSE(jobs.HoldsGroup());
+
+  jobs.Append(Job("f", 6));
+  ASSERT_TRUE(jobs.BeginPass());
+  TakeGroup(jobs);
+  jobs.GroupWritten(1004);
+  jobs.ClearAll();
+  EXPECT_TRUE(jobs.Empty());
+}

@@ -221,3 +221,26 @@ TEST(StatusRead, CarryMakesTheCutPointIrrelevant) {
 }
 
 }  // namespace
+
+// Confirmation requests carry a number; the replies to several of them in one read, between
+// status blocks and cut anywhere, give the last number, and never the transaction's reply.
+TEST(StatusRead, ConfirmationRepliesGiveTheLastNumberWhereverTheReadIsCut) {
+  uint8_t request[11];
+  ConfirmationRequest(1042, request);
+  EXPECT_EQ(Bytes(request, request + 11),
+            (Bytes{0x1D, 0x28, 0x48, 0x06, 0x00, 0x30, 0x30, '0', '4', '2', 'F'}));
+  const Bytes stream = {0x37, 0x22, '0', '0', '7', 'F', 0, 0x14, 0, 0, 0x0F,
+                        0x37, 0x22, '0', '0', '8', 'F', 0, 0x37, 0x22, 'F', 'F', 'F', 'F', 0};
+  PrinterFlags whole;
+  const auto all = DecodeStatusRead(stream.data(), stream.size(), true, whole);
+  EXPECT_EQ(all.lastConfirmation, 8);
+  EXPECT_TRUE(all.processIdSeen);
+  for (size_t cut = 1; cut < stream.size(); ++cut) {
+    PrinterFlags f;
+    const auto a = DecodeStatusRead(stream.data(), cut, true, f);
+    Bytes rest(stream.begin() + static_cast<long>(cut - a.carry), stream.end());
+    const auto b = DecodeStatusRead(rest.data(), rest.size(), true, f);
+    EXPECT_EQ(b.lastConfirmation >= 0 ? b.lastConfirmation : a.lastConfirmation, 8) << "cut " << cut;
+    EXPECT_TRUE(a.processIdSeen || b.processIdSeen) << "cut " << cut;
+  }
+}

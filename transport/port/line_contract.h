@@ -18,8 +18,9 @@
 //     void Close();
 //     // What has arrived, at most `maximum` bytes, without waiting for more; 0 when nothing.
 //     int ReadWaiting(uint8_t* buffer, unsigned long maximum);
-//     // Sends every byte or fails (false); a failure leaves no part of the data queued. The
-//     // caller holds the connection's write lock.
+//     // Sends every byte or fails (false). A failure leaves no part of the data queued, unless
+//     // the line tells how much it kept (LastWriteAccepted, line_events.h): that part still goes
+//     // out, and nothing written before it is thrown away. The caller holds the write lock.
 //     bool Write(const uint8_t* data, long length);
 //     // Output written but not yet gone out, in bytes (0 where the transport cannot tell).
 //     unsigned long OutputQueued();

@@ -35,7 +35,24 @@ auto TellLine(Line& line, PortEvent e, long value, const char* text, int)
 }
 template <class Line>
 void TellLine(Line&, PortEvent, long, const char*, long) {}
+
+template <class Line>
+auto LineAccepted(Line& line, bool, long, int) -> decltype(line.LastWriteAccepted(), long()) {
+  return static_cast<long>(line.LastWriteAccepted());
+}
+template <class Line>
+long LineAccepted(Line&, bool ok, long length, long) {
+  return ok ? length : 0;
+}
 }  // namespace detail
+
+// How many bytes of its last Write the line took and still sends. A line may define
+// `unsigned long LastWriteAccepted() const` when a failed write keeps what went before the
+// failure; one without it keeps nothing of a failed write.
+template <class Line>
+long Accepted(Line& line, bool ok, long length) {
+  return detail::LineAccepted(line, ok, length, 0);
+}
 
 // Tells the line of `e` where it listens.
 template <class Line>

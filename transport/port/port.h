@@ -72,6 +72,15 @@ class CPort {
   int Read(void* buffer, unsigned long maximum);
   // 1 when every byte was written, 0 otherwise. One Write holds the line for all its bytes.
   int Write(const void* data, long length);
+  // Write, telling in *accepted how many of the bytes the line took on their way to the printer,
+  // also when it failed: the line keeps them and they still go out (a line that gives up what
+  // it held on a failure counts none of them).
+  int WriteCounted(const void* data, long length, long* accepted);
+  // Printer side: reads and decodes what has arrived now, as a status pass does, without waiting
+  // for the status thread's next pass (confirmations, status blocks, replies to their owners).
+  void TakeIncoming();
+  // Bytes written that the line has not sent yet (0 where it cannot tell).
+  unsigned long OutputQueued();
   // Calls `visit` with the printer side of this connection while it cannot leave (its
   // ClosePort waits). False, without a call, when no printer of this process shares it.
   using PrinterVisit = void (*)(const SharingPrinterView& view, void* context);
@@ -100,6 +109,8 @@ class CPort {
   int m_nDrawerClose;                // the drawer's DrawerClose: 0 = never ask the sensor
   volatile int m_bDrawerQueryBusy;   // the drawer is asking its sensor itself
   volatile int m_bHoldStatusRead;    // the status thread leaves the input alone meanwhile
+  // The number of the last confirmation reply read (escpos::ConfirmationRequest), -1 none yet.
+  volatile LONG m_nLastConfirmation = -1;
 
  private:
   using Conn = ports::Connection<Line>;
@@ -144,6 +155,8 @@ class CPort {
   // the requests they answer; true when one answered the status thread's own request. The
   // connection's ioLock is held.
   bool DecodeIncoming(const uint8_t* bytes, int count);
+  // After a read decoded by another thread than the status thread: a new fault block is checked.
+  void CheckFaultBlock(int wasOffline);
   static DWORD WINAPI StatusThread(LPVOID param);
   void StatusPass(unsigned* passes);
   void ReleaseSideMark();
@@ -164,4 +177,6 @@ class CPort {
   int m_nCarry;
   volatile LONG m_nWritesRunning;
   volatile DWORD m_dwLastWriteEnd;
+  // The status thread's own reply was decoded by another reader while it waited for it.
+  volatile LONG m_bOwnReplySeen = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // CPort: reading, writing and the status queries.
 #include "transport/port/connection.h"
+#include "transport/port/line_events.h"
 #include "transport/port/port.h"
 #include "transport/protocol/drawer_sensor.h"
 #include "transport/protocol/status_bytes.h"
@@ -37,6 +38,12 @@ int CPort<Line>::Read(void* buffer, unsigned long maximum) {
 
 template <class Line>
 int CPort<Line>::Write(const void* data, long length) {
+  return WriteCounted(data, length, nullptr);
+}
+
+template <class Line>
+int CPort<Line>::WriteCounted(const void* data, long length, long* accepted) {
+  if (accepted) *accepted = 0;
   const int slot = m_nSlot;
   if (!m_bOpen || slot < 0) return 0;
   Conn& c = ports::LocalConnection<Line>(slot);
@@ -59,6 +66,7 @@ int CPort<Line>::Write(const void* data, long length) {
     LeaveCriticalSection(&c.ioLock);
   }
   const bool ok = c.line.Write(bytes, length);
+  if (accepted) *accepted = ports::Accepted(c.line, ok, length);
   if (request && !ok) {
     EnterCriticalSection(&c.ioLock);
     c.replies.Withdraw();
@@ -70,6 +78,57 @@ int CPort<Line>::Write(const void* data, long length) {
     InterlockedDecrement(&m_nWritesRunning);
   }
   return ok ? 1 : 0;
+}
+
+template <class Line>
+void CPort<Line>::TakeIncoming() {
+  const int slot = m_nSlot;
+  if (!m_bOpen || slot < 0 || IsDrawerSide()) return;
+  Conn& c = ports::LocalConnection<Line>(slot);
+  EnterCriticalSection(&c.ioLock);
+  const bool hold = m_bHoldStatusRead || (c.drawerPort && c.drawerPort->m_bHoldStatusRead);
+  const int wasOffline = m_bOffline;
+  if (!hold && c.printerPort == this) {
+    uint8_t incoming[256];
+    const int got = c.line.ReadWaiting(incoming, sizeof incoming);
+    if (got > 0) DecodeIncoming(incoming, got);
+  }
+  LeaveCriticalSection(&c.ioLock);
+  CheckFaultBlock(wasOffline);
+}
+
+template <class Line>
+void CPort<Line>::CheckFaultBlock(int wasOffline) {
+  // A block that reports a fault is checked at once, not at the next pass: the printer answers a
+  // new GS a with a block of its real state, so a block it never sent (line noise) does not last.
+  // The answer comes after the output queued in front of it; a printer that is offline indeed
+  // answers only once it is back, so the wait is bounded by the line's reply time.
+  if (wasOffline || !m_bOffline || m_nSlot < 0) return;
+  Conn& c = Slot();
+  EnterCriticalSection(&c.writeLock);
+  const unsigned long queued = c.line.OutputQueued();
+  const bool sent = c.line.Write(escpos::kAutoStatusOn, sizeof escpos::kAutoStatusOn);
+  LeaveCriticalSection(&c.writeLock);
+  if (!sent) return;
+  DWORD window = c.line.ReplyDeadlineMs(sizeof escpos::kAutoStatusOn, 4, queued);
+  if (window > 1000) window = 1000;
+  const DWORD asked = GetTickCount();
+  while (m_bOffline && !m_bStop && GetTickCount() - asked < window) {
+    Sleep(5);
+    EnterCriticalSection(&c.ioLock);
+    const bool hold = m_bHoldStatusRead || (c.drawerPort && c.drawerPort->m_bHoldStatusRead);
+    uint8_t incoming[256];
+    const int got = hold ? 0 : c.line.ReadWaiting(incoming, sizeof incoming);
+    if (got > 0) DecodeIncoming(incoming, got);
+    LeaveCriticalSection(&c.ioLock);
+  }
+}
+
+template <class Line>
+unsigned long CPort<Line>::OutputQueued() {
+  const int slot = m_nSlot;
+  if (!m_bOpen || slot < 0) return 0;
+  return ports::LocalConnection<Line>(slot).line.OutputQueued();
 }
 
 template <class Line>

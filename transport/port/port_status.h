@@ -63,12 +63,16 @@ bool CPort<Line>::DecodeIncoming(const uint8_t* bytes, int count) {
   m_nCarry = static_cast<int>(r.carry);
   std::memcpy(m_Carry, buf + n - m_nCarry, static_cast<size_t>(m_nCarry));
   if (r.processIdSeen && m_pPrinter != nullptr) PortOutputComplete(m_pPrinter);
+  if (r.lastConfirmation >= 0) InterlockedExchange(&m_nLastConfirmation, r.lastConfirmation);
   // DLE EOT replies: each to the request it answers.
   Conn& c = Slot();
   bool ownAnswered = false;
   for (int i = 0; i < r.replyCount; ++i)
     if (c.replies.Deliver(r.replies[i], GetTickCount()) == ports::ReplyOwner::StatusThread)
       ownAnswered = true;
+  // Another reader (a caller's Read, TakeIncoming) may decode the status thread's reply while it
+  // waits for it: it is told so.
+  if (ownAnswered) InterlockedExchange(&m_bOwnReplySeen, 1);
   return ownAnswered;
 }
 
@@ -154,6 +158,7 @@ int CPort<Line>::Supervision::AskOfflineStatus() {
   if (!ports::TakeWriteTurn(c, port_.m_bStop)) return -1;   // one long write: ask next pass
   const unsigned long queued = c.line.OutputQueued();
   EnterCriticalSection(&c.ioLock);
+  InterlockedExchange(&port_.m_bOwnReplySeen, 0);
   c.replies.Expect(ports::ReplyOwner::StatusThread, GetTickCount());
   LeaveCriticalSection(&c.ioLock);
   const bool sent = c.line.Write(escpos::kOfflineStatusRequest, sizeof escpos::kOfflineStatusRequest);
@@ -175,11 +180,11 @@ int CPort<Line>::Supervision::AskOfflineStatus() {
     EnterCriticalSection(&c.ioLock);
     uint8_t buf[256];
     const int n = c.line.ReadWaiting(buf, sizeof buf);
-    answered = port_.DecodeIncoming(buf, n);
+    answered = port_.DecodeIncoming(buf, n) || port_.m_bOwnReplySeen;
     LeaveCriticalSection(&c.ioLock);
     total += n;
   }
-  return total;
+  return answered && total == 0 ? 1 : total;
 }
 
 template <class Line>

@@ -7,6 +7,15 @@ namespace escpos {
 const uint8_t kProcessIdRequest[11] = {0x1D, 0x28, 0x48, 0x06, 0x00, 0x30,
                                        0x30, 0x46, 0x46, 0x46, 0x46};
 
+void ConfirmationRequest(long number, uint8_t out[11]) {
+  for (int i = 0; i < 11; ++i) out[i] = kProcessIdRequest[i];
+  long n = number % kConfirmationNumbers;
+  if (n < 0) n += kConfirmationNumbers;
+  out[7] = static_cast<uint8_t>('0' + n / 100);
+  out[8] = static_cast<uint8_t>('0' + n / 10 % 10);
+  out[9] = static_cast<uint8_t>('0' + n % 10);
+}
+
 namespace {
 
 constexpr uint8_t kIdFirst = 0x37, kIdSixth = 0x46;
@@ -88,7 +97,13 @@ StatusReadResult DecodeStatusRead(const uint8_t* bytes, size_t count, bool therm
           break;
         }
       } else if (bytes[i + 5] == kIdSixth) {
-        r.processIdSeen = true;
+        const uint8_t* id = bytes + i + 2;
+        const bool number = id[0] >= '0' && id[0] <= '9' && id[1] >= '0' && id[1] <= '9' &&
+                            id[2] >= '0' && id[2] <= '9';
+        if (number)
+          r.lastConfirmation = (id[0] - '0') * 100 + (id[1] - '0') * 10 + (id[2] - '0');
+        else
+          r.processIdSeen = true;
         i += kProcessIdReplyLength;
         continue;
       }

@@ -16,7 +16,9 @@ struct PrinterFlags {
 
 struct StatusReadResult {
   static constexpr int kMaxReplies = 8;
-  bool processIdSeen = false;
+  bool processIdSeen = false;    // a reply to the transaction's request ("FFFF")
+  // The number of the last confirmation reply in the read (ConfirmationRequest), -1: none.
+  long lastConfirmation = -1;
   int blocks = 0;               // status blocks found
   // When the drawer changed and changed back inside one read, drawerState shows the passing
   // state now and the state of the last block waits here to be applied at the next pass; -1: none.
@@ -32,6 +34,13 @@ struct StatusReadResult {
 // The process-identifier request and the thermal printer's reply: 7 bytes, '7' first, 'F' sixth.
 extern const uint8_t kProcessIdRequest[11];
 constexpr size_t kProcessIdReplyLength = 7;
+
+// A process-identifier request that confirms output: the printer answers it once everything
+// written before it was printed, with the same identifier, so in order. Its identifier is the
+// number modulo kConfirmationNumbers in three decimal digits, then 'F'; the transaction's "FFFF"
+// is never one of them.
+constexpr long kConfirmationNumbers = 1000;
+void ConfirmationRequest(long number, uint8_t out[11]);
 
 // Decodes one read. Each status block is applied in turn, so the flags end as the last block
 // says; `thermal` selects the process-identifier reply's form (an impact printer answers 1 to 3

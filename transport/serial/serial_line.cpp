@@ -187,6 +187,7 @@ void SerialLine::PaceForLine(DWORD chunk) {
 
 bool SerialLine::Write(const uint8_t* data, long length) {
   if (handle_ == nullptr) return false;
+  lastAccepted_ = 0;
   HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (ev == nullptr) return false;
   bool ok = true;
@@ -207,6 +208,7 @@ bool SerialLine::Write(const uint8_t* data, long length) {
         // The write must be over before `ov` goes out of scope.
         CancelIo(handle_);
         GetOverlappedResult(handle_, &ov, &done, TRUE);
+        lastAccepted_ += done;
         ok = false;
         break;
       }
@@ -221,11 +223,11 @@ bool SerialLine::Write(const uint8_t* data, long length) {
     }
     data += done;
     length -= static_cast<long>(done);
+    lastAccepted_ += done;
     wireFreeAtUs_ += done * 10ull * 1000000ull / (baud_ ? baud_ : 9600);
   }
-  // A failed write leaves no half command queued to reach the printer later. The input side is
-  // left alone: it holds other callers' replies.
-  if (!ok) PurgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR);
+  // Nothing is purged on a failure: the driver's queue holds earlier writes too, and what it
+  // holds still goes out. The caller goes on after the lastAccepted_ bytes that it took.
   CloseHandle(ev);
   return ok;
 }

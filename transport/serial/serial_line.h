@@ -26,6 +26,8 @@ class SerialLine {
   void Close();
   int ReadWaiting(uint8_t* buffer, unsigned long maximum);
   bool Write(const uint8_t* data, long length);
+  // Bytes of the last Write that the driver took; they go out even when the Write failed.
+  unsigned long LastWriteAccepted() const { return lastAccepted_; }
   unsigned long OutputQueued();
   unsigned long ReplyDeadlineMs(unsigned long bytesOut, unsigned long bytesIn,
                                 unsigned long queuedAhead) const;
@@ -60,4 +62,5 @@ class SerialLine {
   bool ctsOffAtClaim_ = false;
   // When the line will have sent everything written so far, in microseconds of the tick count.
   unsigned long long wireFreeAtUs_ = 0;
+  unsigned long lastAccepted_ = 0;
 };
