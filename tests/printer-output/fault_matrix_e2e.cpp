@@ -1,0 +1,309 @@
+// Asynchronous output through printer faults, one row per fault: 300 lines are queued, the
+// printer fails while they go out, and the application answers every Error with retry once the
+// printer is healthy again. Every line reaches the printer once and in order; a line the printer
+// took but could not confirm before it lost its power may come again after the retry, but no
+// line is reported complete before the printer has it. Runs against the rig's library and its
+// simulated printer (tests/support/run_sim_e2e.sh), so every transport adds its rows by its rig.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/sim_control.h"
+#include "tests/support/control_object.h"
+#include "tests/support/sim_e2e.h"
+
+using namespace testco;
+
+namespace {
+
+constexpr int kLines = 300;
+// Lines are long enough that a printer which stops reading fills every buffer on the way.
+constexpr int kLineLength = 60;
+// Faults begin once this many lines were printed: the queue is still full then.
+constexpr int kFaultAfterLines = 30;
+constexpr DWORD kRowLimitMs = 90000;
+constexpr DWORD kEventWaitMs = 5000;
+// The service object polls the printer's status every 500 ms and hands a change over in 20 ms.
+constexpr ULONGLONG kStatusPeriodMs = 520;
+
+enum : long {
+  kOutputId = 5,
+  kPowerState = 14,
+  kAsyncMode = 8001,
+  kCoverOpen = 8003,
+};
+
+escpos::sim::SimControl& g_sim = Sim();
+
+std::vector<long> OfKind(const std::vector<SinkEvent>& events, SinkEventKind kind) {
+  std::vector<long> out;
+  for (const SinkEvent& e : events)
+    if (e.kind == kind) out.push_back(e.value);
+  return out;
+}
+
+long PrintLine(ControlObject& co, const std::string& line) {
+  long count = static_cast<long>(line.size());
+  std::string text = line;
+  return co.CallResultCode("DirectIO", {DispatchArg::Long(110), DispatchArg::LongRef(&count),
+                                        DispatchArg::StringRef(&text)});
+}
+
+// One step of a fault: a simulator command, or a pause when `command` is empty.
+struct Step {
+  const char* command;
+  DWORD pauseMs;
+};
+
+struct FaultRow {
+  const char* name;
+  std::vector<const char*> before;  // set before the lines are queued
+  std::vector<Step> fault;          // once kFaultAfterLines were printed
+  std::vector<const char*> after;   // once every line completed
+  // The printer loses power: lines it took but had not confirmed are printed again.
+  bool powerLoss;
+  // At most this many Error events (-1: any number).
+  int maxErrors;
+};
+
+const FaultRow kRows[] = {
+    {"cover_open", {}, {{"set cover open", 0}, {"", 800}, {"set cover closed", 0}}, {}, false, -1},
+    {"paper_end", {}, {{"set paper end", 0}, {"", 800}, {"set paper ok", 0}}, {}, false, -1},
+    {"power_off", {}, {{"set power off", 0}, {"", 2500}, {"set power on", 0}}, {}, true, -1},
+    {"stall", {}, {{"set stall on", 0}, {"", 3000}, {"set stall off", 0}}, {}, false, -1},
+    {"garbage",
+     {},
+     {{"inject A55A00FF7E130D0A21", 0}, {"", 150}, {"inject 0D0D7E7E00", 0}, {"", 150},
+      {"inject FFFEFD5A5A", 0}, {"", 150}, {"inject 2122232425262728", 0}},
+     {},
+     false,
+     -1},
+    // The printer reads at 38400 baud while the port sends at 115200.
+    {"slow_line", {"set baud 38400"}, {}, {"set baud 0"}, false, -1},
+    // One well-formed cover-open block while the printer is healthy.
+    {"stray_block", {}, {{"inject 38000000", 0}}, {}, false, 1},
+};
+
+std::string LineText(const char* row, int i) {
+  char head[32];
+  std::snprintf(head, sizeof head, "%s %03d ", row, i);
+  std::string s = head;
+  while (s.size() < static_cast<size_t>(kLineLength)) s += static_cast<char>('a' + (s.size() + i) % 26);
+  return s;
+}
+
+// How many of `expected` the printed lines hold from the start, in order: a line printed again
+// (after a power loss) is passed over, a line out of place ends the count (*clean false).
+int CoveredLines(const std::vector<std::string>& printed, const std::vector<std::string>& expected,
+                 bool* clean) {
+  int next = 0;
+  *clean = true;
+  for (const std::string& p : printed) {
+    if (next < static_cast<int>(expected.size()) && p == expected[next]) {
+      ++next;
+    } else if (std::find(expected.begin(), expected.begin() + next, p) == expected.begin() + next) {
+      *clean = false;
+      break;
+    }
+  }
+  return next;
+}
+
+bool Healthy(escpos::sim::SimControl& sim) {
+  const std::string s = sim.Value("get state");
+  return s.find("power=on") != std::string::npos && s.find("cover=closed") != std::string::npos &&
+         s.find("paper=ok") != std::string::npos && s.find("stall=off") != std::string::npos;
+}
+
+void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
+
+class FaultMatrix : public SimPrinterE2E, public ::testing::WithParamInterface<FaultRow> {
+ protected:
+  FaultMatrix() : SimPrinterE2E("FaultMatrixE2E") {}
+
+  void SetUp() override {
+    SimPrinterE2E::SetUp();
+    if (HasFatalFailure()) return;
+    SimDo({"set stall off", "set baud 0", "set cover closed", "set paper ok", "set power on",
+           "set split 0", "set prefix none", "set model thermal", "clear"});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(ERROR_SUCCESS, WriteEntry(RigValues("ThermalReceipt")));
+  }
+};
+
+TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
+  const FaultRow& row = GetParam();
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnableObject(co);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(WaitForStatusTail(co, {26})) << "the ready printer's first report";
+  co.SetPropertyNumber(kAsyncMode, 1);
+  co.sink().SetErrorResponse(11);
+  // When the application first saw PowerState 2004, and how many lines had completed by then.
+  ULONGLONG powerOffSeen = 0;
+  size_t completeWhenSeen = 0;
+  const auto watchPower = [&]() {
+    if (!row.powerLoss || powerOffSeen != 0) return;
+    if (co.GetPropertyNumber(kPowerState) != 2004) return;
+    powerOffSeen = GetTickCount64();
+    completeWhenSeen = OfKind(co.sink().Events(), SinkEventKind::OutputComplete).size();
+  };
+  // The application answers retry once the operator has mended the printer; it watches the
+  // printer's state meanwhile.
+  co.sink().SetBeforeErrorAnswer([&]() {
+    const ULONGLONG end = GetTickCount64() + 20000;
+    while (!Healthy(g_sim) && GetTickCount64() < end) {
+      watchPower();
+      Sleep(20);
+    }
+  });
+  SimDo({"clear"});
+  for (const char* c : row.before) ASSERT_TRUE(g_sim.Do(c)) << c;
+  co.sink().ClearEvents();
+
+  // The fault, on a thread and a control connection of its own; when the printer went off.
+  escpos::sim::SimControl faults;
+  ASSERT_TRUE(faults.Connect());
+  std::atomic<ULONGLONG> powerOffAt{0};
+  std::atomic<bool> faultDone{row.fault.empty()};
+  std::thread faulter([&]() {
+    if (row.fault.empty()) return;
+    faults.Send("wait lines " + std::to_string(kFaultAfterLines) + " 20000");
+    for (const Step& s : row.fault) {
+      if (s.command[0] == '\0') {
+        Sleep(s.pauseMs);
+        continue;
+      }
+      if (std::string(s.command) == "set power off") powerOffAt = GetTickCount64();
+      faults.Do(s.command);
+    }
+    faultDone = true;
+  });
+
+  const long firstId = co.GetPropertyNumber(kOutputId) + 1;
+  std::vector<std::string> lines;
+  for (int i = 0; i < kLines; ++i) {
+    lines.push_back(LineText(row.name, i));
+    ASSERT_EQ(0, PrintLine(co, lines.back() + "\n")) << "line " << i;
+  }
+
+  // Until every line completed: no OutputComplete may run ahead of what the printer printed.
+  int completedAhead = -1, printedThen = 0;
+  bool orderKept = true;
+  const ULONGLONG end = GetTickCount64() + kRowLimitMs;
+  size_t completed = 0;
+  while (GetTickCount64() < end) {
+    co.sink().WaitUntil([](const std::vector<SinkEvent>&) { return false; }, 50);
+    watchPower();
+    completed = OfKind(co.sink().Events(), SinkEventKind::OutputComplete).size();
+    bool clean = true;
+    const int covered = CoveredLines(g_sim.Send("get printed").data, lines, &clean);
+    orderKept = orderKept && clean;
+    if (static_cast<int>(completed) > covered && completedAhead < 0) {
+      completedAhead = static_cast<int>(completed);
+      printedThen = covered;
+    }
+    if (completed >= static_cast<size_t>(kLines) && faultDone) break;
+  }
+  faulter.join();
+  co.sink().SetBeforeErrorAnswer(nullptr);
+  for (const char* c : row.after) EXPECT_TRUE(g_sim.Do(c)) << c;
+  ASSERT_EQ(static_cast<size_t>(kLines), completed) << "not every line completed";
+  EXPECT_LT(completedAhead, 0) << completedAhead << " lines were reported complete while the "
+                               << "printer had printed " << printedThen;
+  EXPECT_TRUE(orderKept) << "a line was printed out of order";
+
+  const std::vector<SinkEvent> events = co.sink().Events();
+  const std::vector<long> ids = OfKind(events, SinkEventKind::OutputComplete);
+  for (int i = 0; i < kLines; ++i) ASSERT_EQ(firstId + i, ids[static_cast<size_t>(i)]) << "at " << i;
+
+  // What the printer printed: every line once, in order; after a power loss the lines it took
+  // without confirming them come again, from the first line not reported complete.
+  std::vector<std::string> printed;
+  const ULONGLONG printedBy = GetTickCount64() + 5000;
+  do {
+    printed = g_sim.Send("get printed").data;
+  } while (printed.size() < lines.size() && GetTickCount64() < printedBy && (Sleep(50), true));
+  if (!row.powerLoss) {
+    ASSERT_EQ(lines.size(), printed.size());
+    for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], printed[i]) << "line " << i;
+  } else {
+    size_t cut = 0;
+    while (cut < printed.size() && cut < lines.size() && printed[cut] == lines[cut]) ++cut;
+    ASSERT_LT(cut, printed.size()) << "the power loss cost no line";
+    const auto resumed = std::find(lines.begin(), lines.end(), printed[cut]);
+    ASSERT_NE(resumed, lines.end()) << "printed after the power loss: " << printed[cut];
+    const size_t from = static_cast<size_t>(resumed - lines.begin());
+    EXPECT_LE(from, cut) << "lines lost at the power loss";
+    const std::vector<std::string> rest(printed.begin() + static_cast<long>(cut), printed.end());
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(from), lines.end()), rest);
+    // Lines reported complete before the Error were all printed before the cut.
+    size_t completeBeforeError = 0;
+    for (const SinkEvent& e : events) {
+      if (e.kind == SinkEventKind::Error) break;
+      if (e.kind == SinkEventKind::OutputComplete) ++completeBeforeError;
+    }
+    EXPECT_LE(completeBeforeError, cut);
+  }
+
+  std::vector<const SinkEvent*> errors;
+  for (const SinkEvent& e : events)
+    if (e.kind == SinkEventKind::Error) errors.push_back(&e);
+  if (row.maxErrors >= 0) {
+    EXPECT_LE(errors.size(), static_cast<size_t>(row.maxErrors));
+  }
+
+  if (row.powerLoss) {
+    // PowerState shows the outage within two status periods, while the lines still wait; the
+    // StatusUpdate events follow in order (the application holds its Error event meanwhile).
+    ASSERT_GT(powerOffAt.load(), 0u);
+    ASSERT_NE(powerOffSeen, 0u) << "PowerState never read 2004";
+    EXPECT_LE(powerOffSeen - powerOffAt.load(), 2 * kStatusPeriodMs);
+    EXPECT_LT(completeWhenSeen, static_cast<size_t>(kLines)) << "the queue was empty by then";
+    const std::vector<long> status = StatusSequence(events);
+    const auto off = std::find(status.begin(), status.end(), 2004);
+    ASSERT_NE(off, status.end()) << "no StatusUpdate 2004";
+    EXPECT_NE(std::find(off, status.end(), 2001), status.end()) << "no StatusUpdate 2001 after it";
+    EXPECT_EQ(2001, co.GetPropertyNumber(kPowerState));
+  }
+  if (std::string(row.name) == "stray_block") {
+    // The false cover-open is right again within a second of the first sign of it.
+    co.sink().WaitUntil(
+        [](const std::vector<SinkEvent>& e) {
+          const std::vector<long> s = OfKind(e, SinkEventKind::StatusUpdate);
+          const auto open = std::find(s.begin(), s.end(), 11);
+          return open == s.end() || std::find(open, s.end(), 12) != s.end();
+        },
+        3000);
+    ULONGLONG first = 0, cleared = 0;
+    for (const SinkEvent& e : co.sink().Events()) {
+      const bool falseSign = e.kind == SinkEventKind::Error ||
+                             (e.kind == SinkEventKind::StatusUpdate && e.value == 11);
+      if (falseSign && first == 0) first = e.tick;
+      if (e.kind == SinkEventKind::StatusUpdate && e.value == 12 && first != 0 && cleared == 0)
+        cleared = e.tick;
+    }
+    if (first != 0) {
+      if (cleared == 0) cleared = first;  // it never reached the CoverOpen property
+      EXPECT_LE(cleared - first, 1000u);
+    }
+    EXPECT_EQ(0, co.GetPropertyNumber(kCoverOpen));
+  }
+  co.sink().ClearErrorResponse();
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<FaultRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
