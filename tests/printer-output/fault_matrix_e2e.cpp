@@ -70,24 +70,24 @@ struct FaultRow {
   std::vector<const char*> after;   // once every line completed
   // The printer loses power: lines it took but had not confirmed are printed again.
   bool powerLoss;
-  // At most this many Error events (-1: any number).
+  // At most this many Error events: one per fault, none where the printer only reads slowly.
   int maxErrors;
 };
 
 const FaultRow kRows[] = {
-    {"cover_open", {}, {{"set cover open", 0}, {"", 800}, {"set cover closed", 0}}, {}, false, -1},
-    {"paper_end", {}, {{"set paper end", 0}, {"", 800}, {"set paper ok", 0}}, {}, false, -1},
-    {"power_off", {}, {{"set power off", 0}, {"", 2500}, {"set power on", 0}}, {}, true, -1},
-    {"stall", {}, {{"set stall on", 0}, {"", 3000}, {"set stall off", 0}}, {}, false, -1},
+    {"cover_open", {}, {{"set cover open", 0}, {"", 800}, {"set cover closed", 0}}, {}, false, 1},
+    {"paper_end", {}, {{"set paper end", 0}, {"", 800}, {"set paper ok", 0}}, {}, false, 1},
+    {"power_off", {}, {{"set power off", 0}, {"", 2500}, {"set power on", 0}}, {}, true, 1},
+    {"stall", {}, {{"set stall on", 0}, {"", 3000}, {"set stall off", 0}}, {}, false, 1},
     {"garbage",
      {},
      {{"inject A55A00FF7E130D0A21", 0}, {"", 150}, {"inject 0D0D7E7E00", 0}, {"", 150},
       {"inject FFFEFD5A5A", 0}, {"", 150}, {"inject 2122232425262728", 0}},
      {},
      false,
-     -1},
+     1},
     // The printer reads at 38400 baud while the port sends at 115200.
-    {"slow_line", {"set baud 38400"}, {}, {"set baud 0"}, false, -1},
+    {"slow_line", {"set baud 38400"}, {}, {"set baud 0"}, false, 0},
     // One well-formed cover-open block while the printer is healthy.
     {"stray_block", {}, {{"inject 38000000", 0}}, {}, false, 1},
 };
@@ -257,9 +257,7 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
   std::vector<const SinkEvent*> errors;
   for (const SinkEvent& e : events)
     if (e.kind == SinkEventKind::Error) errors.push_back(&e);
-  if (row.maxErrors >= 0) {
-    EXPECT_LE(errors.size(), static_cast<size_t>(row.maxErrors));
-  }
+  EXPECT_LE(errors.size(), static_cast<size_t>(row.maxErrors));
 
   if (row.powerLoss) {
     // PowerState shows the outage within two status periods, while the lines still wait; the
