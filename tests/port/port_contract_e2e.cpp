@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/sim_control.h"
@@ -206,6 +207,75 @@ TEST_F(PortContract, StalledPrinterFailsTheWriteAndTheNextPrintGoesThrough) {
   else EXPECT_TRUE(WaitFor(write, rig::kReconnectMs));
   EXPECT_TRUE(WaitFor([&] { return Contains(Received(), after); }, 10000))
       << Received().size() << " bytes arrived; " << g_sim.Value("get state");
+  port.ClosePort();
+}
+
+// A line that keeps what it took of a failed write (LastWriteAccepted) throws nothing away: the
+// job written before the stall and the part of the failed write that it took reach the printer
+// once it reads again, and nothing beyond that part, so a writer can go on after it.
+template <class L>
+constexpr auto KeepsAcceptedBytes(int) -> decltype(std::declval<L&>().LastWriteAccepted(), true) {
+  return true;
+}
+template <class L>
+constexpr bool KeepsAcceptedBytes(long) { return false; }
+
+struct CountedWrite {
+  TestPort* port;
+  Bytes bytes;
+  long accepted = -1;
+  int result = -1;
+  static DWORD WINAPI Run(LPVOID p) {
+    auto* w = static_cast<CountedWrite*>(p);
+    w->result = w->port->WriteCounted(w->bytes.data(), static_cast<long>(w->bytes.size()),
+                                      &w->accepted);
+    return 0;
+  }
+};
+
+TEST_F(PortContract, AFailedWriteThrowsAwayNothingTheLineTook) {
+  if (!KeepsAcceptedBytes<rig::TestLine>(0)) GTEST_SKIP() << "the line keeps nothing of a failed write";
+  CPOSPrinter so;
+  TestPort port;
+  ASSERT_TRUE(ClaimPrinter(port, so));
+  // The claim's traffic is over once automatic status back is on.
+  ASSERT_TRUE(WaitFor([&] { return port.m_bOffline == 0; }, 10000));
+  ASSERT_TRUE(g_sim.Do("clear"));
+  ASSERT_TRUE(g_sim.Do("set stall on"));
+  const Bytes before = Text("written before the printer stopped reading\n");
+  long took = 0;
+  ASSERT_EQ(port.WriteCounted(before.data(), static_cast<long>(before.size()), &took), 1);
+  EXPECT_EQ(took, static_cast<long>(before.size()));
+  CountedWrite big{&port, Bytes(rig::kStallBytes)};
+  for (size_t i = 0; i < big.bytes.size(); ++i) big.bytes[i] = static_cast<uint8_t>('A' + i % 26);
+  HANDLE t = CreateThread(nullptr, 0, &CountedWrite::Run, &big, 0, nullptr);
+  ASSERT_NE(t, nullptr);
+  const bool ended = WaitForSingleObject(t, 60000) == WAIT_OBJECT_0;
+  CloseHandle(t);
+  ASSERT_TRUE(ended) << "Write hung on a stalled printer";
+  ASSERT_EQ(big.result, 0);
+  ASSERT_GT(big.accepted, 0);
+  ASSERT_LT(big.accepted, static_cast<long>(big.bytes.size()));
+
+  ASSERT_TRUE(g_sim.Do("set stall off"));
+  Bytes expected = before;
+  expected.insert(expected.end(), big.bytes.begin(), big.bytes.begin() + big.accepted);
+  Bytes got;
+  EXPECT_TRUE(WaitFor([&] {
+    got = Received();
+    return got.size() >= expected.size();
+  }, 30000)) << got.size() << " of " << expected.size() << " bytes arrived";
+  Sleep(300);   // nothing more follows
+  // Without the line's own signs the status thread asks the printer for its state meanwhile.
+  got.clear();
+  const Bytes raw = Received();
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (i + 2 < raw.size() && raw[i] == 0x10 && raw[i + 1] == 0x04) i += 2;
+    else if (i + 2 < raw.size() && raw[i] == 0x1D && raw[i + 1] == 0x61) i += 2;
+    else got.push_back(raw[i]);
+  }
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected) << "what arrived is not what the port took, in order";
   port.ClosePort();
 }
 
