@@ -1,6 +1,7 @@
 #pragma once
 // CPort: reading, writing and the status queries.
 #include "transport/port/connection.h"
+#include "transport/port/line_events.h"
 #include "transport/port/port.h"
 #include "transport/protocol/drawer_sensor.h"
 #include "transport/protocol/status_bytes.h"
@@ -168,7 +169,9 @@ int CPort<Line>::GetStatus() {
   }
   if (m_bCoverOpen) return FinishStatus(201);
   if (m_bPaperEnd) return FinishStatus(203);
-  if (m_bPowerOff) return FinishStatus(2004);
+  if (m_bPowerOff) return FinishStatus(ports::PowerOffStatus<Line>());
+  if (ports::OfflineStatus<Line>() != 0 && m_bOffline)
+    return FinishStatus(ports::OfflineStatus<Line>());
   return FinishStatus(0);
 }
 
