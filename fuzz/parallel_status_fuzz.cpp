@@ -85,9 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int failuresInARow = 0;
   for (size_t i = 0; i < n; ++i) {
     const bool written = (bytes[i] & 1) != 0;
+    // Now and then the printer answers again.
+    if ((bytes[i] & 6) == 6) pf.answered = 1;
+    const int answeredBefore = pf.answered;
     failuresInARow = written ? 0 : failuresInARow + 1;
-    const bool off = w.AfterNulProbe(written, pf);
-    Require(off == (failuresInARow == 2), "off at the second failure in a row");
+    const bool off = w.AfterWrite(written, pf);
+    Require(off == (failuresInARow >= 2 && answeredBefore == 1),
+            "off at the second failure in a row of a printer that had answered");
     if (off) {
       failuresInARow = 0;
       Require(pf.powerOff == 1 && pf.answered == 0, "off clears answered");

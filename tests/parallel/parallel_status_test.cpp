@@ -136,21 +136,23 @@ TEST(ParallelPowerWatch, ProbesOnlyAQuietAnsweredPrinterWithoutFaults) {
 }
 
 TEST(ParallelPowerWatch, TwoFailuresInARowReportThePrinterOff) {
-  struct Case { std::vector<bool> written; int offAt; };
+  struct Case { std::vector<bool> written; int answered; int offAt; };
   const Case cases[] = {
-      {{false, false}, 1},
-      {{true, false, true, false, true}, -1},   // single failures between good ones: nothing
-      {{false, true, false, true, false}, -1},
-      {{true, true, false, false}, 3},
-      {{false, false, false, false}, 1},        // the count starts again after a report
+      {{false, false}, 1, 1},
+      {{true, false, true, false, true}, 1, -1},   // single failures between good ones: nothing
+      {{false, true, false, true, false}, 1, -1},
+      {{true, true, false, false}, 1, 3},
+      {{false, false, false, false}, 1, 1},        // reported once: the printer no longer counts
+      {{false, false, false}, 0, -1},              // as answered until it answers again
   };
   for (const Case& c : cases) {
     parallel::PowerWatch w;
-    Flags f = F(0, 0, 0, 0, 0, 1);
+    Flags f = F(0, 0, 0, 0, 0, c.answered);
     int firstOff = -1;
     for (size_t i = 0; i < c.written.size(); ++i) {
-      if (w.AfterNulProbe(c.written[i], f) && firstOff < 0) {
-        firstOff = static_cast<int>(i);
+      if (w.AfterWrite(c.written[i], f)) {
+        EXPECT_LT(firstOff, 0) << "reported twice";
+        if (firstOff < 0) firstOff = static_cast<int>(i);
         EXPECT_EQ(1, f.powerOff);
         EXPECT_EQ(0, f.answered);
         EXPECT_EQ(0, w.Failures());

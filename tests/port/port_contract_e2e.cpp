@@ -17,6 +17,7 @@
 #include "transport/protocol/drawer_sensor.h"
 #include "transport/protocol/status_read.h"
 #include "transport/port/connection.h"
+#include "transport/port/line_events.h"
 #include PORT_RIG_HEADER
 
 // The service objects as the port sees them.
@@ -137,6 +138,11 @@ class PortContract : public ::testing::Test {
                             "set identity ok", "set model thermal", "set prefix none",
                             "set delay 0", "set split 0", "clear"})
       ASSERT_TRUE(g_sim.Do(cmd)) << cmd;
+    for (const char* cmd : rig::kPowerOn) {
+      if (cmd) {
+        ASSERT_TRUE(g_sim.Do(cmd)) << cmd;
+      }
+    }
   }
 };
 
@@ -185,7 +191,7 @@ TEST_F(PortContract, StalledPrinterFailsTheWriteAndTheNextPrintGoesThrough) {
   CPOSPrinter so;
   TestPort port;
   ASSERT_TRUE(ClaimPrinter(port, so));
-  ASSERT_TRUE(g_sim.Do("set stall on"));
+  ASSERT_TRUE(g_sim.Do(rig::kStallOn));
   HANDLE t = CreateThread(nullptr, 0, WriteBig, &port, 0, nullptr);
   ASSERT_NE(t, nullptr);
   const bool ended = WaitForSingleObject(t, 60000) == WAIT_OBJECT_0;
@@ -195,7 +201,7 @@ TEST_F(PortContract, StalledPrinterFailsTheWriteAndTheNextPrintGoesThrough) {
   ASSERT_TRUE(ended) << "Write hung on a stalled printer";
   EXPECT_EQ(result, 0u);
 
-  ASSERT_TRUE(g_sim.Do("set stall off"));
+  ASSERT_TRUE(g_sim.Do(rig::kStallOff));
   ASSERT_TRUE(WaitFor([] { return g_sim.Value("get count") == "0" || g_sim.Do("clear"); }, 1000));
   Sleep(300);   // what was still queued drains
   ASSERT_TRUE(g_sim.Do("clear"));
@@ -298,7 +304,7 @@ void RunStatusSteps(TestPort& port, CPOSPrinter& so) {
     }
     if (std::string(s.command) == "set power off") {
       EXPECT_GT(so.marksCleared, 0) << "the printer's downloads are gone with the power";
-      EXPECT_EQ(port.GetStatus(), 2004);
+      EXPECT_EQ(port.GetStatus(), ports::PowerOffStatus<rig::TestLine>());
     }
   }
   EXPECT_EQ(port.GetStatus(), 0);

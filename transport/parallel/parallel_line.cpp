@@ -81,6 +81,7 @@ void ParallelLine::PortEvent(ports::PortEvent e, long value, const char*) {
   askStatusBack_ = 0;
   onlineSeen_ = 0;
   heard_ = 0;
+  offSeen_ = 0;
 }
 
 int ParallelLine::ReadWaiting(uint8_t* buffer, unsigned long maximum) {
@@ -132,8 +133,10 @@ unsigned long ParallelLine::ReplyDeadlineMs(unsigned long bytesOut, unsigned lon
 
 bool ParallelLine::Write(const uint8_t* data, long length) {
   if (handle_ == nullptr || data == nullptr || length <= 0) return false;
-  return osKind_ == ports::kNt5OrLater ? WriteOverlapped(data, length)
-                                       : WriteSynchronous(data, length);
+  const bool ok = osKind_ == ports::kNt5OrLater ? WriteOverlapped(data, length)
+                                                : WriteSynchronous(data, length);
+  if (power_.AfterWrite(ok, flags_)) InterlockedExchange(&offSeen_, 1);
+  return ok;
 }
 
 // Attempts of up to kAttemptMs (plus a ms a byte for long writes) each, a new one only within

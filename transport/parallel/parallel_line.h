@@ -54,6 +54,7 @@ class ParallelLine : public ports::LineDefaults {
     if (InterlockedExchange(&askStatusBack_, 0)) status.StatusBackNow();
     if (InterlockedExchange(&onlineSeen_, 0)) status.PowerOn();
     if (InterlockedExchange(&heard_, 0)) flags_.answered = 1;
+    if (InterlockedExchange(&offSeen_, 0)) PrinterOff(status);
 
     // The silence test: a printer that may have gone quiet is asked for its offline status.
     bool probe = false;
@@ -76,17 +77,23 @@ class ParallelLine : public ports::LineDefaults {
     }
     if (status.Stopping()) return;
 
-    // The power watch: NUL bytes the printer does not take, twice in a row.
+    // The power watch: a quiet printer is sent a NUL byte; Write counts what it does not take.
     parallel::Flags f = flags_;
     f.coverOpen = status.CoverOrPaperFault() ? 1 : 0;
     f.paperEnd = 0;
-    if (parallel::PowerWatch::WantsNulProbe(status.PassBytes(), status.OutputGoing(), f)) {
-      const int taken = status.WriteNul();
-      if (taken >= 0 && power_.AfterNulProbe(taken == 1, flags_)) status.PowerOff();
-    }
+    if (parallel::PowerWatch::WantsNulProbe(status.PassBytes(), status.OutputGoing(), f))
+      status.WriteNul();
+    if (InterlockedExchange(&offSeen_, 0)) PrinterOff(status);
   }
 
  private:
+  template <class Status>
+  void PrinterOff(Status& status) {
+    status.PowerOff();
+    // Automatic status back is asked for at every pass until the printer is back and its
+    // first block reports it on.
+    status.StatusBackAgain();
+  }
   void SetTimeouts(DWORD writeConstantMs);
   bool WriteOverlapped(const uint8_t* data, long length);
   bool WriteSynchronous(const uint8_t* data, long length);
@@ -96,9 +103,12 @@ class ParallelLine : public ports::LineDefaults {
   int osKind_ = 0;
   parallel::SilenceTest silence_{0};
   parallel::PowerWatch power_;
-  parallel::Flags flags_;       // the status thread's: `answered`, `powerOff`
+  // `answered` and `powerOff`; changed by Write (under the connection's write lock) and by
+  // the status thread.
+  parallel::Flags flags_;
   // Set by RefineStatusRead, taken by the status thread's next supervision step.
   volatile LONG askStatusBack_ = 0;
   volatile LONG onlineSeen_ = 0;
   volatile LONG heard_ = 0;
+  volatile LONG offSeen_ = 0;   // the power watch found the printer off
 };

@@ -99,12 +99,12 @@ bool SilenceTest::AfterRead(unsigned long readMs) {
   return true;
 }
 
-bool PowerWatch::AfterNulProbe(bool written, Flags& f) {
+bool PowerWatch::AfterWrite(bool written, Flags& f) {
   if (written) {
     failures_ = 0;
     return false;
   }
-  if (++failures_ < 2) return false;
+  if (++failures_ < 2 || !f.answered) return false;
   failures_ = 0;
   f.powerOff = 1;
   f.answered = 0;

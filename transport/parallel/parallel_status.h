@@ -54,17 +54,17 @@ class SilenceTest {
 };
 
 // The power-off watch: on a pass that read nothing, with no output going out, from a printer
-// that has answered and shows neither cover open nor paper end, one NUL byte is written; the
-// second such write in a row that the printer does not take reports it off.
+// that has answered and shows neither cover open nor paper end, one NUL byte is written. Every
+// write counts, the NUL bytes and the output alike: the second in a row that the printer does
+// not take reports a printer that has answered off. A write it takes ends the run.
 class PowerWatch {
  public:
   // Whether this pass writes the NUL byte.
   static bool WantsNulProbe(int bytesRead, bool writing, const Flags& flags) {
     return bytesRead == 0 && !writing && flags.answered && !flags.coverOpen && !flags.paperEnd;
   }
-  // The NUL byte's outcome; true: the printer is off now (flags.powerOff set, answered
-  // cleared). A written byte ends the run of failures.
-  bool AfterNulProbe(bool written, Flags& flags);
+  // One write's outcome; true: the printer is off now (flags.powerOff set, answered cleared).
+  bool AfterWrite(bool written, Flags& flags);
   int Failures() const { return failures_; }
 
  private:

@@ -24,6 +24,9 @@ constexpr int kSilentClaim = 112;
 
 // A write this large to a printer that stopped reading fills every buffer on the way.
 constexpr size_t kStallBytes = 512 * 1024;
+// What the simulator is told for a printer that stops reading, and reads again.
+constexpr const char* kStallOn = "set stall on";
+constexpr const char* kStallOff = "set stall off";
 // How long after a failed write the line takes to be usable again.
 constexpr unsigned long kReconnectMs = 0;
 // What the simulator is told for a printer that is switched off, and on again.
