@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "sim/sim_control.h"
+#include "tests/support/windows_version.h"
 #include "transport/protocol/drawer_sensor.h"
 #include "transport/protocol/status_read.h"
 #include "transport/port/connection.h"
-#include "transport/port/line_events.h"
+#include "transport/port/os_kind.h"
 #include PORT_RIG_HEADER
 
 // The service objects as the port sees them.
@@ -245,6 +246,10 @@ TEST_F(PortContract, ClaimOutcomes) {
       {"impact printer, silent", "DotPrint", {"set model impact", "set power off"}, 0},
   };
   for (const auto& c : cases) {
+    const bool late = std::any_of(c.setup.begin(), c.setup.end(), [](const char* cmd) {
+      return std::strncmp(cmd, "set delay", 9) == 0;
+    });
+    if (late && !rig::KeepsLateReplies()) continue;
     SetUp();
     for (const char* cmd : c.setup) ASSERT_TRUE(g_sim.Do(cmd)) << cmd;
     CPOSPrinter so;
@@ -304,7 +309,8 @@ void RunStatusSteps(TestPort& port, CPOSPrinter& so) {
     }
     if (std::string(s.command) == "set power off") {
       EXPECT_GT(so.marksCleared, 0) << "the printer's downloads are gone with the power";
-      EXPECT_EQ(port.GetStatus(), ports::PowerOffStatus<rig::TestLine>());
+      const int status = port.GetStatus();
+      EXPECT_TRUE(rig::IsPowerOffStatus(status)) << "GetStatus " << status;
     }
   }
   EXPECT_EQ(port.GetStatus(), 0);
@@ -613,6 +619,8 @@ TEST_F(PortContract, PrinterAndDrawerShareOnePortAndLeaveInEitherOrder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  int asOlderWindows = 0;
+  if (testsupport::RunAsWindowsVersion(&argc, argv, &asOlderWindows)) return asOlderWindows;
   if (argc == 3 && std::string(argv[1]) == "--try-init") {
     TestPort port;
     port.m_strDeviceName = argv[2];
@@ -625,6 +633,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   ::testing::InitGoogleTest(&argc, argv);
+  std::printf("Windows kind %d (0 NT 5 or later, 1 9x, 2 NT before 5)\n", ports::GetOSKind());
   if (!g_sim.Connect()) {
     std::fprintf(stderr, "no simulated printer (ESCPOS_SIM_CONTROL)\n");
     return 2;

@@ -130,7 +130,7 @@ class CPort {
     // Writes one NUL byte, which a printer takes and ignores: 1 taken, 0 not, -1 output is
     // going out and it waits for a later pass.
     int WriteNul();
-    // The printer answered a probe: cover and paper are taken as fine until its next block.
+    // The printer answered a probe (AskOfflineStatus): cover and paper as its reply says.
     void ProbeAnswered();
     // It did not: cover open, paper end and offline, and its downloads are lost.
     void ProbeUnanswered();
@@ -180,6 +180,7 @@ class CPort {
   int m_nCarry;
   volatile LONG m_nWritesRunning;
   volatile DWORD m_dwLastWriteEnd;
+  volatile int m_nOwnReply;   // the last DLE EOT reply to the status thread's own request
   int m_nPassReadBytes;       // the status pass's read: bytes, and its length in ms
   unsigned long m_dwPassReadMs;
 };

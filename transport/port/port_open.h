@@ -16,7 +16,8 @@ CPort<Line>::CPort()
       m_nClaimTimeout(0), m_pStatusThread(nullptr), m_bStop(0), m_bThreadStarted(0),
       m_bStatusThreadRunning(0), m_nPassesDone(0), m_dwStatusThreadId(0), m_nPendingDrawer(-1),
       m_nCarry(0),
-      m_nWritesRunning(0), m_dwLastWriteEnd(0), m_nPassReadBytes(0), m_dwPassReadMs(0) {
+      m_nWritesRunning(0), m_dwLastWriteEnd(0), m_nOwnReply(0), m_nPassReadBytes(0),
+      m_dwPassReadMs(0) {
   std::memset(m_Carry, 0, sizeof m_Carry);
 }
 

@@ -70,8 +70,10 @@ bool CPort<Line>::DecodeIncoming(const uint8_t* bytes, int count) {
   Conn& c = Slot();
   bool ownAnswered = false;
   for (int i = 0; i < r.replyCount; ++i)
-    if (c.replies.Deliver(r.replies[i], GetTickCount()) == ports::ReplyOwner::StatusThread)
+    if (c.replies.Deliver(r.replies[i], GetTickCount()) == ports::ReplyOwner::StatusThread) {
       ownAnswered = true;
+      m_nOwnReply = r.replies[i];
+    }
   return ownAnswered;
 }
 
@@ -221,8 +223,11 @@ int CPort<Line>::Supervision::WriteNul() {
 
 template <class Line>
 void CPort<Line>::Supervision::ProbeAnswered() {
-  port_.m_bCoverOpen = 0;
-  port_.m_bPaperEnd = 0;
+  // The reply to DLE EOT 2 says whether the cover is open and whether paper end stopped the
+  // printer; anything else waits for the next status block.
+  const uint8_t reply = static_cast<uint8_t>(port_.m_nOwnReply);
+  port_.m_bCoverOpen = escpos::CoverOpenFromOfflineStatus(reply) ? 1 : 0;
+  port_.m_bPaperEnd = (reply & 0x20) != 0 ? 1 : 0;
 }
 
 template <class Line>

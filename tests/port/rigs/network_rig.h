@@ -33,6 +33,11 @@ constexpr unsigned long kReconnectMs = 5000;
 constexpr const char* kPowerOff[] = {"set accept off", "drop"};
 constexpr const char* kPowerOn[] = {"set accept on", nullptr};
 
+// GetStatus for a printer switched off.
+inline bool IsPowerOffStatus(int status) { return status == 2004; }
+// Replies that come long after their request still reach the port.
+inline bool KeepsLateReplies() { return true; }
+
 inline std::string Connection() {
   const char* p = std::getenv("ESCPOS_SIM_TCP");
   return p ? p : "";

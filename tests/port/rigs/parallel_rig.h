@@ -7,6 +7,7 @@
 #include <string>
 
 #include "transport/parallel/parallel_port.h"
+#include "transport/port/os_kind.h"
 
 namespace rig {
 
@@ -33,6 +34,15 @@ constexpr unsigned long kReconnectMs = 0;
 // A parallel printer switched off answers nothing and takes no data.
 constexpr const char* kPowerOff[] = {"set power off", "set flow off"};
 constexpr const char* kPowerOn[] = {"set flow on", "set power on"};
+
+inline bool Synchronous() { return ports::GetOSKind() != ports::kNt5OrLater; }
+// GetStatus for a printer switched off: the power watch's 2002. In the synchronous modes the
+// silence probe may find it first and take a silent printer for cover open and paper end.
+inline bool IsPowerOffStatus(int status) {
+  return status == 2002 || (Synchronous() && status == 201);
+}
+// A synchronous read drops what comes after the reply it read: late replies are lost.
+inline bool KeepsLateReplies() { return !Synchronous(); }
 
 inline std::string Connection() {
   const char* p = std::getenv("ESCPOS_SIM_PORT");

@@ -33,6 +33,11 @@ constexpr unsigned long kReconnectMs = 0;
 constexpr const char* kPowerOff[] = {"set power off", nullptr};
 constexpr const char* kPowerOn[] = {"set power on", nullptr};
 
+// GetStatus for a printer switched off.
+inline bool IsPowerOffStatus(int status) { return status == 2004; }
+// Replies that come long after their request still reach the port.
+inline bool KeepsLateReplies() { return true; }
+
 inline std::string Connection() {
   const char* p = std::getenv("ESCPOS_SIM_PORT");
   return p ? p : "";
