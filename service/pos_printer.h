@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "build_traits.h"
@@ -29,6 +30,7 @@
 #include "service/printer_settings.h"
 #include "service/status_change_queue.h"
 #include "service/status_rules.h"
+#include "service/status_rules_parallel.h"
 
 class CPOSPrinter : public platform::AutomationObject {
  public:
@@ -185,7 +187,12 @@ class CPOSPrinter : public platform::AutomationObject {
   // Status monitoring.
   HANDLE m_hStatusPoll = nullptr;
   HANDLE m_hStatusChange = nullptr;
-  printer_core::StatusMonitor m_StatusMemory;
+  // The parallel library keeps a fourth memory, for a printer that stops taking data.
+  static constexpr bool kParallelStatus =
+      build::kTransportKind == printer_core::TransportKind::Parallel;
+  std::conditional_t<kParallelStatus, printer_core::ParallelStatusMonitor,
+                     printer_core::StatusMonitor>
+      m_StatusMemory;
   printer_core::StatusChangeQueue m_StatusChanges;
 
   // Output engine: submission, the asynchronous writer, transactions, DirectIO, CheckHealth
