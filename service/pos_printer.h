@@ -218,7 +218,7 @@ class CPOSPrinter : public platform::AutomationObject {
   long DoCheckHealthInternal();
   long DoCheckHealthExternal();
   long DoCheckHealthInteractive();
-  long WriteTestPrint();
+  long WriteTestPrint(bool external);
   void CheckHealthStart();
   struct CheckTarget : CheckHealthTarget {
     CPOSPrinter* printer = nullptr;
@@ -230,6 +230,18 @@ class CPOSPrinter : public platform::AutomationObject {
   std::mutex m_TransactionMutex;  // taken before m_JobMutex when both are needed
   std::mutex m_JobMutex;
   std::mutex m_WriteLock;         // one job's bytes reach the port together
+  // Holds m_WriteLock and tells the port that an output is being written.
+  class OutputScope {
+   public:
+    explicit OutputScope(CPOSPrinter& p) : lock_(p.m_WriteLock), port_(p.m_pp) { port_.m_bWriting = 1; }
+    ~OutputScope() { port_.m_bWriting = 0; }
+    OutputScope(const OutputScope&) = delete;
+    OutputScope& operator=(const OutputScope&) = delete;
+
+   private:
+    std::lock_guard<std::mutex> lock_;
+    build::Port& port_;
+  };
   printer_core::OutputJobList m_JobList;             // under m_JobMutex
   std::deque<printer_core::OutputJob> m_TransactionList;  // under m_TransactionMutex
   bool m_bWaitingForAnswer = false;                  // under m_JobMutex

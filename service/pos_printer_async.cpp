@@ -46,7 +46,7 @@ std::shared_ptr<const printer_core::OutputJob> CPOSPrinter::TakeNextJob(long* st
 long CPOSPrinter::WriteAsyncJob(const printer_core::OutputJob& job) {
   const DWORD now = GetTickCount();
   if (!IsThermalPrinter() && now - m_dwLastAsyncWrite > kImpactQuietMs) {
-    std::lock_guard<std::mutex> lock(m_WriteLock);
+    OutputScope lock(*this);
     if (!m_pp.Write(&kWakeLineFeed, 1)) return OPOS_E_ILLEGAL;
   }
   m_dwLastAsyncWrite = now;

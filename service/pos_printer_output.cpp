@@ -34,7 +34,7 @@ long CPOSPrinter::WriteJob(const std::string& bytes, bool textJob) {
   const escpos::ImageEscapeExpansion expansion =
       escpos::ExpandImageEscapes(bytes, textJob, CommInfo.Logo, slots);
   if (expansion.resultCode != OPOS_SUCCESS) return expansion.resultCode;
-  std::lock_guard<std::mutex> lock(m_WriteLock);
+  OutputScope lock(*this);
   long result = OPOS_SUCCESS;
   for (int slot : expansion.downloads) {
     const printer_core::BitmapSlotCopy& copy = copies[slot - 1];
@@ -117,7 +117,7 @@ long CPOSPrinter::WriteNow(const std::string& bytes, bool textJob) {
   long result = OPOS_SUCCESS;
   const DWORD now = GetTickCount();
   if (!IsThermalPrinter() && now - m_dwLastSyncWrite > kImpactQuietMs) {
-    std::lock_guard<std::mutex> lock(m_WriteLock);
+    OutputScope lock(*this);
     if (!m_pp.Write(&kWakeLineFeed, 1)) result = OPOS_E_FAILURE;
   }
   m_dwLastSyncWrite = now;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,46 @@ TEST_F(ParallelStatusE2E, APrinterThatStopsTakingDataIsReportedOff) {
     }
     EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
   }
+}
+
+std::string ReceivedBytes() {
+  const std::string hex = Sim().Value("get bytes", 20000);
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 3)
+    out.push_back(static_cast<char>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+  return out;
+}
+
+// The level-2 test print arrives whole: nothing of the status thread's (its NUL probes, its
+// requests) lands inside it.
+TEST_F(ParallelStatusE2E, CheckHealthLevelsAndTheWholeTestPrint) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co, -1);
+  ASSERT_TRUE(WaitForStatusTail(co, {2001, 12, 26}));
+  const std::string print = std::string("\x1B\x40\x0A") + "Interactive HCheck!!\n" + "OPOS QXJ\n" +
+                            "Service Object Version : 1.3\n" + "Device Name : ThermalP\n";
+  for (int round = 0; round < 5; ++round) {
+    ASSERT_TRUE(Sim().Do("clear"));
+    EXPECT_EQ(0, co.CallResultCode("CheckHealth", {DispatchArg::Long(2)}));
+    EXPECT_EQ("Last check was external.", co.GetPropertyString(1000001));
+    std::string got;
+    EXPECT_TRUE(co.sink().WaitUntil(
+        [&](const std::vector<SinkEvent>&) {
+          got = ReceivedBytes();
+          return got.find(print) != std::string::npos;
+        },
+        5000))
+        << "round " << round << ": " << got.size() << " bytes";
+    Sleep(300);   // an idle pass between the rounds
+  }
+  EXPECT_EQ(0, co.CallResultCode("CheckHealth", {DispatchArg::Long(1)}));
+  EXPECT_EQ(106, co.CallResultCode("CheckHealth", {DispatchArg::Long(4)}));
+  ASSERT_TRUE(Sim().Do("set cover open"));
+  ASSERT_TRUE(WaitForStatusTail(co, {11}));
+  EXPECT_EQ(114, co.CallResultCode("CheckHealth", {DispatchArg::Long(2)}));
+  EXPECT_EQ(201, co.GetPropertyNumber(7));   // ResultCodeExtended
+  ASSERT_TRUE(Sim().Do("set cover closed"));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 
 }  // namespace

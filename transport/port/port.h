@@ -100,6 +100,9 @@ class CPort {
   int m_nDrawerClose;                // the drawer's DrawerClose: 0 = never ask the sensor
   volatile int m_bDrawerQueryBusy;   // the drawer is asking its sensor itself
   volatile int m_bHoldStatusRead;    // the status thread leaves the input alone meanwhile
+  // The printer's output routine is writing a whole output (several Writes): the status
+  // thread's supervision sends nothing of its own meanwhile.
+  volatile int m_bWriting;
 
  private:
   using Conn = ports::Connection<Line>;
@@ -124,8 +127,9 @@ class CPort {
     // What this pass read before the supervision step: bytes, and how long the read took.
     int PassBytes() const { return port_.m_nPassReadBytes; }
     unsigned long PassReadMs() const { return port_.m_dwPassReadMs; }
-    // A Write of the printer side is running or waiting for the line.
-    bool OutputGoing() const { return port_.m_nWritesRunning != 0; }
+    // A Write of the printer side is running or waiting for the line, or its printer is in the
+    // middle of an output.
+    bool OutputGoing() const { return port_.m_nWritesRunning != 0 || port_.m_bWriting != 0; }
     bool CoverOrPaperFault() const { return port_.m_bCoverOpen || port_.m_bPaperEnd; }
     // Writes one NUL byte, which a printer takes and ignores: 1 taken, 0 not, -1 output is
     // going out and it waits for a later pass.
