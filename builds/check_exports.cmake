@@ -18,14 +18,16 @@ foreach(runtime libgcc libstdc\\+\\+ libwinpthread)
 endforeach()
 
 # A library of another transport carries nothing of the serial line: no class of it, and no
-# import of the comm-port functions.
-if(NO_SERIAL)
+# import of the comm-port functions unless its own line drives a port through them.
+if(NO_SERIAL AND NOT COMM_API)
   foreach(api SetCommState GetCommState GetCommModemStatus ClearCommError SetCommTimeouts
               GetCommTimeouts PurgeComm SetupComm EscapeCommFunction)
     if(dump MATCHES "[ \t]${api}\n")
       message(FATAL_ERROR "${LIBRARY} imports ${api}, a comm-port function")
     endif()
   endforeach()
+endif()
+if(NO_SERIAL)
   execute_process(COMMAND ${OBJDUMP} -t ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "objdump -t failed on ${LIBRARY}")

@@ -110,8 +110,9 @@ function(add_sim_e2e name)
   endforeach()
 endfunction()
 
-# The transports whose rigs the printer and drawer suites run against. Only the serial library
-# reaches a printer today; the others' claims end with 112 until their transports exist.
+# The transports whose rigs the printer and drawer suites run against. "lpt" runs them against
+# the parallel library too (-DE2E_TRANSPORTS="com;lpt"); its build differences are not all in
+# yet, and its idle status passes send NUL bytes that the byte-exact checks see.
 set(E2E_TRANSPORTS "com" CACHE STRING "transports (tests/support/rigs/*.rig) of the end-to-end suites")
 
 # rig_library(transport out): the library file a transport's rig tests ("Serivo.dll").

@@ -5,6 +5,7 @@ add_library(printer_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/printer_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/printer_settings_decode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/status_rules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/status_rules_parallel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/status_change_queue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bitmap_slots.cpp
   ${CMAKE_CURRENT_LIST_DIR}/picture_file.cpp

@@ -69,6 +69,7 @@ enum StatusUpdateCode : int32_t {
   PTR_SUE_REC_PAPEROK = 26,
   PTR_SUE_IDLE = 1001,
   OPOS_SUE_POWER_ONLINE = 2001,
+  OPOS_SUE_POWER_OFFLINE = 2003,  // parallel library only
   OPOS_SUE_POWER_OFF_OFFLINE = 2004,
   // The drawer reports its sensor state as the data.
   CASH_SUE_DRAWERCLOSED = 0,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "build_traits.h"
@@ -29,6 +30,7 @@
 #include "service/printer_settings.h"
 #include "service/status_change_queue.h"
 #include "service/status_rules.h"
+#include "service/status_rules_parallel.h"
 
 class CPOSPrinter : public platform::AutomationObject {
  public:
@@ -185,7 +187,12 @@ class CPOSPrinter : public platform::AutomationObject {
   // Status monitoring.
   HANDLE m_hStatusPoll = nullptr;
   HANDLE m_hStatusChange = nullptr;
-  printer_core::StatusMonitor m_StatusMemory;
+  // The parallel library keeps a fourth memory, for a printer that stops taking data.
+  static constexpr bool kParallelStatus =
+      build::kTransportKind == printer_core::TransportKind::Parallel;
+  std::conditional_t<kParallelStatus, printer_core::ParallelStatusMonitor,
+                     printer_core::StatusMonitor>
+      m_StatusMemory;
   printer_core::StatusChangeQueue m_StatusChanges;
 
   // Output engine: submission, the asynchronous writer, transactions, DirectIO, CheckHealth
@@ -231,7 +238,7 @@ class CPOSPrinter : public platform::AutomationObject {
   long DoCheckHealthInternal();
   long DoCheckHealthExternal();
   long DoCheckHealthInteractive();
-  long WriteTestPrint();
+  long WriteTestPrint(bool external);
   void CheckHealthStart();
   struct CheckTarget : CheckHealthTarget {
     CPOSPrinter* printer = nullptr;
@@ -243,6 +250,18 @@ class CPOSPrinter : public platform::AutomationObject {
   std::mutex m_TransactionMutex;  // taken before m_JobMutex when both are needed
   std::mutex m_JobMutex;
   std::mutex m_WriteLock;         // one job's bytes reach the port together
+  // Holds m_WriteLock and tells the port that an output is being written.
+  class OutputScope {
+   public:
+    explicit OutputScope(CPOSPrinter& p) : lock_(p.m_WriteLock), port_(p.m_pp) { port_.m_bWriting = 1; }
+    ~OutputScope() { port_.m_bWriting = 0; }
+    OutputScope(const OutputScope&) = delete;
+    OutputScope& operator=(const OutputScope&) = delete;
+
+   private:
+    std::lock_guard<std::mutex> lock_;
+    build::Port& port_;
+  };
   printer_core::OutputJobList m_JobList;             // under m_JobMutex
   std::deque<printer_core::OutputJob> m_TransactionList;  // under m_TransactionMutex
   bool m_bWaitingForAnswer = false;                  // under m_JobMutex

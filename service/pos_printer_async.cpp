@@ -94,7 +94,7 @@ long CPOSPrinter::WriteAsyncJob(const printer_core::OutputJob& job, const std::s
   *accepted = skip;
   const DWORD now = GetTickCount();
   if (skip == 0 && !IsThermalPrinter() && now - m_dwLastAsyncWrite > kImpactQuietMs) {
-    std::lock_guard<std::mutex> lock(m_WriteLock);
+    OutputScope lock(*this);
     if (!m_pp.Write(&kWakeLineFeed, 1)) return OPOS_E_ILLEGAL;
   }
   m_dwLastAsyncWrite = now;

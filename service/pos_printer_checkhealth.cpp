@@ -15,6 +15,10 @@ const char kTestPrintMaker[] = "OPOS QXJ\n";
 const char kTestPrintVersion[] = "Service Object Version : 1.3.0\n";
 const char kTestPrintDevice[] = "Device Name : Thermal\n";
 
+// The parallel library's: another version line, and the level-2 print names "ThermalP".
+const char kParallelTestPrintVersion[] = "Service Object Version : 1.3\n";
+const char kParallelExternalDevice[] = "Device Name : ThermalP\n";
+
 // The slots whose downloaded marks the interactive test print clears (the printer was reset).
 constexpr long kInteractiveClearedSlots = 2;
 
@@ -33,11 +37,15 @@ long CPOSPrinter::CheckHealth(long Level) {
   }
 }
 
-// 0, or 111 when a write did not reach the printer (all four are tried).
-long CPOSPrinter::WriteTestPrint() {
+// 0, or 111 when a write did not reach the printer (all four are tried). `external`: the
+// level-2 print, whose device line differs in the parallel library.
+long CPOSPrinter::WriteTestPrint(bool external) {
   bool written = true;
-  std::lock_guard<std::mutex> lock(m_WriteLock);
-  for (const char* part : {kTestPrintHeader, kTestPrintMaker, kTestPrintVersion, kTestPrintDevice})
+  const char* version = kParallelStatus ? kParallelTestPrintVersion : kTestPrintVersion;
+  const char* device =
+      kParallelStatus && external ? kParallelExternalDevice : kTestPrintDevice;
+  OutputScope lock(*this);
+  for (const char* part : {kTestPrintHeader, kTestPrintMaker, version, device})
     written = m_pp.Write(part, static_cast<long>(strlen(part))) != 0 && written;
   m_dwLastSyncWrite = GetTickCount();
   return written ? OPOS_SUCCESS : OPOS_E_FAILURE;
@@ -75,7 +83,7 @@ long CPOSPrinter::DoCheckHealthExternal() {
     SetProp(PIDX_ResultCodeExtended, status);
     return Result(OPOS_E_EXTENDED);
   }
-  if (status != OPOS_SUCCESS || WriteTestPrint() != OPOS_SUCCESS) {
+  if (status != OPOS_SUCCESS || WriteTestPrint(true) != OPOS_SUCCESS) {
     SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
     return Result(OPOS_E_FAILURE);
   }
@@ -99,7 +107,7 @@ long CPOSPrinter::DoCheckHealthInteractive() {
 void CPOSPrinter::CheckHealthStart() {
   const long status = GetPrinterStatus(PTR_S_RECEIPT);
   if (status == OPOS_SUCCESS) {
-    if (WriteTestPrint() != OPOS_SUCCESS) {
+    if (WriteTestPrint(false) != OPOS_SUCCESS) {
       SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
       SetProp(PIDX_ResultCode, OPOS_E_FAILURE);
       return;
@@ -111,6 +119,9 @@ void CPOSPrinter::CheckHealthStart() {
              status == EXT_PRINTER_POWER_OFF) {
     SetProp(PIDX_ResultCodeExtended, status);
     SetProp(PIDX_ResultCode, OPOS_E_EXTENDED);
+  } else if (kParallelStatus) {
+    // The parallel library answers the port's own code (106 offline, 2002 not taking data).
+    SetProp(PIDX_ResultCode, status);
   } else {
     SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
     SetProp(PIDX_ResultCode, OPOS_E_FAILURE);

@@ -87,7 +87,8 @@ long CPOSPrinter::OpenService(const char* DeviceClass, const char* DeviceName,
 
   SetProp(PIDX_BinaryConversion, OPOS_BC_NONE);
   SetProp(PIDX_PowerState, OPOS_PS_UNKNOWN);
-  SetProp(PIDX_PowerNotify, OPOS_PN_ENABLED);
+  // The parallel library leaves power reporting off until the application switches it on.
+  SetProp(PIDX_PowerNotify, kParallelStatus ? OPOS_PN_DISABLED : OPOS_PN_ENABLED);
   SetProp(PIDX_CapPowerReporting, OPOS_PR_STANDARD);
   SetState(OPOS_S_IDLE);
   m_Bitmaps.SetStoredFlag(false);

@@ -8,6 +8,8 @@
 long CPOSPrinter::GetPrinterStatus(long Station) {
   if (Station != PTR_S_RECEIPT) return OPOS_E_ILLEGAL;
   const long status = m_pp.GetStatus();
+  // The parallel port's power state reaches the printer only as its code 2002.
+  if (kParallelStatus) return status;
   if (Prop(PIDX_PowerNotify) != OPOS_PN_ENABLED) return status;
   if (m_pp.m_bPowerOff) {
     SetProp(PIDX_PowerState, OPOS_PS_OFF_OFFLINE);
@@ -39,7 +41,7 @@ long CPOSPrinter::WriteJobFrom(const std::string& bytes, bool textJob, const std
   const escpos::ImageEscapeExpansion expansion =
       escpos::ExpandImageEscapes(bytes, textJob, CommInfo.Logo, slots);
   if (expansion.resultCode != OPOS_SUCCESS) return expansion.resultCode;
-  std::lock_guard<std::mutex> lock(m_WriteLock);
+  OutputScope lock(*this);
   long result = OPOS_SUCCESS;
   for (int slot : expansion.downloads) {
     const printer_core::BitmapSlotCopy& copy = copies[slot - 1];
@@ -128,7 +130,7 @@ long CPOSPrinter::WriteNow(const std::string& bytes, bool textJob) {
   long result = OPOS_SUCCESS;
   const DWORD now = GetTickCount();
   if (!IsThermalPrinter() && now - m_dwLastSyncWrite > kImpactQuietMs) {
-    std::lock_guard<std::mutex> lock(m_WriteLock);
+    OutputScope lock(*this);
     if (!m_pp.Write(&kWakeLineFeed, 1)) result = OPOS_E_FAILURE;
   }
   m_dwLastSyncWrite = now;

@@ -40,12 +40,13 @@ void CPOSPrinter::StatusHandler(void* param, platform::WorkerThread& thread) {
     long code = 0;
     while (!self->m_bStop && self->m_StatusChanges.Take(&code)) {
       if (!self->Claimed()) continue;
-      const printer_core::StatusEffect effect = printer_core::EffectOf(code);
+      const printer_core::StatusEffect effect =
+          kParallelStatus ? printer_core::ParallelEffectOf(code) : printer_core::EffectOf(code);
       if (!effect.known) continue;
       if (effect.CoverOpen) self->SetProp(PIDXPtr_CoverOpen, *effect.CoverOpen);
       if (effect.RecEmpty) self->SetProp(PIDXPtr_RecEmpty, *effect.RecEmpty);
       if (effect.PowerState) self->SetProp(PIDX_PowerState, *effect.PowerState);
-      self->SetProp(PIDXPtr_ErrorLevel, effect.ErrorLevel);
+      if (!effect.errorLevelKept) self->SetProp(PIDXPtr_ErrorLevel, effect.ErrorLevel);
       self->m_ErrorText = static_cast<int>(effect.errorText);
       self->QueueEvent(std::make_unique<CStatusUpdateEvent>(effect.StatusUpdateData));
     }

@@ -64,7 +64,7 @@ long CPOSPrinter::FlushTransaction(bool begin) {
     if (escpos::IsDotPrint(CommInfo.DeviceName)) {
       const std::string blank(kDotPrintBlankBytes, '\0');
       {
-        std::lock_guard<std::mutex> lock(m_WriteLock);
+        OutputScope lock(*this);
         m_pp.Write(blank.data(), static_cast<long>(blank.size()));
       }
       Sleep(kDotPrintSettleMs);
@@ -127,7 +127,7 @@ long CPOSPrinter::AwaitProcessIdReply() {
   };
   m_OutputComplemetFlag = 0;
   {
-    std::lock_guard<std::mutex> lock(m_WriteLock);
+    OutputScope lock(*this);
     m_pp.Write(escpos::kProcessIdRequest, sizeof escpos::kProcessIdRequest);
   }
   m_pp.m_bFastPoll = 1;
@@ -142,7 +142,7 @@ long CPOSPrinter::AwaitProcessIdReply() {
     if (now - sent >= kResendMs) {
       bool written;
       {
-        std::lock_guard<std::mutex> lock(m_WriteLock);
+        OutputScope lock(*this);
         written = m_pp.Write(escpos::kProcessIdRequest, sizeof escpos::kProcessIdRequest) != 0;
       }
       if (!written) {

@@ -124,7 +124,7 @@ void ApplyEffect(const StatusEffect& effect, StatusProperties* p) {
   if (effect.CoverOpen) p->CoverOpen = *effect.CoverOpen;
   if (effect.RecEmpty) p->RecEmpty = *effect.RecEmpty;
   if (effect.PowerState) p->PowerState = *effect.PowerState;
-  p->ErrorLevel = effect.ErrorLevel;
+  if (!effect.errorLevelKept) p->ErrorLevel = effect.ErrorLevel;
   p->errorText = effect.errorText;
 }
 

@@ -21,6 +21,9 @@ class LinkControls {
   virtual bool SetAccept(bool accept) = 0;  // TCP: listen (true) or refuse connections
   virtual bool DropClient() = 0;            // TCP: close the connected client
   virtual bool DiscardUnread() = 0;         // pty: drop what the host has not read yet
+  // pty: suspend (false) or resume the host's output to the printer, as a printer that does
+  // not take data; the host's writes wait until it resumes.
+  virtual bool SetFlow(bool on) = 0;
 };
 
 struct ControlReply {

@@ -220,6 +220,12 @@ bool SimServer::DiscardUnread() {
   return tcflush(slave_, TCIFLUSH) == 0;
 }
 
+bool SimServer::SetFlow(bool on) {
+  if (slave_ < 0) return false;
+  // The slave end is the host's: suspending its output makes the host's writes wait.
+  return tcflow(slave_, on ? TCOON : TCOOFF) == 0;
+}
+
 void SimServer::CloseLinkClient() {
   if (tcpClient_ >= 0) close(tcpClient_);
   tcpClient_ = -1;

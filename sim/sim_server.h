@@ -53,6 +53,7 @@ class SimServer : public LinkControls {
   bool SetAccept(bool accept) override;
   bool DropClient() override;
   bool DiscardUnread() override;
+  bool SetFlow(bool on) override;
 
  private:
   struct ControlClient {

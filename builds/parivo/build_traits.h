@@ -3,14 +3,14 @@
 // record of the deliverable it is compiled into.
 #include "builds/build_traits_common.h"
 #include "service/printer_settings.h"
-#include "transport/port/unbuilt_port.h"
+#include "transport/parallel/parallel_port.h"
 
 namespace build {
 
 // Which registry values the printer reads, and in what order.
 constexpr printer_core::TransportKind kTransportKind = printer_core::TransportKind::Parallel;
-// The port object of this deliverable: one that finds no printer until its transport is built.
-using Port = ::CUnbuiltPort;
+// The port object of this deliverable: the parallel port, shared by the printer and the drawer.
+using Port = ::CParallelPort;
 
 constexpr char kLibraryName[] = "Parivo";
 constexpr char kApplicationClassName[] = "CParivoApp";

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "sim/sim_control.h"
+#include "tests/support/windows_version.h"
 #include "transport/protocol/drawer_sensor.h"
 #include "transport/protocol/status_read.h"
 #include "transport/port/connection.h"
+#include "transport/port/os_kind.h"
 #include PORT_RIG_HEADER
 
 // The service objects as the port sees them.
@@ -138,6 +140,11 @@ class PortContract : public ::testing::Test {
                             "set identity ok", "set model thermal", "set prefix none",
                             "set delay 0", "set split 0", "clear"})
       ASSERT_TRUE(g_sim.Do(cmd)) << cmd;
+    for (const char* cmd : rig::kPowerOn) {
+      if (cmd) {
+        ASSERT_TRUE(g_sim.Do(cmd)) << cmd;
+      }
+    }
   }
 };
 
@@ -186,7 +193,7 @@ TEST_F(PortContract, StalledPrinterFailsTheWriteAndTheNextPrintGoesThrough) {
   CPOSPrinter so;
   TestPort port;
   ASSERT_TRUE(ClaimPrinter(port, so));
-  ASSERT_TRUE(g_sim.Do("set stall on"));
+  ASSERT_TRUE(g_sim.Do(rig::kStallOn));
   HANDLE t = CreateThread(nullptr, 0, WriteBig, &port, 0, nullptr);
   ASSERT_NE(t, nullptr);
   const bool ended = WaitForSingleObject(t, 60000) == WAIT_OBJECT_0;
@@ -196,7 +203,7 @@ TEST_F(PortContract, StalledPrinterFailsTheWriteAndTheNextPrintGoesThrough) {
   ASSERT_TRUE(ended) << "Write hung on a stalled printer";
   EXPECT_EQ(result, 0u);
 
-  ASSERT_TRUE(g_sim.Do("set stall off"));
+  ASSERT_TRUE(g_sim.Do(rig::kStallOff));
   ASSERT_TRUE(WaitFor([] { return g_sim.Value("get count") == "0" || g_sim.Do("clear"); }, 1000));
   Sleep(300);   // what was still queued drains
   ASSERT_TRUE(g_sim.Do("clear"));
@@ -309,6 +316,10 @@ TEST_F(PortContract, ClaimOutcomes) {
       {"impact printer, silent", "DotPrint", {"set model impact", "set power off"}, 0},
   };
   for (const auto& c : cases) {
+    const bool late = std::any_of(c.setup.begin(), c.setup.end(), [](const char* cmd) {
+      return std::strncmp(cmd, "set delay", 9) == 0;
+    });
+    if (late && !rig::KeepsLateReplies()) continue;
     SetUp();
     for (const char* cmd : c.setup) ASSERT_TRUE(g_sim.Do(cmd)) << cmd;
     CPOSPrinter so;
@@ -368,7 +379,8 @@ void RunStatusSteps(TestPort& port, CPOSPrinter& so) {
     }
     if (std::string(s.command) == "set power off") {
       EXPECT_GT(so.marksCleared, 0) << "the printer's downloads are gone with the power";
-      EXPECT_EQ(port.GetStatus(), 2004);
+      const int status = port.GetStatus();
+      EXPECT_TRUE(rig::IsPowerOffStatus(status)) << "GetStatus " << status;
     }
   }
   EXPECT_EQ(port.GetStatus(), 0);
@@ -677,6 +689,8 @@ TEST_F(PortContract, PrinterAndDrawerShareOnePortAndLeaveInEitherOrder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  int asOlderWindows = 0;
+  if (testsupport::RunAsWindowsVersion(&argc, argv, &asOlderWindows)) return asOlderWindows;
   if (argc == 3 && std::string(argv[1]) == "--try-init") {
     TestPort port;
     port.m_strDeviceName = argv[2];
@@ -689,6 +703,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   ::testing::InitGoogleTest(&argc, argv);
+  std::printf("Windows kind %d (0 NT 5 or later, 1 9x, 2 NT before 5)\n", ports::GetOSKind());
   if (!g_sim.Connect()) {
     std::fprintf(stderr, "no simulated printer (ESCPOS_SIM_CONTROL)\n");
     return 2;

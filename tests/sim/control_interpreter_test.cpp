@@ -28,6 +28,10 @@ class FakeLink : public LinkControls {
     calls.push_back("discard");
     return true;
   }
+  bool SetFlow(bool on) override {
+    calls.push_back(std::string("flow ") + (on ? "on" : "off"));
+    return true;
+  }
   std::vector<std::string> calls;
 };
 
@@ -75,11 +79,12 @@ TEST(ControlInterpreter, SettingsReachThePrinterAndTheLink) {
   }
   f.link.calls.clear();
   for (const char* line : {"set power on", "set cts 0", "set dsr 0", "set stall on", "set baud 9600",
-                           "set accept off", "drop", "discard"}) {
+                           "set accept off", "drop", "discard", "set flow off", "set flow on"}) {
     EXPECT_TRUE(f.Do(line).error.empty()) << line;
   }
   EXPECT_EQ(f.link.calls, (std::vector<std::string>{"lines 11", "lines 01", "lines 00", "stall on", "baud 9600",
-                                                    "accept off", "drop", "discard"}));
+                                                    "accept off", "drop", "discard", "flow off",
+                                                    "flow on"}));
   // The lines drop with the power, whatever was set.
   f.Do("set cts 1");
   f.Do("set dsr 1");

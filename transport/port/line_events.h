@@ -5,6 +5,8 @@
 // PortEvent hears nothing, and the port behaves the same either way.
 #include <utility>
 
+#include "transport/protocol/status_read.h"
+
 namespace ports {
 
 enum class PortEvent {
@@ -53,6 +55,63 @@ template <class Line>
 long Accepted(Line& line, bool ok, long length) {
   return detail::LineAccepted(line, ok, length, 0);
 }
+
+// A line may refine what the shared decoder made of a read (its own rules for the drawer,
+// signs of life) by defining
+//   void RefineStatusRead(const uint8_t* bytes, int count, const escpos::PrinterFlags& before,
+//                         escpos::PrinterFlags& after, escpos::StatusReadResult& result);
+// It runs with the connection's ioLock held, on whichever thread read the bytes.
+template <class Line>
+auto RefineRead(Line& line, const uint8_t* bytes, int count, const escpos::PrinterFlags& before,
+                escpos::PrinterFlags& after, escpos::StatusReadResult& result, int)
+    -> decltype(line.RefineStatusRead(bytes, count, before, after, result), void()) {
+  line.RefineStatusRead(bytes, count, before, after, result);
+}
+template <class Line>
+void RefineRead(Line&, const uint8_t*, int, const escpos::PrinterFlags&, escpos::PrinterFlags&,
+                escpos::StatusReadResult&, long) {}
+
+// Constants a line may define in place of the machinery's:
+//   kPowerOffStatus: GetStatus's code for a printer that is off (2004);
+//   kOfflineStatus: GetStatus's code while automatic status back is not on yet or the printer
+//     is offline (0: such a printer is not reported);
+//   kIdentityFirstWaitMs, kIdentityReads: the identity handshake's wait before its first read
+//     (100 ms) and how many reads, 50 ms apart, it makes at most (61).
+namespace detail {
+template <class Line>
+constexpr auto PowerOffStatusOf(int) -> decltype(Line::kPowerOffStatus, int()) {
+  return Line::kPowerOffStatus;
+}
+template <class Line>
+constexpr int PowerOffStatusOf(long) { return 2004; }
+template <class Line>
+constexpr auto OfflineStatusOf(int) -> decltype(Line::kOfflineStatus, int()) {
+  return Line::kOfflineStatus;
+}
+template <class Line>
+constexpr int OfflineStatusOf(long) { return 0; }
+template <class Line>
+constexpr auto IdentityFirstWaitOf(int) -> decltype(Line::kIdentityFirstWaitMs, 0ul) {
+  return Line::kIdentityFirstWaitMs;
+}
+template <class Line>
+constexpr unsigned long IdentityFirstWaitOf(long) { return 100; }
+template <class Line>
+constexpr auto IdentityReadsOf(int) -> decltype(Line::kIdentityReads, int()) {
+  return Line::kIdentityReads;
+}
+template <class Line>
+constexpr int IdentityReadsOf(long) { return 61; }
+}  // namespace detail
+
+template <class Line>
+constexpr int PowerOffStatus() { return detail::PowerOffStatusOf<Line>(0); }
+template <class Line>
+constexpr int OfflineStatus() { return detail::OfflineStatusOf<Line>(0); }
+template <class Line>
+constexpr unsigned long IdentityFirstWaitMs() { return detail::IdentityFirstWaitOf<Line>(0); }
+template <class Line>
+constexpr int IdentityReads() { return detail::IdentityReadsOf<Line>(0); }
 
 // Tells the line of `e` where it listens.
 template <class Line>

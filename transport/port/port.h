@@ -62,8 +62,8 @@ class CPort {
   void ClosePort();
   // Drawer side, at its claim: 0 closed, 1 open, 106 no answer within 1000 ms.
   int DrawerStatus();
-  // Printer side: 0, 201 cover open, 203 paper end, 2004 power off, from the status thread's
-  // flags. Drawer side: 0 once the sensor was read into m_DrawerState, 106 without an answer
+  // Printer side: 0, 201 cover open, 203 paper end, 2004 power off (or the line's own code
+  // for it), and where the line reports it its offline code, from the status thread's flags. Drawer side: 0 once the sensor was read into m_DrawerState, 106 without an answer
   // within 500 ms. A fault or no answer sets the error latch; the next clean answer while it is
   // set sleeps 500 ms and clears it.
   int GetStatus();
@@ -111,6 +111,9 @@ class CPort {
   volatile int m_bHoldStatusRead;    // the status thread leaves the input alone meanwhile
   // The number of the last confirmation reply read (escpos::ConfirmationRequest), -1 none yet.
   volatile LONG m_nLastConfirmation = -1;
+  // The printer's output routine is writing a whole output (several Writes): the status
+  // thread's supervision sends nothing of its own meanwhile.
+  volatile int m_bWriting;
 
  private:
   using Conn = ports::Connection<Line>;
@@ -129,6 +132,23 @@ class CPort {
     void PowerOff();
     // Switches automatic status back on again at the next pass.
     void StatusBackAgain() { port_.m_bOffline = 1; }
+    // Switches automatic status back on again now, without marking the printer offline; false
+    // when output is going out and it waits for a later pass.
+    bool StatusBackNow();
+    // What this pass read before the supervision step: bytes, and how long the read took.
+    int PassBytes() const { return port_.m_nPassReadBytes; }
+    unsigned long PassReadMs() const { return port_.m_dwPassReadMs; }
+    // A Write of the printer side is running or waiting for the line, or its printer is in the
+    // middle of an output.
+    bool OutputGoing() const { return port_.m_nWritesRunning != 0 || port_.m_bWriting != 0; }
+    bool CoverOrPaperFault() const { return port_.m_bCoverOpen || port_.m_bPaperEnd; }
+    // Writes one NUL byte, which a printer takes and ignores: 1 taken, 0 not, -1 output is
+    // going out and it waits for a later pass.
+    int WriteNul();
+    // The printer answered a probe (AskOfflineStatus): cover and paper as its reply says.
+    void ProbeAnswered();
+    // It did not: cover open, paper end and offline, and its downloads are lost.
+    void ProbeUnanswered();
     // The printer lost what was downloaded to it (a new connection to it).
     void DownloadsLost();
     // Runs `change` while no other thread writes to or reads the connection: a line that
@@ -179,4 +199,7 @@ class CPort {
   volatile DWORD m_dwLastWriteEnd;
   // The status thread's own reply was decoded by another reader while it waited for it.
   volatile LONG m_bOwnReplySeen = 0;
+  volatile int m_nOwnReply;   // the last DLE EOT reply to the status thread's own request
+  int m_nPassReadBytes;       // the status pass's read: bytes, and its length in ms
+  unsigned long m_dwPassReadMs;
 };

@@ -156,11 +156,11 @@ int CPort<Line>::KALDO_ID_Chick() {
   const escpos::IdentityChallenge challenge = escpos::MakeIdentityChallenge(random);
   const escpos::IdentityAnswer expected = escpos::ExpectedIdentityAnswer(challenge);
   if (!Write(challenge.data(), static_cast<long>(challenge.size()))) return 106;
-  Sleep(100);
+  Sleep(ports::IdentityFirstWaitMs<Line>());
   uint8_t buf[256];
   size_t n = 0;
   int quiet = 0;
-  for (int reads = 0; reads < 61; ++reads) {
+  for (int reads = 0; reads < ports::IdentityReads<Line>(); ++reads) {
     if (n == sizeof buf) {
       // Keep the newest bytes; the answer cannot be longer than the kept part.
       std::memmove(buf, buf + sizeof buf / 2, sizeof buf / 2);

@@ -227,7 +227,9 @@ int CPort<Line>::GetStatus() {
   }
   if (m_bCoverOpen) return FinishStatus(201);
   if (m_bPaperEnd) return FinishStatus(203);
-  if (m_bPowerOff) return FinishStatus(2004);
+  if (m_bPowerOff) return FinishStatus(ports::PowerOffStatus<Line>());
+  if (ports::OfflineStatus<Line>() != 0 && m_bOffline)
+    return FinishStatus(ports::OfflineStatus<Line>());
   return FinishStatus(0);
 }
 

@@ -12,11 +12,12 @@ template <class Line>
 CPort<Line>::CPort()
     : m_DrawerState(0), m_bError(0), m_bCoverOpen(0), m_bPaperEnd(0), m_bOffline(0),
       m_bPowerOff(0), m_bFastPoll(0), m_pPrinter(nullptr), m_pDrawer(nullptr), m_nDrawerClose(0),
-      m_bDrawerQueryBusy(0), m_bHoldStatusRead(0), m_bOpen(0), m_nSlot(-1), m_bSideMarked(0),
+      m_bDrawerQueryBusy(0), m_bHoldStatusRead(0), m_bWriting(0), m_bOpen(0), m_nSlot(-1), m_bSideMarked(0),
       m_nClaimTimeout(0), m_pStatusThread(nullptr), m_bStop(0), m_bThreadStarted(0),
       m_bStatusThreadRunning(0), m_nPassesDone(0), m_dwStatusThreadId(0), m_nPendingDrawer(-1),
       m_nCarry(0),
-      m_nWritesRunning(0), m_dwLastWriteEnd(0) {
+      m_nWritesRunning(0), m_dwLastWriteEnd(0), m_nOwnReply(0), m_nPassReadBytes(0),
+      m_dwPassReadMs(0) {
   std::memset(m_Carry, 0, sizeof m_Carry);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "transport/port/connection.h"
+#include "transport/port/line_events.h"
 #include "transport/port/port.h"
 #include "transport/protocol/status_bytes.h"
 #include "transport/protocol/status_read.h"
@@ -53,8 +54,10 @@ bool CPort<Line>::DecodeIncoming(const uint8_t* bytes, int count) {
   f.paperEnd = m_bPaperEnd;
   f.offline = m_bOffline;
   f.drawerState = m_DrawerState;
-  const escpos::StatusReadResult r =
+  const escpos::PrinterFlags before = f;
+  escpos::StatusReadResult r =
       escpos::DecodeStatusRead(buf, static_cast<size_t>(n), IsThermal(), f);
+  ports::RefineRead(Slot().line, bytes, count, before, f, r, 0);
   m_bCoverOpen = f.coverOpen;
   m_bPaperEnd = f.paperEnd;
   m_bOffline = f.offline;
@@ -68,8 +71,10 @@ bool CPort<Line>::DecodeIncoming(const uint8_t* bytes, int count) {
   Conn& c = Slot();
   bool ownAnswered = false;
   for (int i = 0; i < r.replyCount; ++i)
-    if (c.replies.Deliver(r.replies[i], GetTickCount()) == ports::ReplyOwner::StatusThread)
+    if (c.replies.Deliver(r.replies[i], GetTickCount()) == ports::ReplyOwner::StatusThread) {
       ownAnswered = true;
+      m_nOwnReply = r.replies[i];
+    }
   // Another reader (a caller's Read, TakeIncoming) may decode the status thread's reply while it
   // waits for it: it is told so.
   if (ownAnswered) InterlockedExchange(&m_bOwnReplySeen, 1);
@@ -104,7 +109,10 @@ void CPort<Line>::StatusPass(unsigned* passes) {
   uint8_t incoming[256];
   int got = 0;
   const bool hold = m_bHoldStatusRead || (c.drawerPort && c.drawerPort->m_bHoldStatusRead);
+  const DWORD readStart = GetTickCount();
   if (!hold) got = c.line.ReadWaiting(incoming, sizeof incoming);
+  m_dwPassReadMs = GetTickCount() - readStart;
+  m_nPassReadBytes = got;
   DecodeIncoming(incoming, got);
   LeaveCriticalSection(&c.ioLock);
 
@@ -196,4 +204,41 @@ void CPort<Line>::Supervision::WithConnectionHeld(F change) {
   change();
   LeaveCriticalSection(&c.ioLock);
   LeaveCriticalSection(&c.writeLock);
+}
+
+template <class Line>
+bool CPort<Line>::Supervision::StatusBackNow() {
+  Conn& c = port_.Slot();
+  if (!ports::TakeWriteTurn(c, port_.m_bStop)) return false;
+  c.line.Write(escpos::kAutoStatusOn, sizeof escpos::kAutoStatusOn);
+  LeaveCriticalSection(&c.writeLock);
+  ports::SleepUnlessStopped(port_.m_bStop, 100);
+  return true;
+}
+
+template <class Line>
+int CPort<Line>::Supervision::WriteNul() {
+  static const uint8_t kNul[1] = {0x00};
+  Conn& c = port_.Slot();
+  if (!ports::TakeWriteTurn(c, port_.m_bStop)) return -1;
+  const bool taken = c.line.Write(kNul, sizeof kNul);
+  LeaveCriticalSection(&c.writeLock);
+  return taken ? 1 : 0;
+}
+
+template <class Line>
+void CPort<Line>::Supervision::ProbeAnswered() {
+  // The reply to DLE EOT 2 says whether the cover is open and whether paper end stopped the
+  // printer; anything else waits for the next status block.
+  const uint8_t reply = static_cast<uint8_t>(port_.m_nOwnReply);
+  port_.m_bCoverOpen = escpos::CoverOpenFromOfflineStatus(reply) ? 1 : 0;
+  port_.m_bPaperEnd = (reply & 0x20) != 0 ? 1 : 0;
+}
+
+template <class Line>
+void CPort<Line>::Supervision::ProbeUnanswered() {
+  if (port_.m_pPrinter != nullptr) PortClearDownloadMarks(port_.m_pPrinter);
+  port_.m_bCoverOpen = 1;
+  port_.m_bPaperEnd = 1;
+  port_.m_bOffline = 1;
 }

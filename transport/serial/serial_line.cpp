@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "transport/port/overlapped_write.h"
 #include "transport/protocol/device_model.h"
 #include "transport/serial/line_settings.h"
 
@@ -194,30 +195,11 @@ bool SerialLine::Write(const uint8_t* data, long length) {
   while (length > 0) {
     const DWORD chunk = static_cast<DWORD>(length < kWriteChunk ? length : kWriteChunk);
     PaceForLine(chunk);
-    OVERLAPPED ov;
-    std::memset(&ov, 0, sizeof ov);
-    ov.hEvent = ev;
-    ResetEvent(ev);
     DWORD done = 0;
-    if (!WriteFile(handle_, data, chunk, &done, &ov)) {
-      if (GetLastError() != ERROR_IO_PENDING) {
-        ok = false;
-        break;
-      }
-      if (!AwaitWrite(ev)) {
-        // The write must be over before `ov` goes out of scope.
-        CancelIo(handle_);
-        GetOverlappedResult(handle_, &ov, &done, TRUE);
-        lastAccepted_ += done;
-        ok = false;
-        break;
-      }
-      if (!GetOverlappedResult(handle_, &ov, &done, FALSE)) {
-        ok = false;
-        break;
-      }
-    }
-    if (done == 0) {
+    if (!ports::WriteChunkOverlapped(handle_, ev, data, chunk, &done,
+                                     [this](HANDLE e) { return AwaitWrite(e); })) {
+      // A cancelled write may still have taken some bytes: they go out, and count as taken.
+      lastAccepted_ += done;
       ok = false;
       break;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "transport/port/os_kind.h"
 #include "transport/usb/usb_match.h"
 
 namespace usb {
@@ -101,19 +102,6 @@ std::vector<std::string> ListPrinterInterfaces() {
   return paths;
 }
 
-int GetOSKind() {
-  OSVERSIONINFOEXA ex;
-  std::memset(&ex, 0, sizeof ex);
-  ex.dwOSVersionInfoSize = sizeof ex;
-  OSVERSIONINFOA& info = reinterpret_cast<OSVERSIONINFOA&>(ex);
-  if (!GetVersionExA(&info)) {
-    std::memset(&ex, 0, sizeof ex);
-    info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
-    if (!GetVersionExA(&info)) return kNt5OrLater;
-  }
-  if (info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) return kWin9x;
-  if (info.dwPlatformId == VER_PLATFORM_WIN32_NT && info.dwMajorVersion < 5) return kOldNt;
-  return kNt5OrLater;
-}
+int GetOSKind() { return ports::GetOSKind(); }
 
 }  // namespace usb

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "transport/port/overlapped_write.h"
 #include "transport/usb/setup_api.h"
 #include "transport/usb/usb_match.h"
 
@@ -171,29 +172,10 @@ bool UsbLine::Write(const uint8_t* data, long length) {
   const DWORD limit = kWriteBaseMs + kWriteMsPerByte * static_cast<DWORD>(length);
   while (ok && length > 0) {
     const DWORD piece = static_cast<DWORD>(length < kWritePiece ? length : kWritePiece);
-    OVERLAPPED ov;
-    std::memset(&ov, 0, sizeof ov);
-    ov.hEvent = ev;
-    ResetEvent(ev);
     DWORD done = 0;
-    if (!WriteFile(handle_, data, piece, &done, &ov)) {
-      if (GetLastError() != ERROR_IO_PENDING) {
-        ok = false;
-        break;
-      }
-      if (WaitForSingleObject(ev, limit) != WAIT_OBJECT_0) {
-        // The write must be over before `ov` goes out of scope.
-        CancelIo(handle_);
-        GetOverlappedResult(handle_, &ov, &done, TRUE);
-        ok = false;
-        break;
-      }
-      if (!GetOverlappedResult(handle_, &ov, &done, FALSE)) {
-        ok = false;
-        break;
-      }
-    }
-    if (done == 0) {
+    if (!ports::WriteChunkOverlapped(handle_, ev, data, piece, &done, [limit](HANDLE e) {
+          return WaitForSingleObject(e, limit) == WAIT_OBJECT_0;
+        })) {
       ok = false;
       break;
     }

@@ -24,11 +24,19 @@ constexpr int kSilentClaim = 106;
 
 // A write this large to a printer that stopped reading fills the receive window and stalls.
 constexpr size_t kStallBytes = 512 * 1024;
+// What the simulator is told for a printer that stops reading, and reads again.
+constexpr const char* kStallOn = "set stall on";
+constexpr const char* kStallOff = "set stall off";
 // A failed write gives the connection up; the status thread connects again at its next pass.
 constexpr unsigned long kReconnectMs = 5000;
 // A network printer switched off closes its connection and takes no new one until it is back.
 constexpr const char* kPowerOff[] = {"set accept off", "drop"};
 constexpr const char* kPowerOn[] = {"set accept on", nullptr};
+
+// GetStatus for a printer switched off.
+inline bool IsPowerOffStatus(int status) { return status == 2004; }
+// Replies that come long after their request still reach the port.
+inline bool KeepsLateReplies() { return true; }
 
 inline std::string Connection() {
   const char* p = std::getenv("ESCPOS_SIM_TCP");

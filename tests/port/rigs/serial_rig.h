@@ -24,11 +24,19 @@ constexpr int kSilentClaim = 112;
 
 // A write this large to a printer that stopped reading fills every buffer on the way.
 constexpr size_t kStallBytes = 512 * 1024;
+// What the simulator is told for a printer that stops reading, and reads again.
+constexpr const char* kStallOn = "set stall on";
+constexpr const char* kStallOff = "set stall off";
 // How long after a failed write the line takes to be usable again.
 constexpr unsigned long kReconnectMs = 0;
 // What the simulator is told for a printer that is switched off, and on again.
 constexpr const char* kPowerOff[] = {"set power off", nullptr};
 constexpr const char* kPowerOn[] = {"set power on", nullptr};
+
+// GetStatus for a printer switched off.
+inline bool IsPowerOffStatus(int status) { return status == 2004; }
+// Replies that come long after their request still reach the port.
+inline bool KeepsLateReplies() { return true; }
 
 inline std::string Connection() {
   const char* p = std::getenv("ESCPOS_SIM_PORT");

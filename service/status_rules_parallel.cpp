@@ -1,0 +1,93 @@
+#include "service/status_rules_parallel.h"
+
+namespace printer_core {
+
+void ParallelStatusMonitor::OnClaim() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cover_ = paper_ = power_ = powerFault_ = 0;
+}
+
+void ParallelStatusMonitor::OnEnable() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cover_ = paper_ = power_ = powerFault_ = -1;
+}
+
+PollOutcome ParallelStatusMonitor::Poll(long s, bool, bool powerNotify) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  PollOutcome out;
+  if (s == kPortReady) {
+    // The printer's taking of data is reported whatever PowerNotify says.
+    if (powerFault_ != 1) {
+      powerFault_ = 1;
+      out.codes.push_back(STATUS_CHANGE_POWER_ON);
+    }
+    if (powerNotify && power_ != 1) {
+      power_ = 1;
+      out.codes.push_back(STATUS_CHANGE_POWER_ON);
+    }
+    if (cover_ != 1) {
+      cover_ = 1;
+      out.codes.push_back(STATUS_CHANGE_COVER_OK);
+    }
+    if (paper_ != 1) {
+      paper_ = 1;
+      out.codes.push_back(STATUS_CHANGE_REC_PAPEROK);
+    }
+  } else if (s == kPortCoverOpen || s == kPortPaperEnd) {
+    if (s == kPortCoverOpen && cover_ != 0) {
+      cover_ = 0;
+      paper_ = 1;
+      out.codes.push_back(STATUS_CHANGE_COVER_OPEN);
+    }
+    if (s == kPortPaperEnd && paper_ != 0) {
+      // A cover reported open is reported closed first, or the application never learns it.
+      if (cover_ == 0) out.codes.push_back(STATUS_CHANGE_COVER_OK);
+      paper_ = 0;
+      cover_ = 1;
+      out.codes.push_back(STATUS_CHANGE_REC_EMPTY);
+    }
+    // A printer stopped by its cover or its paper is offline.
+    if (powerNotify && power_ != 0) {
+      power_ = 0;
+      out.codes.push_back(STATUS_CHANGE_POWER_OFF);
+    }
+  } else if (s == kPortNotAccepting) {
+    if (powerNotify && powerFault_ != 0) {
+      powerFault_ = 0;
+      out.codes.push_back(STATUS_CHANGE_NOT_ACCEPTING);
+    }
+  } else {
+    out.clearDownloaded = true;
+  }
+  return out;
+}
+
+StatusEffect ParallelEffectOf(long changeCode) {
+  StatusEffect e;
+  switch (changeCode) {
+    case STATUS_CHANGE_POWER_OFF:
+      e.known = true;
+      e.PowerState = OPOS_PS_OFFLINE;
+      e.ErrorLevel = PTR_EL_FATAL;
+      e.errorText = ErrorText::None;
+      e.StatusUpdateData = OPOS_SUE_POWER_OFFLINE;
+      return e;
+    case STATUS_CHANGE_NOT_ACCEPTING:
+      e.known = true;
+      e.PowerState = OPOS_PS_OFF_OFFLINE;
+      e.errorLevelKept = true;
+      e.errorText = ErrorText::Unrecoverable;
+      e.StatusUpdateData = OPOS_SUE_POWER_OFF_OFFLINE;
+      return e;
+    default:
+      return EffectOf(changeCode);
+  }
+}
+
+PrinterStatusAnswer ParallelGetPrinterStatus(long station, long portStatus) {
+  PrinterStatusAnswer answer;
+  answer.result = station == PTR_S_RECEIPT ? portStatus : static_cast<long>(OPOS_E_ILLEGAL);
+  return answer;
+}
+
+}  // namespace printer_core

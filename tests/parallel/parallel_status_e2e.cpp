@@ -1,0 +1,153 @@
+// The parallel library's status reporting end to end: the POSPrinter of Parivo through the test
+// control object against the simulated printer on an LPT port. PowerNotify is 0 after opening,
+// the printer's taking of data is reported whatever it says, a cover or paper fault reports the
+// printer offline (2003) under PowerNotify 1, and a printer that stops taking data 2004.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/control_object.h"
+#include "tests/support/sim_e2e.h"
+
+using namespace testco;
+
+namespace {
+
+constexpr int kPowerNotify = 13, kPowerState = 14, kDeviceEnabled = 3, kResultCode = 6;
+constexpr int kErrorString = 1008005;
+
+class ParallelStatusE2E : public SimPrinterE2E {
+ protected:
+  ParallelStatusE2E() : SimPrinterE2E("ParallelStatusE2E") {}
+
+  void SetUp() override {
+    SimPrinterE2E::SetUp();
+    if (HasFatalFailure()) return;
+    SimDo({"set flow on", "set cover closed", "set paper ok", "set power on", "clear"});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(ERROR_SUCCESS, WriteEntry(RigValues("ThermalReceipt")));
+  }
+
+  // Open and claim; PowerNotify as given (-1: as the object opened it); enable.
+  void OpenClaimEnable(ControlObject& co, int powerNotify) {
+    ASSERT_EQ(0, co.Open(alias_).result);
+    ASSERT_EQ(0, co.GetPropertyNumber(kPowerNotify)) << "PowerNotify after OpenService";
+    ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+    if (powerNotify >= 0) co.SetPropertyNumber(kPowerNotify, powerNotify);
+    co.SetPropertyNumber(kDeviceEnabled, 1);
+    ASSERT_EQ(0, co.GetPropertyNumber(kResultCode));
+  }
+
+  // Waits `ms`, then the StatusUpdate data seen since `from`.
+  std::vector<long> StatusSince(ControlObject& co, size_t from, DWORD ms) {
+    co.sink().WaitUntil([](const std::vector<SinkEvent>&) { return false; }, ms);
+    const std::vector<long> all = StatusData(co.sink().Events());
+    return std::vector<long>(all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
+  }
+};
+
+TEST_F(ParallelStatusE2E, EnablingAnOnlinePrinterReportsPowerThenCoverAndPaper) {
+  struct Case { int powerNotify; std::vector<long> events; } const cases[] = {
+      {0, {2001, 12, 26}},
+      {1, {2001, 2001, 12, 26}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.powerNotify);
+    ControlObject co(DeviceClass::POSPrinter);
+    OpenClaimEnable(co, c.powerNotify);
+    EXPECT_EQ(c.events, StatusSince(co, 0, 2500));
+    EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  }
+}
+
+TEST_F(ParallelStatusE2E, ACoverOpenReportsThePrinterOfflineAndItsClosingOnline) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co, 1);
+  ASSERT_TRUE(WaitForStatusTail(co, {2001, 2001, 12, 26}));
+  size_t seen = StatusData(co.sink().Events()).size();
+  ASSERT_TRUE(Sim().Do("set cover open"));
+  ASSERT_TRUE(WaitForStatusTail(co, {11, 2003}));
+  EXPECT_EQ(2003, co.GetPropertyNumber(kPowerState));
+  EXPECT_EQ((std::vector<long>{11, 2003}), StatusSince(co, seen, 0));
+  seen = StatusData(co.sink().Events()).size();
+  ASSERT_TRUE(Sim().Do("set cover closed"));
+  ASSERT_TRUE(WaitForStatusTail(co, {2001, 12}));
+  EXPECT_EQ((std::vector<long>{2001, 12}), StatusSince(co, seen, 0));
+  EXPECT_EQ(2001, co.GetPropertyNumber(kPowerState));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// A printer that is silent and takes no data: after two failed writes in a row PowerState 2004
+// with its text under PowerNotify 1, nothing under 0; on again, 2001.
+TEST_F(ParallelStatusE2E, APrinterThatStopsTakingDataIsReportedOff) {
+  for (const int powerNotify : {1, 0}) {
+    SCOPED_TRACE(powerNotify);
+    SetUp();
+    ControlObject co(DeviceClass::POSPrinter);
+    OpenClaimEnable(co, powerNotify);
+    ASSERT_TRUE(WaitForStatusTail(co, {12, 26}));
+    const size_t seen = StatusData(co.sink().Events()).size();
+    SimDo({"set power off", "set flow off"});
+    if (powerNotify) {
+      EXPECT_TRUE(WaitForStatusTail(co, {2004}, 10000));
+      EXPECT_EQ(2004, co.GetPropertyNumber(kPowerState));
+      EXPECT_EQ("An unrecoverable error has occurred.", co.GetPropertyString(kErrorString));
+      // Synchronous output while the port reports the printer off is never taken as printed.
+      EXPECT_NE(0, co.CallResultCode("PrintNormal", {DispatchArg::Long(2),
+                                                     DispatchArg::String("not taken\n")}));
+    } else {
+      EXPECT_EQ(std::vector<long>{}, StatusSince(co, seen, 6000));
+    }
+    SimDo({"set flow on", "set power on"});
+    if (powerNotify) {
+      EXPECT_TRUE(WaitForStatusTail(co, {2001}, 10000));
+      EXPECT_EQ(2001, co.GetPropertyNumber(kPowerState));
+    }
+    EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  }
+}
+
+std::string ReceivedBytes() {
+  const std::string hex = Sim().Value("get bytes", 20000);
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 3)
+    out.push_back(static_cast<char>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+  return out;
+}
+
+// The level-2 test print arrives whole: nothing of the status thread's (its NUL probes, its
+// requests) lands inside it.
+TEST_F(ParallelStatusE2E, CheckHealthLevelsAndTheWholeTestPrint) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co, -1);
+  ASSERT_TRUE(WaitForStatusTail(co, {2001, 12, 26}));
+  const std::string print = std::string("\x1B\x40\x0A") + "Interactive HCheck!!\n" + "OPOS QXJ\n" +
+                            "Service Object Version : 1.3\n" + "Device Name : ThermalP\n";
+  for (int round = 0; round < 5; ++round) {
+    ASSERT_TRUE(Sim().Do("clear"));
+    EXPECT_EQ(0, co.CallResultCode("CheckHealth", {DispatchArg::Long(2)}));
+    EXPECT_EQ("Last check was external.", co.GetPropertyString(1000001));
+    std::string got;
+    EXPECT_TRUE(co.sink().WaitUntil(
+        [&](const std::vector<SinkEvent>&) {
+          got = ReceivedBytes();
+          return got.find(print) != std::string::npos;
+        },
+        5000))
+        << "round " << round << ": " << got.size() << " bytes";
+    Sleep(300);   // an idle pass between the rounds
+  }
+  EXPECT_EQ(0, co.CallResultCode("CheckHealth", {DispatchArg::Long(1)}));
+  EXPECT_EQ(106, co.CallResultCode("CheckHealth", {DispatchArg::Long(4)}));
+  ASSERT_TRUE(Sim().Do("set cover open"));
+  ASSERT_TRUE(WaitForStatusTail(co, {11}));
+  EXPECT_EQ(114, co.CallResultCode("CheckHealth", {DispatchArg::Long(2)}));
+  EXPECT_EQ(201, co.GetPropertyNumber(7));   // ResultCodeExtended
+  ASSERT_TRUE(Sim().Do("set cover closed"));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+}  // namespace

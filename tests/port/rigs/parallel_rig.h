@@ -1,0 +1,60 @@
+#pragma once
+// The port contract suite's rig for the parallel line: the port type, where the simulated
+// printer is (an LPT port the runner links to its pseudo-terminal), and what the line itself
+// decides. The line has no speed: the speed cases differ only in how fast the simulated
+// printer reads.
+#include <cstdlib>
+#include <string>
+
+#include "transport/parallel/parallel_port.h"
+#include "transport/port/os_kind.h"
+
+namespace rig {
+
+using TestPort = CParallelPort;
+using TestLine = ParallelLine;
+
+constexpr int kFastSpeed = 0;
+constexpr int kSlowSpeed = 0;
+// A parallel printer takes a 32 KB raster within a second; a write that takes longer than the
+// claim's time-out (the port's write time-out) fails.
+constexpr const char* kSlowSimBaud = "460800";
+struct SpeedCase { int code; const char* simBaud; };
+constexpr SpeedCase kSpeeds[] = {{0, "9600"}, {0, "115200"}};
+
+// What a claim answers when the printer stays silent.
+constexpr int kSilentClaim = 106;
+
+// A printer that does not take data: its port holds the output back at once, so a short job
+// stalls as well as a long one.
+constexpr const char* kStallOn = "set flow off";
+constexpr const char* kStallOff = "set flow on";
+constexpr size_t kStallBytes = 600;
+constexpr unsigned long kReconnectMs = 0;
+// A parallel printer switched off answers nothing and takes no data.
+constexpr const char* kPowerOff[] = {"set power off", "set flow off"};
+constexpr const char* kPowerOn[] = {"set flow on", "set power on"};
+
+inline bool Synchronous() { return ports::GetOSKind() != ports::kNt5OrLater; }
+// GetStatus for a printer switched off: the power watch's 2002. In the synchronous modes the
+// silence probe may find it first and take a silent printer for cover open and paper end.
+inline bool IsPowerOffStatus(int status) {
+  return status == 2002 || (Synchronous() && status == 201);
+}
+// A synchronous read drops what comes after the reply it read: late replies are lost.
+inline bool KeepsLateReplies() { return !Synchronous(); }
+
+inline std::string Connection() {
+  const char* p = std::getenv("ESCPOS_SIM_PORT");
+  return p ? p : "";
+}
+
+// The line opens the name as configured: LPT1 to LPT9 are device names by themselves, the
+// runner's higher numbers only in the device namespace.
+inline PortAddress Address(int = kFastSpeed) {
+  PortAddress a;
+  a.name = "\\\\.\\" + Connection();
+  return a;
+}
+
+}  // namespace rig

@@ -1,0 +1,195 @@
+// The parallel port: the exclusive open, reads of what has arrived, writes that are whole or
+// failed, in overlapped or synchronous mode as the running Windows wants.
+#include "transport/parallel/parallel_line.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "transport/port/os_kind.h"
+#include "transport/port/overlapped_write.h"
+
+namespace {
+// A pending write attempt may take this long, and as many ms more as a long write has bytes.
+constexpr DWORD kAttemptMs = 500;
+constexpr long kLongWrite = 512;
+// No further attempt starts this long after the Write began.
+constexpr DWORD kRetryWithinMs = 500;
+// The write time-out of a synchronous handle until a claim sets its own.
+constexpr DWORD kOpenWriteTimeoutMs = 3000;
+}  // namespace
+
+bool ParallelLine::KeyOf(const PortAddress& address, std::string* key) {
+  key->clear();
+  for (char ch : address.name) key->push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
+  return !key->empty();
+}
+
+bool ParallelLine::Open(const PortAddress& address) {
+  const int kind = ports::GetOSKind();
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (kind == ports::kNt5OrLater ? FILE_FLAG_OVERLAPPED : 0);
+  HANDLE h = CreateFileA(address.name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                         OPEN_EXISTING, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  HANDLE readDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (readDone == nullptr) {
+    CloseHandle(h);
+    return false;
+  }
+  // Nothing of ours is in flight yet: whatever is queued is left over from before.
+  PurgeComm(h, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+  SetupComm(h, 1024, 0);
+  handle_ = h;
+  readDone_ = readDone;
+  osKind_ = kind;
+  silence_ = parallel::SilenceTest(kind);
+  power_ = parallel::PowerWatch();
+  flags_ = parallel::Flags();
+  flags_.answered = 1;
+  // A synchronous read must end by itself even before the claim sets the line's time-outs.
+  SetTimeouts(kOpenWriteTimeoutMs);
+  return true;
+}
+
+void ParallelLine::Close() {
+  if (handle_) CloseHandle(handle_);
+  if (readDone_) CloseHandle(readDone_);
+  handle_ = nullptr;
+  readDone_ = nullptr;
+}
+
+void ParallelLine::SetTimeouts(DWORD writeConstantMs) {
+  if (handle_ == nullptr) return;
+  COMMTIMEOUTS to;
+  std::memset(&to, 0, sizeof to);
+  GetCommTimeouts(handle_, &to);
+  to.ReadIntervalTimeout = 50;
+  to.ReadTotalTimeoutMultiplier = 0;
+  to.ReadTotalTimeoutConstant = 100;
+  to.WriteTotalTimeoutMultiplier = 0;
+  to.WriteTotalTimeoutConstant = writeConstantMs;
+  SetCommTimeouts(handle_, &to);
+}
+
+void ParallelLine::PortEvent(ports::PortEvent e, long value, const char*) {
+  if (e != ports::PortEvent::ClaimStart) return;
+  SetTimeouts(static_cast<DWORD>(value));
+  // A printer that has just been claimed counts as having answered.
+  silence_ = parallel::SilenceTest(osKind_);
+  power_ = parallel::PowerWatch();
+  flags_ = parallel::Flags();
+  flags_.answered = 1;
+  askStatusBack_ = 0;
+  onlineSeen_ = 0;
+  heard_ = 0;
+  offSeen_ = 0;
+}
+
+int ParallelLine::ReadWaiting(uint8_t* buffer, unsigned long maximum) {
+  if (handle_ == nullptr || buffer == nullptr || maximum == 0) return 0;
+  DWORD errors = 0;
+  COMSTAT st;
+  std::memset(&st, 0, sizeof st);
+  // Nothing queued: nothing to wait for.
+  if (!ClearCommError(handle_, &errors, &st) || st.cbInQue == 0) return 0;
+  DWORD got = 0;
+  if (osKind_ != ports::kNt5OrLater) {
+    // The read takes the whole reply: it ends 50 ms after the last byte. Whatever comes later
+    // is a late reply and is dropped, so that it is never read as the answer to the next
+    // request. Output is left alone: it may be another thread's, queued and not yet gone.
+    if (!ReadFile(handle_, buffer, maximum, &got, nullptr)) got = 0;
+    PurgeComm(handle_, PURGE_RXABORT | PURGE_RXCLEAR);
+    return static_cast<int>(got);
+  }
+  const DWORD want = st.cbInQue < maximum ? st.cbInQue : maximum;
+  OVERLAPPED ov;
+  std::memset(&ov, 0, sizeof ov);
+  ov.hEvent = readDone_;
+  ResetEvent(readDone_);
+  if (ReadFile(handle_, buffer, want, &got, &ov)) return static_cast<int>(got);
+  if (GetLastError() != ERROR_IO_PENDING) {
+    ClearCommError(handle_, &errors, &st);
+    return 0;
+  }
+  // A read ended by the line's time-outs may report failure with a short count; the count holds.
+  got = 0;
+  GetOverlappedResult(handle_, &ov, &got, TRUE);
+  return static_cast<int>(got);
+}
+
+unsigned long ParallelLine::OutputQueued() {
+  DWORD errors = 0;
+  COMSTAT st;
+  std::memset(&st, 0, sizeof st);
+  if (handle_ == nullptr || !ClearCommError(handle_, &errors, &st)) return 0;
+  return st.cbOutQue;
+}
+
+unsigned long ParallelLine::ReplyDeadlineMs(unsigned long bytesOut, unsigned long bytesIn,
+                                            unsigned long queuedAhead) const {
+  // A parallel port moves a reply at once; output queued in front of the request goes at
+  // about 10 bytes a ms.
+  return 200 + (bytesOut + bytesIn + queuedAhead) / 10;
+}
+
+bool ParallelLine::Write(const uint8_t* data, long length) {
+  if (handle_ == nullptr || data == nullptr || length <= 0) return false;
+  const bool ok = osKind_ == ports::kNt5OrLater ? WriteOverlapped(data, length)
+                                                : WriteSynchronous(data, length);
+  if (power_.AfterWrite(ok, flags_)) InterlockedExchange(&offSeen_, 1);
+  return ok;
+}
+
+// Attempts of up to kAttemptMs (plus a ms a byte for long writes) each, a new one only within
+// kRetryWithinMs of the start. Only a Write that got every byte out succeeds.
+bool ParallelLine::WriteOverlapped(const uint8_t* data, long length) {
+  HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (ev == nullptr) return false;
+  const DWORD limit = kAttemptMs + (length >= kLongWrite ? static_cast<DWORD>(length) : 0);
+  const DWORD start = GetTickCount();
+  long written = 0;
+  for (;;) {
+    DWORD done = 0;
+    const bool ok = ports::WriteChunkOverlapped(
+        handle_, ev, data + written, static_cast<DWORD>(length - written), &done,
+        [limit](HANDLE e) { return WaitForSingleObject(e, limit) == WAIT_OBJECT_0; });
+    written += static_cast<long>(done);
+    if (written >= length) break;
+    // A cancelled attempt ends the Write: what it wrote cannot be told from what it did not.
+    if (!ok && done != 0) break;
+    if (GetTickCount() - start >= kRetryWithinMs) break;
+    if (!ok) Sleep(10);
+  }
+  CloseHandle(ev);
+  return written == length;
+}
+
+bool ParallelLine::WriteSynchronous(const uint8_t* data, long length) {
+  DWORD done = 0;
+  if (!WriteFile(handle_, data, static_cast<DWORD>(length), &done, nullptr)) return false;
+  return done == static_cast<DWORD>(length);
+}
+
+void ParallelLine::RefineStatusRead(const uint8_t* bytes, int count,
+                                    const escpos::PrinterFlags& before, escpos::PrinterFlags& after,
+                                    escpos::StatusReadResult& result) {
+  parallel::Flags f;
+  f.drawerState = after.drawerState;
+  const parallel::ReadVerdict v = parallel::DecodeRead(bytes, static_cast<size_t>(count), f);
+  switch (v.vote) {
+    case parallel::DrawerVote::Open:
+    case parallel::DrawerVote::Closed:
+      after.drawerState = f.drawerState;
+      result.pendingDrawerState = -1;
+      break;
+    case parallel::DrawerVote::Tie:
+      // The blocks disagree: the state stays, and a fresh block is asked for.
+      after.drawerState = before.drawerState;
+      result.pendingDrawerState = -1;
+      InterlockedExchange(&askStatusBack_, 1);
+      break;
+    case parallel::DrawerVote::None:
+      break;
+  }
+  if (v.vote != parallel::DrawerVote::None) InterlockedExchange(&onlineSeen_, 1);
+  if (f.answered) InterlockedExchange(&heard_, 1);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The parallel line under the shared port machinery: the port named by `Port` ("LPT1"), opened
+// without sharing, overlapped from Windows NT 5 on and synchronous on the 9x family and on NT
+// before 5. Its status thread supervision watches for a silent printer (a DLE EOT 2 probe) and
+// for one that stops taking data (NUL writes that fail twice in a row: power off, 2002).
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "transport/parallel/parallel_status.h"
+#include "transport/port/line_events.h"
+#include "transport/port/port_address.h"
+#include "transport/protocol/status_read.h"
+
+class ParallelLine : public ports::LineDefaults {
+ public:
+  // The side marks and the open count are common to every process that loads the library; the
+  // handle belongs to the process that opened it.
+  static constexpr bool kSharedAcrossProcesses = true;
+  static constexpr int kNoAnswerCode = 106;
+  // GetStatus: a printer that stopped taking data, and one offline or not yet reporting.
+  static constexpr int kPowerOffStatus = 2002;
+  static constexpr int kOfflineStatus = 106;
+  static constexpr unsigned long kIdentityFirstWaitMs = 10;
+  static constexpr int kIdentityReads = 21;
+
+  ParallelLine() = default;
+  ParallelLine(const ParallelLine&) = delete;
+  ParallelLine& operator=(const ParallelLine&) = delete;
+  ~ParallelLine() { Close(); }
+
+  // "lpt1" -> "LPT1": the name in capitals; the device is opened by the name as configured.
+  static bool KeyOf(const PortAddress& address, std::string* key);
+  bool Open(const PortAddress& address);
+  void Close();
+  int ReadWaiting(uint8_t* buffer, unsigned long maximum);
+  bool Write(const uint8_t* data, long length);
+  unsigned long OutputQueued();
+  unsigned long ReplyDeadlineMs(unsigned long bytesOut, unsigned long bytesIn,
+                                unsigned long queuedAhead) const;
+  bool ReadyForData(const std::string&, bool*) { return handle_ != nullptr; }
+  void NoteClaimSignals() {}
+  bool SignalLostSinceClaim() { return false; }
+  void PortEvent(ports::PortEvent e, long value, const char* text);
+  int OsKind() const { return osKind_; }
+
+  // The drawer by majority over the read's blocks, and signs of life for the power watch.
+  void RefineStatusRead(const uint8_t* bytes, int count, const escpos::PrinterFlags& before,
+                        escpos::PrinterFlags& after, escpos::StatusReadResult& result);
+
+  template <class Status>
+  void Supervise(Status& status) {
+    if (InterlockedExchange(&askStatusBack_, 0)) status.StatusBackNow();
+    if (InterlockedExchange(&onlineSeen_, 0)) status.PowerOn();
+    if (InterlockedExchange(&heard_, 0)) flags_.answered = 1;
+    if (InterlockedExchange(&offSeen_, 0)) PrinterOff(status);
+
+    // The silence test: a printer that may have gone quiet is asked for its offline status.
+    bool probe = false;
+    if (silence_.UsesNulWrite()) {
+      const int taken = status.WriteNul();
+      probe = taken >= 0 && silence_.AfterNulWrite(taken == 1);
+    } else {
+      probe = silence_.AfterRead(status.PassReadMs());
+    }
+    if (probe && !status.Stopping()) {
+      const int heard = status.AskOfflineStatus();
+      if (heard > 0) {
+        // A printer that answers is online: automatic status back is switched on again at
+        // once, and its next block says how it is.
+        status.ProbeAnswered();
+        status.StatusBackNow();
+      } else if (heard == 0) {
+        status.ProbeUnanswered();
+      }
+    }
+    if (status.Stopping()) return;
+
+    // The power watch: a quiet printer is sent a NUL byte; Write counts what it does not take.
+    parallel::Flags f = flags_;
+    f.coverOpen = status.CoverOrPaperFault() ? 1 : 0;
+    f.paperEnd = 0;
+    if (parallel::PowerWatch::WantsNulProbe(status.PassBytes(), status.OutputGoing(), f))
+      status.WriteNul();
+    if (InterlockedExchange(&offSeen_, 0)) PrinterOff(status);
+  }
+
+ private:
+  template <class Status>
+  void PrinterOff(Status& status) {
+    status.PowerOff();
+    // Automatic status back is asked for at every pass until the printer is back and its
+    // first block reports it on.
+    status.StatusBackAgain();
+  }
+  void SetTimeouts(DWORD writeConstantMs);
+  bool WriteOverlapped(const uint8_t* data, long length);
+  bool WriteSynchronous(const uint8_t* data, long length);
+
+  HANDLE handle_ = nullptr;
+  HANDLE readDone_ = nullptr;   // reads run under the connection's ioLock, one at a time
+  int osKind_ = 0;
+  parallel::SilenceTest silence_{0};
+  parallel::PowerWatch power_;
+  // `answered` and `powerOff`; changed by Write (under the connection's write lock) and by
+  // the status thread.
+  parallel::Flags flags_;
+  // Set by RefineStatusRead, taken by the status thread's next supervision step.
+  volatile LONG askStatusBack_ = 0;
+  volatile LONG onlineSeen_ = 0;
+  volatile LONG heard_ = 0;
+  volatile LONG offSeen_ = 0;   // the power watch found the printer off
+};
