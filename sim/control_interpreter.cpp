@@ -56,7 +56,7 @@ const char* kHelp[] = {
     "set pin 2|5", "set sense low|high", "set kickdelay MS", "set power on|off", "set power off after N",
     "set online on|off", "set identity ok|wrong|none", "set model thermal|impact", "set realtime parse|scan",
     "set delay MS", "set split MS", "set prefix HEX|none", "set stall on|off", "set cts 0|1",
-    "set dsr 0|1", "set baud N", "set accept on|off", "drop", "discard", "inject HEX", "get printed",
+    "set dsr 0|1", "set baud N", "set accept on|off", "set plug on|off", "drop", "discard", "inject HEX", "get printed",
     "get line", "get commands", "get bytes [N]", "get count", "get sent", "get drawer",
     "get state", "get pid", "get images", "kicks", "clear", "wait bytes N MS", "wait lines N MS",
     "wait kicks N MS", "wait pid N MS", "wait sent N MS", "wait drawer open|closed MS",
@@ -190,6 +190,9 @@ ControlReply ControlInterpreter::Set(const std::vector<std::string>& w, uint64_t
     if (!ParseNumber(v, 4000000, &n)) return Err("baud N");
     core_.SetBaud(static_cast<unsigned>(n));
     if (link_) link_->SetBaud(static_cast<unsigned>(n));
+  } else if (what == "plug") {
+    if (!ParseOnOff(v, &on)) return Err("plug on|off");
+    if (!link_ || !link_->SetPlugged(on)) return Err("not serving on a pseudo-terminal");
   } else if (what == "accept") {
     if (!ParseOnOff(v, &on)) return Err("accept on|off");
     if (!link_ || !link_->SetAccept(on)) return Err("not serving on TCP");

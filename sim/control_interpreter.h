@@ -21,6 +21,9 @@ class LinkControls {
   virtual bool SetAccept(bool accept) = 0;  // TCP: listen (true) or refuse connections
   virtual bool DropClient() = 0;            // TCP: close the connected client
   virtual bool DiscardUnread() = 0;         // pty: drop what the host has not read yet
+  // pty: take the pseudo-terminal away (a cable pulled out) or make a new one behind the same
+  // link. False where the link has no such thing.
+  virtual bool SetPlugged(bool) { return false; }
 };
 
 struct ControlReply {

@@ -53,6 +53,7 @@ class SimServer : public LinkControls {
   bool SetAccept(bool accept) override;
   bool DropClient() override;
   bool DiscardUnread() override;
+  bool SetPlugged(bool plugged) override;
 
  private:
   struct ControlClient {
@@ -73,6 +74,9 @@ class SimServer : public LinkControls {
   void ServeControlClient(ControlClient& c, uint64_t now);
   void CloseLinkClient();
   int LinkFd() const;
+  // The pseudo-terminal and the link to its slave: made at the start and at a replug.
+  bool OpenPty(std::string* error);
+  void ClosePty();
   bool OpenListener(const NetAddress& where, int* fd, NetAddress* bound, std::string* error);
 
   ServerOptions options_;
