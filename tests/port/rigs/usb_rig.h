@@ -22,8 +22,9 @@ constexpr SpeedCase kSpeeds[] = {{0, "9600"}, {0, "115200"}};
 // What a claim answers when the printer stays silent.
 constexpr int kSilentClaim = 106;
 
-// A write this large to a printer that stopped reading fills the pipe and the terminal.
-constexpr size_t kStallBytes = 512 * 1024;
+// A write this large to a printer that stopped reading outgrows what the device takes in; it
+// fails after the line's limit of 500 ms plus 10 ms for each of its bytes.
+constexpr size_t kStallBytes = 1500;
 // A failed write gives the device up; the status thread opens it again within its period.
 constexpr unsigned long kReconnectMs = 5000;
 // A USB printer switched off is gone from the bus, and listed again when it is back.

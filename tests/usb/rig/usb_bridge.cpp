@@ -1,7 +1,7 @@
 // The test rig's USB device (never shipped): makes the simulated printer on a COM port of the
 // Wine prefix look like a USB printing-support interface.
 //
-//   usb_bridge.exe COMn PTY-LINK
+//   usb_bridge.exe COMn PTY-LINK   (ESCPOS_SIM_CONTROL: the simulator's control channel)
 //
 // For every device path of USB_RIG_LINKS ('|' between them) it creates the object link
 // \??\<path tail> -> \Device\NamedPipe, so that the bare path opens the pipe device and the path
@@ -12,6 +12,8 @@
 // Prints "ready" once it first serves. Runs until it is killed.
 #include <windows.h>
 #include <winternl.h>
+
+#include "sim/sim_control.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -25,6 +27,12 @@ namespace {
 using CreateLinkFn = NTSTATUS(NTAPI*)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, UNICODE_STRING*);
 
 constexpr DWORD kChunk = 4096;
+// The host's bytes go on in small pieces, and none while the simulated printer has stopped
+// reading: its writes then stop after a few hundred bytes, as with a USB printer whose buffer
+// is full, not only once the terminal's large buffers have filled.
+constexpr DWORD kHostPiece = 256;
+// How often the bridge asks the simulator whether it stopped reading.
+constexpr DWORD kStallCheckMs = 20;
 
 // USB_BRIDGE_TRACE set: what the bridge does, on stderr.
 void Trace(const char* format, ...) {
@@ -165,7 +173,7 @@ class Bridge {
       if (link != nullptr) links_.push_back(link);
     }
     pipe_ = CreateNamedPipeA(kPipeName, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                             PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, kChunk, kChunk, 0,
+                             PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, kChunk, kHostPiece, 0,
                              nullptr);
     if (pipe_ == INVALID_HANDLE_VALUE) {
       std::fprintf(stderr, "usb_bridge: cannot create the pipe: %lu\n", GetLastError());
@@ -198,7 +206,7 @@ class Bridge {
     op.Reset();
     DWORD n = 0;
     const BOOL ok = write ? WriteFile(h, op.buffer, op.count, &n, &op.ov)
-                          : ReadFile(h, op.buffer, kChunk, &n, &op.ov);
+                          : ReadFile(h, op.buffer, op.count ? op.count : kChunk, &n, &op.ov);
     if (ok || GetLastError() == ERROR_IO_PENDING || GetLastError() == ERROR_TIMEOUT) {
       // Completed at once or later: the event tells either way.
       if (ok || GetLastError() == ERROR_TIMEOUT) SetEvent(op.event);
@@ -216,6 +224,17 @@ class Bridge {
     const DWORD e = GetLastError();
     if (e == ERROR_TIMEOUT || e == ERROR_IO_INCOMPLETE) return 0;
     return -1;
+  }
+
+  // Whether the simulator has stopped reading, as it said at most kStallCheckMs ago.
+  bool PrinterStalled() {
+    const DWORD now = GetTickCount();
+    if (!control_.Connected() || now - stallCheckedAt_ < kStallCheckMs) return stalled_;
+    stallCheckedAt_ = now;
+    const bool was = stalled_;
+    stalled_ = control_.Value("get state", 2000).find("stall=on") != std::string::npos;
+    if (stalled_ != was) Trace("usb_bridge: the printer %s reading\n", stalled_ ? "stopped" : "is");
+    return stalled_;
   }
 
   void DropClient() {
@@ -245,8 +264,10 @@ class Bridge {
       // The printer's bytes: read while nothing waits to go to the client.
       if (!fromCom_.pending && toPipe_.count == 0 && !toPipe_.pending)
         if (!Start(comPort_, fromCom_, false)) return;
-      if (connected_ && !fromPipe_.pending && !toCom_.pending)
+      if (connected_ && !fromPipe_.pending && !toCom_.pending && !PrinterStalled()) {
+        fromPipe_.count = kHostPiece;
         if (!Start(pipe_, fromPipe_, false)) DropClient();
+      }
 
       HANDLE waits[5];
       Op* ops[5];
@@ -256,7 +277,7 @@ class Bridge {
           waits[n] = op->event;
           ops[n++] = op;
         }
-      const DWORD w = WaitForMultipleObjects(static_cast<DWORD>(n), waits, FALSE, 50);
+      const DWORD w = WaitForMultipleObjects(static_cast<DWORD>(n), waits, FALSE, stalled_ ? kStallCheckMs : 50);
       if (w == WAIT_TIMEOUT || w >= WAIT_OBJECT_0 + static_cast<DWORD>(n)) continue;
       Op* done = ops[w - WAIT_OBJECT_0];
       if (done == &connect_) {
@@ -316,6 +337,11 @@ class Bridge {
   std::vector<HANDLE> links_;
   bool connected_ = false;
   bool announced_ = false;
+ public:
+  escpos::sim::SimControl control_;
+ private:
+  bool stalled_ = false;
+  DWORD stallCheckedAt_ = 0;
   Op fromCom_, toPipe_, fromPipe_, toCom_, connect_;
 };
 
@@ -327,5 +353,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   Bridge bridge(argv[1], argv[2], Split(std::getenv("USB_RIG_LINKS")));
+  // ESCPOS_SIM_CONTROL names the simulator's control channel.
+  if (!bridge.control_.Connect()) std::fprintf(stderr, "usb_bridge: no control channel\n");
   return bridge.Run();
 }
