@@ -110,9 +110,8 @@ function(add_sim_e2e name)
   endforeach()
 endfunction()
 
-# The transports whose rigs the printer and drawer suites run against. Only the serial library
-# reaches a printer today; the others' claims end with 112 until their transports exist.
-set(E2E_TRANSPORTS "com" CACHE STRING "transports (tests/support/rigs/*.rig) of the end-to-end suites")
+# The transports whose rigs the printer and drawer suites run against.
+set(E2E_TRANSPORTS "com;usb" CACHE STRING "transports (tests/support/rigs/*.rig) of the end-to-end suites")
 
 # rig_library(transport out): the library file a transport's rig tests ("Serivo.dll").
 function(rig_library transport out)
@@ -137,6 +136,13 @@ function(add_rig_e2e name)
     rig_library(${transport} library)
     string(REGEX REPLACE "\\.dll$" "" target "${library}")
     add_dependencies(${T_EXE} ${target})
+    # The rig's own programs (`targets=` in its file: the USB rig's bridge and SETUPAPI.DLL).
+    file(STRINGS ${PROJECT_ROOT}/tests/support/rigs/${transport}.rig needs REGEX "^targets=")
+    if(needs)
+      string(REGEX REPLACE "^targets=\"?([^\"]*)\"?$" "\\1" needs "${needs}")
+      separate_arguments(needs)
+      add_dependencies(${T_EXE} ${needs})
+    endif()
     add_sim_e2e(${name}.${transport} EXE ${T_EXE} SHARDS ${T_SHARDS} TRANSPORT ${transport}
                 TABLE ${target} PROPERTIES ${T_PROPERTIES})
   endforeach()
