@@ -57,7 +57,7 @@ const char* kHelp[] = {
     "set online on|off", "set identity ok|wrong|none", "set model thermal|impact", "set realtime parse|scan",
     "set delay MS", "set split MS", "set prefix HEX|none", "set stall on|off", "set cts 0|1",
     "set dsr 0|1", "set baud N", "set accept on|off", "set plug on|off", "drop", "discard", "inject HEX", "get printed",
-    "get line", "get commands", "get bytes [N]", "get count", "get sent", "get drawer",
+    "get line", "get commands", "get bytes [N]", "get count", "get taken", "get sent", "get drawer",
     "get state", "get pid", "get images", "kicks", "clear", "wait bytes N MS", "wait lines N MS",
     "wait kicks N MS", "wait pid N MS", "wait sent N MS", "wait drawer open|closed MS",
     "wait power on|off MS", "help"};
@@ -220,6 +220,8 @@ ControlReply ControlInterpreter::Get(const std::vector<std::string>& w) {
     r.data.push_back(Hex(all.data() + (all.size() - n), n));
   } else if (what == "count") {
     r.data.push_back(std::to_string(core_.ReceivedCount()));
+  } else if (what == "taken") {
+    r.data.push_back(std::to_string(link_ ? link_->BytesTaken() : 0));
   } else if (what == "sent") {
     r.data.push_back(Hex(core_.Sent()));
   } else if (what == "drawer") {

@@ -24,6 +24,9 @@ class LinkControls {
   // pty: take the pseudo-terminal away (a cable pulled out) or make a new one behind the same
   // link. False where the link has no such thing.
   virtual bool SetPlugged(bool) { return false; }
+  // Bytes read from the link since the start, never cleared: how far the printer has taken
+  // what a host (or a bridge in front of it) wrote.
+  virtual uint64_t BytesTaken() const { return 0; }
 };
 
 struct ControlReply {

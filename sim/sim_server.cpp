@@ -274,6 +274,7 @@ void SimServer::ReadLink(uint64_t now) {
   uint8_t buf[kReadChunk];
   const ssize_t n = read(fd, buf, want);
   if (n > 0) {
+    taken_ += static_cast<uint64_t>(n);
     if (baud_ > 0) readTokens_ -= static_cast<double>(n);
     if (capture_ >= 0) WriteAll(capture_, buf, static_cast<size_t>(n));
     const bool wasOn = core_->PowerOn();

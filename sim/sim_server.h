@@ -54,6 +54,7 @@ class SimServer : public LinkControls {
   bool DropClient() override;
   bool DiscardUnread() override;
   bool SetPlugged(bool plugged) override;
+  uint64_t BytesTaken() const override { return taken_; }
 
  private:
   struct ControlClient {
@@ -99,6 +100,7 @@ class SimServer : public LinkControls {
   double readTokens_ = 0;
   uint64_t lastRefill_ = 0;
   std::string linkOut_;
+  uint64_t taken_ = 0;
   uint64_t startNs_ = 0;
 };
 

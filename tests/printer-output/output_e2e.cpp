@@ -818,11 +818,13 @@ TEST_F(OutputE2E, StressManyJobsThroughCoverAndPaperFaults) {
     const char* const steps[][2] = {{"set cover open", "set cover closed"},
                                     {"set paper end", "set paper ok"}};
     // A handful of faults while the queue is being written; the port learns of each change
-    // within its status period, so more would only make the run longer.
+    // within its status period, so more would only make the run longer. Each lasts longer
+    // than one status pass: a line that gives the writer no sign of a fault by itself (USB
+    // takes the bytes of a printer with its cover open) reports it only through the status.
     for (unsigned i = 0; i < 8 && !done; ++i) {
       Sleep(500);
       faults.Do(steps[i % 2][0]);
-      Sleep(50 + 50 * (i % 3));
+      Sleep(550 + 50 * (i % 3));
       faults.Do(steps[i % 2][1]);
     }
   });

@@ -234,6 +234,9 @@ TEST_F(PtyPrinter, UnpluggedPtyFailsTheHostAndAReplugServesAgainBehindTheSameLin
   tcsetattr(port_, TCSANOW, &t);
   ASSERT_TRUE(WriteAllFor(port_, {0x10, 0x04, 0x01}));
   EXPECT_EQ(ReadFor(port_, 1), Bytes{0x16});
+  // What the printer took from its link counts on through "clear".
+  ASSERT_TRUE(control_.Do("clear"));
+  EXPECT_EQ(control_.Value("get taken"), "3");
 }
 
 TEST_F(PtyPrinter, DrawerKickOpensTheDrawer) {

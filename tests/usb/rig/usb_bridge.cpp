@@ -18,6 +18,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,12 +28,14 @@ namespace {
 using CreateLinkFn = NTSTATUS(NTAPI*)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, UNICODE_STRING*);
 
 constexpr DWORD kChunk = 4096;
-// The host's bytes go on in small pieces, and none while the simulated printer has stopped
-// reading: its writes then stop after a few hundred bytes, as with a USB printer whose buffer
-// is full, not only once the terminal's large buffers have filled.
+// The host's bytes go on in small pieces, and only while the simulated printer has taken all
+// but kWindow of what went before: like a USB printer with a small buffer, it holds the host's
+// writes up as soon as it reads slowly or stops reading, not once the terminal's large buffers
+// have filled.
 constexpr DWORD kHostPiece = 256;
-// How often the bridge asks the simulator whether it stopped reading.
-constexpr DWORD kStallCheckMs = 20;
+constexpr uint64_t kWindow = 512;
+// How often the bridge asks the simulator how far it has read while the window is full.
+constexpr DWORD kTakenCheckMs = 2;
 
 // USB_BRIDGE_TRACE set: what the bridge does, on stderr.
 void Trace(const char* format, ...) {
@@ -180,6 +183,13 @@ class Bridge {
       Unplug();
       return false;
     }
+    // What went into the terminal before an unplugging is lost: the new one starts even.
+    sent_ = 0;
+    taken_ = 0;
+    if (control_.Connected()) {
+      const std::string text = control_.Value("get taken", 2000);
+      sent_ = taken_ = std::strtoull(text.c_str(), nullptr, 10);
+    }
     return true;
   }
 
@@ -226,15 +236,13 @@ class Bridge {
     return -1;
   }
 
-  // Whether the simulator has stopped reading, as it said at most kStallCheckMs ago.
-  bool PrinterStalled() {
-    const DWORD now = GetTickCount();
-    if (!control_.Connected() || now - stallCheckedAt_ < kStallCheckMs) return stalled_;
-    stallCheckedAt_ = now;
-    const bool was = stalled_;
-    stalled_ = control_.Value("get state", 2000).find("stall=on") != std::string::npos;
-    if (stalled_ != was) Trace("usb_bridge: the printer %s reading\n", stalled_ ? "stopped" : "is");
-    return stalled_;
+  // How many bytes the simulator has read from its terminal, asked again only when the
+  // window is full.
+  uint64_t Taken() {
+    if (sent_ - taken_ < kWindow || !control_.Connected()) return taken_;
+    const std::string text = control_.Value("get taken", 2000);
+    if (!text.empty()) taken_ = std::strtoull(text.c_str(), nullptr, 10);
+    return taken_;
   }
 
   void DropClient() {
@@ -264,7 +272,8 @@ class Bridge {
       // The printer's bytes: read while nothing waits to go to the client.
       if (!fromCom_.pending && toPipe_.count == 0 && !toPipe_.pending)
         if (!Start(comPort_, fromCom_, false)) return;
-      if (connected_ && !fromPipe_.pending && !toCom_.pending && !PrinterStalled()) {
+      const bool windowFull = sent_ - Taken() >= kWindow;
+      if (connected_ && !fromPipe_.pending && !toCom_.pending && !windowFull) {
         fromPipe_.count = kHostPiece;
         if (!Start(pipe_, fromPipe_, false)) DropClient();
       }
@@ -277,7 +286,7 @@ class Bridge {
           waits[n] = op->event;
           ops[n++] = op;
         }
-      const DWORD w = WaitForMultipleObjects(static_cast<DWORD>(n), waits, FALSE, stalled_ ? kStallCheckMs : 50);
+      const DWORD w = WaitForMultipleObjects(static_cast<DWORD>(n), waits, FALSE, windowFull ? kTakenCheckMs : 50);
       if (w == WAIT_TIMEOUT || w >= WAIT_OBJECT_0 + static_cast<DWORD>(n)) continue;
       Op* done = ops[w - WAIT_OBJECT_0];
       if (done == &connect_) {
@@ -319,6 +328,7 @@ class Bridge {
       } else if (done == &toCom_) {
         const long put = Finish(comPort_, toCom_);
         if (put < 0) return;
+        sent_ += static_cast<uint64_t>(put);
         if (static_cast<DWORD>(put) < toCom_.count) {
           std::memmove(toCom_.buffer, toCom_.buffer + put, toCom_.count - put);
           toCom_.count -= static_cast<DWORD>(put);
@@ -340,8 +350,8 @@ class Bridge {
  public:
   escpos::sim::SimControl control_;
  private:
-  bool stalled_ = false;
-  DWORD stallCheckedAt_ = 0;
+  uint64_t sent_ = 0;    // bytes written to the terminal
+  uint64_t taken_ = 0;   // of those (and all before), read by the simulator
   Op fromCom_, toPipe_, fromPipe_, toCom_, connect_;
 };
 
