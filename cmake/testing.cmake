@@ -111,9 +111,9 @@ function(add_sim_e2e name)
 endfunction()
 
 # The transports whose rigs the printer and drawer suites run against. "lpt" runs them against
-# the parallel library too (-DE2E_TRANSPORTS="com;lpt"); its build differences are not all in
+# the parallel library too (-DE2E_TRANSPORTS="com;usb;lpt"); its build differences are not all in
 # yet, and its idle status passes send NUL bytes that the byte-exact checks see.
-set(E2E_TRANSPORTS "com" CACHE STRING "transports (tests/support/rigs/*.rig) of the end-to-end suites")
+set(E2E_TRANSPORTS "com;usb" CACHE STRING "transports (tests/support/rigs/*.rig) of the end-to-end suites")
 
 # rig_library(transport out): the library file a transport's rig tests ("Serivo.dll").
 function(rig_library transport out)
@@ -138,6 +138,13 @@ function(add_rig_e2e name)
     rig_library(${transport} library)
     string(REGEX REPLACE "\\.dll$" "" target "${library}")
     add_dependencies(${T_EXE} ${target})
+    # The rig's own programs (`targets=` in its file: the USB rig's bridge and SETUPAPI.DLL).
+    file(STRINGS ${PROJECT_ROOT}/tests/support/rigs/${transport}.rig needs REGEX "^targets=")
+    if(needs)
+      string(REGEX REPLACE "^targets=\"?([^\"]*)\"?$" "\\1" needs "${needs}")
+      separate_arguments(needs)
+      add_dependencies(${T_EXE} ${needs})
+    endif()
     add_sim_e2e(${name}.${transport} EXE ${T_EXE} SHARDS ${T_SHARDS} TRANSPORT ${transport}
                 TABLE ${target} PROPERTIES ${T_PROPERTIES})
   endforeach()

@@ -26,6 +26,7 @@
 #include "service/event_interface.h"
 #include "service/event_queue.h"
 #include "service/output_job_list.h"
+#include "service/power_state_guard.h"
 #include "service/printer_properties.h"
 #include "service/printer_settings.h"
 #include "service/status_change_queue.h"
@@ -145,6 +146,11 @@ class CPOSPrinter : public platform::AutomationObject {
   }
   bool Claimed() const { return Prop(PIDX_Claimed) != 0; }
   bool Enabled() const { return Prop(PIDX_DeviceEnabled) != 0; }
+  // The output methods' power test (power_state_guard.h): true when the call is refused.
+  bool PowerStateGuard() const {
+    return printer_core::PowerGuardRefuses(build::kOutputNeedsPower, Prop(PIDX_PowerNotify),
+                                           Prop(PIDX_PowerState));
+  }
 
   platform::ModuleLock m_AppLock;  // the library stays loaded while the object lives
 

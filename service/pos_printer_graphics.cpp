@@ -67,6 +67,8 @@ long CPOSPrinter::PrintBarCode(long Station, const char* Data, long Symbology, l
   m_Log.Detail("Height = %ld Width = %ld Alignment = %ld data = %s \r\n", Height, Width,
                Alignment, data);
   if (!Enabled()) return Result(OPOS_E_DISABLED);
+  // The station is checked where the symbol is built; the guard comes after it.
+  if (Station == PTR_S_RECEIPT && PowerStateGuard()) return Result(OPOS_E_NOHARDWARE);
 
   escpos::PrintBarCodeRequest request;
   request.station = Station;
@@ -97,6 +99,7 @@ long CPOSPrinter::PrintMemoryBitmap(long Station, const char* Data, long Type, l
               Prop(PIDX_DeviceEnabled));
   if (!Enabled()) return Result(OPOS_E_DISABLED);
   if (Station != PTR_S_RECEIPT) return Result(OPOS_E_ILLEGAL);
+  if (PowerStateGuard()) return Result(OPOS_E_NOHARDWARE);
 
   // The argument ends at its first NUL; pictures holding 00 bytes come nibble or decimal coded.
   // Type is only logged: the decoder recognises the format from the bytes.

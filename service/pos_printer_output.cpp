@@ -79,6 +79,9 @@ long CPOSPrinter::SubmitOutput(long Station, const std::string& bytes, bool noOu
   m_bQuietSinceEnable = 0;
   if (!Claimed()) return OPOS_E_NOTCLAIMED;
   if (Station != PTR_S_RECEIPT) return OPOS_E_ILLEGAL;
+  // A printer that is gone takes nothing, not even into the queue or a transaction.
+  if (printer_core::SubmitRefusesWithoutPower(build::kOutputNeedsPower, Prop(PIDX_PowerState)))
+    return Result(OPOS_E_NOHARDWARE);
   // Neither written nor buffered for a synchronous transaction: the receipt keeps its order.
   if (overtake == Overtake::Refused && WouldOvertakeQueuedOutput()) return OPOS_E_BUSY;
   if (m_bInTransaction) {

@@ -23,6 +23,7 @@ long CPOSPrinter::CutPaper(long Percentage) {
               static_cast<int>(Percentage), static_cast<int>(Prop(PIDX_DeviceEnabled)));
   m_bQuietSinceEnable = 0;
   if (!Enabled()) return Result(OPOS_E_DISABLED);
+  if (PowerStateGuard()) return Result(OPOS_E_NOHARDWARE);
 
   escpos::CutPaperSettings settings;
   {
@@ -44,6 +45,8 @@ long CPOSPrinter::RotatePrint(long Station, long Rotation) {
               static_cast<int>(Rotation), static_cast<int>(Prop(PIDX_DeviceEnabled)));
   m_bQuietSinceEnable = 0;
   if (!Enabled()) return Result(OPOS_E_DISABLED);
+  // The station is checked where the rotation is built; the guard comes after it.
+  if (Station == PTR_S_RECEIPT && PowerStateGuard()) return Result(OPOS_E_NOHARDWARE);
   // Before the rotation state changes: a refused call leaves the rotated text waiting.
   if (WouldOvertakeQueuedOutput()) return Result(OPOS_E_BUSY);
 

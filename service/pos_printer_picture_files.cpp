@@ -56,6 +56,7 @@ long CPOSPrinter::PrintBitmap(long Station, const char* FileName, long Width, lo
               Width);
   if (!Enabled()) return Result(OPOS_E_DISABLED);
   if (Station != PTR_S_RECEIPT) return Result(OPOS_E_ILLEGAL);
+  if (PowerStateGuard()) return Result(OPOS_E_NOHARDWARE);
 
   const DecodedFile file = DecodePictureFile(FileName);
   if (file.result != OPOS_SUCCESS)
@@ -84,7 +85,9 @@ long CPOSPrinter::SetBitmap(long BitmapNumber, long Station, const char* FileNam
   m_Log.Start("SetBitmap: Start FileName = %s m_DeviceEnabled = %ld \r\n", fileName,
               Prop(PIDX_DeviceEnabled));
   if (!Enabled()) return Result(OPOS_E_DISABLED);
-  if (Station != PTR_S_RECEIPT || !IsThermalPrinter() ||
+  if (Station != PTR_S_RECEIPT) return Result(OPOS_E_ILLEGAL);
+  if (PowerStateGuard()) return Result(OPOS_E_NOHARDWARE);
+  if (!IsThermalPrinter() ||
       !printer_core::IsValidBitmapNumber(CommInfo.Logo, BitmapNumber) ||
       std::strlen(fileName) > kMaxBitmapFileName)
     return Result(OPOS_E_ILLEGAL);

@@ -71,6 +71,7 @@ long CPOSPrinter::PrintText(long Station, const char* Data, Overtake overtake) {
     return Result(OPOS_E_NOTCLAIMED);
   }
   if (!Enabled()) return Result(OPOS_E_DISABLED);
+  if (PowerStateGuard()) return Result(OPOS_E_NOHARDWARE);
 
   std::string decoded;
   if (!DecodePrintData(Data, &decoded)) return Result(OPOS_E_ILLEGAL);
@@ -117,6 +118,7 @@ long CPOSPrinter::ValidateData(long Station, const char* Data) {
   m_bQuietSinceEnable = 0;
   if (!Claimed()) return Result(OPOS_E_NOTCLAIMED);
   if (!Enabled()) return Result(OPOS_E_DISABLED);
+  if (PowerStateGuard()) return Result(OPOS_E_NOHARDWARE);
   std::string decoded;
   if (!DecodePrintData(Data, &decoded)) return Result(OPOS_E_ILLEGAL);
   std::lock_guard<std::mutex> lock(m_TextStateLock);

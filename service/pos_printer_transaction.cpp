@@ -36,6 +36,8 @@ long CPOSPrinter::TransactionPrint(long Station, long Control) {
     SetProp(PIDX_ResultCodeExtended, 0);
     return Result(OPOS_E_ILLEGAL);
   }
+  // Refused here, the transaction stays as it was (an end keeps it open and buffered).
+  if (PowerStateGuard()) return Result(OPOS_E_NOHARDWARE);
   if (Control == kBeginTransaction) {
     if (Prop(PIDXPtr_AsyncMode) == 0 && m_bClearOnError) {
       // ClearOutput after a failed flush: the kept jobs are not sent again.

@@ -56,8 +56,8 @@ const char* kHelp[] = {
     "set pin 2|5", "set sense low|high", "set kickdelay MS", "set power on|off", "set power off after N",
     "set online on|off", "set identity ok|wrong|none", "set model thermal|impact", "set realtime parse|scan",
     "set delay MS", "set split MS", "set prefix HEX|none", "set stall on|off", "set cts 0|1",
-    "set dsr 0|1", "set baud N", "set accept on|off", "set flow on|off", "drop", "discard", "inject HEX", "get printed",
-    "get line", "get commands", "get bytes [N]", "get count", "get sent", "get drawer",
+    "set dsr 0|1", "set baud N", "set accept on|off", "set flow on|off", "set plug on|off", "drop", "discard", "inject HEX", "get printed",
+    "get line", "get commands", "get bytes [N]", "get count", "get taken", "get sent", "get drawer",
     "get state", "get pid", "get images", "kicks", "clear", "wait bytes N MS", "wait lines N MS",
     "wait kicks N MS", "wait pid N MS", "wait sent N MS", "wait drawer open|closed MS",
     "wait power on|off MS", "help"};
@@ -193,6 +193,9 @@ ControlReply ControlInterpreter::Set(const std::vector<std::string>& w, uint64_t
   } else if (what == "flow") {
     if (!ParseOnOff(v, &on)) return Err("flow on|off");
     if (!link_ || !link_->SetFlow(on)) return Err("not serving on a pseudo-terminal");
+  } else if (what == "plug") {
+    if (!ParseOnOff(v, &on)) return Err("plug on|off");
+    if (!link_ || !link_->SetPlugged(on)) return Err("not serving on a pseudo-terminal");
   } else if (what == "accept") {
     if (!ParseOnOff(v, &on)) return Err("accept on|off");
     if (!link_ || !link_->SetAccept(on)) return Err("not serving on TCP");
@@ -220,6 +223,8 @@ ControlReply ControlInterpreter::Get(const std::vector<std::string>& w) {
     r.data.push_back(Hex(all.data() + (all.size() - n), n));
   } else if (what == "count") {
     r.data.push_back(std::to_string(core_.ReceivedCount()));
+  } else if (what == "taken") {
+    r.data.push_back(std::to_string(link_ ? link_->BytesTaken() : 0));
   } else if (what == "sent") {
     r.data.push_back(Hex(core_.Sent()));
   } else if (what == "drawer") {

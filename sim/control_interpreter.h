@@ -24,6 +24,12 @@ class LinkControls {
   // pty: suspend (false) or resume the host's output to the printer, as a printer that does
   // not take data; the host's writes wait until it resumes.
   virtual bool SetFlow(bool on) = 0;
+  // pty: take the pseudo-terminal away (a cable pulled out) or make a new one behind the same
+  // link. False where the link has no such thing.
+  virtual bool SetPlugged(bool) { return false; }
+  // Bytes read from the link since the start, never cleared: how far the printer has taken
+  // what a host (or a bridge in front of it) wrote.
+  virtual uint64_t BytesTaken() const { return 0; }
 };
 
 struct ControlReply {

@@ -13,6 +13,7 @@
 #   ESCPOS_SIM_PORT     the port as a device entry names it: "COMN", "LPTN", or the TCP port
 #   ESCPOS_SIM_COM      N (COM only), ESCPOS_SIM_LPT N (LPT only), ESCPOS_SIM_TCP HOST:PORT (TCP)
 #   ESCPOS_SIM_PTY      the pseudo-terminal slave (COM, LPT)
+#   ESCPOS_SIM_LINK     the simulator's link to its pseudo-terminal, gone while unplugged (COM, LPT)
 #   MODEM_STATE_FILE    the file the simulator keeps the CTS/DSR lines in (COM, LPT)
 #   LD_PRELOAD          the modem-line shim (COM only: so GetCommModemStatus works on the pty)
 # Any other option before "--" goes to escpos-sim (e.g. --model impact, --baud 9600,
@@ -110,6 +111,7 @@ case "$kind" in
     ;;
   *)
     export ESCPOS_SIM_PTY=$(readlink "$port")
+    export ESCPOS_SIM_LINK=$port
     export MODEM_STATE_FILE="$work/modem"
     export ESCPOS_SIM_PORT="${kind^^}$number"
     if [ "$kind" = com ]; then

@@ -120,40 +120,7 @@ bool SimServer::Start(const ServerOptions& options, std::string* error) {
   }
 
   if (!options.tcp) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
-      *error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
-      return false;
-    }
-    char name[128];
-    if (ptsname_r(master_, name, sizeof name) != 0) {
-      *error = "ptsname failed";
-      return false;
-    }
-    slavePath_ = name;
-    // The slave stays open for the whole run, so the master never sees a hang-up when the
-    // host closes and reopens the port.
-    slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave_ < 0 || !MakeRaw(slave_) || !MakeRaw(master_)) {
-      *error = std::string("cannot set the pseudo-terminal raw: ") + std::strerror(errno);
-      return false;
-    }
-    SetNonBlocking(master_);
-    if (!options.ptyLink.empty()) {
-      struct stat st{};
-      if (lstat(options.ptyLink.c_str(), &st) == 0) {
-        if (!S_ISLNK(st.st_mode)) {
-          *error = options.ptyLink + " exists and is not a symbolic link";
-          return false;
-        }
-        unlink(options.ptyLink.c_str());
-      }
-      if (symlink(name, options.ptyLink.c_str()) != 0) {
-        *error = "cannot link " + options.ptyLink + ": " + std::strerror(errno);
-        return false;
-      }
-      linkCreated_ = true;
-    }
+    if (!OpenPty(error)) return false;
   } else if (!OpenListener(options.tcpAddress, &tcpListen_, &tcpBound_, error)) {
     return false;
   }
@@ -164,6 +131,76 @@ bool SimServer::Start(const ServerOptions& options, std::string* error) {
   interpreter_->Execute(std::string("set cts ") + (options.cts ? "1" : "0"), NowMs());
   interpreter_->Execute(std::string("set dsr ") + (options.dsr ? "1" : "0"), NowMs());
   return true;
+}
+
+bool SimServer::OpenPty(std::string* error) {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+    *error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+    return false;
+  }
+  char name[128];
+  if (ptsname_r(master_, name, sizeof name) != 0) {
+    *error = "ptsname failed";
+    return false;
+  }
+  slavePath_ = name;
+  // The slave stays open for the whole run, so the master never sees a hang-up when the
+  // host closes and reopens the port.
+  slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_ < 0 || !MakeRaw(slave_) || !MakeRaw(master_)) {
+    *error = std::string("cannot set the pseudo-terminal raw: ") + std::strerror(errno);
+    return false;
+  }
+  SetNonBlocking(master_);
+  if (!options_.ptyLink.empty()) {
+    struct stat st{};
+    if (lstat(options_.ptyLink.c_str(), &st) == 0) {
+      if (!S_ISLNK(st.st_mode)) {
+        *error = options_.ptyLink + " exists and is not a symbolic link";
+        return false;
+      }
+      unlink(options_.ptyLink.c_str());
+    }
+    if (symlink(name, options_.ptyLink.c_str()) != 0) {
+      *error = "cannot link " + options_.ptyLink + ": " + std::strerror(errno);
+      return false;
+    }
+    linkCreated_ = true;
+  }
+  return true;
+}
+
+void SimServer::ClosePty() {
+  if (linkCreated_) {
+    // Remove the link only while it still points at our slave.
+    char target[256];
+    const ssize_t n = readlink(options_.ptyLink.c_str(), target, sizeof target - 1);
+    if (n > 0) {
+      target[n] = '\0';
+      if (slavePath_ == target) unlink(options_.ptyLink.c_str());
+    }
+    linkCreated_ = false;
+  }
+  for (int* fd : {&master_, &slave_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+  linkOut_.clear();
+}
+
+bool SimServer::SetPlugged(bool plugged) {
+  if (options_.tcp) return false;
+  if (!plugged) {
+    // A host that holds the slave now reads end of file or an error, as from a pulled cable.
+    ClosePty();
+    return true;
+  }
+  if (master_ >= 0) return true;
+  std::string error;
+  if (OpenPty(&error)) return true;
+  ClosePty();
+  return false;
 }
 
 std::vector<std::string> SimServer::Endpoints() const {
@@ -243,6 +280,7 @@ void SimServer::ReadLink(uint64_t now) {
   uint8_t buf[kReadChunk];
   const ssize_t n = read(fd, buf, want);
   if (n > 0) {
+    taken_ += static_cast<uint64_t>(n);
     if (baud_ > 0) readTokens_ -= static_cast<double>(n);
     if (capture_ >= 0) WriteAll(capture_, buf, static_cast<size_t>(n));
     const bool wasOn = core_->PowerOn();
@@ -433,20 +471,11 @@ void SimServer::Run(int stopFd) {
 }
 
 void SimServer::Shutdown() {
-  if (linkCreated_) {
-    // Remove the link only while it still points at our slave.
-    char target[256];
-    const ssize_t n = readlink(options_.ptyLink.c_str(), target, sizeof target - 1);
-    if (n > 0) {
-      target[n] = '\0';
-      if (slavePath_ == target) unlink(options_.ptyLink.c_str());
-    }
-    linkCreated_ = false;
-  }
+  ClosePty();
   if (!options_.modemFile.empty() && interpreter_) SetModemLines(false, false);
   for (auto& c : controls_) close(c.fd);
   controls_.clear();
-  for (int* fd : {&master_, &slave_, &tcpListen_, &tcpClient_, &controlListen_, &capture_, &transcript_}) {
+  for (int* fd : {&tcpListen_, &tcpClient_, &controlListen_, &capture_, &transcript_}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }

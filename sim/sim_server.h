@@ -54,6 +54,8 @@ class SimServer : public LinkControls {
   bool DropClient() override;
   bool DiscardUnread() override;
   bool SetFlow(bool on) override;
+  bool SetPlugged(bool plugged) override;
+  uint64_t BytesTaken() const override { return taken_; }
 
  private:
   struct ControlClient {
@@ -74,6 +76,9 @@ class SimServer : public LinkControls {
   void ServeControlClient(ControlClient& c, uint64_t now);
   void CloseLinkClient();
   int LinkFd() const;
+  // The pseudo-terminal and the link to its slave: made at the start and at a replug.
+  bool OpenPty(std::string* error);
+  void ClosePty();
   bool OpenListener(const NetAddress& where, int* fd, NetAddress* bound, std::string* error);
 
   ServerOptions options_;
@@ -96,6 +101,7 @@ class SimServer : public LinkControls {
   double readTokens_ = 0;
   uint64_t lastRefill_ = 0;
   std::string linkOut_;
+  uint64_t taken_ = 0;
   uint64_t startNs_ = 0;
 };
 

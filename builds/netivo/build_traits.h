@@ -51,4 +51,8 @@ constexpr const char* kDrawerDeviceDescription = "OPOS CashDrawer";
 constexpr const char* kDrawerDeviceName = "Standard.CashDrawer.SON";
 constexpr const char* kDrawerServiceObjectDescription = "OPOS CashDrawer Service Object";
 
+// A printer that leaves while claimed (PowerState 2004, a USB printer unplugged): output methods
+// refuse with 107 while PowerNotify is on, and SubmitOutput refuses with 107 in any case.
+constexpr bool kOutputNeedsPower = false;
+
 }  // namespace build

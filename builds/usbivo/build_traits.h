@@ -51,4 +51,8 @@ constexpr const char* kDrawerDeviceDescription = "KALDO OPOS CashDrawer";
 constexpr const char* kDrawerDeviceName = "KALDO.CashDrawer.SOU";
 constexpr const char* kDrawerServiceObjectDescription = "KALDO OPOS CashDrawer Service Object";
 
+// A printer that leaves while claimed (PowerState 2004, a USB printer unplugged): output methods
+// refuse with 107 while PowerNotify is on, and SubmitOutput refuses with 107 in any case.
+constexpr bool kOutputNeedsPower = true;
+
 }  // namespace build

@@ -97,7 +97,9 @@ TEST_F(DrawerTest, OpenClaimEnableReleaseClose) {
   ControlObject co(DeviceClass::CashDrawer);
   OpenWith(co, DrawerSettings{});
   EXPECT_EQ(2, co.GetPropertyNumber(9));  // State idle
-  EXPECT_EQ(Rig().library->drawerProgId, co.GetPropertyString(1000003));
+  EXPECT_EQ(Rig().library->drawerDeviceName ? Rig().library->drawerDeviceName
+                                            : Rig().library->drawerProgId,
+            co.GetPropertyString(1000003));
   EXPECT_EQ(103, co.CallResultCode("OpenDrawer"));  // not claimed yet
   EXPECT_EQ(106, co.CallResultCode("ClaimDevice", {DispatchArg::Long(-1)}));
   ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));

@@ -115,6 +115,19 @@ bool ReceivedExactly(const std::vector<unsigned char>& expected, DWORD ms = 3000
 
 std::vector<std::string> Printed() { return g_sim.Send("get printed").data; }
 
+// The printed lines, once they are `expected` or `ms` have passed: an OutputComplete event says
+// the bytes have left the port, which on some transports is a moment before the printer has
+// them all.
+std::vector<std::string> PrintedWhen(const std::vector<std::string>& expected, DWORD ms = 3000) {
+  const DWORD start = GetTickCount();
+  std::vector<std::string> got = Printed();
+  while (got != expected && GetTickCount() - start < ms) {
+    Sleep(20);
+    got = Printed();
+  }
+  return got;
+}
+
 std::vector<long> OfKind(const std::vector<SinkEvent>& events, SinkEventKind kind) {
   std::vector<long> out;
   for (const SinkEvent& e : events)
@@ -238,12 +251,14 @@ TEST_F(OutputE2E, SynchronousOutputChecksTheStatusFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
-    ASSERT_TRUE(g_sim.Do(c.fault));
+    ASSERT_TRUE(SimDoThroughRig(c.fault));
     ASSERT_TRUE(WaitForProperty(co, c.property, c.value));
     ASSERT_TRUE(g_sim.Do("clear"));
-    EXPECT_EQ(c.result, PrintLine(co, "lost\n"));
-    EXPECT_EQ(c.extended, co.GetPropertyNumber(kResultCodeExtended));
-    ASSERT_TRUE(g_sim.Do(c.restore));
+    // A library whose printer can leave refuses output to a gone printer before anything else.
+    const bool gone = c.property == kPowerState && Rig().library->outputNeedsPower;
+    EXPECT_EQ(gone ? 107 : c.result, PrintLine(co, "lost\n"));
+    EXPECT_EQ(gone ? 0 : c.extended, co.GetPropertyNumber(kResultCodeExtended));
+    ASSERT_TRUE(SimDoThroughRig(c.restore));
     ASSERT_TRUE(WaitForProperty(co, kPowerState, 2001));
     ASSERT_TRUE(WaitForProperty(co, c.property, c.property == kPowerState ? 2001 : 0));
     EXPECT_TRUE(ReceivedExactly({}, 200)) << "nothing is written on a fault";
@@ -295,7 +310,7 @@ TEST_F(OutputE2E, AsynchronousOutputCompletesInOrderAndReportsIdleOnce) {
   for (int i = 0; i < kJobs; ++i) expected.push_back(firstId + i);
   EXPECT_EQ(expected, OfKind(co.sink().Events(), SinkEventKind::OutputComplete));
   EXPECT_EQ(std::vector<long>{1001}, OfKind(co.sink().Events(), SinkEventKind::StatusUpdate));
-  EXPECT_EQ(lines, Printed());
+  EXPECT_EQ(lines, PrintedWhen(lines));
   EXPECT_EQ(0, co.GetPropertyNumber(kFlagWhenIdle));
   EXPECT_EQ(2, co.GetPropertyNumber(kState));
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
@@ -346,14 +361,23 @@ TEST_F(OutputE2E, AsynchronousErrorsAreAnsweredWithRetryClearOrContinue) {
       ASSERT_TRUE(g_sim.Do("clear"));
       co.sink().ClearEvents();
       co.sink().SetErrorResponse(a.response);
-      ASSERT_TRUE(g_sim.Do(f.set));
+      ASSERT_TRUE(SimDoThroughRig(f.set));
       ASSERT_TRUE(WaitForProperty(co, f.property, f.faultValue));
+      if (f.property == kPowerState && Rig().library->outputNeedsPower) {
+        // Nothing is queued for a printer that is gone, so no Error event follows.
+        EXPECT_EQ(107, PrintLine(co, "first\n"));
+        ASSERT_TRUE(SimDoThroughRig(f.restore));
+        ASSERT_TRUE(WaitForProperty(co, f.property, f.okValue));
+        EXPECT_TRUE(PrintedWhen({}, 200).empty());
+        EXPECT_TRUE(OfKind(co.sink().Events(), SinkEventKind::Error).empty());
+        continue;
+      }
       EXPECT_EQ(0, co.COFreezeEvents(true));
       const long firstId = co.GetPropertyNumber(kOutputId) + 1;
       ASSERT_EQ(0, PrintLine(co, "first\n"));
       ASSERT_EQ(0, PrintLine(co, "second\n"));
       ASSERT_TRUE(WaitForErrorWait(co, f.level, f.text));
-      ASSERT_TRUE(g_sim.Do(f.restore));
+      ASSERT_TRUE(SimDoThroughRig(f.restore));
       ASSERT_TRUE(WaitForProperty(co, f.property, f.okValue));
       EXPECT_EQ(0, co.COFreezeEvents(false));
 
@@ -377,7 +401,7 @@ TEST_F(OutputE2E, AsynchronousErrorsAreAnsweredWithRetryClearOrContinue) {
       const std::vector<long> expectedIds =
           a.response == 11 ? std::vector<long>{firstId, lastId} : std::vector<long>{lastId};
       EXPECT_EQ(expectedIds, OfKind(events, SinkEventKind::OutputComplete));
-      EXPECT_EQ(a.printed, Printed());
+      EXPECT_EQ(a.printed, PrintedWhen(a.printed));
       EXPECT_EQ(1, co.GetPropertyNumber(kErrorLevel));
       EXPECT_EQ("", co.GetPropertyString(kErrorString));
     }
@@ -410,7 +434,7 @@ TEST_F(OutputE2E, ClearOutputDuringAnErrorWaitEmptiesTheQueueAndPurgesTheHeldErr
   const std::vector<SinkEvent> events = co.sink().Events();
   EXPECT_TRUE(OfKind(events, SinkEventKind::Error).empty());
   EXPECT_EQ(std::vector<long>{nextId}, OfKind(events, SinkEventKind::OutputComplete));
-  EXPECT_EQ(std::vector<std::string>{"after"}, Printed());
+  EXPECT_EQ(std::vector<std::string>{"after"}, PrintedWhen({"after"}));
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 
@@ -460,7 +484,7 @@ TEST_F(OutputE2E, ReleaseDrainsQueuedOutputFirst) {
     ASSERT_EQ(0, PrintLine(co, lines.back() + "\n"));
   }
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
-  EXPECT_EQ(lines, Printed());
+  EXPECT_EQ(lines, PrintedWhen(lines));
 }
 
 // Output the printer cannot take while the application does not answer (events frozen): the
@@ -485,7 +509,7 @@ TEST_F(OutputE2E, ReleaseDuringAnUnansweredErrorDropsTheJobs) {
   ASSERT_EQ(0, PrintLine(co, "fresh\n"));
   ASSERT_TRUE(co.sink().WaitForEvent(SinkEventKind::OutputComplete, kEventWaitMs));
   EXPECT_TRUE(OfKind(co.sink().Events(), SinkEventKind::Error).empty());
-  EXPECT_EQ(std::vector<std::string>{"fresh"}, Printed());
+  EXPECT_EQ(std::vector<std::string>{"fresh"}, PrintedWhen({"fresh"}));
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 
@@ -633,7 +657,7 @@ TEST_F(OutputE2E, AFailedTransactionEndKeepsItsJobsForTheNextEnd) {
   ASSERT_TRUE(g_sim.Do("set cover closed"));
   ASSERT_TRUE(WaitForProperty(co, kCoverOpen, 0));
   EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
-  EXPECT_EQ(std::vector<std::string>{"kept"}, Printed());
+  EXPECT_EQ(std::vector<std::string>{"kept"}, PrintedWhen({"kept"}));
   // Station and Control are checked.
   EXPECT_EQ(106, co.CallResultCode("TransactionPrint", {DispatchArg::Long(1), DispatchArg::Long(11)}));
   EXPECT_EQ(106, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(13)}));
@@ -719,12 +743,12 @@ TEST_F(OutputE2E, CheckHealthInternalAndExternal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fault) + " level " + std::to_string(c.level));
-    ASSERT_TRUE(g_sim.Do(c.fault));
+    ASSERT_TRUE(SimDoThroughRig(c.fault));
     ASSERT_TRUE(WaitForProperty(co, c.property, c.value));
     ASSERT_TRUE(g_sim.Do("clear"));
     EXPECT_EQ(c.result, co.CallResultCode("CheckHealth", {DispatchArg::Long(c.level)}));
     EXPECT_EQ(c.extended, co.GetPropertyNumber(kResultCodeExtended));
-    ASSERT_TRUE(g_sim.Do(c.restore));
+    ASSERT_TRUE(SimDoThroughRig(c.restore));
     ASSERT_TRUE(WaitForProperty(co, c.property, c.okValue));
     EXPECT_TRUE(ReceivedExactly({}, 200));
   }
@@ -808,11 +832,13 @@ TEST_F(OutputE2E, StressManyJobsThroughCoverAndPaperFaults) {
     const char* const steps[][2] = {{"set cover open", "set cover closed"},
                                     {"set paper end", "set paper ok"}};
     // A handful of faults while the queue is being written; the port learns of each change
-    // within its status period, so more would only make the run longer.
+    // within its status period, so more would only make the run longer. Each lasts longer
+    // than one status pass: a line that gives the writer no sign of a fault by itself (USB
+    // takes the bytes of a printer with its cover open) reports it only through the status.
     for (unsigned i = 0; i < 8 && !done; ++i) {
       Sleep(500);
       faults.Do(steps[i % 2][0]);
-      Sleep(50 + 50 * (i % 3));
+      Sleep(550 + 50 * (i % 3));
       faults.Do(steps[i % 2][1]);
     }
   });

@@ -44,6 +44,11 @@ bool RegisterOurs() { return RegisterRigLibrary(); }
 
 std::string OurProgId() { return Rig().library->printerProgId; }
 
+// What the DeviceName property gives once the entry named the printer `configured`.
+std::string DeviceNameAfterOpen(const std::string& configured) {
+  return Rig().library->reportsConfiguredDeviceName ? configured : OurProgId();
+}
+
 int ThreadsOfThisProcess() {
   const HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
   if (snap == INVALID_HANDLE_VALUE) return -1;
@@ -91,7 +96,7 @@ TEST_F(PrinterE2E, OpensThroughTheAliasAndByItsOwnName) {
     EXPECT_EQ(0, co.GetPropertyNumber(1));      // not claimed
     EXPECT_EQ(2000, co.GetPropertyNumber(14));  // PowerState not yet known
     EXPECT_EQ(1, co.GetPropertyNumber(13));     // PowerNotify
-    EXPECT_EQ(OurProgId(), co.GetPropertyString(1000003));
+    EXPECT_EQ(DeviceNameAfterOpen("ThermalReceipt"), co.GetPropertyString(1000003));
     EXPECT_EQ(kOposSuccess, co.Close());
   }
 }
@@ -167,7 +172,7 @@ TEST_F(PrinterE2E, DeviceNameAndResolutionShapeTheReceipt) {
     EXPECT_EQ(c.capPapercut, co.GetPropertyNumber(8526));
     EXPECT_EQ(c.capBarCode, co.GetPropertyNumber(8516));
     EXPECT_EQ(c.pageModeArea, co.GetPropertyString(1008011));
-    EXPECT_EQ(OurProgId(), co.GetPropertyString(1000003));
+    EXPECT_EQ(DeviceNameAfterOpen(c.deviceName), co.GetPropertyString(1000003));
   }
 }
 
@@ -299,7 +304,7 @@ TEST_F(PrinterE2E, ASilentPrinterFailsTheClaimWithItsReason) {
     EXPECT_EQ(106, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
     EXPECT_EQ(c.extended, co.GetPropertyNumber(7));
     EXPECT_EQ(0, co.GetPropertyNumber(1));
-    ASSERT_TRUE(g_sim.Do(c.restore));
+    ASSERT_TRUE(SimDoThroughRig(c.restore));
   }
 }
 
@@ -321,7 +326,7 @@ TEST_F(PrinterE2E, StatusChangesArriveInOrderOnTheApplicationsThread) {
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.command);
-    ASSERT_TRUE(g_sim.Do(s.command));
+    ASSERT_TRUE(SimDoThroughRig(s.command));
     ASSERT_TRUE(WaitForStatus(co, s.expected));
     EXPECT_EQ(s.coverOpen, co.GetPropertyNumber(8003));
     EXPECT_EQ(s.recEmpty, co.GetPropertyNumber(8014));

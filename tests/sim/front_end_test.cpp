@@ -212,6 +212,33 @@ TEST_F(PtyPrinter, DiscardDropsRepliesTheHostHasNotRead) {
   EXPECT_EQ(ReadFor(port_, 1), Bytes{0x12}) << "the unread reply of the open cover must be gone";
 }
 
+TEST_F(PtyPrinter, UnpluggedPtyFailsTheHostAndAReplugServesAgainBehindTheSameLink) {
+  ASSERT_TRUE(control_.Do("set plug off"));
+  struct stat st{};
+  EXPECT_NE(lstat(link_.c_str(), &st), 0) << "the link stays while unplugged";
+  // The host's open port now reads end of file or an error, never a status byte.
+  uint8_t b = 0;
+  pollfd p{port_, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, kWaitMs), 1);
+  EXPECT_LE(read(port_, &b, 1), 0);
+  close(port_);
+  port_ = -1;
+  EXPECT_FALSE(control_.Do("set plug maybe"));
+
+  ASSERT_TRUE(control_.Do("set plug on"));
+  port_ = open(link_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(port_, 0);
+  termios t{};
+  tcgetattr(port_, &t);
+  cfmakeraw(&t);
+  tcsetattr(port_, TCSANOW, &t);
+  ASSERT_TRUE(WriteAllFor(port_, {0x10, 0x04, 0x01}));
+  EXPECT_EQ(ReadFor(port_, 1), Bytes{0x16});
+  // What the printer took from its link counts on through "clear".
+  ASSERT_TRUE(control_.Do("clear"));
+  EXPECT_EQ(control_.Value("get taken"), "3");
+}
+
 TEST_F(PtyPrinter, DrawerKickOpensTheDrawer) {
   ASSERT_TRUE(control_.Do("set kickdelay 20"));
   ASSERT_TRUE(WriteAllFor(port_, {0x1B, 0x70, 0x30, 0x32, 0x64}));

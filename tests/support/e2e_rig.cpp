@@ -33,6 +33,19 @@ std::vector<RegistryValue> ParseValues(const std::string& text, const std::strin
   return out;
 }
 
+std::vector<std::string> Commands(const std::string& text, const char* otherwise) {
+  std::vector<std::string> out;
+  std::string all = text.empty() ? otherwise : text;
+  size_t at = 0;
+  while (at <= all.size()) {
+    size_t semi = all.find(';', at);
+    if (semi == std::string::npos) semi = all.size();
+    if (semi > at) out.push_back(all.substr(at, semi - at));
+    at = semi + 1;
+  }
+  return out;
+}
+
 E2ERig Load() {
   E2ERig rig;
   rig.transport = Env("ESCPOS_RIG_TRANSPORT");
@@ -41,6 +54,8 @@ E2ERig Load() {
   for (const ServiceLibrary& lib : kServiceLibraries)
     if (file == lib.file) rig.library = &lib;
   rig.connection = ParseValues(Env("ESCPOS_RIG_VALUES"), rig.port);
+  rig.powerOff = Commands(Env("ESCPOS_RIG_POWER_OFF"), "set power off");
+  rig.powerOn = Commands(Env("ESCPOS_RIG_POWER_ON"), "set power on");
   return rig;
 }
 

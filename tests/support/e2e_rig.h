@@ -18,6 +18,10 @@ struct E2ERig {
   const ServiceLibrary* library = nullptr;  // null outside the runner
   std::string port;                        // the printer's port as the device entry names it
   std::vector<RegistryValue> connection;   // the values that reach it (port, line settings)
+  // What the simulator is told to switch the printer off and on again: how a printer goes away
+  // is the transport's (a USB printer leaves the bus). `power_off=` and `power_on=` in the rig,
+  // commands separated by ';'; "set power off" and "set power on" unless it says otherwise.
+  std::vector<std::string> powerOff, powerOn;
 };
 
 const E2ERig& Rig();

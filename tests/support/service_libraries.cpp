@@ -14,7 +14,7 @@ const ServiceLibrary kServiceLibraries[4] = {
      "{00142E2D-12CA-401E-A60C-B172E1B72412}",
      "Standard.CashDrawer.SOU", "{A5F946E8-91FC-4174-8D77-E13E75AF1BFD}",
      "{C71E4780-5EE3-4A55-B6A6-A879601F6EA7}",
-     38, 18, false, "OLE POS USB SO DLL"},
+     38, 18, false, "OLE POS USB SO DLL", true, "KALDO.CashDrawer.SOU", true},
     {"Netivo.dll", "Netivo", "tcp",
      "RecPrinter.POSPrinter.SON", "{F08B4AD1-A4D2-424F-9FDA-AF50C74562A6}",
      "{BBFFF27F-8568-46B5-A5A7-66139D0AB40D}",

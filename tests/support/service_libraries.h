@@ -21,6 +21,13 @@ struct ServiceLibrary {
   size_t drawerEntries;
   bool apartment;            // ThreadingModel "Apartment"
   const char* fileDescription;
+  // The printer's DeviceName property (1000003) after OpenService: the configured name, or
+  // (false) the printer ProgID.
+  bool reportsConfiguredDeviceName = false;
+  // The drawer's DeviceName property when it is not the drawer ProgID.
+  const char* drawerDeviceName = nullptr;
+  // Output to a printer that is gone (PowerState 2004) is refused with 107 at once.
+  bool outputNeedsPower = false;
 };
 
 extern const ServiceLibrary kServiceLibraries[4];

@@ -48,8 +48,20 @@ void SimE2E::SetUp() {
   }
 }
 
+bool SwitchPrinter(bool on) {
+  for (const std::string& c : on ? Rig().powerOn : Rig().powerOff)
+    if (!Sim().Do(c)) return false;
+  return true;
+}
+
+bool SimDoThroughRig(const std::string& line) {
+  if (line == "set power off") return SwitchPrinter(false);
+  if (line == "set power on") return SwitchPrinter(true);
+  return Sim().Do(line);
+}
+
 void SimE2E::SimDo(std::initializer_list<const char*> lines) {
-  for (const char* line : lines) ASSERT_TRUE(Sim().Do(line)) << line;
+  for (const char* line : lines) ASSERT_TRUE(SimDoThroughRig(line)) << line;
 }
 
 SimPrinterE2E::SimPrinterE2E(const std::string& stem)

@@ -20,6 +20,11 @@ namespace testco {
 // This run's simulated printer; SimE2E connects it.
 escpos::sim::SimControl& Sim();
 
+// Switches this run's printer off or on, as its transport sees that (E2ERig::powerOff).
+bool SwitchPrinter(bool on);
+// `line` for the simulator, "set power off" and "set power on" done through SwitchPrinter.
+bool SimDoThroughRig(const std::string& line);
+
 // The StatusUpdate data among `events`, in order.
 std::vector<long> StatusData(const std::vector<SinkEvent>& events);
 // The same with repeats of one value removed: a state may be reported twice.
@@ -36,7 +41,7 @@ class SimE2E : public ::testing::Test {
  protected:
   // COM, a rig, a printer to talk to.
   void SetUp() override;
-  // Sets the simulator's states, e.g. {"set cover closed", "clear"}.
+  // Sets the simulator's states, e.g. {"set cover closed", "clear"} (through SimDoThroughRig).
   void SimDo(std::initializer_list<const char*> lines);
 
   ComApartment com_;
