@@ -1,5 +1,6 @@
 # The two commands of the README: `make demo` and `make test`. Both install what is missing first.
-# `make bench` runs the benchmarks and writes docs/performance.md; `make fuzz` runs the fuzz
+# `make bench` runs the benchmarks (BENCH_IDLE_SECONDS for the idle figure, 60 unless given) and
+# writes docs/performance.md; `make fuzz` runs the fuzz
 # targets for FUZZ_SECONDS each (or FUZZ_RUNS executions) and keeps what they find.
 JOBS ?= $(shell nproc)
 HOST := build/host
@@ -40,6 +41,11 @@ bench:
 	@bash scripts/bootstrap --bench
 	@cmake -S . -B $(BENCH) -DNATIVE_TREE=bench -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BENCH) -j $(JOBS)
+	@# The service object's CPU under Wine: the x86_64 library and its benchmark, the simulated printer.
+	@cmake -S . -B $(HOST) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(HOST) -j $(JOBS) --target escpos-sim modemshim
+	@cmake -S . -B $(WIN64) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(WIN64) -j $(JOBS) --target so_cpu_bench
 	@bash scripts/bench
 
 fuzz: fuzz-tree

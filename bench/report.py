@@ -44,6 +44,73 @@ def ms(value):
     return f"{value:.3f} ms" if value >= 0.01 else f"{value * 1000:.1f} µs"
 
 
+SERVICE_OBJECT_ROWS = [
+    ("print_normal_40", "synchronous PrintNormal, 40 characters"),
+    ("receipt_10_lines", "synchronous receipt of 10 lines (one PrintNormal, with styles, feed and cut)"),
+    ("text_1kb", "1 KB of text, one synchronous PrintNormal"),
+    ("text_10kb", "10 KB of text, one synchronous PrintNormal"),
+    ("text_100kb", "100 KB of text, one synchronous PrintNormal"),
+]
+
+
+def service_object_section(results):
+    """The service object's CPU under Wine, beside the figures recorded before the port's waits
+    and writes were reworked (bench/service_object_before.json)."""
+    path = os.path.join(results, "service_object.json")
+    if not os.path.exists(path):
+        return []
+    now = {r["measure"]: r for r in read_lines(path)}
+    before_path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "service_object_before.json")
+    before = {r["measure"]: r for r in read_lines(before_path)} if os.path.exists(before_path) else {}
+
+    def cost(r):
+        if not r:
+            return ""
+        return f"{ms(r['cpu_ms'])}, {r['percent_of_wire']:.1f}% ({r['cpu_ms_per_kb']:.2f} ms/KB)"
+
+    def core(r):
+        return "" if r is None else f"{r['core_percent']:.3f}% of a core"
+
+    rows = []
+    for measure, label in SERVICE_OBJECT_ROWS:
+        r = now[measure]
+        goal = ("≤ 2% of the wire" if measure in ("print_normal_40", "receipt_10_lines")
+                else "flat per KB")
+        rows.append(f"| {label} | {r['wire_bytes']:.0f} | {ms(r['wire_ms'])} | {cost(r)} | "
+                    f"{cost(before.get(measure))} | {goal} |")
+    idle = now["claimed_idle"]
+    client = now["client_idle"]
+    rows.append(f"| a claimed, enabled, idle printer, above the idle client ({idle['seconds']:.0f} s) "
+                f"| | | {core(now['claimed_idle_above_client'])} | "
+                f"{core(before.get('claimed_idle_above_client'))} | < 0.1% of a core |")
+    rows.append(f"| the idle client alone, nothing open ({client['seconds']:.0f} s) | | | "
+                f"{core(client)} | {core(before.get('client_idle'))} | |")
+    return [
+        "## The service object under Wine",
+        "",
+        "CPU, not wall time: a synchronous call returns once its bytes are written, and the port",
+        "keeps its output within 1 KB of what the line can have sent, so the calls of a long run take",
+        "the wire's time whatever they cost. Each figure is this Wine process's CPU (every thread)",
+        "plus the Wine server's, less what the same client spends meanwhile with the printer claimed",
+        "and enabled but idle (so that the idle cost is not counted twice). The x86_64 Serivo.dll",
+        "under 64-bit Wine, through the test control object, against the simulated printer on a",
+        "pseudo-terminal that takes the bytes as fast as they come, in a Wine prefix of its own",
+        "(build/wine/prefix-bench), at 115200 baud. Wire time: the bytes that reached the printer,",
+        "10 bits each (PrintNormal sends its character and spacing commands too). The idle client",
+        "alone still costs something: Wine's own services wake the server now and then.",
+        "The process's CPU is counted in 10 ms ticks, the server's to the nanosecond: the figures",
+        "are totals over hundreds of calls, or over the idle seconds, divided down.",
+        "\"Before\": the same benchmark on the code before the status thread waited on events and",
+        "the serial line wrote in large pieces (it wrote 64-byte chunks with a pause before each),",
+        "recorded in bench/service_object_before.json.",
+        "",
+        "| measure | bytes on the wire | wire time at 115200 | CPU per call (share of the wire, per KB) | before | goal |",
+        "|---|---:|---:|---|---|---|",
+        *rows,
+        "",
+    ]
+
+
 def main():
     results, output = sys.argv[1], sys.argv[2]
     ours = {r["measure"]: r for r in read_lines(os.path.join(results, "ours.json"))}
@@ -85,6 +152,7 @@ def main():
         "",
         table,
         "",
+        *service_object_section(results),
         "## What is measured",
         "",
         f"- Peer: {peer_name} (npm), installed into build/bench/peer from bench/peer/package-lock.json,",
@@ -114,6 +182,7 @@ def main():
     with open(output, "w") as f:
         f.write("\n".join(lines))
     print(table)
+    print("\n".join(service_object_section(results)))
     print(f"\nwritten to {output}")
 
 

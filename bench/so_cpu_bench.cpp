@@ -1,0 +1,233 @@
+// Benchmark, not a test: what the serial service object costs in CPU under Wine, beside the
+// time its bytes take on a 115200-baud line. CPU is this Wine process's user and system time
+// plus the Wine server's (every wait, event and I/O request of ours costs the server too), the
+// server's read from Linux's /proc through Wine's Z: drive. From each figure the CPU the same client spends
+// meanwhile with the printer claimed, enabled and idle is taken away, so that the figure is
+// the cost of the work alone. Prints one JSON object a line.
+//   so_cpu_bench [idle seconds]   (under scripts/bench-so, which starts the printer and
+//                                  names the Wine server's pid in ESCPOS_BENCH_SERVER_PID)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sim/sim_control.h"
+#include "tests/support/control_object.h"
+#include "tests/support/dll_registration.h"
+#include "tests/support/opos_registry.h"
+
+using namespace testco;
+
+namespace {
+
+constexpr double kBaud = 115200.0;
+
+// User plus system time of this process, every thread of it, in seconds.
+double OwnCpuSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
+  auto seconds = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
+// CPU time of the Wine server in seconds (to the nanosecond: its one thread's run time), -1 when
+// it cannot be read. The server itself opens the files its clients name, so "self" would be the
+// server too: it is named by its pid.
+double ServerCpuSeconds(const std::string& pid) {
+  const std::string path = "Z:\\proc\\" + pid + "\\schedstat";
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  char text[256];
+  DWORD got = 0;
+  const BOOL ok = ReadFile(h, text, sizeof text - 1, &got, nullptr);
+  CloseHandle(h);
+  if (!ok || got == 0) return -1;
+  text[got] = 0;
+  return std::strtod(text, nullptr) / 1e9;
+}
+
+// A mark for a trace of the run: a debug string, and a named event for the server's own trace.
+void Mark(const char* name) {
+  OutputDebugStringA(name);
+  const HANDLE h = CreateEventA(nullptr, FALSE, FALSE, (std::string("so_cpu_bench.") + name).c_str());
+  if (h) CloseHandle(h);
+}
+
+struct Sample {
+  double client = 0;  // seconds of CPU
+  double server = 0;
+  ULONGLONG wallMs = 0;
+};
+
+std::string g_serverPid;
+
+Sample Take() {
+  Sample s;
+  s.client = OwnCpuSeconds();
+  s.server = g_serverPid.empty() ? 0 : ServerCpuSeconds(g_serverPid);
+  s.wallMs = GetTickCount64();
+  return s;
+}
+
+// Pumps messages, as an application's idle UI thread does, for `ms`.
+void IdleFor(ControlObject* co, DWORD ms) {
+  if (co) {
+    co->sink().WaitUntil([](const std::vector<SinkEvent>&) { return false; }, ms);
+    return;
+  }
+  const ULONGLONG deadline = GetTickCount64() + ms;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return;
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(deadline - now), QS_ALLINPUT,
+                                MWMO_INPUTAVAILABLE);
+  }
+}
+
+void PrintIdle(const char* measure, const Sample& a, const Sample& b) {
+  const double wall = static_cast<double>(b.wallMs - a.wallMs) / 1000.0;
+  std::printf(
+      "{\"measure\": \"%s\", \"seconds\": %.1f, \"client_cpu_s\": %.3f, \"server_cpu_s\": %.3f, "
+      "\"core_percent\": %.4f}\n",
+      measure, wall, b.client - a.client, b.server - a.server,
+      100.0 * ((b.client - a.client) + (b.server - a.server)) / wall);
+  std::fflush(stdout);
+}
+
+long WireCount(escpos::sim::SimControl& sim) { return std::atol(sim.Value("get count").c_str()); }
+
+// Runs `calls` synchronous PrintNormal calls of `text` and prints the CPU of one call, less the
+// idle rate (CPU seconds per wall second) over the same time.
+bool MeasurePrint(ControlObject& co, escpos::sim::SimControl& sim, const char* measure,
+                  const std::string& text, int calls, double idleRate) {
+  const long before = WireCount(sim);
+  Mark(measure);
+  const Sample a = Take();
+  for (int i = 0; i < calls; ++i) {
+    const long r = co.CallResultCode("PrintNormal", {DispatchArg::Long(2), DispatchArg::String(text)});
+    if (r != 0) {
+      std::fprintf(stderr, "%s: PrintNormal answered %ld\n", measure, r);
+      return false;
+    }
+  }
+  const Sample b = Take();
+  const double bytes = static_cast<double>(WireCount(sim) - before) / calls;
+  const double wallS = static_cast<double>(b.wallMs - a.wallMs) / 1000.0;
+  const double client = (b.client - a.client) / calls;
+  const double server = (b.server - a.server) / calls;
+  const double idle = idleRate * wallS / calls;
+  const double wireMs = bytes * 10.0 * 1000.0 / kBaud;  // 10 bits a byte
+  const double cpuMs = (client + server - idle) * 1000.0;
+  std::printf(
+      "{\"measure\": \"%s\", \"calls\": %d, \"text_bytes\": %zu, \"wire_bytes\": %.1f, "
+      "\"wire_ms\": %.3f, \"wall_ms\": %.3f, \"client_ms\": %.3f, \"server_ms\": %.3f, "
+      "\"idle_ms\": %.3f, \"cpu_ms\": %.3f, \"cpu_ms_per_kb\": %.3f, \"percent_of_wire\": %.2f}\n",
+      measure, calls, text.size(), bytes, wireMs, wallS * 1000.0 / calls, client * 1000.0,
+      server * 1000.0, idle * 1000.0, cpuMs, cpuMs * 1024.0 / bytes, 100.0 * cpuMs / wireMs);
+  std::fflush(stdout);
+  return true;
+}
+
+std::string Lines(size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) {
+    std::string line = "Item " + std::to_string(text.size() / 40) + " ";
+    line.resize(39, '.');
+    text += line + "\n";
+  }
+  text.resize(bytes);
+  return text;
+}
+
+// A till receipt: a centred, doubled heading, items, a bold total, and a feed and cut.
+std::string Receipt() {
+  const std::string esc = "\x1b|";
+  std::string r = esc + "cA" + esc + "4C" + "CORNER SHOP\n" + esc + "N";
+  for (int i = 1; i <= 7; ++i) {
+    std::string item = "Item " + std::to_string(i);
+    item.resize(33, ' ');
+    r += item + "  " + std::to_string(i) + ".99\n";
+  }
+  r += esc + "bC" + "TOTAL                              31.93\n" + esc + "N";
+  r += esc + "cA" + "Thank you\n" + esc + "100fP";
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const DWORD idleSeconds = argc > 1 ? static_cast<DWORD>(std::atoi(argv[1])) : 60;
+  const char* port = std::getenv("ESCPOS_SIM_PORT");
+  const char* server = std::getenv("ESCPOS_BENCH_SERVER_PID");
+  if (!port || idleSeconds == 0) {
+    std::fprintf(stderr, "run under scripts/bench-so; idle seconds > 0\n");
+    return 2;
+  }
+  if (server) g_serverPid = server;
+  if (OwnCpuSeconds() < 0 || (!g_serverPid.empty() && ServerCpuSeconds(g_serverPid) < 0)) {
+    std::fprintf(stderr, "cannot read the process times\n");
+    return 1;
+  }
+  ComApartment com;
+  if (RegisterDll(ExecutableFolder() + "Serivo.dll") != S_OK) return 1;
+  const char* comNumber = std::getenv("ESCPOS_SIM_COM");
+  const std::string alias = std::string("CpuBench.") + (comNumber ? comNumber : "");
+  DeviceEntryFixture entry("POSPrinter", alias, alias + ".Device");
+  entry.Write("RecPrinter.POSPrinter.SO",
+              {RegistryValue::Number("Baudrate", 10), RegistryValue::Number("BitLength", 8),
+               RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
+               RegistryValue::Number("Stop", 1), RegistryValue::Number("XonXoff", 0),
+               RegistryValue::Text("Port", port), RegistryValue::Text("DeviceName", "ThermalReceipt")});
+  escpos::sim::SimControl sim;
+  if (!sim.Connect()) return 1;
+  // The printer takes bytes as fast as they come; the port still keeps to the line's speed.
+  sim.Do("set baud 0");
+
+  // The client alone, with nothing open, then with the printer claimed and enabled.
+  const DWORD bareSeconds = idleSeconds < 20 ? idleSeconds : idleSeconds / 3;
+  IdleFor(nullptr, 2000);
+  Sample a = Take();
+  IdleFor(nullptr, bareSeconds * 1000);
+  Sample b = Take();
+  PrintIdle("client_idle", a, b);
+  const double bareRate = ((b.client - a.client) + (b.server - a.server)) /
+                          (static_cast<double>(b.wallMs - a.wallMs) / 1000.0);
+
+  ControlObject co(DeviceClass::POSPrinter);
+  if (co.Open(alias).result != kOposSuccess) return 1;
+  if (co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}) != 0) return 1;
+  co.SetPropertyNumber(3, 1);   // DeviceEnabled
+  co.SetPropertyNumber(4, 0);   // FreezeEvents off
+  co.COFreezeEvents(false);
+  if (co.GetPropertyNumber(6) != 0) return 1;  // ResultCode of the enable
+  IdleFor(&co, 3000);
+  Mark("claimed_idle");
+  a = Take();
+  IdleFor(&co, idleSeconds * 1000);
+  b = Take();
+  PrintIdle("claimed_idle", a, b);
+  const double idleRate = ((b.client - a.client) + (b.server - a.server)) /
+                          (static_cast<double>(b.wallMs - a.wallMs) / 1000.0);
+  std::printf("{\"measure\": \"claimed_idle_above_client\", \"core_percent\": %.4f}\n",
+              100.0 * (idleRate - bareRate));
+
+  const std::string line = std::string(39, 'x') + "\n";  // 40 characters
+  // Warm-up: the first calls load code and settle the port.
+  for (int i = 0; i < 20; ++i)
+    co.CallResultCode("PrintNormal", {DispatchArg::Long(2), DispatchArg::String(line)});
+  bool ok = MeasurePrint(co, sim, "print_normal_40", line, 400, idleRate) &&
+            MeasurePrint(co, sim, "receipt_10_lines", Receipt(), 60, idleRate) &&
+            MeasurePrint(co, sim, "text_1kb", Lines(1024), 40, idleRate) &&
+            MeasurePrint(co, sim, "text_10kb", Lines(10 * 1024), 6, idleRate) &&
+            MeasurePrint(co, sim, "text_100kb", Lines(100 * 1024), 2, idleRate);
+  co.CallResultCode("ReleaseDevice");
+  return ok ? 0 : 1;
+}
