@@ -25,11 +25,19 @@ constexpr int kSilentClaim = 106;
 // A write this large to a printer that stopped reading outgrows what the device takes in; it
 // fails after the line's limit of 500 ms plus 10 ms for each of its bytes.
 constexpr size_t kStallBytes = 1500;
+// What the simulator is told for a printer that stops reading, and reads again.
+constexpr const char* kStallOn = "set stall on";
+constexpr const char* kStallOff = "set stall off";
 // A failed write gives the device up; the status thread opens it again within its period.
 constexpr unsigned long kReconnectMs = 5000;
 // A USB printer switched off is gone from the bus, and listed again when it is back.
 constexpr const char* kPowerOff[] = {"set plug off", nullptr};
 constexpr const char* kPowerOn[] = {"set plug on", nullptr};
+
+// GetStatus for a printer switched off.
+inline bool IsPowerOffStatus(int status) { return status == 2004; }
+// Replies that come long after their request still reach the port.
+inline bool KeepsLateReplies() { return true; }
 
 inline std::string Connection() {
   const char* p = std::getenv("ESCPOS_SIM_PORT");
