@@ -219,7 +219,9 @@ TEST_F(PortContract, StalledPrinterFailsTheWriteAndTheNextPrintGoesThrough) {
 
 // A line that keeps what it took of a failed write (LastWriteAccepted) throws nothing away: the
 // job written before the stall and the part of the failed write that it took reach the printer
-// once it reads again, and nothing beyond that part, so a writer can go on after it.
+// once it reads again. After WriteCounted nothing beyond that part follows, so its caller can go
+// on after it; after Write the port sends the rest first at the next write, so no command is
+// left torn.
 template <class L>
 constexpr auto KeepsAcceptedBytes(int) -> decltype(std::declval<L&>().LastWriteAccepted(), true) {
   return true;
@@ -230,12 +232,14 @@ constexpr bool KeepsAcceptedBytes(long) { return false; }
 struct CountedWrite {
   TestPort* port;
   Bytes bytes;
+  bool counted = true;
   long accepted = -1;
   int result = -1;
   static DWORD WINAPI Run(LPVOID p) {
     auto* w = static_cast<CountedWrite*>(p);
-    w->result = w->port->WriteCounted(w->bytes.data(), static_cast<long>(w->bytes.size()),
-                                      &w->accepted);
+    const long n = static_cast<long>(w->bytes.size());
+    w->result = w->counted ? w->port->WriteCounted(w->bytes.data(), n, &w->accepted)
+                           : w->port->Write(w->bytes.data(), n);
     return 0;
   }
 };
@@ -274,15 +278,39 @@ TEST_F(PortContract, AFailedWriteThrowsAwayNothingTheLineTook) {
   }, 30000)) << got.size() << " of " << expected.size() << " bytes arrived";
   Sleep(300);   // nothing more follows
   // Without the line's own signs the status thread asks the printer for its state meanwhile.
-  got.clear();
-  const Bytes raw = Received();
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (i + 2 < raw.size() && raw[i] == 0x10 && raw[i + 1] == 0x04) i += 2;
-    else if (i + 2 < raw.size() && raw[i] == 0x1D && raw[i + 1] == 0x61) i += 2;
-    else got.push_back(raw[i]);
-  }
+  const auto data = [] {
+    Bytes out;
+    const Bytes raw = Received();
+    for (size_t i = 0; i < raw.size(); ++i) {
+      if (i + 2 < raw.size() && raw[i] == 0x10 && raw[i + 1] == 0x04) i += 2;
+      else if (i + 2 < raw.size() && raw[i] == 0x1D && raw[i + 1] == 0x61) i += 2;
+      else out.push_back(raw[i]);
+    }
+    return out;
+  };
+  got = data();
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected) << "what arrived is not what the port took, in order";
+
+  ASSERT_TRUE(g_sim.Do("clear"));
+  ASSERT_TRUE(g_sim.Do("set stall on"));
+  // A little more than the buffers on the way hold.
+  CountedWrite torn{&port, Bytes(static_cast<size_t>(big.accepted) + 2048, 'x'), false};
+  t = CreateThread(nullptr, 0, &CountedWrite::Run, &torn, 0, nullptr);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(WaitForSingleObject(t, 60000), WAIT_OBJECT_0) << "Write hung on a stalled printer";
+  CloseHandle(t);
+  EXPECT_EQ(torn.result, 0);
+  ASSERT_TRUE(g_sim.Do("set stall off"));
+  const Bytes after = Text("the next job\n");
+  ASSERT_EQ(port.Write(after.data(), static_cast<long>(after.size())), 1);
+  expected = torn.bytes;
+  expected.insert(expected.end(), after.begin(), after.end());
+  EXPECT_TRUE(WaitFor([&] { return data().size() >= expected.size(); }, 30000));
+  Sleep(300);
+  got = data();
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected) << "the torn write was not completed before the next one";
   port.ClosePort();
 }
 

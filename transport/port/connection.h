@@ -3,6 +3,8 @@
 // routing of status replies. One array per line class, indexed like the shared record.
 #include <windows.h>
 
+#include <string>
+
 #include "transport/port/reply_router.h"
 #include "transport/port/shared_table.h"
 
@@ -37,6 +39,10 @@ struct Connection {
   ReplyRouter replies;
   // The status thread waits for the write lock: a new Write lets it go first.
   volatile LONG statusWaiting = 0;
+  // The rest of a write that failed after the line took its first bytes, for a writer that does
+  // not go on after them itself: it goes first at the next write, so no command stays torn.
+  // Under writeLock.
+  std::string owed;
 };
 
 template <class Line>

@@ -3,6 +3,7 @@
 // want to hear of (a transport's own debug log), and LineDefaults, a base that gives a line the
 // usual status periods and ignores every event. A line that neither inherits it nor defines
 // PortEvent hears nothing, and the port behaves the same either way.
+#include <cstdint>
 #include <utility>
 
 #include "transport/protocol/status_read.h"
@@ -112,6 +113,27 @@ template <class Line>
 constexpr unsigned long IdentityFirstWaitMs() { return detail::IdentityFirstWaitOf<Line>(0); }
 template <class Line>
 constexpr int IdentityReads() { return detail::IdentityReadsOf<Line>(0); }
+
+// Writes under the connection's write lock, the rest of an earlier torn write first. A write
+// that fails after the line took part of it keeps the rest to go first next time when
+// `keepRest`; a caller that goes on after the accepted bytes itself passes false. *accepted:
+// the bytes of `data` the line took.
+template <class Conn>
+bool WriteWhole(Conn& c, const uint8_t* data, long length, bool keepRest, long* accepted) {
+  *accepted = 0;
+  if (!c.owed.empty()) {
+    const long size = static_cast<long>(c.owed.size());
+    const bool ok = c.line.Write(reinterpret_cast<const uint8_t*>(c.owed.data()), size);
+    c.owed.erase(0, static_cast<size_t>(Accepted(c.line, ok, size)));
+    if (!ok) return false;
+  }
+  const bool ok = c.line.Write(data, length);
+  *accepted = Accepted(c.line, ok, length);
+  if (!ok && keepRest && *accepted > 0 && *accepted < length)
+    c.owed.assign(reinterpret_cast<const char*>(data) + *accepted,
+                  static_cast<size_t>(length - *accepted));
+  return ok;
+}
 
 // Tells the line of `e` where it listens.
 template <class Line>

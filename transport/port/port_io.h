@@ -65,8 +65,11 @@ int CPort<Line>::WriteCounted(const void* data, long length, long* accepted) {
     c.replies.Expect(ports::ReplyOwner::Caller, GetTickCount());
     LeaveCriticalSection(&c.ioLock);
   }
-  const bool ok = c.line.Write(bytes, length);
-  if (accepted) *accepted = ports::Accepted(c.line, ok, length);
+  // Write keeps the rest of a torn write for the next one; WriteCounted's caller goes on after
+  // the accepted bytes itself.
+  long took = 0;
+  const bool ok = ports::WriteWhole(c, bytes, length, accepted == nullptr, &took);
+  if (accepted) *accepted = took;
   if (request && !ok) {
     EnterCriticalSection(&c.ioLock);
     c.replies.Withdraw();
@@ -107,7 +110,9 @@ void CPort<Line>::CheckFaultBlock(int wasOffline) {
   Conn& c = Slot();
   EnterCriticalSection(&c.writeLock);
   const unsigned long queued = c.line.OutputQueued();
-  const bool sent = c.line.Write(escpos::kAutoStatusOn, sizeof escpos::kAutoStatusOn);
+  long took = 0;
+  const bool sent = ports::WriteWhole(c, escpos::kAutoStatusOn, sizeof escpos::kAutoStatusOn,
+                                      true, &took);
   LeaveCriticalSection(&c.writeLock);
   if (!sent) return;
   DWORD window = c.line.ReplyDeadlineMs(sizeof escpos::kAutoStatusOn, 4, queued);

@@ -111,6 +111,7 @@ int CPort<Line>::InitPort(const PortAddress& address) {
     InterlockedExchange(ports::SideMark(table, slot, drawerSide), 1);
     Conn& c = ports::LocalConnection<Line>(slot);
     ports::Tell(c.line, ports::PortEvent::InitStart, 0, address.name.c_str());
+    c.owed.clear();   // a new connection owes nothing
     if (!c.line.Open(address)) {
       ports::Tell(c.line, ports::PortEvent::OpenFailed);
       ports::FreeSlot(table, slot);

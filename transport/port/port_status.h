@@ -99,7 +99,8 @@ void CPort<Line>::StatusPass(unsigned* passes) {
   if (m_bOffline) {
     // Never inside another caller's write: after it, before the next.
     if (ports::TakeWriteTurn(c, m_bStop)) {
-      c.line.Write(escpos::kAutoStatusOn, sizeof escpos::kAutoStatusOn);
+      long took = 0;
+      ports::WriteWhole(c, escpos::kAutoStatusOn, sizeof escpos::kAutoStatusOn, true, &took);
       LeaveCriticalSection(&c.writeLock);
     }
     ports::SleepUnlessStopped(m_bStop, 100);
@@ -169,7 +170,9 @@ int CPort<Line>::Supervision::AskOfflineStatus() {
   InterlockedExchange(&port_.m_bOwnReplySeen, 0);
   c.replies.Expect(ports::ReplyOwner::StatusThread, GetTickCount());
   LeaveCriticalSection(&c.ioLock);
-  const bool sent = c.line.Write(escpos::kOfflineStatusRequest, sizeof escpos::kOfflineStatusRequest);
+  long took = 0;
+  const bool sent = ports::WriteWhole(c, escpos::kOfflineStatusRequest,
+                                      sizeof escpos::kOfflineStatusRequest, true, &took);
   if (!sent) {
     EnterCriticalSection(&c.ioLock);
     c.replies.Withdraw();
