@@ -433,6 +433,34 @@ TEST_F(PortContract, StatusChangesReachThePortFlagsWhilePrinting) {
   port.ClosePort();
 }
 
+// A healthy printer left idle stays ready: whatever the status thread asks it meanwhile (a line
+// may probe a quiet printer), GetStatus never reports a fault and every print is taken.
+TEST_F(PortContract, AnIdlePrinterStaysReady) {
+  CPOSPrinter so;
+  TestPort port;
+  ASSERT_TRUE(ClaimPrinter(port, so));
+  ASSERT_TRUE(WaitFor([&] { return port.GetStatus() == 0; }, 5000));
+  const Bytes text = Text("idle line\n");
+  int faults = 0, failedWrites = 0, lastFault = 0;
+  const DWORD start = GetTickCount();
+  DWORD lastWrite = start;
+  while (GetTickCount() - start < 15000) {
+    const int s = port.GetStatus();
+    if (s != 0) {
+      ++faults;
+      lastFault = s;
+    }
+    if (GetTickCount() - lastWrite >= 1000) {
+      if (port.Write(text.data(), static_cast<long>(text.size())) != 1) ++failedWrites;
+      lastWrite = GetTickCount();
+    }
+    Sleep(50);
+  }
+  EXPECT_EQ(0, faults) << "GetStatus answered " << lastFault;
+  EXPECT_EQ(0, failedWrites);
+  port.ClosePort();
+}
+
 // Jobs that follow one another without a pause, as the asynchronous writer writes them, do not
 // keep the status thread from its requests: a printer switched off is seen while they go on.
 TEST_F(PortContract, PowerOffIsSeenWhileJobsFollowOneAnother) {

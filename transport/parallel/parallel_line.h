@@ -53,7 +53,6 @@ class ParallelLine : public ports::LineDefaults {
   void Supervise(Status& status) {
     if (InterlockedExchange(&askStatusBack_, 0)) status.StatusBackNow();
     if (InterlockedExchange(&onlineSeen_, 0)) status.PowerOn();
-    if (InterlockedExchange(&heard_, 0)) flags_.answered = 1;
     if (InterlockedExchange(&offSeen_, 0)) PrinterOff(status);
 
     // The silence test: a printer that may have gone quiet is asked for its offline status.
@@ -79,6 +78,7 @@ class ParallelLine : public ports::LineDefaults {
 
     // The power watch: a quiet printer is sent a NUL byte; Write counts what it does not take.
     parallel::Flags f = flags_;
+    if (heard_) f.answered = 1;
     f.coverOpen = status.CoverOrPaperFault() ? 1 : 0;
     f.paperEnd = 0;
     if (parallel::PowerWatch::WantsNulProbe(status.PassBytes(), status.OutputGoing(), f))
@@ -103,12 +103,12 @@ class ParallelLine : public ports::LineDefaults {
   int osKind_ = 0;
   parallel::SilenceTest silence_{0};
   parallel::PowerWatch power_;
-  // `answered` and `powerOff`; changed by Write (under the connection's write lock) and by
-  // the status thread.
+  // `answered` and `powerOff`; changed only by Write, under the connection's write lock (and
+  // by the claim before the status thread runs).
   parallel::Flags flags_;
   // Set by RefineStatusRead, taken by the status thread's next supervision step.
   volatile LONG askStatusBack_ = 0;
   volatile LONG onlineSeen_ = 0;
-  volatile LONG heard_ = 0;
+  volatile LONG heard_ = 0;     // the printer answered: the next Write counts it
   volatile LONG offSeen_ = 0;   // the power watch found the printer off
 };
