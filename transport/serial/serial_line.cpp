@@ -13,7 +13,13 @@ namespace {
 constexpr DWORD kWriteChunkWaitMs = 1000;
 // Output allowed ahead of the line: the transmit queue asked for at open.
 constexpr unsigned long long kBytesAhead = 1024;
-constexpr long kWriteChunk = 64;
+// Output that has to wait for the line waits until there is room for this much: a long job is
+// written in a few large pieces, and short jobs in a row wait once for several of them.
+constexpr unsigned long long kRoomAfterWait = kBytesAhead / 2;
+// A piece takes at most this long on the wire, so that a printer that reads at the line's speed
+// always shows progress well within kWriteChunkWaitMs (at 9600 baud: 240 bytes).
+constexpr unsigned long long kPieceWireMs = kWriteChunkWaitMs / 4;
+constexpr unsigned long long kSmallestPiece = 64;
 }  // namespace
 
 bool SerialLine::KeyOf(const PortAddress& address, std::string* key) {
@@ -29,7 +35,10 @@ bool SerialLine::Open(const PortAddress& address) {
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   HANDLE readDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (readDone == nullptr) {
+  HANDLE writeDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (readDone == nullptr || writeDone == nullptr) {
+    if (readDone) CloseHandle(readDone);
+    if (writeDone) CloseHandle(writeDone);
     CloseHandle(h);
     return false;
   }
@@ -72,6 +81,7 @@ bool SerialLine::Open(const PortAddress& address) {
 
   handle_ = h;
   readDone_ = readDone;
+  writeDone_ = writeDone;
   baud_ = baud;
   ctsOffAtClaim_ = false;
   wireFreeAtUs_ = 0;
@@ -81,8 +91,10 @@ bool SerialLine::Open(const PortAddress& address) {
 void SerialLine::Close() {
   if (handle_) CloseHandle(handle_);
   if (readDone_) CloseHandle(readDone_);
+  if (writeDone_) CloseHandle(writeDone_);
   handle_ = nullptr;
   readDone_ = nullptr;
+  writeDone_ = nullptr;
 }
 
 bool SerialLine::CtsOn(bool* known) const {
@@ -174,29 +186,48 @@ bool SerialLine::AwaitWrite(HANDLE done) {
 
 // Keeps the output at most kBytesAhead ahead of what the line can have sent at its speed. A
 // real port never runs further ahead than its queue; a driver with a much larger buffer (a
-// pseudo-terminal) would otherwise take in a whole job at once and then make one chunk wait
-// for all of it to drain, which looks like a stalled printer.
-void SerialLine::PaceForLine(DWORD chunk) {
+// pseudo-terminal) would otherwise take in a whole job at once and then make one piece wait
+// for all of it to drain, which looks like a stalled printer. Returns how many of the `length`
+// bytes go now: all the line has room for. Output with no room waits once, for kRoomAfterWait.
+DWORD SerialLine::PaceForLine(long length) {
   const unsigned long long baud = baud_ ? baud_ : 9600;
-  const unsigned long long now = GetTickCount64() * 1000ull;
-  if (wireFreeAtUs_ < now) wireFreeAtUs_ = now;
-  const unsigned long long allowedUs = (kBytesAhead - chunk) * 10ull * 1000000ull / baud;
-  const unsigned long long aheadUs = wireFreeAtUs_ - now;
-  if (aheadUs > allowedUs) Sleep(static_cast<DWORD>((aheadUs - allowedUs + 999) / 1000));
+  const unsigned long long bitsUs = 10ull * 1000000ull;   // a byte is 10 bits on the line
+  unsigned long long cap = baud * kPieceWireMs / 10000ull;
+  if (cap < kSmallestPiece) cap = kSmallestPiece;
+  if (cap > kBytesAhead) cap = kBytesAhead;
+  const unsigned long long afterWait = kRoomAfterWait < cap ? kRoomAfterWait : cap;
+  const unsigned long long bytes =
+      static_cast<unsigned long long>(length) < cap ? static_cast<unsigned long long>(length) : cap;
+  unsigned long long least = bytes < afterWait ? bytes : afterWait;
+  for (;;) {
+    const unsigned long long now = GetTickCount64() * 1000ull;
+    if (wireFreeAtUs_ < now) wireFreeAtUs_ = now;
+    const unsigned long long aheadUs = wireFreeAtUs_ - now;
+    const unsigned long long allowedUs = (kBytesAhead - least) * bitsUs / baud;
+    if (aheadUs <= allowedUs) {
+      const unsigned long long aheadBytes = (aheadUs * baud + bitsUs - 1) / bitsUs;
+      unsigned long long room = aheadBytes < kBytesAhead ? kBytesAhead - aheadBytes : 0;
+      if (room < least) room = least;
+      return static_cast<DWORD>(bytes < room ? bytes : room);
+    }
+    least = afterWait;
+    Sleep(static_cast<DWORD>((aheadUs - (kBytesAhead - least) * bitsUs / baud + 999) / 1000));
+  }
 }
 
 bool SerialLine::Write(const uint8_t* data, long length) {
-  if (handle_ == nullptr) return false;
-  HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (ev == nullptr) return false;
+  if (handle_ == nullptr || writeDone_ == nullptr) return false;
+  // Writes run one at a time (under the connection's write lock), so they share one event;
+  // WriteFile resets it as each write starts.
+  HANDLE ev = writeDone_;
   bool ok = true;
   while (length > 0) {
-    const DWORD chunk = static_cast<DWORD>(length < kWriteChunk ? length : kWriteChunk);
-    PaceForLine(chunk);
+    const DWORD chunk = PaceForLine(length);
     OVERLAPPED ov;
     std::memset(&ov, 0, sizeof ov);
-    ov.hEvent = ev;
-    ResetEvent(ev);
+    // The low bit set: nothing is queued to a completion port (none is used), which spares Wine
+    // a server request per write. The event itself is signalled as usual.
+    ov.hEvent = reinterpret_cast<HANDLE>(reinterpret_cast<ULONG_PTR>(ev) | 1);
     DWORD done = 0;
     if (!WriteFile(handle_, data, chunk, &done, &ov)) {
       if (GetLastError() != ERROR_IO_PENDING) {
@@ -226,6 +257,5 @@ bool SerialLine::Write(const uint8_t* data, long length) {
   // A failed write leaves no half command queued to reach the printer later. The input side is
   // left alone: it holds other callers' replies.
   if (!ok) PurgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR);
-  CloseHandle(ev);
   return ok;
 }
