@@ -83,6 +83,13 @@ def service_object_section(results):
     rows.append(f"| a claimed, enabled, idle printer, above the idle client ({idle['seconds']:.0f} s) "
                 f"| | | {core(now['claimed_idle_above_client'])} | "
                 f"{core(before.get('claimed_idle_above_client'))} | < 0.1% of a core |")
+    def own(r):
+        if r is None:
+            return ""
+        return f"{100.0 * r['client_cpu_s'] / r['seconds']:.3f}% of a core"
+
+    rows.append(f"| the same, the client process alone (the service object's threads; the server "
+                f"not counted) | | | {own(idle)} | {own(before.get('claimed_idle'))} | |")
     rows.append(f"| the idle client alone, nothing open ({client['seconds']:.0f} s) | | | "
                 f"{core(client)} | {core(before.get('client_idle'))} | |")
     return [
@@ -97,12 +104,19 @@ def service_object_section(results):
         "pseudo-terminal that takes the bytes as fast as they come, in a Wine prefix of its own",
         "(build/wine/prefix-bench), at 115200 baud. Wire time: the bytes that reached the printer,",
         "10 bits each (PrintNormal sends its character and spacing commands too). The idle client",
-        "alone still costs something: Wine's own services wake the server now and then.",
+        "alone still costs something: Wine's own services wake the server now and then, and that",
+        "background varies by a few tenths of a percent of a core from one minute to the next, so",
+        "the idle figure above the client moves by as much between runs; the client process's own",
+        "share (the row below it) is the steadier figure.",
         "The process's CPU is counted in 10 ms ticks, the server's to the nanosecond: the figures",
         "are totals over hundreds of calls, or over the idle seconds, divided down.",
-        "\"Before\": the same benchmark on the code before the status thread waited on events and",
-        "the serial line wrote in large pieces (it wrote 64-byte chunks with a pause before each),",
-        "recorded in bench/service_object_before.json.",
+        "\"Before\": the same benchmark, run just before this run's figures were first recorded, on",
+        "the library as it was before the status thread waited on an event between its passes",
+        "(it slept in 10 ms steps) and the serial line wrote in large pieces (it wrote 64-byte",
+        "chunks with a pause before each); kept in bench/service_object_before.json.",
+        "On the machine below a system call costs tens of microseconds of CPU (a virtual machine",
+        "that traps each one), so every wake-up and every request to the Wine server counts: what",
+        "is left idle is the two 500 ms status periods, the port's pass and the printer's poll.",
         "",
         "| measure | bytes on the wire | wire time at 115200 | CPU per call (share of the wire, per KB) | before | goal |",
         "|---|---:|---:|---|---|---|",

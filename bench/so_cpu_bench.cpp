@@ -1,9 +1,9 @@
 // Benchmark, not a test: what the serial service object costs in CPU under Wine, beside the
 // time its bytes take on a 115200-baud line. CPU is this Wine process's user and system time
-// plus the Wine server's (every wait, event and I/O request of ours costs the server too), the
-// server's read from Linux's /proc through Wine's Z: drive. From each figure the CPU the same client spends
-// meanwhile with the printer claimed, enabled and idle is taken away, so that the figure is
-// the cost of the work alone. Prints one JSON object a line.
+// plus the Wine server's (every wait, event and I/O request of ours costs the server too; the
+// server's is read from Linux's /proc through Wine's Z: drive). From each figure the CPU that
+// the same client spends meanwhile with the printer claimed, enabled and idle is taken away,
+// so that the figure is the cost of the work alone. Prints one JSON object a line.
 //   so_cpu_bench [idle seconds]   (under scripts/bench-so, which starts the printer and
 //                                  names the Wine server's pid in ESCPOS_BENCH_SERVER_PID)
 #include <windows.h>
@@ -186,13 +186,8 @@ int main(int argc, char** argv) {
                RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
                RegistryValue::Number("Stop", 1), RegistryValue::Number("XonXoff", 0),
                RegistryValue::Text("Port", port), RegistryValue::Text("DeviceName", "ThermalReceipt")});
-  escpos::sim::SimControl sim;
-  if (!sim.Connect()) return 1;
-  // The printer takes bytes as fast as they come; the port still keeps to the line's speed.
-  sim.Do("set baud 0");
-
   // The client alone, with nothing open, then with the printer claimed and enabled.
-  const DWORD bareSeconds = idleSeconds < 20 ? idleSeconds : idleSeconds / 3;
+  const DWORD bareSeconds = idleSeconds < 20 ? idleSeconds : idleSeconds / 2;
   IdleFor(nullptr, 2000);
   Sample a = Take();
   IdleFor(nullptr, bareSeconds * 1000);
@@ -219,6 +214,11 @@ int main(int argc, char** argv) {
   std::printf("{\"measure\": \"claimed_idle_above_client\", \"core_percent\": %.4f}\n",
               100.0 * (idleRate - bareRate));
 
+  // Connected only now: the Wine server watches a connected socket, which would add to the idle
+  // figures. The printer takes bytes as fast as they come; the port keeps to the line's speed.
+  escpos::sim::SimControl sim;
+  if (!sim.Connect()) return 1;
+  sim.Do("set baud 0");
   const std::string line = std::string(39, 'x') + "\n";  // 40 characters
   // Warm-up: the first calls load code and settle the port.
   for (int i = 0; i < 20; ++i)

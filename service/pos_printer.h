@@ -132,6 +132,8 @@ class CPOSPrinter : public platform::AutomationObject {
 
   // Status (pos_printer_status.cpp).
   static void StatusUpdateHandler(void* self, platform::WorkerThread& thread);
+  bool PollStatusWhileEnabled();
+  void PollStatusOnce();
   static void StatusHandler(void* self, platform::WorkerThread& thread);
   static void AsyncPrintHandler(void* self, platform::WorkerThread& thread);
   void DoFlagWhenIdle(long Number);

@@ -12,20 +12,30 @@ void CPOSPrinter::StatusUpdateHandler(void* param, platform::WorkerThread& threa
     WaitForMultipleObjects(2, wake, FALSE, INFINITE);
     if (self->m_bStop) break;
     ResetEvent(self->m_hStatusPoll);
-    if (WaitForSingleObject(self->m_hStop, build::kStatusPollMs) == WAIT_OBJECT_0) break;
-    if (!self->Claimed() || !self->Enabled()) continue;  // re-armed by the next enabling
+    if (!self->PollStatusWhileEnabled()) break;
+  }
+}
 
-    const long status = self->m_pp.GetStatus();
-    const bool powerNotify = self->Prop(PIDX_PowerNotify) == OPOS_PN_ENABLED;
-    const printer_core::PollOutcome outcome =
-        self->m_StatusMemory.Poll(status, self->m_pp.m_bPowerOff != 0, powerNotify);
-    if (outcome.powerState) self->SetProp(PIDX_PowerState, *outcome.powerState);
-    if (outcome.clearDownloaded) self->m_Bitmaps.ClearAllDownloaded();
-    if (!outcome.codes.empty()) {
-      self->m_StatusChanges.Push(outcome.codes);
-      SetEvent(self->m_hStatusChange);
-    }
-    SetEvent(self->m_hStatusPoll);
+// One poll every kStatusPollMs while claimed and enabled; false once the object stops. Polls in a
+// row wait on the stop event alone: the next enabling re-arms the poll event.
+bool CPOSPrinter::PollStatusWhileEnabled() {
+  for (;;) {
+    if (WaitForSingleObject(m_hStop, build::kStatusPollMs) == WAIT_OBJECT_0) return false;
+    if (!Claimed() || !Enabled()) return true;
+    PollStatusOnce();
+  }
+}
+
+void CPOSPrinter::PollStatusOnce() {
+  const long status = m_pp.GetStatus();
+  const bool powerNotify = Prop(PIDX_PowerNotify) == OPOS_PN_ENABLED;
+  const printer_core::PollOutcome outcome =
+      m_StatusMemory.Poll(status, m_pp.m_bPowerOff != 0, powerNotify);
+  if (outcome.powerState) SetProp(PIDX_PowerState, *outcome.powerState);
+  if (outcome.clearDownloaded) m_Bitmaps.ClearAllDownloaded();
+  if (!outcome.codes.empty()) {
+    m_StatusChanges.Push(outcome.codes);
+    SetEvent(m_hStatusChange);
   }
 }
 

@@ -10,17 +10,26 @@
 
 namespace ports {
 
+// How a chunk write uses its event. Fresh: reset before the write. SharedNoCompletionPort: the
+// write resets it itself, and the record's event carries the low bit, so nothing is queued to a
+// completion port (none is used); each spares Wine a server request per write.
+enum class ChunkEvent { Fresh, SharedNoCompletionPort };
+
 // Writes `length` bytes of `data` (at most what one WriteFile takes) with `event` as the
 // write's manual-reset event; `await(event)` waits for a pending write and answers whether it
 // ended. True when bytes were written, their count in *written; false on any failure, where
 // *written holds what a cancelled write still reported.
 template <class Await>
 bool WriteChunkOverlapped(HANDLE handle, HANDLE event, const uint8_t* data, DWORD length,
-                          DWORD* written, Await await) {
+                          DWORD* written, Await await, ChunkEvent use = ChunkEvent::Fresh) {
   OVERLAPPED ov;
   std::memset(&ov, 0, sizeof ov);
-  ov.hEvent = event;
-  ResetEvent(event);
+  if (use == ChunkEvent::SharedNoCompletionPort) {
+    ov.hEvent = reinterpret_cast<HANDLE>(reinterpret_cast<ULONG_PTR>(event) | 1);
+  } else {
+    ov.hEvent = event;
+    ResetEvent(event);
+  }
   DWORD done = 0;
   *written = 0;
   if (!WriteFile(handle, data, length, &done, &ov)) {

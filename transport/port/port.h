@@ -188,6 +188,7 @@ class CPort {
   unsigned long m_nClaimTimeout;
   HANDLE m_pStatusThread;
   volatile int m_bStop;
+  HANDLE m_hStopEvent;   // set with m_bStop: the status thread's waits end at once
   volatile int m_bThreadStarted;
   volatile int m_bStatusThreadRunning;
   volatile LONG m_nPassesDone;   // whole passes of the status thread since its start

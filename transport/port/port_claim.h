@@ -61,6 +61,9 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
   }
 
   m_bStop = 0;
+  // The status thread waits on this between its passes, so it does not wake until a pass is due.
+  if (m_hStopEvent == nullptr) m_hStopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (m_hStopEvent != nullptr) ResetEvent(m_hStopEvent);
   m_bOffline = 1;   // the first pass switches automatic status back on
   m_bPowerOff = 0;
   m_bThreadStarted = 0;

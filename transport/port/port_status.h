@@ -28,8 +28,13 @@ bool TakeWriteTurn(Conn& c, const volatile int& stop) {
   return taken;
 }
 
-// Sleeps up to `ms`, in short steps so that a stop request ends the wait.
-inline void SleepUnlessStopped(const volatile int& stop, DWORD ms) {
+// Waits up to `ms` unless a stop request comes first: on the stop event, so that the thread
+// sleeps through the whole wait; without one (it could not be made), in short steps.
+inline void SleepUnlessStopped(HANDLE stopEvent, const volatile int& stop, DWORD ms) {
+  if (stopEvent != nullptr) {
+    if (!stop) WaitForSingleObject(stopEvent, ms);
+    return;
+  }
   const DWORD start = GetTickCount();
   while (!stop && GetTickCount() - start < ms) Sleep(10);
 }
@@ -92,7 +97,8 @@ DWORD WINAPI CPort<Line>::StatusThread(LPVOID param) {
 
 template <class Line>
 void CPort<Line>::StatusPass(unsigned* passes) {
-  ports::SleepUnlessStopped(m_bStop, m_bFastPoll ? Line::kFastStatusPassMs : Line::kStatusPassMs);
+  ports::SleepUnlessStopped(m_hStopEvent, m_bStop,
+                            m_bFastPoll ? Line::kFastStatusPassMs : Line::kStatusPassMs);
   if (m_bStop) return;
   Conn& c = Slot();
 
@@ -103,7 +109,7 @@ void CPort<Line>::StatusPass(unsigned* passes) {
       ports::WriteWhole(c, escpos::kAutoStatusOn, sizeof escpos::kAutoStatusOn, true, &took);
       LeaveCriticalSection(&c.writeLock);
     }
-    ports::SleepUnlessStopped(m_bStop, 100);
+    ports::SleepUnlessStopped(m_hStopEvent, m_bStop, 100);
   }
 
   EnterCriticalSection(&c.ioLock);

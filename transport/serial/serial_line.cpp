@@ -14,7 +14,13 @@ namespace {
 constexpr DWORD kWriteChunkWaitMs = 1000;
 // Output allowed ahead of the line: the transmit queue asked for at open.
 constexpr unsigned long long kBytesAhead = 1024;
-constexpr long kWriteChunk = 64;
+// Output that has to wait for the line waits until there is room for this much: a long job is
+// written in a few large pieces, and short jobs in a row wait once for several of them.
+constexpr unsigned long long kRoomAfterWait = kBytesAhead / 2;
+// A piece takes at most this long on the wire, so that a printer that reads at the line's speed
+// always shows progress well within kWriteChunkWaitMs (at 9600 baud: 240 bytes).
+constexpr unsigned long long kPieceWireMs = kWriteChunkWaitMs / 4;
+constexpr unsigned long long kSmallestPiece = 64;
 }  // namespace
 
 bool SerialLine::KeyOf(const PortAddress& address, std::string* key) {
@@ -30,7 +36,10 @@ bool SerialLine::Open(const PortAddress& address) {
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   HANDLE readDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (readDone == nullptr) {
+  HANDLE writeDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (readDone == nullptr || writeDone == nullptr) {
+    if (readDone) CloseHandle(readDone);
+    if (writeDone) CloseHandle(writeDone);
     CloseHandle(h);
     return false;
   }
@@ -73,6 +82,7 @@ bool SerialLine::Open(const PortAddress& address) {
 
   handle_ = h;
   readDone_ = readDone;
+  writeDone_ = writeDone;
   baud_ = baud;
   ctsOffAtClaim_ = false;
   wireFreeAtUs_ = 0;
@@ -82,8 +92,10 @@ bool SerialLine::Open(const PortAddress& address) {
 void SerialLine::Close() {
   if (handle_) CloseHandle(handle_);
   if (readDone_) CloseHandle(readDone_);
+  if (writeDone_) CloseHandle(writeDone_);
   handle_ = nullptr;
   readDone_ = nullptr;
+  writeDone_ = nullptr;
 }
 
 bool SerialLine::CtsOn(bool* known) const {
@@ -175,29 +187,47 @@ bool SerialLine::AwaitWrite(HANDLE done) {
 
 // Keeps the output at most kBytesAhead ahead of what the line can have sent at its speed. A
 // real port never runs further ahead than its queue; a driver with a much larger buffer (a
-// pseudo-terminal) would otherwise take in a whole job at once and then make one chunk wait
-// for all of it to drain, which looks like a stalled printer.
-void SerialLine::PaceForLine(DWORD chunk) {
+// pseudo-terminal) would otherwise take in a whole job at once and then make one piece wait
+// for all of it to drain, which looks like a stalled printer. Returns how many of the `length`
+// bytes go now: all the line has room for. Output with no room waits once, for kRoomAfterWait.
+DWORD SerialLine::PaceForLine(long length) {
   const unsigned long long baud = baud_ ? baud_ : 9600;
-  const unsigned long long now = GetTickCount64() * 1000ull;
-  if (wireFreeAtUs_ < now) wireFreeAtUs_ = now;
-  const unsigned long long allowedUs = (kBytesAhead - chunk) * 10ull * 1000000ull / baud;
-  const unsigned long long aheadUs = wireFreeAtUs_ - now;
-  if (aheadUs > allowedUs) Sleep(static_cast<DWORD>((aheadUs - allowedUs + 999) / 1000));
+  const unsigned long long bitsUs = 10ull * 1000000ull;   // a byte is 10 bits on the line
+  unsigned long long cap = baud * kPieceWireMs / 10000ull;
+  if (cap < kSmallestPiece) cap = kSmallestPiece;
+  if (cap > kBytesAhead) cap = kBytesAhead;
+  const unsigned long long afterWait = kRoomAfterWait < cap ? kRoomAfterWait : cap;
+  const unsigned long long bytes =
+      static_cast<unsigned long long>(length) < cap ? static_cast<unsigned long long>(length) : cap;
+  unsigned long long least = bytes < afterWait ? bytes : afterWait;
+  for (;;) {
+    const unsigned long long now = GetTickCount64() * 1000ull;
+    if (wireFreeAtUs_ < now) wireFreeAtUs_ = now;
+    const unsigned long long aheadUs = wireFreeAtUs_ - now;
+    const unsigned long long allowedUs = (kBytesAhead - least) * bitsUs / baud;
+    if (aheadUs <= allowedUs) {
+      const unsigned long long aheadBytes = (aheadUs * baud + bitsUs - 1) / bitsUs;
+      unsigned long long room = aheadBytes < kBytesAhead ? kBytesAhead - aheadBytes : 0;
+      if (room < least) room = least;
+      return static_cast<DWORD>(bytes < room ? bytes : room);
+    }
+    least = afterWait;
+    Sleep(static_cast<DWORD>((aheadUs - (kBytesAhead - least) * bitsUs / baud + 999) / 1000));
+  }
 }
 
 bool SerialLine::Write(const uint8_t* data, long length) {
-  if (handle_ == nullptr) return false;
+  if (handle_ == nullptr || writeDone_ == nullptr) return false;
   lastAccepted_ = 0;
-  HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (ev == nullptr) return false;
+  // Writes run one at a time (under the connection's write lock), so they share one event.
+  HANDLE ev = writeDone_;
   bool ok = true;
   while (length > 0) {
-    const DWORD chunk = static_cast<DWORD>(length < kWriteChunk ? length : kWriteChunk);
-    PaceForLine(chunk);
+    const DWORD chunk = PaceForLine(length);
     DWORD done = 0;
     if (!ports::WriteChunkOverlapped(handle_, ev, data, chunk, &done,
-                                     [this](HANDLE e) { return AwaitWrite(e); })) {
+                                     [this](HANDLE e) { return AwaitWrite(e); },
+                                     ports::ChunkEvent::SharedNoCompletionPort)) {
       // A cancelled write may still have taken some bytes: they go out, and count as taken.
       lastAccepted_ += done;
       ok = false;
@@ -210,6 +240,5 @@ bool SerialLine::Write(const uint8_t* data, long length) {
   }
   // Nothing is purged on a failure: the driver's queue holds earlier writes too, and what it
   // holds still goes out. The caller goes on after the lastAccepted_ bytes that it took.
-  CloseHandle(ev);
   return ok;
 }

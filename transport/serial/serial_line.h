@@ -54,10 +54,11 @@ class SerialLine {
  private:
   bool CtsOn(bool* known = nullptr) const;
   bool AwaitWrite(HANDLE done);
-  void PaceForLine(DWORD chunk);
+  DWORD PaceForLine(long length);
 
   HANDLE handle_ = nullptr;
   HANDLE readDone_ = nullptr;   // the one read's event: reads run under the connection's ioLock
+  HANDLE writeDone_ = nullptr;  // the one write's event: writes run under its writeLock
   unsigned long baud_ = 0;
   bool ctsOffAtClaim_ = false;
   // When the line will have sent everything written so far, in microseconds of the tick count.
