@@ -31,7 +31,12 @@ trap stop EXIT
 trap 'exit 130' INT TERM
 
 link="Z:${ESCPOS_SIM_LINK//\//\\}"
-"$root/cmake/wine-run.sh" "$bin/usb_bridge.exe" "COM$ESCPOS_SIM_COM" "$link" >"$out" 2>&1 </dev/null &
+# Started as the program itself, not through wine-run.sh, so that stopping it ends the Windows
+# process (and with it the pipe and the links). It writes to a file and reads nothing: a Wine
+# server it happens to start keeps no test output open.
+. "$root/cmake/wine-env.sh"
+"$root/cmake/wine-prefix.sh" || exit 125
+"$WINELOADER" "$bin/usb_bridge.exe" "COM$ESCPOS_SIM_COM" "$link" >"$out" 2>&1 </dev/null &
 bridge=$!
 for _ in $(seq 1 1000); do
   grep -q "^ready" "$out" 2>/dev/null && break
