@@ -25,6 +25,8 @@ stop() {
     kill -KILL "$bridge" 2>/dev/null
     wait "$bridge" 2>/dev/null
   fi
+  # USB_BRIDGE_LOG names a file that keeps what the bridge said (with USB_BRIDGE_TRACE=1).
+  if [ -n "${USB_BRIDGE_LOG:-}" ]; then cp "$out" "$USB_BRIDGE_LOG"; fi
   rm -f "$out"
 }
 trap stop EXIT
