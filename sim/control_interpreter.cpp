@@ -54,7 +54,7 @@ std::string Rest(const std::string& line, size_t skip) {
 const char* kHelp[] = {
     "set cover open|closed", "set paper ok|near|end", "set drawer open|closed", "set jam on|off",
     "set pin 2|5", "set sense low|high", "set kickdelay MS", "set power on|off", "set power off after N",
-    "set online on|off", "set identity ok|wrong|none", "set model thermal|impact", "set realtime parse|scan",
+    "set online on|off", "set identity ok|wrong|none|wrong-once", "set model thermal|impact", "set realtime parse|scan",
     "set delay MS", "set split MS", "set prefix HEX|none", "set stall on|off", "set cts 0|1",
     "set dsr 0|1", "set baud N", "set accept on|off", "set flow on|off", "set plug on|off", "drop", "discard", "inject HEX", "get printed",
     "get line", "get commands", "get bytes [N]", "get count", "get taken", "get sent", "get drawer",
@@ -157,7 +157,8 @@ ControlReply ControlInterpreter::Set(const std::vector<std::string>& w, uint64_t
     if (v == "ok") core_.SetIdentity(IdentityMode::Ok);
     else if (v == "wrong") core_.SetIdentity(IdentityMode::Wrong);
     else if (v == "none") core_.SetIdentity(IdentityMode::None);
-    else return Err("identity ok|wrong|none");
+    else if (v == "wrong-once") core_.SetIdentity(IdentityMode::WrongOnce);
+    else return Err("identity ok|wrong|none|wrong-once");
   } else if (what == "model") {
     if (v != "thermal" && v != "impact") return Err("model thermal|impact");
     core_.SetModel(v == "thermal" ? Model::Thermal : Model::Impact);
@@ -245,6 +246,7 @@ ControlReply ControlInterpreter::Get(const std::vector<std::string>& w) {
     const char* paper = s.paper == Paper::End ? "end" : s.paper == Paper::NearEnd ? "near" : "ok";
     const char* identity = core_.Identity() == IdentityMode::Ok      ? "ok"
                            : core_.Identity() == IdentityMode::Wrong ? "wrong"
+                           : core_.Identity() == IdentityMode::WrongOnce ? "wrong-once"
                                                                      : "none";
     r.data.push_back(std::string("power=") + (core_.PowerOn() ? "on" : "off") +
                      " cutafter=" + std::to_string(core_.PowerOffAfter()) +

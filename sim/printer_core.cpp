@@ -154,8 +154,9 @@ void PrinterCore::Execute(const ParsedCommand& c) {
       IdentityChallenge challenge;
       std::copy(b.begin(), b.end(), challenge.begin());
       IdentityReply reply = MakeIdentityReply(challenge);
-      if (identity_ == IdentityMode::Wrong) {
+      if (identity_ == IdentityMode::Wrong || identity_ == IdentityMode::WrongOnce) {
         for (size_t i = 2; i < 2 + kIdentityAnswerSize; ++i) reply[i] ^= 0xA5;
+        if (identity_ == IdentityMode::WrongOnce) identity_ = IdentityMode::Ok;
       }
       if (identity_ != IdentityMode::None) Reply({reply.begin(), reply.end()});
     } else if (b.size() == 11 && b[5] == 0x30 && b[6] == 0x30) {

@@ -21,7 +21,8 @@
 namespace escpos {
 namespace sim {
 
-enum class IdentityMode { Ok, Wrong, None };
+// WrongOnce: the next answer is wrong, the ones after it right.
+enum class IdentityMode { Ok, Wrong, None, WrongOnce };
 
 struct RecordedCommand {
   std::string name;

@@ -20,6 +20,7 @@
 #include "transport/protocol/status_read.h"
 #include "transport/port/connection.h"
 #include "transport/port/os_kind.h"
+#include "transport/port/line_events.h"
 #include PORT_RIG_HEADER
 
 // The service objects as the port sees them.
@@ -332,6 +333,9 @@ TEST_F(PortContract, ClaimOutcomes) {
       {"silent", "Thermal", {"set power off"}, rig::kSilentClaim},
       {"wrong identity answer", "Thermal", {"set identity wrong"}, 106},
       {"no identity answer", "Thermal", {"set identity none"}, 106},
+      // A line that asks the identity question twice gets past one wrong answer.
+      {"one wrong identity answer", "Thermal", {"set identity wrong-once"},
+       ports::IdentityAttempts<rig::TestLine>() > 1 ? 0 : 106},
       {"stale status bytes in front of every reply", "Thermal", {"set prefix 14000F00"}, 0},
       {"replies a byte at a time", "Thermal", {"set split 40"}, 0},
       {"late replies", "Thermal", {"set delay 250"}, 0},

@@ -77,7 +77,18 @@ class GraphicsE2E : public SimPrinterE2E {
     Clear();
   }
 
-  void Clear() { ASSERT_TRUE(g_sim.Do("clear")); }
+  // Forgets what the printer received, once what was written before has reached it: on some
+  // transports a write ends while its last bytes are still on the way (USB: in the device).
+  void Clear() {
+    std::string before = g_sim.Value("get taken");
+    for (int i = 0; i < 50; ++i) {
+      Sleep(20);
+      const std::string now = g_sim.Value("get taken");
+      if (now == before) break;
+      before = now;
+    }
+    ASSERT_TRUE(g_sim.Do("clear"));
+  }
 
   long Call(const char* method, const std::vector<DispatchArg>& args) {
     return co_->CallResultCode(method, args);

@@ -274,6 +274,13 @@ TEST(PrinterCore, IdentityAnswerPerMode) {
     EXPECT_EQ(FindIdentityAnswer(reply.data(), reply.size(), expected), c.passes);
     EXPECT_TRUE(p.core.PrintedLines().empty() && p.core.CurrentLine().empty()) << "nothing printed";
   }
+  // Wrong once: the first answer fails, the next passes.
+  Printer p;
+  p.core.SetIdentity(IdentityMode::WrongOnce);
+  Bytes reply = p.Send(sent);
+  EXPECT_FALSE(FindIdentityAnswer(reply.data(), reply.size(), expected));
+  reply = p.Send(sent);
+  EXPECT_TRUE(FindIdentityAnswer(reply.data(), reply.size(), expected));
 }
 
 TEST(PrinterCore, LateSplitAndNoisyReplies) {

@@ -32,6 +32,15 @@ struct LineDefaults {
 
 namespace detail {
 template <class Line>
+constexpr auto IdentityAttempts(int) -> decltype(Line::kIdentityAttempts, int()) {
+  return Line::kIdentityAttempts;
+}
+template <class Line>
+constexpr int IdentityAttempts(long) {
+  return 1;
+}
+
+template <class Line>
 auto TellLine(Line& line, PortEvent e, long value, const char* text, int)
     -> decltype(line.PortEvent(e, value, text), void()) {
   line.PortEvent(e, value, text);
@@ -134,6 +143,14 @@ bool WriteWhole(Conn& c, const uint8_t* data, long length, bool keepRest, long* 
                   static_cast<size_t>(length - *accepted));
   return ok;
 }
+
+// How many times a claim asks the identity question before it gives up: once, unless the line
+// says more (kIdentityAttempts); a repeated question follows a pause of kIdentityRetryPauseMs.
+template <class Line>
+constexpr int IdentityAttempts() {
+  return detail::IdentityAttempts<Line>(0);
+}
+constexpr unsigned long kIdentityRetryPauseMs = 200;
 
 // Tells the line of `e` where it listens.
 template <class Line>

@@ -48,7 +48,12 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
   }
   ports::Tell(Slot().line, ports::PortEvent::CheckPassed);
   if (IsThermal()) {
-    if (KALDO_ID_Chick() != 0) {
+    int id = KALDO_ID_Chick();
+    for (int asked = 1; id != 0 && asked < ports::IdentityAttempts<Line>(); ++asked) {
+      Sleep(ports::kIdentityRetryPauseMs);
+      id = KALDO_ID_Chick();
+    }
+    if (id != 0) {
       ports::Tell(Slot().line, ports::PortEvent::IdentityFailed);
       ReleaseSideMark();
       return 106;

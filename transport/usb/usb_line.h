@@ -20,6 +20,8 @@ class UsbLine : public ports::LineDefaults {
   static constexpr int kNoAnswerCode = 106;
   // Between two reconnection attempts.
   static constexpr DWORD kReconnectMs = 500;
+  // A claim asks the identity question a second time before it gives up.
+  static constexpr int kIdentityAttempts = 2;
 
   UsbLine();
   UsbLine(const UsbLine&) = delete;

@@ -28,7 +28,7 @@ namespace {
 using CreateLinkFn = NTSTATUS(NTAPI*)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, UNICODE_STRING*);
 
 constexpr DWORD kChunk = 4096;
-// The host's bytes go on in small pieces, and only while the simulated printer has taken all
+// The host's bytes go on in small pieces, and only while the simulated printer has read all
 // but kWindow of what went before: like a USB printer with a small buffer, it holds the host's
 // writes up as soon as it reads slowly or stops reading, not once the terminal's large buffers
 // have filled.
@@ -242,6 +242,9 @@ class Bridge {
     if (sent_ - taken_ < kWindow || !control_.Connected()) return taken_;
     const std::string text = control_.Value("get taken", 2000);
     if (!text.empty()) taken_ = std::strtoull(text.c_str(), nullptr, 10);
+    Trace("usb_bridge: the printer read %llu of %llu (\"%s\")\n",
+          static_cast<unsigned long long>(taken_), static_cast<unsigned long long>(sent_),
+          text.c_str());
     return taken_;
   }
 
@@ -329,6 +332,8 @@ class Bridge {
         const long put = Finish(comPort_, toCom_);
         if (put < 0) return;
         sent_ += static_cast<uint64_t>(put);
+        Trace("usb_bridge: %ld bytes to the printer, %llu in all\n", put,
+              static_cast<unsigned long long>(sent_));
         if (static_cast<DWORD>(put) < toCom_.count) {
           std::memmove(toCom_.buffer, toCom_.buffer + put, toCom_.count - put);
           toCom_.count -= static_cast<DWORD>(put);

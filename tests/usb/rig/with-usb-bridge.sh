@@ -25,13 +25,20 @@ stop() {
     kill -KILL "$bridge" 2>/dev/null
     wait "$bridge" 2>/dev/null
   fi
+  # USB_BRIDGE_LOG names a file that keeps what the bridge said (with USB_BRIDGE_TRACE=1).
+  if [ -n "${USB_BRIDGE_LOG:-}" ]; then cp "$out" "$USB_BRIDGE_LOG"; fi
   rm -f "$out"
 }
 trap stop EXIT
 trap 'exit 130' INT TERM
 
 link="Z:${ESCPOS_SIM_LINK//\//\\}"
-"$root/cmake/wine-run.sh" "$bin/usb_bridge.exe" "COM$ESCPOS_SIM_COM" "$link" >"$out" 2>&1 </dev/null &
+# Started as the program itself, not through wine-run.sh, so that stopping it ends the Windows
+# process (and with it the pipe and the links). It writes to a file and reads nothing: a Wine
+# server it happens to start keeps no test output open.
+. "$root/cmake/wine-env.sh"
+"$root/cmake/wine-prefix.sh" || exit 125
+"$WINELOADER" "$bin/usb_bridge.exe" "COM$ESCPOS_SIM_COM" "$link" >"$out" 2>&1 </dev/null &
 bridge=$!
 for _ in $(seq 1 1000); do
   grep -q "^ready" "$out" 2>/dev/null && break
