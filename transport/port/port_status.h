@@ -221,7 +221,7 @@ bool CPort<Line>::Supervision::StatusBackNow() {
   if (!ports::TakeWriteTurn(c, port_.m_bStop)) return false;
   c.line.Write(escpos::kAutoStatusOn, sizeof escpos::kAutoStatusOn);
   LeaveCriticalSection(&c.writeLock);
-  ports::SleepUnlessStopped(port_.m_bStop, 100);
+  ports::SleepUnlessStopped(port_.m_hStopEvent, port_.m_bStop, 100);
   return true;
 }
 
