@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "transport/port/connection.h"
+#include "transport/port/line_decoder.h"
 #include "transport/port/port.h"
 #include "transport/protocol/status_bytes.h"
 #include "transport/protocol/status_read.h"
@@ -54,7 +55,7 @@ bool CPort<Line>::DecodeIncoming(const uint8_t* bytes, int count) {
   f.offline = m_bOffline;
   f.drawerState = m_DrawerState;
   const escpos::StatusReadResult r =
-      escpos::DecodeStatusRead(buf, static_cast<size_t>(n), IsThermal(), f);
+      ports::DecodeStatusFor<Line>(buf, static_cast<size_t>(n), IsThermal(), f);
   m_bCoverOpen = f.coverOpen;
   m_bPaperEnd = f.paperEnd;
   m_bOffline = f.offline;
