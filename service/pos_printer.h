@@ -211,7 +211,8 @@ class CPOSPrinter : public platform::AutomationObject {
   long DoCheckHealthInternal();
   long DoCheckHealthExternal();
   long DoCheckHealthInteractive();
-  long WriteTestPrint();
+  // The external check's test print (level 2), or the interactive check's Start button's.
+  long WriteTestPrint(bool external);
   void CheckHealthStart();
   struct CheckTarget : CheckHealthTarget {
     CPOSPrinter* printer = nullptr;

@@ -42,7 +42,7 @@ std::shared_ptr<const printer_core::OutputJob> CPOSPrinter::TakeNextJob(long* st
 }
 
 // Writes one job; an impact printer quiet for a second gets a line feed first. 0 or the pass
-// error (106).
+// error: 106, or where the build says so, for a failed write, the printer's status.
 long CPOSPrinter::WriteAsyncJob(const printer_core::OutputJob& job) {
   const DWORD now = GetTickCount();
   if (!IsThermalPrinter() && now - m_dwLastAsyncWrite > kImpactQuietMs) {
@@ -50,7 +50,12 @@ long CPOSPrinter::WriteAsyncJob(const printer_core::OutputJob& job) {
     if (!m_pp.Write(&kWakeLineFeed, 1)) return OPOS_E_ILLEGAL;
   }
   m_dwLastAsyncWrite = now;
-  return WriteJob(job.bytes, job.textJob) == OPOS_SUCCESS ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
+  if (WriteJob(job.bytes, job.textJob) == OPOS_SUCCESS) return OPOS_SUCCESS;
+  if (!build::Differences::kAsyncWriteFailureFromStatus) return OPOS_E_ILLEGAL;
+  // The printer says why: a cover or paper fault is the recoverable error, anything else fails.
+  const long status = GetPrinterStatus(PTR_S_RECEIPT);
+  if (status == OPOS_EPTR_COVER_OPEN || status == OPOS_EPTR_REC_EMPTY) return status;
+  return OPOS_E_FAILURE;
 }
 
 void CPOSPrinter::FinishAsyncGroup(long outputId) {

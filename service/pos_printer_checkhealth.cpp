@@ -8,12 +8,10 @@
 
 namespace {
 
-// The serial library's test print, four writes in this order. It names neither the configured
-// device nor the ServiceObjectVersion property.
+// The test print, four writes in this order; the version and device lines are the build's. It
+// names neither the configured device nor the ServiceObjectVersion property.
 const char kTestPrintHeader[] = "\x1B\x40\x0A" "Interactive HCheck!!\x0A";
 const char kTestPrintMaker[] = "OPOS QXJ\n";
-const char kTestPrintVersion[] = "Service Object Version : 1.3.0\n";
-const char kTestPrintDevice[] = "Device Name : Thermal\n";
 
 // The slots whose downloaded marks the interactive test print clears (the printer was reset).
 constexpr long kInteractiveClearedSlots = 2;
@@ -34,10 +32,13 @@ long CPOSPrinter::CheckHealth(long Level) {
 }
 
 // 0, or 111 when a write did not reach the printer (all four are tried).
-long CPOSPrinter::WriteTestPrint() {
+long CPOSPrinter::WriteTestPrint(bool external) {
   bool written = true;
+  const char* device = external ? build::Differences::kCheckHealthExternalDeviceLine
+                                : build::Differences::kCheckHealthInteractiveDeviceLine;
   std::lock_guard<std::mutex> lock(m_WriteLock);
-  for (const char* part : {kTestPrintHeader, kTestPrintMaker, kTestPrintVersion, kTestPrintDevice})
+  for (const char* part : {kTestPrintHeader, kTestPrintMaker,
+                           build::Differences::kCheckHealthVersionLine, device})
     written = m_pp.Write(part, static_cast<long>(strlen(part))) != 0 && written;
   m_dwLastSyncWrite = GetTickCount();
   return written ? OPOS_SUCCESS : OPOS_E_FAILURE;
@@ -75,7 +76,7 @@ long CPOSPrinter::DoCheckHealthExternal() {
     SetProp(PIDX_ResultCodeExtended, status);
     return Result(OPOS_E_EXTENDED);
   }
-  if (status != OPOS_SUCCESS || WriteTestPrint() != OPOS_SUCCESS) {
+  if (status != OPOS_SUCCESS || WriteTestPrint(true) != OPOS_SUCCESS) {
     SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
     return Result(OPOS_E_FAILURE);
   }
@@ -99,7 +100,7 @@ long CPOSPrinter::DoCheckHealthInteractive() {
 void CPOSPrinter::CheckHealthStart() {
   const long status = GetPrinterStatus(PTR_S_RECEIPT);
   if (status == OPOS_SUCCESS) {
-    if (WriteTestPrint() != OPOS_SUCCESS) {
+    if (WriteTestPrint(false) != OPOS_SUCCESS) {
       SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
       SetProp(PIDX_ResultCode, OPOS_E_FAILURE);
       return;

@@ -1,6 +1,7 @@
 #pragma once
 // Identity and behaviour switches of Parivo.dll. Shared code includes "build_traits.h" and gets the
 // record of the deliverable it is compiled into.
+#include "builds/build_differences.h"
 #include "builds/build_traits_common.h"
 #include "service/printer_settings.h"
 #include "transport/port/unbuilt_port.h"
@@ -50,5 +51,8 @@ constexpr const char* kPrinterServiceObjectDescription = "OPOS POSPrinter Servic
 constexpr const char* kDrawerDeviceDescription = "OPOS CashDrawer";
 constexpr const char* kDrawerDeviceName = "Standard.CashDrawer.SOP";
 constexpr const char* kDrawerServiceObjectDescription = "OPOS CashDrawer Service Object";
+
+// Where the service objects differ from the serial library's.
+using Differences = ReferenceDifferences;
 
 }  // namespace build
