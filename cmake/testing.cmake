@@ -110,9 +110,9 @@ function(add_sim_e2e name)
   endforeach()
 endfunction()
 
-# The transports whose rigs the printer and drawer suites run against. Only the serial library
-# reaches a printer today; the others' claims end with 112 until their transports exist.
-set(E2E_TRANSPORTS "com" CACHE STRING "transports (tests/support/rigs/*.rig) of the end-to-end suites")
+# The transports whose rigs the printer and drawer suites run against: the serial library on a
+# pseudo-terminal and the Ethernet library on TCP 127.0.0.1.
+set(E2E_TRANSPORTS "com;tcp" CACHE STRING "transports (tests/support/rigs/*.rig) of the end-to-end suites")
 
 # rig_library(transport out): the library file a transport's rig tests ("Serivo.dll").
 function(rig_library transport out)

@@ -41,6 +41,7 @@ E2ERig Load() {
   for (const ServiceLibrary& lib : kServiceLibraries)
     if (file == lib.file) rig.library = &lib;
   rig.connection = ParseValues(Env("ESCPOS_RIG_VALUES"), rig.port);
+  rig.pace = Env("ESCPOS_RIG_PACE");
   return rig;
 }
 
@@ -49,6 +50,10 @@ E2ERig Load() {
 const E2ERig& Rig() {
   static const E2ERig rig = Load();
   return rig;
+}
+
+const LibraryBehaviour& RigBehaviour() {
+  return BehaviourOf(Rig().library ? Rig().library->file : "");
 }
 
 std::string RunName(const std::string& stem) { return stem + Rig().port; }

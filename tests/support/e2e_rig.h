@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/library_behaviour.h"
 #include "tests/support/opos_registry.h"
 #include "tests/support/service_libraries.h"
 
@@ -18,9 +19,14 @@ struct E2ERig {
   const ServiceLibrary* library = nullptr;  // null outside the runner
   std::string port;                        // the printer's port as the device entry names it
   std::vector<RegistryValue> connection;   // the values that reach it (port, line settings)
+  // What makes the printer take data no faster than a line would carry it ("" where the line
+  // itself is the limit): a TCP printer otherwise takes a queue of jobs in no time.
+  std::string pace;
 };
 
 const E2ERig& Rig();
+// Where the rig's library differs from the serial one in what an application sees.
+const LibraryBehaviour& RigBehaviour();
 
 // `stem` followed by this run's port: runs side by side share the prefix's registry and files.
 std::string RunName(const std::string& stem);

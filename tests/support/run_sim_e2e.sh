@@ -20,10 +20,11 @@ while [ $# -gt 0 ]; do
 done
 rig="$root/tests/support/rigs/$transport.rig"
 [ -f "$rig" ] || { echo "run_sim_e2e: no rig for transport '$transport' ($rig)" >&2; exit 125; }
-library= sim= values=
+library= sim= values= pace=
 # shellcheck source=/dev/null
 . "$rig"
-export ESCPOS_RIG_TRANSPORT=$transport ESCPOS_RIG_LIBRARY=$library ESCPOS_RIG_VALUES=$values
+export ESCPOS_RIG_TRANSPORT=$transport ESCPOS_RIG_LIBRARY=$library ESCPOS_RIG_VALUES=$values \
+  ESCPOS_RIG_PACE=$pace
 WINEPREFIX=${E2E_WINEPREFIX:-$root/build/wine/prefix-e2e}
 export WINEPREFIX
 # A crash ends the run at once instead of waiting in the debugger.
