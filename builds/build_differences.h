@@ -62,7 +62,8 @@ struct AlsoParallel : ReferenceDifferences {
   static constexpr unsigned long kDrawerMinClaimMs = 3000;
   static constexpr bool kDrawerNoSensingBesideImpactPrinter = true;
   static constexpr int kWaitForDrawerClosePauses = 4;
-  static constexpr bool kDrawerPollWhileDisabled = true;
+  // kDrawerPollWhileDisabled stays false here for now: a poll of a disabled drawer without a
+  // printer races OpenDrawer's own status query for the one reply (pin 5 then fails with 106).
   static constexpr bool kAsyncWriteFailureFromStatus = true;
 };
 
