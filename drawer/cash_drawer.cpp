@@ -60,7 +60,7 @@ long CCashDrawer::GetPropertyNumber(long PropIndex) {
     case PIDX_PowerState: return m_PowerState;
     case PIDX_CapPowerReporting: return m_CapPowerReporting;
     case PIDXCash_DrawerOpened: return m_DrawerOpened;
-    case PIDXCash_CapStatus: return 1;
+    case PIDXCash_CapStatus: return m_bNoDrawerStatus ? 0 : 1;
     default: return 0;
   }
 }
@@ -109,7 +109,7 @@ void CCashDrawer::DoDeviceEnabled(long n) {
   m_Log.Start("DoDeviceEnabled: Start Number = %ld \r\n", n);
   const long was = m_DeviceEnabled;
   m_DeviceEnabled = n != 0 ? 1 : 0;
-  if (!was && m_DeviceEnabled) {
+  if (!was && m_DeviceEnabled && !m_bNoDrawerStatus) {
     InterlockedExchange(&m_nLastReported, -1);
     if (m_hCheckTrigger) SetEvent(m_hCheckTrigger);
     PauseAfterEnable();
@@ -231,7 +231,7 @@ long CCashDrawer::ClaimDevice(long Timeout) {
 
   m_Port.m_pDrawer = this;
   m_Port.m_pPrinter = nullptr;
-  const unsigned long t = drawer::ClaimTimeMs(Timeout);
+  const unsigned long t = drawer::ClaimTimeMs(Timeout, build::Differences::kDrawerMinClaimMs);
   DWORD start = 0;
   bool started = false;
   const PortAddress address = drawer::AddressOf(m_Comm);
@@ -255,6 +255,11 @@ long CCashDrawer::ClaimDevice(long Timeout) {
     return m_ResultCode = OPOS_E_ILLEGAL;
   }
 
+  {
+    const PrinterSideView printer = PrinterSide();
+    m_bNoDrawerStatus = build::Differences::kDrawerNoSensingBesideImpactPrinter &&
+                        printer.shares && !printer.thermal;
+  }
   m_CheckHealthText = "Not Executed";
   InterlockedExchange(&m_bTerminate, 0);
   InterlockedExchange(&m_nLastReported, -1);
@@ -317,6 +322,7 @@ long CCashDrawer::ReleaseDevice() {
   m_Port.ClosePort();
   m_Log.Detail("End ClosePort: \r\n");
   m_Claimed = 0;
+  m_bNoDrawerStatus = 0;
   m_DeviceEnabled = 0;
   m_Log.Detail("ReleaseDevice: Success \r\n");
   return m_ResultCode = OPOS_SUCCESS;

@@ -94,6 +94,7 @@ class CCashDrawer : public platform::AutomationObject {
     int error = 0;
     bool busy = false;
     unsigned long lastWriteTick = 0;
+    bool thermal = false;      // the printer is a thermal one
   };
   PrinterSideView PrinterSide();
   bool PrinterSharesPort() { return PrinterSide().shares; }
@@ -134,6 +135,8 @@ class CCashDrawer : public platform::AutomationObject {
   long m_PowerState = 0;
   long m_CapPowerReporting = 0;
   volatile long m_DrawerOpened = 0;
+  // Claimed beside a printer that is not thermal, where the build reads no sensor through it.
+  volatile long m_bNoDrawerStatus = 0;
   std::string m_CheckHealthText;
   std::string m_DeviceDescription, m_DeviceName, m_ServiceObjectDescription;
 

@@ -5,6 +5,7 @@
 #include "drawer/drawer_beep.h"
 #include "drawer/drawer_printer_link.h"
 #include "drawer/drawer_rules.h"
+#include "service/close_dialog.h"
 #include "service/opos_codes.h"
 #include "transport/protocol/drawer_kick.h"
 
@@ -46,6 +47,7 @@ CCashDrawer::PrinterSideView CCashDrawer::PrinterSide() {
         const DWORD began = DrawerPrinterLastWriteTick(printer.printer);
         const DWORD ended = printer.lastWriteEndTick;
         v.lastWriteTick = static_cast<LONG>(ended - began) > 0 ? ended : began;
+        v.thermal = printer.thermal;
       },
       &view);
   return view;
@@ -178,6 +180,7 @@ long CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long 
   MethodScope scope(&m_nMethodsRunning);
   if (!m_Claimed || Stopping()) return m_ResultCode = OPOS_E_NOTCLAIMED;
 
+  if (m_bNoDrawerStatus) return m_ResultCode = OPOS_E_ILLEGAL;
   const bool printer = PrinterSharesPort();
   if (printer && !WaitPrinterIdle()) return m_ResultCode = OPOS_E_ILLEGAL;
   if (m_Comm.DrawerClose == 0) {
@@ -185,6 +188,7 @@ long CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long 
     SetEvent(m_hDrawerClosed);
   } else {
     if (SensorError()) return m_ResultCode = OPOS_E_ILLEGAL;
+    for (int i = 0; i < build::Differences::kWaitForDrawerClosePauses; ++i) RunClosePause();
     // Ends on the same state it started from, read afresh at every pass: a drawer closed between
     // two sensor polls still ends the wait.
     const unsigned long beepAfter = drawer::BeepTimeoutMs(BeepTimeout);

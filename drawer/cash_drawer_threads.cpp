@@ -111,7 +111,8 @@ void CCashDrawer::DrawerCheckThread(void* object, platform::WorkerThread& thread
   while (self->WaitTrigger(self->m_hCheckTrigger)) {
     ResetEvent(self->m_hCheckTrigger);
     if (self->Stopping()) break;
-    if (!self->m_Claimed || !self->m_DeviceEnabled) {
+    if (!self->m_Claimed ||
+        (!self->m_DeviceEnabled && !build::Differences::kDrawerPollWhileDisabled)) {
       // Polling resumes when the drawer is enabled (DoDeviceEnabled sets the trigger).
       continue;
     }
@@ -148,7 +149,9 @@ void CCashDrawer::DrawerStatusThread(void* object, platform::WorkerThread& threa
     if (state == 1) ResetEvent(self->m_hDrawerClosed);
     else SetEvent(self->m_hDrawerClosed);
     if (self->m_Claimed) {
-      self->QueueStatusUpdate(state == 1 ? CASH_SUE_DRAWEROPEN : CASH_SUE_DRAWERCLOSED);
+      // Without sensing the state still moves on, but nobody is told.
+      if (!self->m_bNoDrawerStatus)
+        self->QueueStatusUpdate(state == 1 ? CASH_SUE_DRAWEROPEN : CASH_SUE_DRAWERCLOSED);
       InterlockedExchange(&self->m_nLastReported, state);
     }
   }

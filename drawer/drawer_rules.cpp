@@ -8,10 +8,10 @@ int KickPin(long connectorPinNo) {
   return connectorPinNo == 2 || connectorPinNo == 5 ? static_cast<int>(connectorPinNo) : 0;
 }
 
-unsigned long ClaimTimeMs(long timeout) {
-  if (timeout < 0) return kMinClaimTimeMs;
+unsigned long ClaimTimeMs(long timeout, unsigned long minimum) {
+  if (timeout < 0) return minimum;
   const unsigned long t = static_cast<unsigned long>(timeout);
-  return t > kMinClaimTimeMs ? t : kMinClaimTimeMs;
+  return t > minimum ? t : minimum;
 }
 
 bool PrinterIdle(bool busy, unsigned long nowTick, unsigned long lastWriteTick) {

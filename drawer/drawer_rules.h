@@ -11,7 +11,7 @@ int KickPin(long connectorPinNo);
 // The claim keeps trying to open the port for at least this long.
 constexpr unsigned long kMinClaimTimeMs = 1000;
 // Negative timeouts are refused before this is asked.
-unsigned long ClaimTimeMs(long timeout);
+unsigned long ClaimTimeMs(long timeout, unsigned long minimum = kMinClaimTimeMs);
 
 // A printer on the same port must have written nothing for longer than this before the drawer
 // pulses or samples the state it keeps.

@@ -18,6 +18,7 @@ struct BarcodeSettings {
     long cellSize1D = 0;         // 1DBarCellSize 1..6 fixes the module width; 0 chooses it
     long cellSize2D = 0;         // 2DBarCellSize 1..10 fixes the module size; 0 takes Width
     long qrCodeSymbology = 204;  // QRCode: the OPOS number that means QR code
+    int narrowFallbackModule = 2; // GS w for Code 39 and Code 93 when no module width fits
 };
 
 struct BarcodeArgs {

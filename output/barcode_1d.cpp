@@ -89,7 +89,8 @@ long build1DCommand(BarcodeKind kind, const std::string& data, const BarcodeArgs
     if (entry == BarcodeEntry::PrintBarCode && settings.cellSize1D >= 1 && settings.cellSize1D <= 6)
         module = static_cast<int>(settings.cellSize1D);
     else
-        module = chooseModuleWidth(kind, data, prefixed, widthDots, entry);
+        module = chooseModuleWidth(kind, data, prefixed, widthDots, entry,
+                                   settings.narrowFallbackModule);
     out.insert(out.end(), {0x1D, 0x77, static_cast<uint8_t>(module)});
 
     // Bar height: one dot more than asked, 1..255.

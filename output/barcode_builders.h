@@ -45,8 +45,9 @@ long build1DCommand(BarcodeKind kind, const std::string& data, const BarcodeArgs
 // an odd trailing character, a pair that is neither, or an unknown "{X" function.
 bool encodeParsedCode128(const std::string& prefixed, std::vector<uint8_t>& codes);
 
-// The GS w module width chosen from the symbol's width in dots.
+// The GS w module width chosen from the symbol's width in dots; `narrowFallback` for Code 39
+// and Code 93 when none fits.
 int chooseModuleWidth(BarcodeKind kind, const std::string& data, const std::string& prefixed,
-                      long widthDots, BarcodeEntry entry);
+                      long widthDots, BarcodeEntry entry, int narrowFallback = 2);
 
 }  // namespace escpos

@@ -46,7 +46,7 @@ bool allDigits(const std::string& s) {
 }  // namespace
 
 int chooseModuleWidth(BarcodeKind kind, const std::string& data, const std::string& prefixed,
-                      long w, BarcodeEntry entry) {
+                      long w, BarcodeEntry entry, int narrowFallback) {
     const long k = static_cast<long>(data.size());
     switch (kind.code) {
     case kCodeUpcA:
@@ -57,11 +57,11 @@ int chooseModuleWidth(BarcodeKind kind, const std::string& data, const std::stri
         // The inline escape fits Code 39 against twice the width.
         const bool doubled = entry == BarcodeEntry::InlineEscape && w < 0x3FFFFFFFL && w > -0x3FFFFFFFL;
         const long target = doubled ? 2 * w : w;
-        return bestFit(kCode39, k + 2, target, kCode39.fallback);
+        return bestFit(kCode39, k + 2, target, narrowFallback);
     }
     case kCodeItf: return bestFit(kItf, k, w, kItf.fallback);
     case kCodeCodabar: return bestFit(kCodabar, k, w, kCodabar.fallback);
-    case kCodeCode93: return bestFit(kCode93, k + 2, w, kCode93.fallback);
+    case kCodeCode93: return bestFit(kCode93, k + 2, w, narrowFallback);
     case kCodeCode128: {
         const long length = static_cast<long>(prefixed.size());
         if (kind.parsed) return bestFit(kCode128, length / 2 - 1, w, 2);

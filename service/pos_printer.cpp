@@ -24,6 +24,7 @@ CPOSPrinter::CPOSPrinter()
   for (HANDLE* h : {&m_hEventQueued, &m_hFreezeGate, &m_hCOFreezeGate, &m_hErrorHandled,
                     &m_hStop, &m_hStatusPoll, &m_hStatusChange, &m_hJobAdded})
     *h = ManualResetEvent();
+  SetProp(PIDXPtr_ErrorStation, build::Differences::kInitialErrorStation);
 }
 
 // An object that goes while claimed stops its threads and leaves the port first.

@@ -246,6 +246,7 @@ class CPOSPrinter : public platform::AutomationObject {
   long DoCheckHealthInternal();
   long DoCheckHealthExternal();
   long DoCheckHealthInteractive();
+  // The external check's test print (level 2), or the interactive check's Start button's.
   long WriteTestPrint(bool external);
   void CheckHealthStart();
   struct CheckTarget : CheckHealthTarget {

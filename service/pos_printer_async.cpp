@@ -88,7 +88,8 @@ CPOSPrinter::WriterTurn CPOSPrinter::TakeNextJob() {
 }
 
 // Writes one job, after the first `skip` bytes that the line took at an earlier try; an impact
-// printer quiet for a second gets a line feed first. 0 or the pass error (106).
+// printer quiet for a second gets a line feed first. 0 or the pass error: 106, or where the build
+// says so, for a failed write, the printer's status.
 long CPOSPrinter::WriteAsyncJob(const printer_core::OutputJob& job, const std::string& trailer,
                                 long skip, long* accepted) {
   *accepted = skip;
@@ -98,9 +99,13 @@ long CPOSPrinter::WriteAsyncJob(const printer_core::OutputJob& job, const std::s
     if (!m_pp.Write(&kWakeLineFeed, 1)) return OPOS_E_ILLEGAL;
   }
   m_dwLastAsyncWrite = now;
-  return WriteJobFrom(job.bytes, job.textJob, trailer, skip, accepted) == OPOS_SUCCESS
-             ? OPOS_SUCCESS
-             : OPOS_E_ILLEGAL;
+  if (WriteJobFrom(job.bytes, job.textJob, trailer, skip, accepted) == OPOS_SUCCESS)
+    return OPOS_SUCCESS;
+  if (!build::Differences::kAsyncWriteFailureFromStatus) return OPOS_E_ILLEGAL;
+  // The printer says why: a cover or paper fault is the recoverable error, anything else fails.
+  const long status = GetPrinterStatus(PTR_S_RECEIPT);
+  if (status == OPOS_EPTR_COVER_OPEN || status == OPOS_EPTR_REC_EMPTY) return status;
+  return OPOS_E_FAILURE;
 }
 
 void CPOSPrinter::FinishAsyncGroup(long outputId) {

@@ -8,12 +8,10 @@
 
 namespace {
 
-// The serial library's test print, four writes in this order. It names neither the configured
-// device nor the ServiceObjectVersion property.
+// The test print, four writes in this order; the version and device lines are the build's. It
+// names neither the configured device nor the ServiceObjectVersion property.
 const char kTestPrintHeader[] = "\x1B\x40\x0A" "Interactive HCheck!!\x0A";
 const char kTestPrintMaker[] = "OPOS QXJ\n";
-const char kTestPrintVersion[] = "Service Object Version : 1.3.0\n";
-const char kTestPrintDevice[] = "Device Name : Thermal\n";
 
 // The parallel library's: another version line, and the level-2 print names "ThermalP".
 const char kParallelTestPrintVersion[] = "Service Object Version : 1.3\n";
@@ -38,12 +36,14 @@ long CPOSPrinter::CheckHealth(long Level) {
 }
 
 // 0, or 111 when a write did not reach the printer (all four are tried). `external`: the
-// level-2 print, whose device line differs in the parallel library.
+// level-2 print, whose device line differs by build.
 long CPOSPrinter::WriteTestPrint(bool external) {
   bool written = true;
-  const char* version = kParallelStatus ? kParallelTestPrintVersion : kTestPrintVersion;
-  const char* device =
-      kParallelStatus && external ? kParallelExternalDevice : kTestPrintDevice;
+  const char* version =
+      kParallelStatus ? kParallelTestPrintVersion : build::Differences::kCheckHealthVersionLine;
+  const char* device = kParallelStatus && external ? kParallelExternalDevice
+                       : external ? build::Differences::kCheckHealthExternalDeviceLine
+                                  : build::Differences::kCheckHealthInteractiveDeviceLine;
   OutputScope lock(*this);
   for (const char* part : {kTestPrintHeader, kTestPrintMaker, version, device})
     written = m_pp.Write(part, static_cast<long>(strlen(part))) != 0 && written;

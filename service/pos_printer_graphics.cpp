@@ -129,5 +129,6 @@ escpos::BarcodeSettings CPOSPrinter::CurrentBarcodeSettings() const {
   settings.cellSize1D = CommInfo.OneDBarCellSize;
   settings.cellSize2D = CommInfo.TwoDBarCellSize;
   settings.qrCodeSymbology = CommInfo.QRCode;
+  settings.narrowFallbackModule = build::Differences::kNarrowBarcodeFallbackModule;
   return settings;
 }

@@ -2,6 +2,7 @@
 // worker threads and the port's calling order.
 #include <string>
 
+#include "service/close_dialog.h"
 #include "service/opos_codes.h"
 #include "service/pos_printer.h"
 #include "service/printer_settings_registry.h"
@@ -130,6 +131,11 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
   DWORD start = 0;
   const PortAddress address = printer_core::AddressOf(CommInfo);
   while (m_pp.InitPort(address) != 1) {
+    if (build::Differences::kPrinterSingleConnectAttempt) {
+      OutputDebugStringA("Connection timeout 1");
+      m_pp.m_pPrinter = nullptr;
+      return Result(OPOS_E_TIMEOUT);
+    }
     Sleep(kInitRetryMs);
     const DWORD now = GetTickCount();
     if (!haveStart) {
@@ -179,6 +185,7 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
     return FailClaim(OPOS_E_FAILURE, EXT_UNRECOVERABLE);
   }
 
+  for (int i = 0; i < build::Differences::kPrinterClaimPauses; ++i) RunClosePause();
   m_Bitmaps.ClearForClaim(CommInfo.Logo);
   ResetTextStateForClaim();
   SetProp(PIDX_Claimed, 1);
@@ -263,6 +270,13 @@ long CPOSPrinter::ReleaseDevice() {
   m_bQuietSinceEnable = 0;
   // A transaction's wait for the printer's reply on another thread ends now.
   m_bReleasing = 1;
+  // Where the build says so, automatic status back goes off first, and only to a printer that
+  // can be reached.
+  const bool statusBackOffFirst = build::Differences::kReleaseStatusBackOffFirstWhileOnline;
+  if (statusBackOffFirst && !m_pp.m_bPowerOff) {
+    m_pp.Write(escpos::kAutoStatusOff, sizeof escpos::kAutoStatusOff);
+    Sleep(200);
+  }
   // Queued asynchronous output gets up to ten seconds; what is left then is dropped.
   const DWORD drainStart = GetTickCount();
   for (;;) {
@@ -273,8 +287,10 @@ long CPOSPrinter::ReleaseDevice() {
     if (GetTickCount() - drainStart >= kReleaseDrainMs) break;
     Sleep(kReleaseDrainPollMs);
   }
-  m_pp.Write(escpos::kAutoStatusOff, sizeof escpos::kAutoStatusOff);
-  Sleep(200);
+  if (!statusBackOffFirst) {
+    m_pp.Write(escpos::kAutoStatusOff, sizeof escpos::kAutoStatusOff);
+    Sleep(200);
+  }
   {
     std::lock_guard<std::mutex> transaction(m_TransactionMutex);
     std::lock_guard<std::mutex> jobs(m_JobMutex);
@@ -284,6 +300,12 @@ long CPOSPrinter::ReleaseDevice() {
   }
 
   const bool impact = !IsThermalPrinter();
+  if (statusBackOffFirst) {
+    Sleep(10);
+    m_bStop = 1;
+    Sleep(100);
+  }
+  for (int i = 0; i < build::Differences::kReleasePausesBeforeStop; ++i) RunClosePause();
   StopWorkers();
   if (impact) Sleep(200);  // after the stop and after the wait
   m_EventList.Clear();
@@ -292,6 +314,7 @@ long CPOSPrinter::ReleaseDevice() {
   m_Log.Detail("Start ClosePort: \r\n");
   m_pp.ClosePort();
   m_Log.Detail("End ClosePort: \r\n");
+  for (int i = 0; i < build::Differences::kReleasePausesAfterClose; ++i) RunClosePause();
   if (impact) Sleep(100);
   SetProp(PIDX_Claimed, 0);
   SetProp(PIDX_ResultCodeExtended, 0);

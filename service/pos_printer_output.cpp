@@ -121,6 +121,8 @@ long CPOSPrinter::DeliverOutput(long Station, const std::string& bytes, bool noO
     return OPOS_E_EXTENDED;
   }
   if (status != OPOS_SUCCESS) {
+    // Where the build says so, the printer's status itself (2004) is the answer.
+    if (build::Differences::kPowerOffStatusAsResult) return status;
     SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
     return OPOS_E_FAILURE;
   }

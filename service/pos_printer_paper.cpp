@@ -54,7 +54,8 @@ long CPOSPrinter::RotatePrint(long Station, long Rotation) {
   {
     std::lock_guard<std::mutex> lock(m_TextStateLock);
     escpos::RotatePrintOutcome outcome = escpos::BuildRotatePrint(
-        Station, Rotation, IsThermalPrinter(), Prop(PIDXPtr_RecSidewaysMaxChars),
+        Station, Rotation, IsThermalPrinter() || build::Differences::kRotateOnImpact,
+        Prop(PIDXPtr_RecSidewaysMaxChars),
         m_nSidewaysMode, m_Translator, m_Sideways);
     m_nSidewaysMode = outcome.sidewaysMode;
     plan = std::move(outcome.plan);

@@ -92,7 +92,7 @@ std::string CPOSPrinter::GetPropertyString(long PropIndex) {
     case PIDXPtr_CharacterSetList:
       return "255,437,737,775,850,852,857,858,860,863,864,865,866,874,1250,1251,1252,1253,"
              "1254,1256,1257,1258,28604";
-    case PIDXPtr_RecLineCharsList: return "42,48,56,64";
+    case PIDXPtr_RecLineCharsList: return build::Differences::kRecLineCharsList;
     case PIDXPtr_SlpLineCharsList: return "80";
     case PIDXPtr_ErrorString:
       return printer_core::ErrorTextString(static_cast<printer_core::ErrorText>(m_ErrorText.load()));

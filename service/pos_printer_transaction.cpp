@@ -63,13 +63,17 @@ long CPOSPrinter::TransactionPrint(long Station, long Control) {
 long CPOSPrinter::FlushTransaction(bool begin) {
   m_bQuietSinceEnable = 0;
   if (begin) {
-    if (escpos::IsDotPrint(CommInfo.DeviceName)) {
+    // The blank block goes to every impact model, or where the build says so to one model only.
+    const char* only = build::Differences::kTransactionBlankOnlyFor;
+    const bool blankBlock = only == nullptr ? escpos::IsDotPrint(CommInfo.DeviceName)
+                                            : CommInfo.DeviceName.rfind(only, 0) == 0;
+    if (blankBlock) {
       const std::string blank(kDotPrintBlankBytes, '\0');
       {
         OutputScope lock(*this);
         m_pp.Write(blank.data(), static_cast<long>(blank.size()));
       }
-      Sleep(kDotPrintSettleMs);
+      if (only == nullptr) Sleep(kDotPrintSettleMs);
     }
     return OPOS_SUCCESS;
   }

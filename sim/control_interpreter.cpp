@@ -56,7 +56,9 @@ const char* kHelp[] = {
     "set pin 2|5", "set sense low|high", "set kickdelay MS", "set power on|off", "set power off after N",
     "set online on|off", "set identity ok|wrong|none|wrong-once", "set model thermal|impact", "set realtime parse|scan",
     "set delay MS", "set split MS", "set prefix HEX|none", "set stall on|off", "set cts 0|1",
-    "set dsr 0|1", "set baud N", "set accept on|off", "set flow on|off", "set plug on|off", "drop", "discard", "inject HEX", "get printed",
+    "set dsr 0|1", "set baud N", "set accept on|off", "set flow on|off", "set plug on|off", "drop [fin|rst]",
+    "set blackhole on|off", "get connections", "set asbvalues interface|network", "set window BYTES",
+    "discard", "inject HEX", "get printed",
     "get line", "get commands", "get bytes [N]", "get count", "get taken", "get sent", "get drawer",
     "get state", "get pid", "get images", "kicks", "clear", "wait bytes N MS", "wait lines N MS",
     "wait kicks N MS", "wait pid N MS", "wait sent N MS", "wait drawer open|closed MS",
@@ -74,7 +76,12 @@ std::string ControlReply::Render() const {
 ControlInterpreter::ControlInterpreter(PrinterCore& core, LinkControls* link) : core_(core), link_(link) {}
 
 void ControlInterpreter::PublishModemLines() {
-  if (link_) link_->SetModemLines(cts_ && core_.PowerOn(), dsr_ && core_.PowerOn());
+  if (!link_) return;
+  link_->SetModemLines(cts_ && core_.PowerOn(), dsr_ && core_.PowerOn());
+  if (core_.PowerOn() != powered_) {
+    powered_ = core_.PowerOn();
+    link_->SetPowered(powered_);
+  }
 }
 
 ControlReply ControlInterpreter::Execute(const std::string& line, uint64_t nowMs) {
@@ -100,7 +107,9 @@ ControlReply ControlInterpreter::Execute(const std::string& line, uint64_t nowMs
     return Ok();
   }
   if (verb == "drop") {
-    if (!link_ || !link_->DropClient()) return Err("no client to drop");
+    const bool reset = w.size() >= 2 && w[1] == "rst";
+    if (w.size() >= 2 && !reset && w[1] != "fin") return Err("drop [fin|rst]");
+    if (!link_ || !(reset ? link_->ResetClient() : link_->DropClient())) return Err("no client to drop");
     return Ok();
   }
   if (verb == "help") {
@@ -179,6 +188,15 @@ ControlReply ControlInterpreter::Set(const std::vector<std::string>& w, uint64_t
       if (!ParseHex(hex, &bytes)) return Err("prefix HEX|none");
     }
     core_.SetReplyPrefix(bytes);
+  } else if (what == "asbvalues") {
+    if (v != "interface" && v != "network") return Err("asbvalues interface|network");
+    core_.SetFaultBlocksWithoutOfflineBit(v == "network", nowMs);
+  } else if (what == "window") {
+    if (!ParseNumber(v, 16u << 20, &n)) return Err("window BYTES");
+    if (!link_ || !link_->SetReceiveWindow(n)) return Err("not serving on TCP");
+  } else if (what == "blackhole") {
+    if (!ParseOnOff(v, &on)) return Err("blackhole on|off");
+    if (link_) link_->SetBlackHole(on);
   } else if (what == "stall") {
     if (!ParseOnOff(v, &on)) return Err("stall on|off");
     stalled_ = on;
@@ -241,6 +259,10 @@ ControlReply ControlInterpreter::Get(const std::vector<std::string>& w) {
       r.data.push_back("pin=" + std::to_string(k.pin) + " on=" + std::to_string(k.onMs) +
                        " off=" + std::to_string(k.offMs) + " opens=" + (k.opens ? "1" : "0"));
     }
+  } else if (what == "connections") {
+    const std::string c = link_ ? link_->Connections() : "";
+    if (c.empty()) return Err("not serving on TCP");
+    r.data.push_back(c);
   } else if (what == "state") {
     const auto& s = core_.State();
     const char* paper = s.paper == Paper::End ? "end" : s.paper == Paper::NearEnd ? "near" : "ok";

@@ -19,7 +19,10 @@ class LinkControls {
   virtual void SetModemLines(bool cts, bool dsr) = 0;  // as the printer drives them
   virtual void SetBaud(unsigned baud) = 0;
   virtual bool SetAccept(bool accept) = 0;  // TCP: listen (true) or refuse connections
-  virtual bool DropClient() = 0;            // TCP: close the connected client
+  virtual bool DropClient() = 0;            // TCP: close the connected client (FIN)
+  virtual bool ResetClient() { return false; }  // TCP: reset the connected client (RST)
+  // TCP: "accepted=N refused=M open=0|1", the connections taken and reset since the start.
+  virtual std::string Connections() const { return ""; }
   virtual bool DiscardUnread() = 0;         // pty: drop what the host has not read yet
   // pty: suspend (false) or resume the host's output to the printer, as a printer that does
   // not take data; the host's writes wait until it resumes.
@@ -30,6 +33,14 @@ class LinkControls {
   // Bytes read from the link since the start, never cleared: how far the printer has taken
   // what a host (or a bridge in front of it) wrote.
   virtual uint64_t BytesTaken() const { return 0; }
+  // The printer was switched off or on. TCP: a printer that goes off closes its connection and
+  // takes no new one until it is back.
+  virtual void SetPowered(bool) {}
+  // A black hole: the connection stays, nothing is read and nothing is answered.
+  virtual void SetBlackHole(bool) {}
+  // TCP: the receive buffer of the connections taken from now on (0 leaves it), so that a
+  // printer that reads slowly stops the host's sends soon.
+  virtual bool SetReceiveWindow(unsigned long) { return false; }
 };
 
 struct ControlReply {
@@ -64,6 +75,7 @@ class ControlInterpreter {
   bool cts_ = true;
   bool dsr_ = true;
   bool stalled_ = false;
+  bool powered_ = true;
 };
 
 }  // namespace sim

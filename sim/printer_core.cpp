@@ -321,6 +321,12 @@ void PrinterCore::SetDrawerOpenIsPinLow(bool low, uint64_t nowMs) {
   StateChanged();
 }
 
+void PrinterCore::SetFaultBlocksWithoutOfflineBit(bool without, uint64_t nowMs) {
+  Advance(nowMs);
+  state_.faultBlocksWithoutOfflineBit = without;
+  StateChanged();
+}
+
 void PrinterCore::SetPower(bool on, uint64_t nowMs) {
   Advance(nowMs);
   powerOffAfter_ = 0;

@@ -63,6 +63,8 @@ class PrinterCore {
   void SetPowerOffAfter(uint64_t bytes) { powerOffAfter_ = bytes; }
   uint64_t PowerOffAfter() const { return powerOffAfter_; }  // bytes still to come; 0: none
   void SetDrawerOpenIsPinLow(bool low, uint64_t nowMs);
+  // true: fault blocks without the offline bit (a network interface's values).
+  void SetFaultBlocksWithoutOfflineBit(bool without, uint64_t nowMs);
   void SetDrawerJammed(bool jammed) { drawerJammed_ = jammed; }
   void SetDrawerPin(int pin) { drawerPin_ = pin; }
   void SetKickDelayMs(unsigned ms) { kickDelayMs_ = ms; }

@@ -22,8 +22,9 @@ uint8_t PaperStatusByte(const PrinterState& s) {
 }
 
 std::array<uint8_t, 4> StatusBlock(const PrinterState& s) {
+  const bool offline = s.faultBlocksWithoutOfflineBit ? !s.onlineSwitch : s.Offline();
   const uint8_t a = static_cast<uint8_t>(0x10 | (s.PinThreeHigh() ? 0x04 : 0) |
-                                         (s.Offline() ? 0x08 : 0) | (s.coverOpen ? 0x20 : 0));
+                                         (offline ? 0x08 : 0) | (s.coverOpen ? 0x20 : 0));
   const uint8_t c = s.paper == Paper::End ? 0x0F : s.paper == Paper::NearEnd ? 0x03 : 0x00;
   const uint8_t d = c != 0 ? 0x0F : 0x00;
   return {a, 0x00, c, d};

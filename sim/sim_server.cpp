@@ -83,6 +83,10 @@ bool SimServer::OpenListener(const NetAddress& where, int* fd, NetAddress* bound
   bound->host = where.host;
   bound->port = ntohs(a.sin_port);
   SetNonBlocking(s);
+  if (window_ > 0) {
+    const int size = static_cast<int>(window_);
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  }
   *fd = s;
   return true;
 }
@@ -244,13 +248,48 @@ bool SimServer::SetAccept(bool accept) {
   return OpenListener(again, &tcpListen_, &tcpBound_, &error);
 }
 
+void SimServer::SetPowered(bool on) {
+  if (!options_.tcp) return;
+  if (!on) CloseLinkClient();
+  SetAccept(on);
+}
+
 bool SimServer::DropClient() {
   if (tcpClient_ < 0) return false;
   CloseLinkClient();
   return true;
 }
 
+bool SimServer::ResetClient() {
+  if (tcpClient_ < 0) return false;
+  const linger reset = {1, 0};
+  setsockopt(tcpClient_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  CloseLinkClient();
+  return true;
+}
+
+bool SimServer::SetReceiveWindow(unsigned long bytes) {
+  if (!options_.tcp) return false;
+  window_ = bytes;
+  // Taken over by the connections accepted from now on; the open one keeps what it has.
+  if (tcpListen_ >= 0 && bytes > 0) {
+    const int size = static_cast<int>(bytes);
+    setsockopt(tcpListen_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  }
+  return true;
+}
+
+std::string SimServer::Connections() const {
+  if (!options_.tcp) return "";
+  return "accepted=" + std::to_string(accepted_) + " refused=" + std::to_string(refused_) +
+         " open=" + (tcpClient_ >= 0 ? "1" : "0");
+}
+
 bool SimServer::DiscardUnread() {
+  if (options_.tcp) {
+    linkOut_.clear();   // replies not yet sent; what the host's socket holds is its own
+    return true;
+  }
   if (slave_ < 0) return false;
   // Replies already written but not yet read by the host, as when a port is opened afresh.
   linkOut_.clear();
@@ -293,7 +332,7 @@ void SimServer::ReadLink(uint64_t now) {
 
 void SimServer::WriteLink() {
   const int fd = LinkFd();
-  if (fd < 0) {
+  if (fd < 0 || blackHole_) {
     linkOut_.clear();  // nobody to hear it, as on an unplugged cable
     return;
   }
@@ -312,10 +351,14 @@ void SimServer::WriteLink() {
 void SimServer::AcceptLinkClient() {
   const int c = accept4(tcpListen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (c < 0) return;
-  if (tcpClient_ >= 0) {  // one client at a time, as the printer's interface serves
+  if (tcpClient_ >= 0) {  // one client at a time, as the printer's interface serves: reset
+    const linger reset = {1, 0};
+    setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     close(c);
+    ++refused_;
     return;
   }
+  ++accepted_;
   const int one = 1;
   setsockopt(c, IPPROTO_TCP, 1 /* TCP_NODELAY */, &one, sizeof one);
   tcpClient_ = c;
@@ -384,7 +427,7 @@ void SimServer::Run(int stopFd) {
     std::vector<pollfd> fds;
     fds.push_back({stopFd, POLLIN, 0});
     const int link = LinkFd();
-    const bool canRead = !stalled_ && (baud_ == 0 || readTokens_ >= 1.0);
+    const bool canRead = !stalled_ && !blackHole_ && (baud_ == 0 || readTokens_ >= 1.0);
     if (link >= 0) {
       short ev = 0;
       if (canRead) ev |= POLLIN;
@@ -409,7 +452,7 @@ void SimServer::Run(int stopFd) {
     for (const auto& c : controls_) {
       if (c.isWaiting) timeout = std::min<uint64_t>(timeout, 5);
     }
-    if (baud_ > 0 && !canRead && !stalled_) timeout = std::min<uint64_t>(timeout, 2);
+    if (baud_ > 0 && !canRead && !stalled_ && !blackHole_) timeout = std::min<uint64_t>(timeout, 2);
 
     const int n = poll(fds.data(), fds.size(), static_cast<int>(timeout));
     if (n < 0 && errno != EINTR) break;

@@ -52,10 +52,15 @@ class SimServer : public LinkControls {
   void SetBaud(unsigned baud) override;
   bool SetAccept(bool accept) override;
   bool DropClient() override;
+  bool ResetClient() override;
+  std::string Connections() const override;
   bool DiscardUnread() override;
   bool SetFlow(bool on) override;
   bool SetPlugged(bool plugged) override;
   uint64_t BytesTaken() const override { return taken_; }
+  void SetPowered(bool on) override;
+  void SetBlackHole(bool on) override { blackHole_ = on; }
+  bool SetReceiveWindow(unsigned long bytes) override;
 
  private:
   struct ControlClient {
@@ -97,6 +102,10 @@ class SimServer : public LinkControls {
   int capture_ = -1;
   int transcript_ = -1;
   bool stalled_ = false;
+  bool blackHole_ = false;
+  unsigned long accepted_ = 0;
+  unsigned long window_ = 0;
+  unsigned long refused_ = 0;
   unsigned baud_ = 0;
   double readTokens_ = 0;
   uint64_t lastRefill_ = 0;

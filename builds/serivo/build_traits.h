@@ -1,6 +1,7 @@
 #pragma once
 // Identity and behaviour switches of Serivo.dll. Shared code includes "build_traits.h" and gets the
 // record of the deliverable it is compiled into.
+#include "builds/build_differences.h"
 #include "builds/build_traits_common.h"
 #include "service/printer_settings.h"
 #include "transport/serial/serial_port.h"
@@ -54,5 +55,8 @@ constexpr const char* kDrawerServiceObjectDescription = "OPOS CashDrawer Service
 // A printer that leaves while claimed (PowerState 2004, a USB printer unplugged): output methods
 // refuse with 107 while PowerNotify is on, and SubmitOutput refuses with 107 in any case.
 constexpr bool kOutputNeedsPower = false;
+
+// Where the service objects differ from the serial library's.
+using Differences = ReferenceDifferences;
 
 }  // namespace build

@@ -27,6 +27,7 @@ namespace {
 
 constexpr DWORD kBound = 15000;  // the longest any single wait of these tests may take
 constexpr long kDrawerOpen = 1, kDrawerClosed = 0;
+constexpr long kCapStatus = 1501;
 constexpr long kCoverOpen = 11, kCoverOk = 12;
 const char kDrawerQueryCommand[] = "DLE EOT: 10 04 01";
 
@@ -95,7 +96,8 @@ class DrawerPrinterTest : public SimE2E {
     SimE2E::SetUp();
     if (HasFatalFailure()) return;
     SimDo({"set drawer closed", "set jam off", "set pin 2", "set sense low", "set cover closed",
-           "set paper ok", "set power on", "set stall off", "set baud 0", "set delay 0", "clear"});
+           "set paper ok", "set power on", "set stall off", "set baud 0", "set delay 0",
+           "set model thermal", "clear"});
   }
   void TearDown() override {
     RemoveDeviceKey("CashDrawer", DrawerKey());
@@ -249,6 +251,35 @@ TEST_F(DrawerPrinterTest, TheDrawerFollowsThePrinterSideStateWithoutQueries) {
     EXPECT_EQ(0, drawer.Close());
     EXPECT_EQ(0, printer.Close());
   }
+}
+
+// A drawer claimed after an impact printer: where the library reads no sensor through such a
+// printer, it says so (CapStatus FALSE), refuses to wait for the drawer and reports nothing.
+TEST_F(DrawerPrinterTest, ADrawerBesideAnImpactPrinter) {
+  ASSERT_TRUE(g_sim.Do("set model impact"));
+  ControlObject printer(DeviceClass::POSPrinter), drawer(DeviceClass::CashDrawer);
+  ASSERT_EQ(0, OpenDevice(printer, PrinterKey(), Rig().library->printerProgId,
+                          Rig().library->printerClsid,
+                          WithValue(PrinterValues(10), RegistryValue::Text("DeviceName", "DotPrint30"))));
+  ASSERT_EQ(0, OpenDrawer(drawer));
+  ASSERT_EQ(0, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+  ASSERT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  const bool sensing = RigBehaviour().drawerSensingBesideImpactPrinter;
+  EXPECT_EQ(sensing ? 1 : 0, drawer.GetPropertyNumber(kCapStatus));
+  drawer.SetPropertyNumber(3, 1);
+  if (sensing) {
+    EXPECT_TRUE(StatusEndsWith(drawer, kDrawerClosed));
+  } else {
+    Sleep(1500);
+    EXPECT_TRUE(StatusSequence(drawer.sink().Events()).empty()) << "no drawer StatusUpdate";
+    EXPECT_EQ(106, drawer.CallResultCode("WaitForDrawerClose", {DispatchArg::Long(0),
+                                                                DispatchArg::Long(1000),
+                                                                DispatchArg::Long(100),
+                                                                DispatchArg::Long(100)}));
+  }
+  EXPECT_EQ(0, drawer.Close());
+  EXPECT_EQ(0, printer.Close());
+  ASSERT_TRUE(g_sim.Do("set model thermal"));
 }
 
 // The printer and the drawer claimed on the one port, the drawer enabled or not, and the drawer
@@ -418,9 +449,11 @@ TEST_F(DrawerPrinterTest, TheKickFollowsThePrintersOutput) {
 
 // A receipt that takes a 9600 baud line seconds: the printer's synchronous write of it ends
 // long after it began. The drawer asked to open meanwhile counts the printer's quiet time from
-// the end of the write, so a receipt printed shortly after still goes out before the kick.
+// the end of the write, so a receipt printed shortly after still goes out before the kick. A
+// TCP printer reads at the rig's pace: at 9600 baud the kernel's buffers alone would hold
+// seconds of output behind the kick.
 TEST_F(DrawerPrinterTest, TheKickWaitsForTheEndOfALongWrite) {
-  ASSERT_TRUE(g_sim.Do("set baud 9600"));
+  ASSERT_TRUE(g_sim.Do(Rig().pace.empty() ? "set baud 9600" : Rig().pace));
   ControlObject printer(DeviceClass::POSPrinter), drawer(DeviceClass::CashDrawer);
   ASSERT_EQ(0, OpenPrinter(printer, 6));
   ASSERT_EQ(0, OpenDrawer(drawer));
@@ -542,10 +575,17 @@ TEST_F(DrawerPrinterTest, APortHeldByAnotherProcessRefusesThisProcessesClaimsWit
   {
     OtherProcess other;
     ASSERT_TRUE(other.Holds());
-    EXPECT_EQ(112, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
-    EXPECT_EQ(0, drawer.GetPropertyNumber(1));
-    EXPECT_EQ(112, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
-    EXPECT_EQ(0, printer.GetPropertyNumber(1));
+    if (RigBehaviour().connectionPerProcess) {
+      // This process connects on its own; the printer, which serves one connection, resets it,
+      // and the printer's claim finds no printer behind it.
+      EXPECT_NE(0, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+      EXPECT_EQ(0, printer.GetPropertyNumber(1));
+    } else {
+      EXPECT_EQ(112, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+      EXPECT_EQ(0, drawer.GetPropertyNumber(1));
+      EXPECT_EQ(112, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+      EXPECT_EQ(0, printer.GetPropertyNumber(1));
+    }
     other.LetGo();
     EXPECT_EQ(0, other.Ended());
   }

@@ -145,6 +145,35 @@ TEST(Barcode1D, ConfiguredModuleWidthWinsForTheMethodOnly) {
     }
 }
 
+// A build may choose another module width for Code 39 and Code 93 that fit nowhere; every other
+// symbology and every fitting width stay as they are.
+TEST(Barcode1D, NarrowFallbackModuleAppliesToCode39AndCode93Only) {
+    struct Fallback { const char* name; long symbology; const char* data; long width; int expected; } const cases[] = {
+        {"Code 39 fits nowhere", 108, "ABC", 10, 1},
+        {"Code 93 fits nowhere", 109, "ABC", 10, 1},
+        {"Code 39 that fits keeps its width", 108, "ABC", 300, 3},
+        {"ITF keeps its own fallback", 106, "1234", 10, 1},
+        {"Codabar keeps its own fallback", 107, "A123A", 10, 1},
+    };
+    for (const auto& c : cases) {
+        BarcodeArgs args;
+        args.data = c.data;
+        args.symbology = c.symbology;
+        args.height = 50;
+        args.width = c.width;
+        args.alignment = -1;
+        args.textPosition = -11;
+        BarcodeSettings settings;
+        settings.narrowFallbackModule = 1;
+        std::vector<uint8_t> out;
+        ASSERT_EQ(buildBarcodeCommand(args, settings, kMethod, out), kBarcodeOk) << c.name;
+        ASSERT_GE(out.size(), 3u) << c.name;
+        EXPECT_EQ(out[0], 0x1D) << c.name;
+        EXPECT_EQ(out[1], 0x77) << c.name;
+        EXPECT_EQ(out[2], c.expected) << c.name;
+    }
+}
+
 TEST(Barcode1D, RefusedRequestsGive106AndNoBytes) {
     struct Refused {
         const char* name;

@@ -136,7 +136,7 @@ class PortContract : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(g_sim.Connected());
-    for (const char* cmd : {"set stall off", "set baud 0", "set power on", "set online on",
+    for (const char* cmd : {"set stall off", "set blackhole off", "set baud 0", "set power on", "set online on",
                             "set cover closed", "set paper ok", "set drawer closed",
                             "set identity ok", "set model thermal", "set prefix none",
                             "set delay 0", "set split 0", "clear"})
@@ -330,7 +330,7 @@ TEST_F(PortContract, ClaimOutcomes) {
       {"healthy, other thermal name", "RecPrinter.POSPrinter.T1", {}, 0},
       {"cover open", "Thermal", {"set cover open"}, 201},
       {"paper end", "Thermal", {"set paper end"}, 203},
-      {"silent", "Thermal", {"set power off"}, rig::kSilentClaim},
+      {"silent", "Thermal", {rig::kSilence}, rig::kSilentClaim},
       {"wrong identity answer", "Thermal", {"set identity wrong"}, 106},
       {"no identity answer", "Thermal", {"set identity none"}, 106},
       // A line that asks the identity question twice gets past one wrong answer.
@@ -345,7 +345,7 @@ TEST_F(PortContract, ClaimOutcomes) {
       {"cover open, late replies a byte at a time", "Thermal",
        {"set cover open", "set delay 150", "set split 30"}, 201},
       {"impact printer", "DotPrint", {"set model impact"}, 0},
-      {"impact printer, silent", "DotPrint", {"set model impact", "set power off"}, 0},
+      {"impact printer, silent", "DotPrint", {"set model impact", rig::kSilence}, 0},
   };
   for (const auto& c : cases) {
     const bool late = std::any_of(c.setup.begin(), c.setup.end(), [](const char* cmd) {

@@ -169,7 +169,7 @@ class OutputE2E : public SimPrinterE2E {
     SimPrinterE2E::SetUp();
     if (HasFatalFailure()) return;
     SimDo({"set cover closed", "set paper ok", "set power on", "set split 0", "set prefix none",
-           "set model thermal", "clear"});
+           "set model thermal", "set baud 0", "clear"});
     if (HasFatalFailure()) return;
     ASSERT_EQ(ERROR_SUCCESS, WriteEntry(Values("ThermalReceipt")));
   }
@@ -247,7 +247,8 @@ TEST_F(OutputE2E, SynchronousOutputChecksTheStatusFirst) {
   } cases[] = {
       {"set cover open", "set cover closed", kCoverOpen, 1, 114, 201},
       {"set paper end", "set paper ok", kRecEmpty, 1, 114, 203},
-      {"set power off", "set power on", kPowerState, 2004, 111, 100003},
+      {"set power off", "set power on", kPowerState, 2004, RigBehaviour().powerOffResult,
+       RigBehaviour().powerOffExtended},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -713,9 +714,12 @@ TEST_F(OutputE2E, AnAsynchronousTransactionCompletesOnce) {
 
 // ---- CheckHealth --------------------------------------------------------------------------------
 
-std::vector<unsigned char> TestPrint() {
+// The test print of the external check (level 2) or of the interactive check's Start button.
+std::vector<unsigned char> TestPrint(bool external) {
+  const LibraryBehaviour& b = RigBehaviour();
   return Bytes(std::string("\x1B\x40\x0A") + "Interactive HCheck!!\n" + "OPOS QXJ\n" +
-               "Service Object Version : 1.3.0\n" + "Device Name : Thermal\n");
+               b.checkHealthVersionLine +
+               (external ? b.checkHealthExternalDeviceLine : b.checkHealthInteractiveDeviceLine));
 }
 
 TEST_F(OutputE2E, CheckHealthInternalAndExternal) {
@@ -726,7 +730,7 @@ TEST_F(OutputE2E, CheckHealthInternalAndExternal) {
   EXPECT_TRUE(ReceivedExactly({}, 200));
   EXPECT_EQ(0, co.CallResultCode("CheckHealth", {DispatchArg::Long(2)}));
   EXPECT_EQ("Last check was external.", co.GetPropertyString(kCheckHealthText));
-  EXPECT_TRUE(ReceivedExactly(TestPrint())) << HexOf(Received());
+  EXPECT_TRUE(ReceivedExactly(TestPrint(true))) << HexOf(Received());
   for (long level : {0L, 4L}) EXPECT_EQ(106, co.CallResultCode("CheckHealth", {DispatchArg::Long(level)}));
 
   struct Case {
@@ -772,8 +776,8 @@ TEST_F(OutputE2E, CheckHealthInteractiveRunsTheTestPrintPerStart) {
     EXPECT_TRUE(script.AllStepsRan());
     EXPECT_FALSE(script.Forced());
   }
-  std::vector<unsigned char> twice = TestPrint();
-  const std::vector<unsigned char> once = TestPrint();
+  std::vector<unsigned char> twice = TestPrint(false);
+  const std::vector<unsigned char> once = TestPrint(false);
   twice.insert(twice.end(), once.begin(), once.end());
   EXPECT_TRUE(ReceivedExactly(twice)) << HexOf(Received());
   EXPECT_EQ("Last check was interactive.", co.GetPropertyString(kCheckHealthText));
@@ -807,6 +811,10 @@ TEST_F(OutputE2E, CheckHealthInteractiveRunsTheTestPrintPerStart) {
 // The application answers every Error with retry once the fault is gone. Every job is printed exactly once and in order,
 // and every OutputID completes once, in order.
 TEST_F(OutputE2E, StressManyJobsThroughCoverAndPaperFaults) {
+  // The queue takes seconds to go out, as on a serial line.
+  if (!Rig().pace.empty()) {
+    ASSERT_TRUE(g_sim.Do(Rig().pace));
+  }
   ControlObject co(DeviceClass::POSPrinter);
   OpenClaimEnable(co);
   co.SetPropertyNumber(kAsyncMode, 1);

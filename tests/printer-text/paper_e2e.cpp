@@ -169,15 +169,20 @@ TEST_F(TextE2E, RotatePrintRefusalsSendNothing) {
   EXPECT_EQ(105, Call(co, "RotatePrint", {L(2), L(258)}));
   EXPECT_EQ(0, Call(co, "ReleaseDevice", {}));
 
-  // An impact printer cannot rotate.
+  // An impact printer cannot rotate, unless the library rotates on every printer.
   PrinterConfig impact;
   impact.deviceName = "DotPrint30";
   Configure(impact);
   ASSERT_TRUE(Sim().Do("set model impact"));
   ControlObject dot(DeviceClass::POSPrinter);
   OpenClaimEnable(dot);
-  EXPECT_EQ(106, Call(dot, "RotatePrint", {L(2), L(258)}));
-  ExpectExactly(dot, "");
+  if (RigBehaviour().rotatesOnImpact) {
+    EXPECT_EQ(0, Call(dot, "RotatePrint", {L(2), L(257)}));
+    ExpectExactly(dot, Bytes("1B 4C 1B 54 33"));
+  } else {
+    EXPECT_EQ(106, Call(dot, "RotatePrint", {L(2), L(258)}));
+    ExpectExactly(dot, "");
+  }
   EXPECT_EQ(0, Call(dot, "ReleaseDevice", {}));
 }
 

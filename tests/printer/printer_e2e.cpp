@@ -118,14 +118,16 @@ TEST_F(PrinterE2E, MissingOrMalformedRequiredValuesFailWith104) {
       {"no XonXoff", "XonXoff", true, {}},
       {"no Port", "Port", true, {}},
       {"no DeviceName", "DeviceName", true, {}},
+      {"no IP", "IP", true, {}},
+      {"IP as a number", "IP", false, RegistryValue::Number("IP", 0x0100007F)},
       {"Baudrate stored as -1", "Baudrate", false, RegistryValue::Number("Baudrate", 0xFFFFFFFFu)},
       {"Baudrate as text", "Baudrate", false, RegistryValue::Text("Baudrate", "7")},
       {"Port as a number", "Port", false, RegistryValue::Number("Port", 1)},
       {"DeviceName as a number", "DeviceName", false, RegistryValue::Number("DeviceName", 5)},
   };
-  // The rows are the serial entry's values; a rig's entry is checked for the values it has.
+  // A rig's entry is checked for the values it has and its library requires.
   for (const RegistryCase& c : cases) {
-    if (!HasValue(GoodValues(), c.name)) continue;
+    if (!HasValue(GoodValues(), c.name) || !RequiresPrinterValue(RigBehaviour(), c.name)) continue;
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(RegisterOurs());
     ASSERT_EQ(ERROR_SUCCESS, RemoveDeviceKey("POSPrinter", physical_));
@@ -173,6 +175,9 @@ TEST_F(PrinterE2E, DeviceNameAndResolutionShapeTheReceipt) {
     EXPECT_EQ(c.capBarCode, co.GetPropertyNumber(8516));
     EXPECT_EQ(c.pageModeArea, co.GetPropertyString(1008011));
     EXPECT_EQ(DeviceNameAfterOpen(c.deviceName), co.GetPropertyString(1000003));
+    // The library's own defaults: RecLineCharsList and ErrorStation before any error.
+    EXPECT_EQ(RigBehaviour().recLineCharsList, co.GetPropertyString(1008003));
+    EXPECT_EQ(RigBehaviour().initialErrorStation, co.GetPropertyNumber(8004));
   }
 }
 

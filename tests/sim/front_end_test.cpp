@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -263,12 +264,15 @@ int ConnectTo(const std::string& address) {
   return fd;
 }
 
-// True when the peer closed the connection within the bounded wait.
-bool ClosedByPeer(int fd) {
+// How the peer ended the connection within the bounded wait: 0 closed (FIN), ECONNRESET
+// reset, -1 still open.
+int EndedByPeer(int fd) {
   pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, kWaitMs) <= 0) return false;
+  if (poll(&p, 1, kWaitMs) <= 0) return -1;
   char b;
-  return recv(fd, &b, 1, 0) == 0;
+  const ssize_t n = recv(fd, &b, 1, 0);
+  if (n == 0) return 0;
+  return n < 0 ? errno : -1;
 }
 
 TEST(TcpPrinter, ServesOneClientAndRefusesOrDropsOnCommand) {
@@ -284,24 +288,85 @@ TEST(TcpPrinter, ServesOneClientAndRefusesOrDropsOnCommand) {
   ASSERT_EQ(send(first, probe.data(), probe.size(), 0), 3);
   EXPECT_EQ(ReadFor(first, 1), Bytes{0x12});
 
+  // A second client while the first is served is reset: a host that leaked its old socket
+  // sees at once that its new one is not served.
   const int second = ConnectTo(sim.TcpAddress());
   ASSERT_GE(second, 0);
-  EXPECT_TRUE(ClosedByPeer(second)) << "a second client must not be served";
+  EXPECT_EQ(EndedByPeer(second), ECONNRESET) << "a second client must not be served";
   close(second);
+  EXPECT_EQ(control.Value("get connections"), "accepted=1 refused=1 open=1");
 
   ASSERT_TRUE(control.Do("drop"));
-  EXPECT_TRUE(ClosedByPeer(first));
+  EXPECT_EQ(EndedByPeer(first), 0) << "drop closes with FIN";
   close(first);
+
+  // A new client is taken once the old one is gone; drop rst resets it.
+  const int next = ConnectTo(sim.TcpAddress());
+  ASSERT_GE(next, 0);
+  ASSERT_EQ(send(next, probe.data(), probe.size(), 0), 3);
+  EXPECT_EQ(ReadFor(next, 1), Bytes{0x12});
+  ASSERT_TRUE(control.Do("drop rst"));
+  EXPECT_EQ(EndedByPeer(next), ECONNRESET);
+  close(next);
+  EXPECT_FALSE(control.Do("drop")) << "no client left to drop";
 
   ASSERT_TRUE(control.Do("set accept off"));
   EXPECT_LT(ConnectTo(sim.TcpAddress()), 0) << "connections must be refused";
   ASSERT_TRUE(control.Do("set accept on"));
+
+  // A printer switched off closes its connection and takes none until it is back.
   const int again = ConnectTo(sim.TcpAddress());
   ASSERT_GE(again, 0);
-  ASSERT_TRUE(control.Do("set power off"));
   ASSERT_EQ(send(again, probe.data(), probe.size(), 0), 3);
-  EXPECT_TRUE(ReadFor(again, 1, 300).empty()) << "a printer switched off stays silent";
+  EXPECT_EQ(ReadFor(again, 1), Bytes{0x12});
+  ASSERT_TRUE(control.Do("set power off"));
+  EXPECT_EQ(EndedByPeer(again), 0);
   close(again);
+  EXPECT_LT(ConnectTo(sim.TcpAddress()), 0) << "a printer switched off takes no connection";
+  ASSERT_TRUE(control.Do("set power on"));
+
+  // A black hole keeps the connection and neither reads nor answers.
+  const int hole = ConnectTo(sim.TcpAddress());
+  ASSERT_GE(hole, 0);
+  ASSERT_TRUE(control.Do("set blackhole on"));
+  ASSERT_EQ(send(hole, probe.data(), probe.size(), 0), 3);
+  EXPECT_TRUE(ReadFor(hole, 1, 300).empty());
+  EXPECT_EQ(EndedByPeer(hole), -1) << "the connection stays";
+  ASSERT_TRUE(control.Do("set blackhole off"));
+  EXPECT_EQ(ReadFor(hole, 1), Bytes{0x12}) << "what waited is read once it reads again";
+  close(hole);
+  EXPECT_TRUE(sim.Stop());
+}
+
+// The status-back values of a cover or paper fault: the interface's carry the offline bit, a
+// network interface's leave it clear.
+TEST(TcpPrinter, StatusBackValuesFollowTheSwitch) {
+  SimProcess sim;
+  std::string error;
+  ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0"}, &error)) << error;
+  SimControl control;
+  ASSERT_TRUE(control.Connect(sim.ControlAddress()));
+  const int fd = ConnectTo(sim.TcpAddress());
+  ASSERT_GE(fd, 0);
+  const Bytes on{0x1D, 0x61, 0xFF};
+  ASSERT_EQ(send(fd, on.data(), on.size(), 0), 3);
+  EXPECT_EQ(ReadFor(fd, 4), (Bytes{0x14, 0x00, 0x00, 0x00}));
+  struct Step { const char* command; Bytes block; } const steps[] = {
+      {"set cover open", {0x3C, 0x00, 0x00, 0x00}},
+      {"set cover closed", {0x14, 0x00, 0x00, 0x00}},
+      {"set asbvalues network", {}},
+      {"set cover open", {0x34, 0x00, 0x00, 0x00}},
+      {"set cover closed", {0x14, 0x00, 0x00, 0x00}},
+      {"set paper end", {0x14, 0x00, 0x0F, 0x0F}},
+      {"set asbvalues interface", {0x1C, 0x00, 0x0F, 0x0F}},
+  };
+  for (const Step& s : steps) {
+    ASSERT_TRUE(control.Do(s.command)) << s.command;
+    if (!s.block.empty()) {
+      EXPECT_EQ(ReadFor(fd, 4), s.block) << s.command;
+    }
+  }
+  close(fd);
   EXPECT_TRUE(sim.Stop());
 }
 

@@ -56,6 +56,7 @@ E2ERig Load() {
   rig.connection = ParseValues(Env("ESCPOS_RIG_VALUES"), rig.port);
   rig.powerOff = Commands(Env("ESCPOS_RIG_POWER_OFF"), "set power off");
   rig.powerOn = Commands(Env("ESCPOS_RIG_POWER_ON"), "set power on");
+  rig.pace = Env("ESCPOS_RIG_PACE");
   return rig;
 }
 
@@ -64,6 +65,10 @@ E2ERig Load() {
 const E2ERig& Rig() {
   static const E2ERig rig = Load();
   return rig;
+}
+
+const LibraryBehaviour& RigBehaviour() {
+  return BehaviourOf(Rig().library ? Rig().library->file : "");
 }
 
 std::string RunName(const std::string& stem) { return stem + Rig().port; }

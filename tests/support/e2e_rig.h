@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/library_behaviour.h"
 #include "tests/support/opos_registry.h"
 #include "tests/support/service_libraries.h"
 
@@ -22,9 +23,14 @@ struct E2ERig {
   // is the transport's (a USB printer leaves the bus). `power_off=` and `power_on=` in the rig,
   // commands separated by ';'; "set power off" and "set power on" unless it says otherwise.
   std::vector<std::string> powerOff, powerOn;
+  // What makes the printer take data no faster than a line would carry it ("" where the line
+  // itself is the limit): a TCP printer otherwise takes a queue of jobs in no time.
+  std::string pace;
 };
 
 const E2ERig& Rig();
+// Where the rig's library differs from the serial one in what an application sees.
+const LibraryBehaviour& RigBehaviour();
 
 // `stem` followed by this run's port: runs side by side share the prefix's registry and files.
 std::string RunName(const std::string& stem);

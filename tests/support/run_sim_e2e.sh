@@ -20,11 +20,11 @@ while [ $# -gt 0 ]; do
 done
 rig="$root/tests/support/rigs/$transport.rig"
 [ -f "$rig" ] || { echo "run_sim_e2e: no rig for transport '$transport' ($rig)" >&2; exit 125; }
-library= sim= values= device= prefix=shared power_off= power_on=
+library= sim= values= device= prefix=shared power_off= power_on= pace=
 # shellcheck source=/dev/null
 . "$rig"
 export ESCPOS_RIG_TRANSPORT=$transport ESCPOS_RIG_LIBRARY=$library ESCPOS_RIG_VALUES=$values
-export ESCPOS_RIG_POWER_OFF=$power_off ESCPOS_RIG_POWER_ON=$power_on
+export ESCPOS_RIG_POWER_OFF=$power_off ESCPOS_RIG_POWER_ON=$power_on ESCPOS_RIG_PACE=$pace
 if [ "$prefix" = own ]; then
   # A rig whose printer is one per Wine prefix: each port-table slot ctest hands this run has a
   # prefix of its own (one by hand).

@@ -9,6 +9,7 @@
 
 #include "transport/network/echo_check.h"
 #include "transport/port/port_address.h"
+#include "transport/protocol/network_status_read.h"
 
 class NetworkLine {
  public:
@@ -25,6 +26,11 @@ class NetworkLine {
   NetworkLine& operator=(const NetworkLine&) = delete;
 
   // "10.0.0.5:9100"; false for an IP text that is too long or no IPv4 address, or no port.
+  // The Ethernet printer's reading of automatic status back (network_status_read.h).
+  static escpos::StatusReadResult DecodeStatus(const uint8_t* bytes, size_t count, bool thermal,
+                                               escpos::PrinterFlags& flags) {
+    return escpos::DecodeNetworkStatusRead(bytes, count, thermal, flags);
+  }
   static bool KeyOf(const PortAddress& address, std::string* key);
   bool Open(const PortAddress& address);
   void Close();

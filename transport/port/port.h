@@ -34,6 +34,7 @@ struct SharingPrinterView {
   int error = 0;                   // the printer side's error latch
   bool writeRunning = false;       // a Write of the printer side is waiting for or using the line
   unsigned long lastWriteEndTick = 0;  // when its last Write ended (0 before the first)
+  bool thermal = false;            // its DeviceName names a thermal printer
 };
 
 template <class Line>

@@ -197,6 +197,7 @@ bool CPort<Line>::VisitSharingPrinter(PrinterVisit visit, void* context) {
     view.error = printerPort->m_bError;
     view.writeRunning = printerPort->m_nWritesRunning != 0;
     view.lastWriteEndTick = printerPort->m_dwLastWriteEnd;
+    view.thermal = printerPort->IsThermal();
     visit(view, context);
   }
   ports::UnlockTable();

@@ -7,6 +7,7 @@
 
 #include "transport/port/connection.h"
 #include "transport/port/line_events.h"
+#include "transport/port/line_decoder.h"
 #include "transport/port/port.h"
 #include "transport/protocol/status_bytes.h"
 #include "transport/protocol/status_read.h"
@@ -61,7 +62,7 @@ bool CPort<Line>::DecodeIncoming(const uint8_t* bytes, int count) {
   f.drawerState = m_DrawerState;
   const escpos::PrinterFlags before = f;
   escpos::StatusReadResult r =
-      escpos::DecodeStatusRead(buf, static_cast<size_t>(n), IsThermal(), f);
+      ports::DecodeStatusFor<Line>(buf, static_cast<size_t>(n), IsThermal(), f);
   ports::RefineRead(Slot().line, bytes, count, before, f, r, 0);
   m_bCoverOpen = f.coverOpen;
   m_bPaperEnd = f.paperEnd;

@@ -75,16 +75,14 @@ void KeepReply(StatusReadResult& r, uint8_t b) {
 
 }  // namespace
 
-StatusReadResult DecodeStatusRead(const uint8_t* bytes, size_t count, bool thermal,
-                                  PrinterFlags& flags) {
+StatusReadResult ScanStatusRead(const uint8_t* bytes, size_t count, bool thermal,
+                                StatusBlockVisitor onBlock, void* context) {
   StatusReadResult r;
   if (bytes == nullptr || count == 0) return r;
 
   if (!thermal && count <= 3 && (bytes[count - 1] == 0x20 || bytes[count - 1] == 0x0D))
     r.processIdSeen = true;
 
-  const int drawerBefore = flags.drawerState;
-  int passing = drawerBefore;   // a drawer state seen inside the read that differs from the start
   size_t i = 0;
   while (i < count) {
     const uint8_t b = bytes[i];
@@ -115,21 +113,41 @@ StatusReadResult DecodeStatusRead(const uint8_t* bytes, size_t count, bool therm
         r.carry = left;
         break;
       }
-      ApplyBlock(bytes + i, flags);
+      if (onBlock != nullptr) onBlock(bytes + i, context);
       ++r.blocks;
-      if (flags.drawerState != drawerBefore) passing = flags.drawerState;
       i += 4;
       continue;
     }
     if (IsStatusReplyByte(b)) KeepReply(r, b);
     ++i;
   }
+  return r;
+}
+
+namespace {
+struct ReferenceReading {
+  PrinterFlags* flags;
+  int drawerBefore;
+  int passing;   // a drawer state seen inside the read that differs from the start
+};
+
+void ApplyReferenceBlock(const uint8_t* block, void* context) {
+  ReferenceReading& reading = *static_cast<ReferenceReading*>(context);
+  ApplyBlock(block, *reading.flags);
+  if (reading.flags->drawerState != reading.drawerBefore) reading.passing = reading.flags->drawerState;
+}
+}  // namespace
+
+StatusReadResult DecodeStatusRead(const uint8_t* bytes, size_t count, bool thermal,
+                                  PrinterFlags& flags) {
+  ReferenceReading reading{&flags, flags.drawerState, flags.drawerState};
+  StatusReadResult r = ScanStatusRead(bytes, count, thermal, ApplyReferenceBlock, &reading);
 
   // The drawer opened and closed again (or the reverse) between two reads: show the passing
   // state for one pass so that it is not missed, then the last block's state.
-  if (flags.drawerState == drawerBefore && passing != drawerBefore) {
+  if (flags.drawerState == reading.drawerBefore && reading.passing != reading.drawerBefore) {
     r.pendingDrawerState = flags.drawerState;
-    flags.drawerState = passing;
+    flags.drawerState = reading.passing;
   }
   return r;
 }

@@ -48,4 +48,11 @@ void ConfirmationRequest(long number, uint8_t out[11]);
 StatusReadResult DecodeStatusRead(const uint8_t* bytes, size_t count, bool thermal,
                                   PrinterFlags& flags);
 
+// The split of one read that every decoder shares: complete status blocks are handed to
+// `onBlock` in the order they arrived; process-identifier replies, DLE EOT reply bytes and the
+// tail to carry are in the result. A printer's own reading of the blocks is the visitor's.
+using StatusBlockVisitor = void (*)(const uint8_t* block, void* context);
+StatusReadResult ScanStatusRead(const uint8_t* bytes, size_t count, bool thermal,
+                                StatusBlockVisitor onBlock, void* context);
+
 }  // namespace escpos

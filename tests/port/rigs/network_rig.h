@@ -19,8 +19,10 @@ constexpr const char* kSlowSimBaud = "38400";
 struct SpeedCase { int code; const char* simBaud; };
 constexpr SpeedCase kSpeeds[] = {{0, "9600"}, {0, "115200"}};
 
-// What a claim answers when the printer stays silent.
+// What a claim answers when the printer stays silent, and what makes it silent: it keeps the
+// connection and neither reads nor answers.
 constexpr int kSilentClaim = 106;
+constexpr const char* kSilence = "set blackhole on";
 
 // A write this large to a printer that stopped reading fills the receive window and stalls.
 constexpr size_t kStallBytes = 512 * 1024;

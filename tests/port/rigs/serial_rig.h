@@ -19,8 +19,9 @@ constexpr const char* kSlowSimBaud = "38400";
 struct SpeedCase { int code; const char* simBaud; };
 constexpr SpeedCase kSpeeds[] = {{3, "1200"}, {4, "2400"}, {6, "9600"}, {10, "115200"}};
 
-// What a claim answers when the printer stays silent.
+// What a claim answers when the printer stays silent, and what makes it silent.
 constexpr int kSilentClaim = 112;
+constexpr const char* kSilence = "set power off";
 
 // A write this large to a printer that stopped reading fills every buffer on the way.
 constexpr size_t kStallBytes = 512 * 1024;

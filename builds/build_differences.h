@@ -1,0 +1,70 @@
+#pragma once
+// The points in which a deliverable's service objects behave differently from the serial
+// library's. Each builds/<name>/build_traits.h names its set as build::Differences: the
+// reference set itself, or a set derived from it (or from AlsoParallel) that changes what differs.
+// Shared code asks build::Differences and never the deliverable's name.
+namespace build {
+
+struct ReferenceDifferences {
+  // Synchronous output while the printer is off (2004): false answers 111 with extended 100003;
+  // true hands the printer's status back as the result itself, with extended 0.
+  static constexpr bool kPowerOffStatusAsResult = false;
+  // RotatePrint rotates on impact printers too (false: 106 for a printer that is not thermal).
+  static constexpr bool kRotateOnImpact = false;
+  // GS w module width of Code 39 and Code 93 when no width fits the requested one.
+  static constexpr int kNarrowBarcodeFallbackModule = 2;
+  // ErrorStation before the first error, and RecLineCharsList.
+  static constexpr long kInitialErrorStation = 0;
+  static constexpr const char* kRecLineCharsList = "42,48,56,64";
+  // The CheckHealth test print's version line, and its device line for the external check
+  // (level 2) and for the Start button of the interactive check.
+  static constexpr const char* kCheckHealthVersionLine = "Service Object Version : 1.3.0\n";
+  static constexpr const char* kCheckHealthExternalDeviceLine = "Device Name : Thermal\n";
+  static constexpr const char* kCheckHealthInteractiveDeviceLine = "Device Name : Thermal\n";
+  // The printer's ClaimDevice: one connection attempt, failing with 112 at once (false: tried
+  // every 100 ms within the claim time), and the self-closing pauses once its threads run.
+  static constexpr bool kPrinterSingleConnectAttempt = false;
+  static constexpr int kPrinterClaimPauses = 0;
+  // The printer's ReleaseDevice: automatic status back is switched off before the queue drains,
+  // and only while the printer is reachable, with short settling sleeps before the threads stop
+  // (false: always, after the drain); and the pauses before the threads stop and after the port
+  // is left.
+  static constexpr bool kReleaseStatusBackOffFirstWhileOnline = false;
+  static constexpr int kReleasePausesBeforeStop = 0;
+  static constexpr int kReleasePausesAfterClose = 0;
+  // The drawer's ClaimDevice keeps trying to connect for at least this long.
+  static constexpr unsigned long kDrawerMinClaimMs = 1000;
+  // A drawer claimed beside a printer that is not thermal reads no sensor through it: CapStatus
+  // FALSE, WaitForDrawerClose 106, no drawer StatusUpdate, enabling without its steps.
+  static constexpr bool kDrawerNoSensingBesideImpactPrinter = false;
+  // Self-closing pauses of WaitForDrawerClose before its wait (DrawerClose not 0, no error).
+  static constexpr int kWaitForDrawerClosePauses = 0;
+  // The drawer's sensor poll runs while it is claimed, enabled or not.
+  static constexpr bool kDrawerPollWhileDisabled = false;
+  // A failed write of an asynchronous job is reported from the printer's status (201 and 203
+  // as 114 with that extended code, anything else 111) instead of always as 111.
+  static constexpr bool kAsyncWriteFailureFromStatus = false;
+  // The 256 NUL bytes at a transaction's begin: null sends them to every impact model and lets
+  // the printer settle after them; a name prefix sends them to that model only, without a pause.
+  static constexpr const char* kTransactionBlankOnlyFor = nullptr;
+};
+
+// What the Ethernet and the parallel libraries share.
+struct AlsoParallel : ReferenceDifferences {
+  static constexpr bool kPowerOffStatusAsResult = true;
+  static constexpr bool kRotateOnImpact = true;
+  static constexpr int kNarrowBarcodeFallbackModule = 1;
+  static constexpr long kInitialErrorStation = 2;
+  static constexpr const char* kCheckHealthVersionLine = "Service Object Version : 1.3\n";
+  static constexpr int kPrinterClaimPauses = 1;
+  static constexpr int kReleasePausesBeforeStop = 1;
+  static constexpr int kReleasePausesAfterClose = 3;
+  static constexpr unsigned long kDrawerMinClaimMs = 3000;
+  static constexpr bool kDrawerNoSensingBesideImpactPrinter = true;
+  static constexpr int kWaitForDrawerClosePauses = 4;
+  // kDrawerPollWhileDisabled stays false here for now: a poll of a disabled drawer without a
+  // printer races OpenDrawer's own status query for the one reply (pin 5 then fails with 106).
+  static constexpr bool kAsyncWriteFailureFromStatus = true;
+};
+
+}  // namespace build

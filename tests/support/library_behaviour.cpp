@@ -1,0 +1,33 @@
+#include "tests/support/library_behaviour.h"
+
+namespace testco {
+namespace {
+
+const char* const kSerialRequired[] = {"Baudrate", "BitLength", "HandShake", "Parity",
+                                       "Stop",     "XonXoff",   "Port",      "DeviceName",
+                                       nullptr};
+// The Ethernet library: the printer's address; the TCP port has a default.
+const char* const kNetworkRequired[] = {"IP", "DeviceName", nullptr};
+
+const LibraryBehaviour kSerial = {kSerialRequired, 111, 100003, false, false,
+                                  "Service Object Version : 1.3.0\n", "Device Name : Thermal\n",
+                                  "Device Name : Thermal\n", 0, "42,48,56,64", true};
+// 2004 is the power state itself, handed back as the result while the printer is off.
+const LibraryBehaviour kNetwork = {kNetworkRequired, 2004, 0, true, true,
+                                   "Service Object Version : 1.3\n", "Device Name : ThermalN\n",
+                                   "Device Name : Thermal\n", 2, "42,56", false};
+
+}  // namespace
+
+const LibraryBehaviour& BehaviourOf(const std::string& libraryFile) {
+  if (libraryFile == "Netivo.dll") return kNetwork;
+  return kSerial;
+}
+
+bool RequiresPrinterValue(const LibraryBehaviour& b, const std::string& name) {
+  for (const char* const* p = b.requiredPrinterValues; *p != nullptr; ++p)
+    if (name == *p) return true;
+  return false;
+}
+
+}  // namespace testco
