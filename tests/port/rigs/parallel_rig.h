@@ -24,6 +24,7 @@ constexpr SpeedCase kSpeeds[] = {{0, "9600"}, {0, "115200"}};
 
 // What a claim answers when the printer stays silent.
 constexpr int kSilentClaim = 106;
+constexpr const char* kSilence = "set power off";
 
 // A printer that does not take data: its port holds the output back at once, so a short job
 // stalls as well as a long one.

@@ -21,6 +21,7 @@ constexpr SpeedCase kSpeeds[] = {{0, "9600"}, {0, "115200"}};
 
 // What a claim answers when the printer stays silent.
 constexpr int kSilentClaim = 106;
+constexpr const char* kSilence = "set power off";
 
 // A write this large to a printer that stopped reading outgrows what the device takes in; it
 // fails after the line's limit of 500 ms plus 10 ms for each of its bytes.
