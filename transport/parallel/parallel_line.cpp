@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "transport/port/os_kind.h"
+#include "transport/port/comm_queue.h"
 #include "transport/port/overlapped_write.h"
 
 namespace {
@@ -86,11 +87,9 @@ void ParallelLine::PortEvent(ports::PortEvent e, long value, const char*) {
 
 int ParallelLine::ReadWaiting(uint8_t* buffer, unsigned long maximum) {
   if (handle_ == nullptr || buffer == nullptr || maximum == 0) return 0;
-  DWORD errors = 0;
   COMSTAT st;
-  std::memset(&st, 0, sizeof st);
   // Nothing queued: nothing to wait for.
-  if (!ClearCommError(handle_, &errors, &st) || st.cbInQue == 0) return 0;
+  if (!ports::CommQueues(handle_, &st) || st.cbInQue == 0) return 0;
   DWORD got = 0;
   if (osKind_ != ports::kNt5OrLater) {
     // The read takes the whole reply: it ends 50 ms after the last byte. Whatever comes later
@@ -101,28 +100,10 @@ int ParallelLine::ReadWaiting(uint8_t* buffer, unsigned long maximum) {
     return static_cast<int>(got);
   }
   const DWORD want = st.cbInQue < maximum ? st.cbInQue : maximum;
-  OVERLAPPED ov;
-  std::memset(&ov, 0, sizeof ov);
-  ov.hEvent = readDone_;
-  ResetEvent(readDone_);
-  if (ReadFile(handle_, buffer, want, &got, &ov)) return static_cast<int>(got);
-  if (GetLastError() != ERROR_IO_PENDING) {
-    ClearCommError(handle_, &errors, &st);
-    return 0;
-  }
-  // A read ended by the line's time-outs may report failure with a short count; the count holds.
-  got = 0;
-  GetOverlappedResult(handle_, &ov, &got, TRUE);
-  return static_cast<int>(got);
+  return ports::ReadQueuedOverlapped(handle_, readDone_, buffer, want);
 }
 
-unsigned long ParallelLine::OutputQueued() {
-  DWORD errors = 0;
-  COMSTAT st;
-  std::memset(&st, 0, sizeof st);
-  if (handle_ == nullptr || !ClearCommError(handle_, &errors, &st)) return 0;
-  return st.cbOutQue;
-}
+unsigned long ParallelLine::OutputQueued() { return ports::OutputQueuedOn(handle_); }
 
 unsigned long ParallelLine::ReplyDeadlineMs(unsigned long bytesOut, unsigned long bytesIn,
                                             unsigned long queuedAhead) const {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "transport/port/comm_queue.h"
 #include "transport/port/overlapped_write.h"
 #include "transport/protocol/device_model.h"
 #include "transport/serial/line_settings.h"
@@ -127,35 +128,14 @@ bool SerialLine::ReadyForData(const std::string& deviceName, bool* offline) {
 
 int SerialLine::ReadWaiting(uint8_t* buffer, unsigned long maximum) {
   if (handle_ == nullptr || buffer == nullptr || maximum == 0) return 0;
-  DWORD errors = 0;
   COMSTAT st;
-  std::memset(&st, 0, sizeof st);
-  if (!ClearCommError(handle_, &errors, &st) || st.cbInQue == 0) return 0;
+  if (!ports::CommQueues(handle_, &st) || st.cbInQue == 0) return 0;
   // Take what is queued, no more, so the read never waits for bytes that are not there.
   const DWORD want = st.cbInQue < maximum ? st.cbInQue : maximum;
-  OVERLAPPED ov;
-  std::memset(&ov, 0, sizeof ov);
-  ov.hEvent = readDone_;
-  ResetEvent(readDone_);
-  DWORD got = 0;
-  if (ReadFile(handle_, buffer, want, &got, &ov)) return static_cast<int>(got);
-  if (GetLastError() != ERROR_IO_PENDING) {
-    ClearCommError(handle_, &errors, &st);
-    return 0;
-  }
-  // A read ended by the line's timeouts may report failure with a short count; the count holds.
-  got = 0;
-  GetOverlappedResult(handle_, &ov, &got, TRUE);
-  return static_cast<int>(got);
+  return ports::ReadQueuedOverlapped(handle_, readDone_, buffer, want);
 }
 
-unsigned long SerialLine::OutputQueued() {
-  DWORD errors = 0;
-  COMSTAT st;
-  std::memset(&st, 0, sizeof st);
-  if (handle_ == nullptr || !ClearCommError(handle_, &errors, &st)) return 0;
-  return st.cbOutQue;
-}
+unsigned long SerialLine::OutputQueued() { return ports::OutputQueuedOn(handle_); }
 
 unsigned long SerialLine::ReplyDeadlineMs(unsigned long bytesOut, unsigned long bytesIn,
                                           unsigned long queuedAhead) const {
