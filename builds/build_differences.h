@@ -41,6 +41,12 @@ struct ReferenceDifferences {
   static constexpr int kWaitForDrawerClosePauses = 0;
   // The drawer's sensor poll runs while it is claimed, enabled or not.
   static constexpr bool kDrawerPollWhileDisabled = false;
+  // OpenDrawer beside a printer of the process. false: the drawer takes the state that the
+  // printer's status keeps, and pulses pin 2 even on a drawer reported open. true: it reads pin
+  // 3 itself first (a drawer open already beeps; no answer keeps the state), and a drawer whose
+  // DeviceName is not a thermal one pulses only once its own status query is answered, given
+  // up after the printer-idle wait's limit (106); a drawer reported open gets no pulse.
+  static constexpr bool kOpenDrawerReadsPinBesidePrinter = false;
   // A failed write of an asynchronous job is reported from the printer's status (201 and 203
   // as 114 with that extended code, anything else 111) instead of always as 111.
   static constexpr bool kAsyncWriteFailureFromStatus = false;

@@ -104,6 +104,7 @@ class CCashDrawer : public platform::AutomationObject {
   int SensorOpen() { return SensorOpen(PrinterSide()); }
   int SensorError();               // the error latch of the port that carries the sensor
   bool WaitPrinterIdle();          // false after the printer stayed busy for the limit
+  long AwaitDrawerStatusAnswer();  // OPOS_SUCCESS once the drawer's status query is answered
   bool Stopping() { return InterlockedCompareExchange(&m_bTerminate, 0, 0) != 0; }
 
   // cash_drawer_threads.cpp

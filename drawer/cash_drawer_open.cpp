@@ -7,6 +7,7 @@
 #include "drawer/drawer_rules.h"
 #include "service/close_dialog.h"
 #include "service/opos_codes.h"
+#include "transport/protocol/device_model.h"
 #include "transport/protocol/drawer_kick.h"
 
 namespace {
@@ -78,6 +79,24 @@ bool CCashDrawer::WaitPrinterIdle() {
   }
 }
 
+// Asks the drawer's status until it is answered, each time after the printer is idle and shows
+// no error, for at most the printer-idle wait's limit: a printer that never answers gives 106.
+long CCashDrawer::AwaitDrawerStatusAnswer() {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    m_Port.m_bDrawerQueryBusy = 1;
+    const int s = m_Port.AskDrawerStatus();
+    m_Port.m_bDrawerQueryBusy = 0;
+    if (s == 0) return OPOS_SUCCESS;
+    if (Stopping()) return OPOS_E_NOTCLAIMED;
+    if (GetTickCount() - start >= drawer::kPrinterWaitLimitMs) {
+      m_Log.Detail("GetStatus unanswered \r\n");
+      return OPOS_E_ILLEGAL;
+    }
+    if (!WaitPrinterIdle() || SensorError()) return OPOS_E_ILLEGAL;
+  }
+}
+
 long CCashDrawer::OpenDrawer() {
   m_Log.Start("OpenDrawer: Start \r\n");
   InterlockedExchange(&m_bQuietSinceEnable, 0);
@@ -93,7 +112,24 @@ long CCashDrawer::OpenDrawer() {
 
   // The sensor now. With a printer its status thread has the state; without one, ask.
   const bool printer = PrinterSharesPort();
-  if (printer) {
+  // Where the build reads pin 3 itself beside a printer, a drawer named as a thermal model
+  // keeps the state it has, any other asks (ReadsPinBesidePrinter).
+  const bool readsPin = build::Differences::kOpenDrawerReadsPinBesidePrinter && printer;
+  const bool thermalDrawer = escpos::IsThermal(m_Port.m_strDeviceName);
+  if (readsPin) {
+    m_DrawerOpened = SensorOpen();
+    static const uint8_t kNul[1] = {0x00};
+    m_Port.Write(kNul, sizeof kNul);
+    if (m_Comm.DrawerClose == 0) {
+      m_nDrawerState = 0;
+    } else if (!thermalDrawer) {
+      m_Port.m_bDrawerQueryBusy = 1;
+      const int pin = m_Port.ReadDrawerPin();
+      m_Port.m_bDrawerQueryBusy = 0;
+      m_Log.Detail("ReadDrawerPin = %d \r\n", pin);
+      m_nDrawerState = drawer::DrawerStateFromPinRead(pin, m_OpenLevel, m_nDrawerState);
+    }
+  } else if (printer) {
     m_DrawerOpened = SensorOpen();
   } else {
     m_Port.m_bDrawerQueryBusy = 1;
@@ -103,13 +139,13 @@ long CCashDrawer::OpenDrawer() {
     if (s == 0 || s == 1) m_DrawerOpened = s;
     m_Port.m_bDrawerQueryBusy = 0;
   }
-  m_nDrawerState = m_DrawerOpened;
+  if (!readsPin) m_nDrawerState = m_DrawerOpened;
   if (printer)
     m_Log.Detail(m_DrawerOpened ? "Get m_DrawerOpened = TRUE \r\n" : "Get m_DrawerOpened = FALSE \r\n");
   else
     m_Log.Line(m_DrawerOpened ? " -- Get m_DrawerOpened = TRUE \r\n"
                               : " -- Get m_DrawerOpened = FALSE \r\n");
-  SetEvent(m_hCheckTrigger);
+  if (!readsPin) SetEvent(m_hCheckTrigger);
   m_Log.Detail("DrawerState = %ld m_bError = %d  \r\n", static_cast<long>(m_nDrawerState),
                static_cast<int>(m_Port.m_bError));
 
@@ -127,8 +163,13 @@ long CCashDrawer::OpenDrawer() {
       } else if (m_Port.GetStatus() != 0) {
         return m_ResultCode = OPOS_E_ILLEGAL;
       }
-      // A drawer reported open gets no pulse; on pin 2 beside a printer the pulse goes anyway.
-      if (m_DrawerOpened && !(printer && pin == 2)) pulse = false;
+      if (readsPin && !thermalDrawer) {
+        const long r = AwaitDrawerStatusAnswer();
+        if (r != OPOS_SUCCESS) return m_ResultCode = r;
+      }
+      // A drawer reported open gets no pulse; on pin 2 beside a printer the pulse goes anyway,
+      // unless the build read the pin itself.
+      if (m_DrawerOpened && !(printer && pin == 2 && !readsPin)) pulse = false;
     }
     if (pulse) {
       m_Log.Line(printer ? " - [%ld]Send OpenDrawer Cmd  \r\n" : " -- [%ld]Send OpenDrawer Cmd  \r\n",

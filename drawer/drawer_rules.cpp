@@ -32,4 +32,9 @@ int DrawerOpenNow(const SensorView& view) {
   return view.drawerPortState != 0 ? 1 : 0;
 }
 
+long DrawerStateFromPinRead(int pinLow, long openLevel, long current) {
+  if (pinLow != 0 && pinLow != 1) return current;
+  return escpos::DrawerOpenFromRawState(pinLow, static_cast<int>(openLevel));
+}
+
 }  // namespace drawer

@@ -38,4 +38,8 @@ struct SensorView {
 };
 int DrawerOpenNow(const SensorView& view);
 
+// The drawer state after a direct read of connector pin 3 (1 low, 0 high, anything else: no
+// answer) through OpenLevel; without an answer the state stays what it was.
+long DrawerStateFromPinRead(int pinLow, long openLevel, long current);
+
 }  // namespace drawer

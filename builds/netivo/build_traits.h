@@ -63,6 +63,7 @@ struct Differences : AlsoParallel {
   static constexpr bool kPrinterSingleConnectAttempt = true;
   static constexpr bool kReleaseStatusBackOffFirstWhileOnline = true;
   static constexpr const char* kTransactionBlankOnlyFor = "DotPrint30";
+  static constexpr bool kOpenDrawerReadsPinBesidePrinter = true;
 };
 
 }  // namespace build

@@ -231,7 +231,10 @@ TEST_F(DrawerPrinterTest, TheDrawerFollowsThePrinterSideStateWithoutQueries) {
     ASSERT_TRUE(g_sim.Do("set drawer open"));
     EXPECT_TRUE(StatusEndsWith(drawer, kDrawerOpen));
     EXPECT_EQ(1, drawer.GetPropertyNumber(1001));
-    // Open already: a beep, no kick.
+    // Open already: a beep, no kick. A library that reads pin 3 itself at OpenDrawer asks
+    // from here on; until here nothing asked.
+    EXPECT_EQ(0u, CountOf(Commands(), kDrawerQueryCommand))
+        << "the drawer asked for its sensor beside the printer";
     EXPECT_EQ(0, drawer.CallResultCode("OpenDrawer"));
     EXPECT_TRUE(Kicks().empty());
     {
@@ -246,11 +249,78 @@ TEST_F(DrawerPrinterTest, TheDrawerFollowsThePrinterSideStateWithoutQueries) {
     EXPECT_EQ(1u, Kicks().size());
     EXPECT_EQ("open", g_sim.Value("get drawer"));
     EXPECT_EQ(1, drawer.GetPropertyNumber(1001));
-    EXPECT_EQ(0u, CountOf(Commands(), kDrawerQueryCommand))
-        << "the drawer asked for its sensor beside the printer";
+    if (!RigBehaviour().drawerReadsPinBesidePrinter) {
+      EXPECT_EQ(0u, CountOf(Commands(), kDrawerQueryCommand))
+          << "the drawer asked for its sensor beside the printer";
+    }
     EXPECT_EQ(0, drawer.Close());
     EXPECT_EQ(0, printer.Close());
   }
+}
+
+// The beep calls the drawer made, one "<Hz> <ms>" per beep (OPOS_BEEP_RECORD).
+std::vector<std::string> BeepsIn(const std::string& file) {
+  std::vector<std::string> lines;
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (f == nullptr) return lines;
+  char line[64];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    std::string l(line);
+    while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+    if (!l.empty()) lines.push_back(l);
+  }
+  std::fclose(f);
+  return lines;
+}
+
+// OpenDrawer beside the printer on a drawer that is open already: a beep, no kick. Where the
+// library reads pin 3 itself, a printer that answers nothing makes OpenDrawer fail with 106
+// once the printer-idle wait's limit is over, without a beep, and leaves the drawer's state as
+// it was: once the printer answers again the drawer opens.
+TEST_F(DrawerPrinterTest, OpenDrawerBesideThePrinterBeepsOnAnOpenDrawerAndFailsOnASilentOne) {
+  char tmp[MAX_PATH];
+  GetTempPathA(sizeof tmp, tmp);
+  const std::string beeps = std::string(tmp) + RunName("drawer_printer_beeps") + ".txt";
+  DeleteFileA(beeps.c_str());
+  SetEnvironmentVariableA("OPOS_BEEP_RECORD", beeps.c_str());
+  ControlObject printer(DeviceClass::POSPrinter), drawer(DeviceClass::CashDrawer);
+  ASSERT_EQ(0, OpenPrinter(printer));
+  ASSERT_EQ(0, OpenDrawer(drawer));
+  ASSERT_EQ(0, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+  ASSERT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  drawer.SetPropertyNumber(3, 1);
+  ASSERT_TRUE(StatusEndsWith(drawer, kDrawerClosed));
+  ASSERT_TRUE(g_sim.Do("set drawer open"));
+  ASSERT_TRUE(StatusEndsWith(drawer, kDrawerOpen));
+  ASSERT_TRUE(g_sim.Do("clear"));
+  EXPECT_EQ(0, drawer.CallResultCode("OpenDrawer"));
+  EXPECT_TRUE(Kicks().empty());
+  EXPECT_EQ(std::vector<std::string>{"1000 50"}, BeepsIn(beeps));
+
+  if (RigBehaviour().drawerReadsPinBesidePrinter) {
+    ASSERT_TRUE(g_sim.Do("set drawer closed"));
+    ASSERT_TRUE(StatusEndsWith(drawer, kDrawerClosed));
+    DeleteFileA(beeps.c_str());
+    ASSERT_TRUE(g_sim.Do("set blackhole on"));
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(106, drawer.CallResultCode("OpenDrawer"));
+    EXPECT_LT(GetTickCount() - start, 10000u) << "the wait for an answer is bounded";
+    EXPECT_TRUE(BeepsIn(beeps).empty()) << "no answer is no open drawer";
+    EXPECT_EQ(0, drawer.GetPropertyNumber(1001));
+    ASSERT_TRUE(g_sim.Do("set blackhole off"));
+    // The requests that waited in the socket are answered late, and go to nobody; then the
+    // drawer opens as usual.
+    Sleep(500);
+    ASSERT_TRUE(g_sim.Do("clear"));
+    EXPECT_EQ(0, drawer.CallResultCode("OpenDrawer"));
+    EXPECT_EQ(1u, Kicks().size());
+    EXPECT_EQ("open", g_sim.Value("get drawer"));
+    EXPECT_TRUE(BeepsIn(beeps).empty());
+  }
+  EXPECT_EQ(0, drawer.Close());
+  EXPECT_EQ(0, printer.Close());
+  SetEnvironmentVariableA("OPOS_BEEP_RECORD", nullptr);
+  DeleteFileA(beeps.c_str());
 }
 
 // A drawer claimed after an impact printer: where the library reads no sensor through such a

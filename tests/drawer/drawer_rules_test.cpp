@@ -52,3 +52,16 @@ TEST(DrawerRules, ReportedStateFollowsTheSensorSource) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.open, DrawerOpenNow(c.view)) << c.what;
 }
+
+TEST(DrawerRules, APinReadCountsThroughOpenLevelAndNoAnswerKeepsTheState) {
+  const struct { int pin; long openLevel, current, state; const char* what; } cases[] = {
+      {1, 1, 0, 1, "pin 3 low, OpenLevel 1: open"},
+      {0, 1, 1, 0, "pin 3 high, OpenLevel 1: closed"},
+      {1, 0, 1, 0, "pin 3 low, OpenLevel 0: closed"},
+      {0, 0, 0, 1, "pin 3 high, OpenLevel 0: open"},
+      {106, 1, 0, 0, "no answer: stays closed, not taken as open"},
+      {106, 0, 1, 1, "no answer: stays open"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.state, DrawerStateFromPinRead(c.pin, c.openLevel, c.current)) << c.what;
+}

@@ -28,6 +28,10 @@ struct LibraryBehaviour {
   // A drawer claimed beside a printer that is not thermal still reads its sensor through it
   // (false: CapStatus FALSE, WaitForDrawerClose 106, no StatusUpdate).
   bool drawerSensingBesideImpactPrinter;
+  // OpenDrawer beside a printer reads pin 3 itself and pulses only once its own status query is
+  // answered (a printer that answers nothing: 106 after about 5 s); false: it goes by the state
+  // the printer's status keeps and sends no query.
+  bool drawerReadsPinBesidePrinter;
 };
 
 // The entry of a library file ("Netivo.dll"); the serial library's for one without an entry.

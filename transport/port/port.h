@@ -63,6 +63,13 @@ class CPort {
   void ClosePort();
   // Drawer side, at its claim: 0 closed, 1 open, 106 no answer within 1000 ms.
   int DrawerStatus();
+  // Drawer side, for a build whose drawer asks the sensor itself also beside a printer of this
+  // process (once the printer's status thread reads the connection, it hands the reply on).
+  // ReadDrawerPin: 1 the reply says connector pin 3 low (0x12), 0 another reply, 106 no reply
+  // within 500 ms. AskDrawerStatus: GetStatus's drawer-side query, 0 with m_DrawerState read
+  // through OpenLevel, or 106. Both set the error latch without a reply, as GetStatus does.
+  int ReadDrawerPin();
+  int AskDrawerStatus();
   // Printer side: 0, 201 cover open, 203 paper end, 2004 power off (or the line's own code
   // for it), and where the line reports it its offline code, from the status thread's flags. Drawer side: 0 once the sensor was read into m_DrawerState, 106 without an answer
   // within 500 ms. A fault or no answer sets the error latch; the next clean answer while it is
@@ -168,7 +175,12 @@ class CPort {
   bool IsThermal() const;
   int CheckThermal();
   int CheckOther();
-  int QueryDrawerSensor(DWORD limitMs, int* state);
+  // `besidePrinter`: the query also runs while a printer of this process shares the connection;
+  // `lastReply` receives the reply byte it went by.
+  int QueryDrawerSensor(DWORD limitMs, int* state, bool besidePrinter = false,
+                        uint8_t* lastReply = nullptr);
+  // A printer shares the connection and its claim is still reading it: a query waits.
+  bool PrinterClaimReading();
   int DrawerStatusFromReply(uint8_t reply) const;
   int DrawerStatusFromRead(const uint8_t* bytes, int count) const;
   int FinishStatus(int code);

@@ -162,15 +162,31 @@ int CPort<Line>::DrawerStatusFromRead(const uint8_t* bytes, int count) const {
 // request sent again is answered twice: the query takes both replies, so that the second is
 // not left to be read as the answer to the next query.
 template <class Line>
-int CPort<Line>::QueryDrawerSensor(DWORD limitMs, int* state) {
+bool CPort<Line>::PrinterClaimReading() {
+  const int slot = m_nSlot;
+  if (m_pPrinter == nullptr || slot < 0) return false;
+  Conn& c = ports::LocalConnection<Line>(slot);
+  EnterCriticalSection(&c.ioLock);
+  const CPort* printer = c.printerPort;
+  // Its claim reads the connection itself until its status thread has made a pass; after that
+  // the status thread reads and routes each reply to the request it answers.
+  const bool claiming = printer != nullptr && !printer->StatusKnown() && !printer->m_bStop;
+  LeaveCriticalSection(&c.ioLock);
+  return claiming;
+}
+
+template <class Line>
+int CPort<Line>::QueryDrawerSensor(DWORD limitMs, int* state, bool besidePrinter,
+                                   uint8_t* lastReply) {
   const bool waitWhileBusy = state == nullptr;
   const DWORD start = GetTickCount();
   int sent = 0, answered = 0;
   uint8_t last = 0;
   for (;;) {
-    if (m_pPrinter != nullptr) return ports::kPrinterTookOver;
+    if (m_pPrinter != nullptr && !besidePrinter) return ports::kPrinterTookOver;
     if (GetTickCount() - start > limitMs) break;
-    if (waitWhileBusy && (m_pDrawer == nullptr || m_bDrawerQueryBusy)) {
+    if ((waitWhileBusy && (m_pDrawer == nullptr || m_bDrawerQueryBusy)) ||
+        (besidePrinter && PrinterClaimReading())) {
       Sleep(10);
       continue;
     }
@@ -191,7 +207,7 @@ int CPort<Line>::QueryDrawerSensor(DWORD limitMs, int* state) {
     const DWORD asked = GetTickCount();
     do {
       Sleep(10);
-      if (m_pPrinter != nullptr) return ports::kPrinterTookOver;
+      if (m_pPrinter != nullptr && !besidePrinter) return ports::kPrinterTookOver;
       uint8_t buf[256];
       const int n = Read(buf, sizeof buf);
       for (int i = 0; i < n; ++i)
@@ -206,6 +222,7 @@ int CPort<Line>::QueryDrawerSensor(DWORD limitMs, int* state) {
   if (answered == 0) return 106;
   m_DrawerState = DrawerStatusFromReply(last);
   if (state) *state = m_DrawerState;
+  if (lastReply) *lastReply = last;
   return 0;
 }
 
@@ -253,4 +270,20 @@ int CPort<Line>::DrawerStatus() {
     return 106;
   }
   return state;
+}
+
+template <class Line>
+int CPort<Line>::ReadDrawerPin() {
+  if (!IsDrawerSide()) return 106;
+  int state = 0;
+  uint8_t reply = 0;
+  if (QueryDrawerSensor(500, &state, true, &reply) != 0) return FinishStatus(106);
+  return reply == 0x12 ? 1 : 0;
+}
+
+template <class Line>
+int CPort<Line>::AskDrawerStatus() {
+  if (!IsDrawerSide()) return 106;
+  int state = 0;
+  return FinishStatus(QueryDrawerSensor(500, &state, true) == 0 ? 0 : 106);
 }
