@@ -174,6 +174,22 @@ TEST_F(GraphicsE2E, BarcodesAndTwoDimensionalCodesReachThePrinterWhole) {
   }
 }
 
+// Code 39 and Code 93 that fit the requested width at no module width get the library's own
+// fallback module.
+TEST_F(GraphicsE2E, Code39AndCode93ThatFitNowhereTakeTheLibrarysFallbackModule) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::string module = "0" + std::to_string(RigBehaviour().narrowBarcodeFallbackModule);
+  const struct { long symbology; const char* command; } cases[] = {{108, "45"}, {109, "48"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.symbology);
+    Clear();
+    EXPECT_EQ(0, BarCode("ABC", c.symbology, 50, 10, -1, -11));
+    const std::string bytes = "1D 66 30 1D 77 " + module + " 1D 68 33 1B 61 30 1D 48 30 1D 6B " +
+                              c.command + " 03 41 42 43";
+    ExpectReceived(Hex(bytes.c_str()));
+  }
+}
+
 TEST_F(GraphicsE2E, RefusedBarcodesSendNothing) {
   ASSERT_NO_FATAL_FAILURE(Start());
   struct Case {

@@ -11,11 +11,11 @@ const char* const kNetworkRequired[] = {"IP", "DeviceName", nullptr};
 
 const LibraryBehaviour kSerial = {kSerialRequired, 111, 100003, false, false,
                                   "Service Object Version : 1.3.0\n", "Device Name : Thermal\n",
-                                  "Device Name : Thermal\n", 0, "42,48,56,64", true, false};
+                                  "Device Name : Thermal\n", 0, "42,48,56,64", true, false, 2};
 // 2004 is the power state itself, handed back as the result while the printer is off.
 const LibraryBehaviour kNetwork = {kNetworkRequired, 2004, 0, true, true,
                                    "Service Object Version : 1.3\n", "Device Name : ThermalN\n",
-                                   "Device Name : Thermal\n", 2, "42,56", false, true};
+                                   "Device Name : Thermal\n", 2, "42,56", false, true, 1};
 
 }  // namespace
 

@@ -32,6 +32,8 @@ struct LibraryBehaviour {
   // answered (a printer that answers nothing: 106 after about 5 s); false: it goes by the state
   // the printer's status keeps and sends no query.
   bool drawerReadsPinBesidePrinter;
+  // The GS w module width of Code 39 and Code 93 when no width fits the requested one.
+  int narrowBarcodeFallbackModule;
 };
 
 // The entry of a library file ("Netivo.dll"); the serial library's for one without an entry.
