@@ -37,11 +37,22 @@ bool ShowDevice(const ServiceLibrary& lib, DeviceClass cls) {
 
   std::printf("  %s \"%s\"\n", DeviceClassName(cls), alias.c_str());
   std::vector<RegistryValue> values = StandardDeviceValues(lib, cls);
-  // The serial library's devices sit on the simulated printer's COM port when it runs.
+  // The serial library's devices sit on the simulated printer's COM port when it runs there,
+  // the Ethernet library's on its TCP port when it listens on TCP.
   const char* simPort = std::getenv("ESCPOS_SIM_PORT");
-  if (simPort && std::string(lib.file) == "Serivo.dll") {
+  const char* simTcp = std::getenv("ESCPOS_SIM_TCP");
+  const bool tcp = simTcp != nullptr && *simTcp != '\0';
+  if (simPort && !tcp && std::string(lib.file) == "Serivo.dll") {
     for (RegistryValue& v : values) {
       if (v.name == "Port") v = RegistryValue::Text("Port", simPort);
+    }
+  }
+  if (simPort && tcp && std::string(lib.file) == "Netivo.dll") {
+    const std::string address = simTcp;
+    for (RegistryValue& v : values) {
+      if (v.name == "IP") v = RegistryValue::Text("IP", address.substr(0, address.rfind(':')));
+      if (v.name == "Port")
+        v = RegistryValue::Number("Port", static_cast<DWORD>(std::strtoul(simPort, nullptr, 10)));
     }
   }
   if (WriteDeviceKey(DeviceClassName(cls), physical, progId, values) !=
@@ -82,7 +93,9 @@ void ShowSimulatedPrinter() {
   const char* port = std::getenv("ESCPOS_SIM_PORT");
   SimControl sim;
   if (!port || !sim.Connect()) return;
-  std::printf("simulated printer on %s: %s\n", port, sim.Value("get state").c_str());
+  const char* tcp = std::getenv("ESCPOS_SIM_TCP");
+  std::printf("simulated printer on %s: %s\n", tcp && *tcp ? tcp : port,
+              sim.Value("get state").c_str());
   std::printf("  bytes received    %s\n", sim.Value("get count").c_str());
   SimReply printed = sim.Send("get printed");
   for (const std::string& line : printed.data) std::printf("  | %s\n", line.c_str());

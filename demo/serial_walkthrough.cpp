@@ -50,12 +50,43 @@ constexpr char kPrinterKey[] = "Demo.Serial.Printer";
 constexpr char kDrawerAlias[] = "DemoTill";
 constexpr char kDrawerKey[] = "Demo.Serial.Drawer";
 
-// The line the simulated printer runs on: 115200 baud, 8 bits, no parity, one stop bit.
+// The library the walkthrough drives: the serial one on the simulated printer's COM port, or
+// the Ethernet one when the printer listens on TCP (ESCPOS_SIM_TCP, "HOST:PORT").
+struct Library {
+  const char* file;
+  const char* printerProgId;
+  const char* drawerProgId;
+  std::string tcpHost;  // empty: serial
+};
+
+Library ChosenLibrary() {
+  const char* tcp = std::getenv("ESCPOS_SIM_TCP");
+  if (tcp != nullptr && *tcp != '\0') {
+    const std::string address = tcp;
+    return {"Netivo.dll", "RecPrinter.POSPrinter.SON", "Standard.CashDrawer.SON",
+            address.substr(0, address.rfind(':'))};
+  }
+  return {"Serivo.dll", "RecPrinter.POSPrinter.SO", "Standard.CashDrawer.SO", ""};
+}
+
+// Where the simulated printer is. Serial: 115200 baud, 8 bits, no parity, one stop bit on the
+// COM port. Ethernet: its address (IP) and TCP port (Port, a number).
 std::vector<RegistryValue> LineValues(const std::string& port, const char* deviceName) {
+  const Library lib = ChosenLibrary();
+  if (!lib.tcpHost.empty())
+    return {RegistryValue::Text("IP", lib.tcpHost),
+            RegistryValue::Number("Port", static_cast<DWORD>(std::strtoul(port.c_str(), nullptr, 10))),
+            RegistryValue::Text("DeviceName", deviceName)};
   return {RegistryValue::Number("Baudrate", 10), RegistryValue::Number("BitLength", 8),
           RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
           RegistryValue::Number("Stop", 1),      RegistryValue::Number("XonXoff", 0),
           RegistryValue::Text("Port", port),     RegistryValue::Text("DeviceName", deviceName)};
+}
+
+// "COM20", or "TCP 127.0.0.1:40123".
+std::string PlaceName(const std::string& port) {
+  const Library lib = ChosenLibrary();
+  return lib.tcpHost.empty() ? port : "TCP " + lib.tcpHost + ":" + port;
 }
 
 const char* StateName(long state) {
@@ -140,7 +171,7 @@ bool WritePrinterEntry(const std::string& port) {
   std::vector<RegistryValue> values = LineValues(port, "ThermalReceipt");
   // The cash drawer service object opens the drawer after the receipt, not the cut.
   values.push_back(RegistryValue::Number("DrawerOpen", 0));
-  return WriteDeviceKey("POSPrinter", kPrinterKey, "RecPrinter.POSPrinter.SO", values) ==
+  return WriteDeviceKey("POSPrinter", kPrinterKey, ChosenLibrary().printerProgId, values) ==
              ERROR_SUCCESS &&
          WriteAlias("POSPrinter", kPrinterAlias, kPrinterKey) == ERROR_SUCCESS;
 }
@@ -153,13 +184,13 @@ bool WriteDrawerEntry(const std::string& port) {
   values.push_back(RegistryValue::Number("PulseOffTime", 200));
   values.push_back(RegistryValue::Number("DrawerClose", 1024));
   values.push_back(RegistryValue::Number("OpenLevel", 1));
-  return WriteDeviceKey("CashDrawer", kDrawerKey, "Standard.CashDrawer.SO", values) ==
+  return WriteDeviceKey("CashDrawer", kDrawerKey, ChosenLibrary().drawerProgId, values) ==
              ERROR_SUCCESS &&
          WriteAlias("CashDrawer", kDrawerAlias, kDrawerKey) == ERROR_SUCCESS;
 }
 
 bool RunPrinter(SimControl& sim, const std::string& port) {
-  std::printf("  POSPrinter \"%s\" on %s\n", kPrinterAlias, port.c_str());
+  std::printf("  POSPrinter \"%s\" on %s\n", kPrinterAlias, PlaceName(port).c_str());
   if (!WritePrinterEntry(port)) {
     std::printf("    could not write the device entry\n");
     return false;
@@ -236,7 +267,7 @@ bool WaitFor(const std::function<bool()>& done) {
 }
 
 bool RunDrawer(SimControl& sim, const std::string& port) {
-  std::printf("  CashDrawer \"%s\" on %s\n", kDrawerAlias, port.c_str());
+  std::printf("  CashDrawer \"%s\" on %s\n", kDrawerAlias, PlaceName(port).c_str());
   if (!WriteDrawerEntry(port)) {
     std::printf("    could not write the device entry\n");
     return false;
@@ -332,7 +363,8 @@ bool RunSerialWalkthrough() {
   const char* port = std::getenv("ESCPOS_SIM_PORT");
   SimControl sim;
   if (!port || !sim.Connect()) return true;
-  std::printf("Serivo.dll against the simulated printer\n");
+  const Library lib = ChosenLibrary();
+  std::printf("%s against the simulated printer\n", lib.file);
   sim.Do("set cover closed");
   sim.Do("set paper ok");
   const bool printer = RunPrinter(sim, port);
@@ -341,8 +373,9 @@ bool RunSerialWalkthrough() {
   RemoveDeviceKey("POSPrinter", kPrinterKey);
   RemoveAlias("CashDrawer", kDrawerAlias);
   RemoveDeviceKey("CashDrawer", kDrawerKey);
-  std::printf("%s\n", printer && drawer ? "the serial printer and drawer worked"
-                                        : "the serial printer or drawer did not work as expected");
+  const char* kind = lib.tcpHost.empty() ? "serial" : "Ethernet";
+  std::printf("the %s printer and drawer %s\n", kind,
+              printer && drawer ? "worked" : "did not work as expected");
   return printer && drawer;
 }
 
