@@ -2,7 +2,7 @@
 # Runs a command with a simulated ESC/POS printer on a Wine COM or LPT port, or on TCP, then
 # stops the printer.
 #
-#   sim/run-with-sim.sh [--com N|auto | --lpt N|auto | --tcp HOST] [--sim PATH]
+#   sim/run-with-sim.sh [--com N|auto | --lpt N|auto | --tcp HOST[:PORT]] [--sim PATH]
 #                       [--shim PATH|none] [escpos-sim options] -- command [args...]
 #
 # COM (the default) and LPT: starts escpos-sim on a pseudo-terminal, links
@@ -79,7 +79,11 @@ claim() {
 }
 
 if [ "$kind" = tcp ]; then
-  serve=(--tcp "$tcphost:0")
+  # HOST, on a port the system chooses, or HOST:PORT.
+  case "$tcphost" in
+    *:*) serve=(--tcp "$tcphost") ;;
+    *) serve=(--tcp "$tcphost:0") ;;
+  esac
 else
   if [ "$number" = auto ]; then
     for n in $(seq 20 99); do claim "$n" && { number=$n; break; }; done
@@ -106,7 +110,9 @@ fi
 export ESCPOS_SIM_CONTROL=$(sed -n 's/^control //p' "$work/out")
 case "$kind" in
   tcp)
-    export ESCPOS_SIM_TCP=$(sed -n 's/^tcp //p' "$work/out")
+    # The simulator names the port it was given only when the system chose it.
+    ESCPOS_SIM_TCP=$(sed -n 's/^tcp //p' "$work/out")
+    export ESCPOS_SIM_TCP=${ESCPOS_SIM_TCP:-$tcphost}
     export ESCPOS_SIM_PORT=${ESCPOS_SIM_TCP##*:}
     ;;
   *)
