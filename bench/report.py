@@ -125,6 +125,44 @@ def service_object_section(results):
     ]
 
 
+def network_section(results):
+    """The Ethernet library in a private network namespace (scripts/bench-net): supervision times
+    beside the library's design, raster throughput beside the reader's rate, idle CPU."""
+    path = os.path.join(results, "network.json")
+    if not os.path.exists(path):
+        return []
+    r = {x["measure"]: x for x in read_lines(path)}
+    rows = []
+    for measure, label in [("vanish_to_2004", "printer's address removed to StatusUpdate 2004"),
+                           ("return_to_2001", "address back to StatusUpdate 2001"),
+                           ("return_to_first_print", "address back to the first print that succeeds")]:
+        if measure in r:
+            rows.append(f"| {label} | {r[measure]['ms']:.0f} ms | {r[measure]['design_ms']:.0f} ms |")
+    if "raster_200kb" in r:
+        x = r["raster_200kb"]
+        rows.append(f"| {x['bytes'] / 1024:.0f} KB of raster to a printer reading "
+                    f"{x['reader_bytes_per_s'] / 1000:.0f} KB/s | {x['ms']:.0f} ms, "
+                    f"{x['bytes_per_s'] / 1000:.1f} KB/s{', reconnected' if x['reconnected'] else ''} | "
+                    f"{x['bytes'] * 1000 / x['reader_bytes_per_s']:.0f} ms at the reader's rate |")
+    if "claimed_idle_client" in r:
+        rows.append(f"| claimed, enabled, idle printer: the client process's own CPU | "
+                    f"{r['claimed_idle_client']['core_percent']:.3f}% of a core | |")
+    return [
+        "## The Ethernet library (Netivo)",
+        "",
+        "Under Wine inside a private network namespace (tests/network/run-in-netns.sh), the printer",
+        "at 10.97.0.2:9100. The design column: echo supervision's detection time (6 s wait, 2 s reply",
+        "timeout, 1.5 s, 2 s), and the reconnection period (3 s) plus one connect (up to 1 s) and one",
+        "status pass (200 ms). The printer is told to forget its old connection when its address is",
+        "back (nothing could close it meanwhile).",
+        "",
+        "| measure | measured | design |",
+        "|---|---:|---:|",
+        *rows,
+        "",
+    ]
+
+
 def main():
     results, output = sys.argv[1], sys.argv[2]
     ours = {r["measure"]: r for r in read_lines(os.path.join(results, "ours.json"))}
@@ -167,6 +205,7 @@ def main():
         table,
         "",
         *service_object_section(results),
+        *network_section(results),
         "## What is measured",
         "",
         f"- Peer: {peer_name} (npm), installed into build/bench/peer from bench/peer/package-lock.json,",
@@ -197,6 +236,7 @@ def main():
         f.write("\n".join(lines))
     print(table)
     print("\n".join(service_object_section(results)))
+    print("\n".join(network_section(results)))
     print(f"\nwritten to {output}")
 
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/network/netns_actions.h"
 #include "tests/support/control_object.h"
 #include "tests/support/sim_e2e.h"
 
@@ -19,34 +20,6 @@ constexpr long kPowerState = 14, kResultCodeExtended = 7;
 // The Part's detection time is at most about 11.5 s; the waits allow for a loaded machine.
 constexpr DWORD kDetectBoundMs = 25000;
 constexpr DWORD kReturnBoundMs = 15000;
-
-// Asks the script around the test to change the namespace (see run-in-netns.sh): true once done.
-bool NetnsDo(const std::string& action) {
-  const char* dir = std::getenv("NETNS_ACTIONS");
-  if (dir == nullptr || *dir == '\0') return false;
-  std::string base = std::string("Z:") + dir + "\\" + action;
-  for (char& c : base)
-    if (c == '/') c = '\\';
-  const std::string done = base + ".done", tmp = base + ".wr";
-  DeleteFileA(done.c_str());
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (f == nullptr) return false;
-  std::fclose(f);
-  if (!MoveFileExA(tmp.c_str(), (base + ".req").c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
-  const DWORD start = GetTickCount();
-  while (GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    if (GetTickCount() - start > 10000) return false;
-    Sleep(20);
-  }
-  char rc[8] = {};
-  f = std::fopen(done.c_str(), "rb");
-  if (f != nullptr) {
-    std::fread(rc, 1, sizeof rc - 1, f);
-    std::fclose(f);
-  }
-  DeleteFileA(done.c_str());
-  return rc[0] == '0';
-}
 
 template <class F>
 bool WaitUntil(F done, DWORD ms) {
@@ -70,8 +43,8 @@ class NetnsE2E : public SimPrinterE2E {
     ASSERT_EQ(ERROR_SUCCESS, WriteEntry(RigValues("ThermalReceipt")));
   }
   void TearDown() override {
-    NetnsDo("echo-on");
-    NetnsDo("printer-back");   // fails harmlessly when the address is there
+    netns::Do("echo-on");
+    netns::Do("printer-back");   // fails harmlessly when the address is there
   }
   void OpenClaimEnable(ControlObject& co) {
     OpenClaimEnableObject(co);
@@ -112,12 +85,12 @@ TEST_F(NetnsE2E, IgnoredEchoesGiveUpTheConnectionWhichComesBackAtOnce) {
   OpenClaimEnable(co);
   ASSERT_EQ(before + 1, Accepted()) << "the printer on port 9100, the default";
   ASSERT_TRUE(Sim().Do("clear"));
-  ASSERT_TRUE(NetnsDo("echo-off"));
+  ASSERT_TRUE(netns::Do("echo-off"));
   const DWORD start = GetTickCount();
   ASSERT_TRUE(WaitAccepted(before + 2, kDetectBoundMs)) << "no new connection";
   std::printf("[ figure ] echo off to a new connection: %lu ms\n",
               static_cast<unsigned long>(GetTickCount() - start));
-  ASSERT_TRUE(NetnsDo("echo-on"));
+  ASSERT_TRUE(netns::Do("echo-on"));
   // The new connection may come before any status poll saw the old one gone: the power state
   // is read, not awaited as an event.
   EXPECT_TRUE(WaitUntil([] { return StatusBackSwitchedOn(); }, kReturnBoundMs));
@@ -134,7 +107,7 @@ TEST_F(NetnsE2E, IgnoredEchoesGiveUpTheConnectionWhichComesBackAtOnce) {
 TEST_F(NetnsE2E, AVanishedPrinterIsPowerOffUntilItsAddressIsBack) {
   ControlObject co(DeviceClass::POSPrinter);
   OpenClaimEnable(co);
-  ASSERT_TRUE(NetnsDo("printer-away"));
+  ASSERT_TRUE(netns::Do("printer-away"));
   const DWORD start = GetTickCount();
   ASSERT_TRUE(WaitForStatusTail(co, {2004}, kDetectBoundMs));
   std::printf("[ figure ] address removed to StatusUpdate 2004: %lu ms\n",
@@ -144,7 +117,7 @@ TEST_F(NetnsE2E, AVanishedPrinterIsPowerOffUntilItsAddressIsBack) {
   EXPECT_EQ(0, co.GetPropertyNumber(kResultCodeExtended));
 
   ASSERT_TRUE(Sim().Do("clear"));
-  ASSERT_TRUE(NetnsDo("printer-back"));
+  ASSERT_TRUE(netns::Do("printer-back"));
   PrinterForgetsTheOldConnection();
   ASSERT_TRUE(WaitForStatusTail(co, {2001}, kReturnBoundMs));
   EXPECT_TRUE(WaitUntil([] { return StatusBackSwitchedOn(); }, kReturnBoundMs));
@@ -159,7 +132,7 @@ TEST_F(NetnsE2E, AVanishedPrinterIsPowerOffUntilItsAddressIsBack) {
 TEST_F(NetnsE2E, AReleaseDuringTheReconnectionLoopEndsSoon) {
   ControlObject co(DeviceClass::POSPrinter);
   OpenClaimEnable(co);
-  ASSERT_TRUE(NetnsDo("printer-away"));
+  ASSERT_TRUE(netns::Do("printer-away"));
   ASSERT_TRUE(WaitForStatusTail(co, {2004}, kDetectBoundMs));
   Sleep(1500);   // inside the loop's attempts
   const DWORD start = GetTickCount();
@@ -169,7 +142,7 @@ TEST_F(NetnsE2E, AReleaseDuringTheReconnectionLoopEndsSoon) {
               static_cast<unsigned long>(took));
   EXPECT_LT(took, 10000u) << "the release waited on the reconnection loop";
 
-  ASSERT_TRUE(NetnsDo("printer-back"));
+  ASSERT_TRUE(netns::Do("printer-back"));
   PrinterForgetsTheOldConnection();
   const long before = Accepted();
   EXPECT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
