@@ -10,6 +10,7 @@
 
 #include "transport/port/line_events.h"
 #include "transport/port/port_address.h"
+#include "transport/protocol/usb_status_read.h"
 #include "transport/usb/usb_log.h"
 
 class UsbLine : public ports::LineDefaults {
@@ -20,8 +21,17 @@ class UsbLine : public ports::LineDefaults {
   static constexpr int kNoAnswerCode = 106;
   // Between two reconnection attempts.
   static constexpr DWORD kReconnectMs = 500;
-  // A claim asks the identity question a second time before it gives up.
+  // A claim asks the identity question a second time before it gives up; the answer is read
+  // 10 ms after the question, then every 50 ms, 41 reads at most.
   static constexpr int kIdentityAttempts = 2;
+  static constexpr unsigned long kIdentityFirstWaitMs = 10;
+  static constexpr int kIdentityReads = 41;
+
+  // The USB printer's reading of automatic status back (usb_status_read.h).
+  static escpos::StatusReadResult DecodeStatus(const uint8_t* bytes, size_t count, bool thermal,
+                                               escpos::PrinterFlags& flags) {
+    return escpos::DecodeUsbStatusRead(bytes, count, thermal, flags);
+  }
 
   UsbLine();
   UsbLine(const UsbLine&) = delete;
