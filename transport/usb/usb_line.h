@@ -26,6 +26,13 @@ class UsbLine : public ports::LineDefaults {
   static constexpr int kIdentityAttempts = 2;
   static constexpr unsigned long kIdentityFirstWaitMs = 10;
   static constexpr int kIdentityReads = 41;
+  // The claim probe: cover, then paper, one request at a time, for at most 1500 ms; a claim
+  // whose time ran out on a printer that said neither probes once more; a drawer beside a
+  // running thermal printer takes that printer's flags.
+  static constexpr unsigned long kClaimProbeMs = 1500;
+  static constexpr bool kClaimProbeOneAtATime = true;
+  static constexpr bool kFinalCheckAfterClaimTime = true;
+  static constexpr bool kDrawerCheckFromPrinter = true;
 
   // The USB printer's reading of automatic status back (usb_status_read.h).
   static escpos::StatusReadResult DecodeStatus(const uint8_t* bytes, size_t count, bool thermal,
