@@ -9,9 +9,11 @@
 #include <string>
 
 #include "transport/port/line_events.h"
+#include "transport/parallel/parallel_status.h"
 #include "transport/port/port_address.h"
 #include "transport/protocol/usb_status_read.h"
 #include "transport/usb/usb_log.h"
+#include "transport/usb/usb_match.h"
 
 class UsbLine : public ports::LineDefaults {
  public:
@@ -64,6 +66,13 @@ class UsbLine : public ports::LineDefaults {
   template <class Status>
   void Supervise(Status& status) {
     supervised_ = true;
+    // The slow-read rule: the second status read in a row that took 50 ms or more takes what was
+    // downloaded to the printer as lost and switches automatic status back on again. Reads here
+    // take what has arrived and never wait for the printer, so a quiet printer does not count.
+    if (slowReads_.AfterRead(status.PassReadMs())) {
+      status.DownloadsLost();
+      status.StatusBackAgain();
+    }
     if (handle_ != nullptr && !broken_) {
       if (DevicePresent()) {
         status.PowerOn();
@@ -112,4 +121,5 @@ class UsbLine : public ports::LineDefaults {
   uint8_t arrived_[512];
   unsigned long arrivedCount_ = 0;
   usb::UsbLog log_;
+  parallel::SilenceTest slowReads_{usb::kNt5OrLater};
 };
