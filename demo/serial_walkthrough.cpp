@@ -50,8 +50,21 @@ constexpr char kPrinterKey[] = "Demo.Serial.Printer";
 constexpr char kDrawerAlias[] = "DemoTill";
 constexpr char kDrawerKey[] = "Demo.Serial.Drawer";
 
-// The line the simulated printer runs on: 115200 baud, 8 bits, no parity, one stop bit.
+// The library the walkthrough drives: the serial one, or with ESCPOS_DEMO_TRANSPORT=usb the USB
+// one, whose printer the USB test rig presents with the serial tag 12.
+bool ThroughUsb() {
+  const char* t = std::getenv("ESCPOS_DEMO_TRANSPORT");
+  return t != nullptr && std::string(t) == "usb";
+}
+const char* PrinterProgId() { return ThroughUsb() ? "RecPrinter.POSPrinter.SOU" : "RecPrinter.POSPrinter.SO"; }
+const char* DrawerProgId() { return ThroughUsb() ? "Standard.CashDrawer.SOU" : "Standard.CashDrawer.SO"; }
+
+// The line the simulated printer runs on: 115200 baud, 8 bits, no parity, one stop bit; for the
+// USB library its serial number.
 std::vector<RegistryValue> LineValues(const std::string& port, const char* deviceName) {
+  if (ThroughUsb())
+    return {RegistryValue::Text("Port", "USB"), RegistryValue::Number("USBSerialNumber", 12),
+            RegistryValue::Text("DeviceName", deviceName)};
   return {RegistryValue::Number("Baudrate", 10), RegistryValue::Number("BitLength", 8),
           RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
           RegistryValue::Number("Stop", 1),      RegistryValue::Number("XonXoff", 0),
@@ -140,7 +153,7 @@ bool WritePrinterEntry(const std::string& port) {
   std::vector<RegistryValue> values = LineValues(port, "ThermalReceipt");
   // The cash drawer service object opens the drawer after the receipt, not the cut.
   values.push_back(RegistryValue::Number("DrawerOpen", 0));
-  return WriteDeviceKey("POSPrinter", kPrinterKey, "RecPrinter.POSPrinter.SO", values) ==
+  return WriteDeviceKey("POSPrinter", kPrinterKey, PrinterProgId(), values) ==
              ERROR_SUCCESS &&
          WriteAlias("POSPrinter", kPrinterAlias, kPrinterKey) == ERROR_SUCCESS;
 }
@@ -153,7 +166,7 @@ bool WriteDrawerEntry(const std::string& port) {
   values.push_back(RegistryValue::Number("PulseOffTime", 200));
   values.push_back(RegistryValue::Number("DrawerClose", 1024));
   values.push_back(RegistryValue::Number("OpenLevel", 1));
-  return WriteDeviceKey("CashDrawer", kDrawerKey, "Standard.CashDrawer.SO", values) ==
+  return WriteDeviceKey("CashDrawer", kDrawerKey, DrawerProgId(), values) ==
              ERROR_SUCCESS &&
          WriteAlias("CashDrawer", kDrawerAlias, kDrawerKey) == ERROR_SUCCESS;
 }
@@ -332,17 +345,21 @@ bool RunSerialWalkthrough() {
   const char* port = std::getenv("ESCPOS_SIM_PORT");
   SimControl sim;
   if (!port || !sim.Connect()) return true;
-  std::printf("Serivo.dll against the simulated printer\n");
+  std::printf("%s against the simulated printer\n",
+              ThroughUsb() ? "Usbivo.dll (through the USB test rig)" : "Serivo.dll");
   sim.Do("set cover closed");
   sim.Do("set paper ok");
-  const bool printer = RunPrinter(sim, port);
-  const bool drawer = RunDrawer(sim, port);
+  // The USB library finds its printer by its USB identifiers; Port is only a name.
+  const std::string where = ThroughUsb() ? "USB" : port;
+  const bool printer = RunPrinter(sim, where);
+  const bool drawer = RunDrawer(sim, where);
   RemoveAlias("POSPrinter", kPrinterAlias);
   RemoveDeviceKey("POSPrinter", kPrinterKey);
   RemoveAlias("CashDrawer", kDrawerAlias);
   RemoveDeviceKey("CashDrawer", kDrawerKey);
-  std::printf("%s\n", printer && drawer ? "the serial printer and drawer worked"
-                                        : "the serial printer or drawer did not work as expected");
+  const char* kind = ThroughUsb() ? "USB" : "serial";
+  std::printf("the %s printer and drawer %s\n", kind,
+              printer && drawer ? "worked" : "did not work as expected");
   return printer && drawer;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The serial library's printer and drawer at work against the simulated printer: claimed,
+// The serial library's printer and drawer (or, with ESCPOS_DEMO_TRANSPORT=usb, the USB
+// library's) at work against the simulated printer: claimed,
 // enabled, watched through a cover opening and a drawer kick, released and closed.
 namespace demo {
 
