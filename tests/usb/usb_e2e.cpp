@@ -80,9 +80,13 @@ class UsbE2E : public SimE2E {
     SimE2E::SetUp();
     if (HasFatalFailure()) return;
     RemoveLogFolder();
+    // A silent printer (not an unplugged one) is switched on straight at the simulator.
+    ASSERT_TRUE(Sim().Do("set power on"));
     SimDo({"set cover closed", "set paper ok", "set identity ok", "clear"});
   }
   void TearDown() override {
+    Sim().Do("set power on");
+    SimDo({"set cover closed", "set paper ok", "set identity ok"});
     RemoveDeviceKey("CashDrawer", DrawerKey());
     RemoveDeviceKey("POSPrinter", PrinterKey());
     RemoveLogFolder();
@@ -154,6 +158,46 @@ TEST_F(UsbE2E, PrinterAndDrawerShareTheDeviceAndTheLogSaysSo) {
   // The device is free again: a new printer claims it.
   EXPECT_EQ(0, Claim(second, 3000));
   EXPECT_EQ(0, second.CallResultCode("ReleaseDevice"));
+}
+
+// A claim's outcome at the service object, and how long it takes: a fault lasts the claim time
+// (each probe asks for 1500 ms at most); a silent printer gets one more probe after it.
+TEST_F(UsbE2E, ClaimOutcomesAndTheirTimes) {
+  ASSERT_TRUE(CreateDirectoryA(kLogFolder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  struct Case {
+    const char* what;
+    const char* fault;
+    long result, extended;
+    DWORD atLeastMs;
+    const char* logLine;
+  } const cases[] = {
+      {"cover open", "set cover open", 106, 201, 1000, nullptr},
+      {"paper end", "set paper end", 106, 203, 1000, nullptr},
+      {"identity answer wrong twice", "set identity wrong", 106, 10007, 0, " - Id : Failed \r\n"},
+      {"identity answer wrong once", "set identity wrong-once", 0, 0, 0, " - Id : Success \r\n"},
+      {"silent: the window, then one more probe", "set power off", 106, 10007, 1000 + 1500, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Straight to the simulator: through the rig, power means the plug.
+    ASSERT_TRUE(Sim().Do("set power on"));
+    SimDo({"set cover closed", "set paper ok", "set identity ok", "clear"});
+    ASSERT_TRUE(Sim().Do(c.fault));
+    const std::string before = ReadFileText(TodaysLogPath());
+    ControlObject co(DeviceClass::POSPrinter);
+    ASSERT_EQ(0, OpenService(co, RigValues("ThermalReceipt")));
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(c.result, Claim(co, 1000));
+    const DWORD took = GetTickCount() - start;
+    EXPECT_EQ(c.extended, co.GetPropertyNumber(7));
+    EXPECT_GE(took, c.atLeastMs);
+    EXPECT_LT(took, c.atLeastMs + 8000u);
+    co.CallResultCode("ReleaseDevice");
+    const std::string log = ReadFileText(TodaysLogPath());
+    if (c.logLine != nullptr) {
+      EXPECT_NE(std::string::npos, log.find(c.logLine, before.size())) << log.substr(before.size());
+    }
+  }
 }
 
 TEST_F(UsbE2E, WithoutTheLogFolderNothingIsWritten) {
