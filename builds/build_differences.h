@@ -21,6 +21,9 @@ struct ReferenceDifferences {
   static constexpr const char* kCheckHealthVersionLine = "Service Object Version : 1.3.0\n";
   static constexpr const char* kCheckHealthExternalDeviceLine = "Device Name : Thermal\n";
   static constexpr const char* kCheckHealthInteractiveDeviceLine = "Device Name : Thermal\n";
+  // The test print's maker line, at level 2 and from the Start button.
+  static constexpr const char* kCheckHealthExternalMakerLine = "OPOS QXJ\n";
+  static constexpr const char* kCheckHealthInteractiveMakerLine = "OPOS QXJ\n";
   // The printer's ClaimDevice: one connection attempt, failing with 112 at once (false: tried
   // every 100 ms within the claim time), and the self-closing pauses once its threads run.
   static constexpr bool kPrinterSingleConnectAttempt = false;
@@ -50,6 +53,11 @@ struct ReferenceDifferences {
   // A failed write of an asynchronous job is reported from the printer's status (201 and 203
   // as 114 with that extended code, anything else 111) instead of always as 111.
   static constexpr bool kAsyncWriteFailureFromStatus = false;
+  // The asynchronous writer about to raise an Error looks first whether a release has begun,
+  // and then ends with the queue emptied and no Error event.
+  static constexpr bool kAsyncErrorYieldsToRelease = false;
+  // The writer's pause after the application answered an Error event, before it goes on.
+  static constexpr unsigned long kAsyncPauseAfterErrorMs = 0;
   // The 256 NUL bytes at a transaction's begin: null sends them to every impact model and lets
   // the printer settle after them; a name prefix sends them to that model only, without a pause.
   static constexpr const char* kTransactionBlankOnlyFor = nullptr;

@@ -50,32 +50,46 @@ constexpr char kPrinterKey[] = "Demo.Serial.Printer";
 constexpr char kDrawerAlias[] = "DemoTill";
 constexpr char kDrawerKey[] = "Demo.Serial.Drawer";
 
-// The library the walkthrough drives: the serial one on the simulated printer's COM port, or
-// the Ethernet one when the printer listens on TCP (ESCPOS_SIM_TCP, "HOST:PORT").
+// The library the walkthrough drives: the serial one on the simulated printer's COM port, the
+// Ethernet one when the printer listens on TCP (ESCPOS_SIM_TCP, "HOST:PORT"), or with
+// ESCPOS_DEMO_TRANSPORT=usb the USB one, whose printer the USB test rig presents with the serial
+// tag 12.
 struct Library {
   const char* file;
+  const char* kind;
   const char* printerProgId;
   const char* drawerProgId;
-  std::string tcpHost;  // empty: serial
+  std::string tcpHost;  // the Ethernet library's printer address
 };
+
+bool ThroughUsb() {
+  const char* t = std::getenv("ESCPOS_DEMO_TRANSPORT");
+  return t != nullptr && std::string(t) == "usb";
+}
 
 Library ChosenLibrary() {
   const char* tcp = std::getenv("ESCPOS_SIM_TCP");
   if (tcp != nullptr && *tcp != '\0') {
     const std::string address = tcp;
-    return {"Netivo.dll", "RecPrinter.POSPrinter.SON", "Standard.CashDrawer.SON",
+    return {"Netivo.dll", "Ethernet", "RecPrinter.POSPrinter.SON", "Standard.CashDrawer.SON",
             address.substr(0, address.rfind(':'))};
   }
-  return {"Serivo.dll", "RecPrinter.POSPrinter.SO", "Standard.CashDrawer.SO", ""};
+  if (ThroughUsb())
+    return {"Usbivo.dll (through the USB test rig)", "USB", "RecPrinter.POSPrinter.SOU",
+            "Standard.CashDrawer.SOU", ""};
+  return {"Serivo.dll", "serial", "RecPrinter.POSPrinter.SO", "Standard.CashDrawer.SO", ""};
 }
 
 // Where the simulated printer is. Serial: 115200 baud, 8 bits, no parity, one stop bit on the
-// COM port. Ethernet: its address (IP) and TCP port (Port, a number).
+// COM port. Ethernet: its address (IP) and TCP port (Port, a number). USB: its serial number.
 std::vector<RegistryValue> LineValues(const std::string& port, const char* deviceName) {
   const Library lib = ChosenLibrary();
   if (!lib.tcpHost.empty())
     return {RegistryValue::Text("IP", lib.tcpHost),
             RegistryValue::Number("Port", static_cast<DWORD>(std::strtoul(port.c_str(), nullptr, 10))),
+            RegistryValue::Text("DeviceName", deviceName)};
+  if (ThroughUsb())
+    return {RegistryValue::Text("Port", "USB"), RegistryValue::Number("USBSerialNumber", 12),
             RegistryValue::Text("DeviceName", deviceName)};
   return {RegistryValue::Number("Baudrate", 10), RegistryValue::Number("BitLength", 8),
           RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
@@ -367,13 +381,15 @@ bool RunSerialWalkthrough() {
   std::printf("%s against the simulated printer\n", lib.file);
   sim.Do("set cover closed");
   sim.Do("set paper ok");
-  const bool printer = RunPrinter(sim, port);
-  const bool drawer = RunDrawer(sim, port);
+  // The USB library finds its printer by its USB identifiers; Port is only a name.
+  const std::string where = ThroughUsb() ? "USB" : port;
+  const bool printer = RunPrinter(sim, where);
+  const bool drawer = RunDrawer(sim, where);
   RemoveAlias("POSPrinter", kPrinterAlias);
   RemoveDeviceKey("POSPrinter", kPrinterKey);
   RemoveAlias("CashDrawer", kDrawerAlias);
   RemoveDeviceKey("CashDrawer", kDrawerKey);
-  const char* kind = lib.tcpHost.empty() ? "serial" : "Ethernet";
+  const char* kind = lib.kind;
   std::printf("the %s printer and drawer %s\n", kind,
               printer && drawer ? "worked" : "did not work as expected");
   return printer && drawer;

@@ -2,25 +2,16 @@
 // decoder does, keeps its flags 0 or 1, and reads a run of whole blocks exactly as the port's
 // rule for the last block and the drawer vote say (with the interface's values taken as well).
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
+#include "fuzz/status_fuzz_support.h"
 #include "transport/protocol/network_status_read.h"
 #include "transport/protocol/status_read.h"
 
 using namespace escpos;
+using status_fuzz::Require;
 
 namespace {
-
-void Require(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "network decoder property broken: %s\n", what);
-    std::abort();
-  }
-}
-
-bool IsFlag(int v) { return v == 0 || v == 1; }
 
 // The port's rule for the last block of a read made of whole blocks; false when it changes
 // nothing.
@@ -67,44 +58,26 @@ bool LastBlockRule(const std::vector<uint8_t>& read, PrinterFlags& f) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const uint8_t ctl = data[0];
+  const status_fuzz::Start start = status_fuzz::StartFrom(data[0]);
   const uint8_t* bytes = data + 1;
   const size_t n = size - 1;
-  PrinterFlags start;
-  start.coverOpen = ctl & 1;
-  start.paperEnd = (ctl >> 1) & 1;
-  start.offline = (ctl >> 2) & 1;
-  start.drawerState = (ctl >> 3) & 1;
-  const bool thermal = (ctl >> 4) & 1;
 
-  PrinterFlags net = start, ref = start;
-  const StatusReadResult r = DecodeNetworkStatusRead(bytes, n, thermal, net);
-  const StatusReadResult s = DecodeStatusRead(bytes, n, thermal, ref);
-  Require(IsFlag(net.coverOpen) && IsFlag(net.paperEnd) && IsFlag(net.offline) &&
-              IsFlag(net.drawerState),
-          "flags stay 0 or 1");
-  Require(r.blocks == s.blocks && r.carry == s.carry && r.processIdSeen == s.processIdSeen &&
-              r.replyCount == s.replyCount,
-          "the read is split as every decoder splits it");
-  for (int i = 0; i < r.replyCount; ++i) Require(r.replies[i] == s.replies[i], "same replies");
+  PrinterFlags net = start.flags, ref = start.flags;
+  const StatusReadResult r = DecodeNetworkStatusRead(bytes, n, start.thermal, net);
+  const StatusReadResult s = DecodeStatusRead(bytes, n, start.thermal, ref);
+  Require(status_fuzz::FlagsAreFlags(net), "flags stay 0 or 1");
+  status_fuzz::RequireSameSplit(r, s);
+  Require(r.processIdSeen == s.processIdSeen, "same process-identifier verdict");
   Require(r.pendingDrawerState == -1, "the vote decides the drawer at once");
 
-  // The same bytes shaped into whole blocks: first bytes from the block starts, the rest with
-  // the bits that no block byte carries cleared.
-  static const uint8_t kFirst[8] = {0x10, 0x14, 0x18, 0x1C, 0x30, 0x34, 0x38, 0x3C};
-  std::vector<uint8_t> blocks;
-  for (size_t i = 0; i + 4 <= n; i += 4) {
-    blocks.push_back(kFirst[bytes[i] & 7]);
-    for (int k = 1; k < 4; ++k) blocks.push_back(static_cast<uint8_t>(bytes[i + k] & 0x6F));
-  }
+  // The same bytes shaped into whole blocks.
+  const std::vector<uint8_t> blocks = status_fuzz::ShapeBlocks(bytes, n);
   if (!blocks.empty()) {
-    PrinterFlags got = start, want = start;
+    PrinterFlags got = start.flags, want = start.flags;
     const StatusReadResult b = DecodeNetworkStatusRead(blocks.data(), blocks.size(), true, got);
     Require(b.blocks == static_cast<int>(blocks.size() / 4) && b.carry == 0, "whole blocks");
     if (LastBlockRule(blocks, want))
-      Require(got.coverOpen == want.coverOpen && got.paperEnd == want.paperEnd &&
-                  got.offline == want.offline && got.drawerState == want.drawerState,
-              "the last block's rule and the drawer vote");
+      Require(status_fuzz::SameFlags(got, want), "the last block's rule and the drawer vote");
   }
   return 0;
 }

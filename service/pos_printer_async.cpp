@@ -212,6 +212,12 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
       m_Log.Start("ClearQueue: Start \r\n");
       return true;
     }
+    if (build::Differences::kAsyncErrorYieldsToRelease && WaitForSingleObject(m_hStop, 0) == WAIT_OBJECT_0) {
+      // The release has begun: nobody is left to answer, and the queue is the release's.
+      m_bErrorPending = 0;
+      m_JobList.ClearAll();
+      return false;
+    }
     m_bErrorPending = 1;
     m_bWaitingForAnswer = true;
   }
@@ -269,6 +275,10 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
     }
   }
   if (purge) m_EventList.ArmPurge();  // armed only when output records are queued
+  if (build::Differences::kAsyncPauseAfterErrorMs != 0) {
+    WaitForSingleObject(m_hStop, build::Differences::kAsyncPauseAfterErrorMs);
+    if (m_bStop) return false;
+  }
   // The fault that raised this Error is judged again from what the printer says now, not from
   // the state that raised it: a retry into a fault that lasts gives one Error, not one per pass.
   if (retry) m_pp.AwaitStatusPass(kFreshStatusLimitMs);

@@ -44,8 +44,11 @@ long CPOSPrinter::WriteTestPrint(bool external) {
   const char* device = kParallelStatus && external ? kParallelExternalDevice
                        : external ? build::Differences::kCheckHealthExternalDeviceLine
                                   : build::Differences::kCheckHealthInteractiveDeviceLine;
+  const char* maker = kParallelStatus ? kTestPrintMaker
+                      : external     ? build::Differences::kCheckHealthExternalMakerLine
+                                     : build::Differences::kCheckHealthInteractiveMakerLine;
   OutputScope lock(*this);
-  for (const char* part : {kTestPrintHeader, kTestPrintMaker, version, device})
+  for (const char* part : {kTestPrintHeader, maker, version, device})
     written = m_pp.Write(part, static_cast<long>(strlen(part))) != 0 && written;
   m_dwLastSyncWrite = GetTickCount();
   return written ? OPOS_SUCCESS : OPOS_E_FAILURE;

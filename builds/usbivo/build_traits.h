@@ -57,6 +57,21 @@ constexpr const char* kDrawerServiceObjectDescription = "KALDO OPOS CashDrawer S
 constexpr bool kOutputNeedsPower = true;
 
 // Where the service objects differ from the serial library's.
-using Differences = ReferenceDifferences;
+struct Differences : ReferenceDifferences {
+  static constexpr bool kRotateOnImpact = true;
+  static constexpr int kNarrowBarcodeFallbackModule = 1;
+  static constexpr long kInitialErrorStation = 2;
+  static constexpr const char* kRecLineCharsList = "42,64";
+  static constexpr const char* kCheckHealthVersionLine = "Service Object Version : 1.3\n";
+  static constexpr const char* kCheckHealthExternalMakerLine = "OLE OPOS QXJ\n";
+  static constexpr const char* kCheckHealthInteractiveMakerLine = "KALDO OPOS QXJ\n";
+  static constexpr const char* kCheckHealthInteractiveDeviceLine = "Device Name : MRV-300\n";
+  static constexpr unsigned long kDrawerMinClaimMs = 3000;
+  static constexpr bool kDrawerNoSensingBesideImpactPrinter = true;
+  static constexpr bool kAsyncWriteFailureFromStatus = true;
+  static constexpr bool kAsyncErrorYieldsToRelease = true;
+  static constexpr unsigned long kAsyncPauseAfterErrorMs = 1000;
+  static constexpr const char* kTransactionBlankOnlyFor = "DotPrint30";
+};
 
 }  // namespace build

@@ -723,7 +723,8 @@ TEST_F(OutputE2E, AnAsynchronousTransactionCompletesOnce) {
 // The test print of the external check (level 2) or of the interactive check's Start button.
 std::vector<unsigned char> TestPrint(bool external) {
   const LibraryBehaviour& b = RigBehaviour();
-  return Bytes(std::string("\x1B\x40\x0A") + "Interactive HCheck!!\n" + "OPOS QXJ\n" +
+  return Bytes(std::string("\x1B\x40\x0A") + "Interactive HCheck!!\n" +
+               (external ? b.checkHealthExternalMakerLine : b.checkHealthInteractiveMakerLine) +
                b.checkHealthVersionLine +
                (external ? b.checkHealthExternalDeviceLine : b.checkHealthInteractiveDeviceLine));
 }

@@ -22,6 +22,9 @@ struct LibraryBehaviour {
   const char* checkHealthVersionLine;
   const char* checkHealthExternalDeviceLine;
   const char* checkHealthInteractiveDeviceLine;
+  // Its maker line at level 2 and from the Start button.
+  const char* checkHealthExternalMakerLine;
+  const char* checkHealthInteractiveMakerLine;
   // ErrorStation before any error, and RecLineCharsList.
   long initialErrorStation;
   const char* recLineCharsList;

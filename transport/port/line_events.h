@@ -86,7 +86,16 @@ void RefineRead(Line&, const uint8_t*, int, const escpos::PrinterFlags&, escpos:
 //   kOfflineStatus: GetStatus's code while automatic status back is not on yet or the printer
 //     is offline (0: such a printer is not reported);
 //   kIdentityFirstWaitMs, kIdentityReads: the identity handshake's wait before its first read
-//     (100 ms) and how many reads, 50 ms apart, it makes at most (61).
+//     (100 ms) and how many reads, 50 ms apart, it makes at most (61);
+//   kClaimProbeMs: how long one claim-time probe of a thermal printer asks before it takes the
+//     printer as silent (2000 ms);
+//   kClaimProbeOneAtATime (true): the probe asks for the cover (DLE EOT 2), then for the paper
+//     (DLE EOT 4), one request at a time, each read 10 ms after it, instead of all three at once;
+//   kFinalCheckAfterClaimTime (true): a claim whose time ran out on a printer that said neither
+//     cover open nor paper end probes once more, and goes on when that passes;
+//   kDrawerCheckFromPrinter (true): a drawer claimed beside a thermal printer whose status thread
+//     runs takes the printer's flags as its probe (cover open 201, paper end 203, automatic
+//     status back not on yet 106) instead of passing.
 namespace detail {
 template <class Line>
 constexpr auto PowerOffStatusOf(int) -> decltype(Line::kPowerOffStatus, int()) {
@@ -112,7 +121,40 @@ constexpr auto IdentityReadsOf(int) -> decltype(Line::kIdentityReads, int()) {
 }
 template <class Line>
 constexpr int IdentityReadsOf(long) { return 61; }
+template <class Line>
+constexpr auto ClaimProbeMsOf(int) -> decltype(Line::kClaimProbeMs, 0ul) {
+  return Line::kClaimProbeMs;
+}
+template <class Line>
+constexpr unsigned long ClaimProbeMsOf(long) { return 2000; }
+template <class Line>
+constexpr auto ProbeOneAtATimeOf(int) -> decltype(Line::kClaimProbeOneAtATime, bool()) {
+  return Line::kClaimProbeOneAtATime;
+}
+template <class Line>
+constexpr bool ProbeOneAtATimeOf(long) { return false; }
+template <class Line>
+constexpr auto FinalCheckOf(int) -> decltype(Line::kFinalCheckAfterClaimTime, bool()) {
+  return Line::kFinalCheckAfterClaimTime;
+}
+template <class Line>
+constexpr bool FinalCheckOf(long) { return false; }
+template <class Line>
+constexpr auto DrawerCheckFromPrinterOf(int) -> decltype(Line::kDrawerCheckFromPrinter, bool()) {
+  return Line::kDrawerCheckFromPrinter;
+}
+template <class Line>
+constexpr bool DrawerCheckFromPrinterOf(long) { return false; }
 }  // namespace detail
+
+template <class Line>
+constexpr unsigned long ClaimProbeMs() { return detail::ClaimProbeMsOf<Line>(0); }
+template <class Line>
+constexpr bool ClaimProbeOneAtATime() { return detail::ProbeOneAtATimeOf<Line>(0); }
+template <class Line>
+constexpr bool FinalCheckAfterClaimTime() { return detail::FinalCheckOf<Line>(0); }
+template <class Line>
+constexpr bool DrawerCheckFromPrinter() { return detail::DrawerCheckFromPrinterOf<Line>(0); }
 
 template <class Line>
 constexpr int PowerOffStatus() { return detail::PowerOffStatusOf<Line>(0); }

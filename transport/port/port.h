@@ -174,6 +174,7 @@ class CPort {
   bool IsDrawerSide() const;
   bool IsThermal() const;
   int CheckThermal();
+  int CheckThermalOneAtATime();
   int CheckOther();
   // `besidePrinter`: the query also runs while a printer of this process shares the connection;
   // `lastReply` receives the reply byte it went by.
@@ -181,6 +182,9 @@ class CPort {
                         uint8_t* lastReply = nullptr);
   // A printer shares the connection and its claim is still reading it: a query waits.
   bool PrinterClaimReading();
+  // A drawer beside a claimed thermal printer: the probe's answer from the printer's flags, or
+  // -1 when no such printer runs.
+  int CheckFromPrinterFlags();
   int DrawerStatusFromReply(uint8_t reply) const;
   int DrawerStatusFromRead(const uint8_t* bytes, int count) const;
   int FinishStatus(int code);
@@ -213,6 +217,8 @@ class CPort {
   volatile DWORD m_dwLastWriteEnd;
   // The status thread's own reply was decoded by another reader while it waited for it.
   volatile LONG m_bOwnReplySeen = 0;
+  // A read asked for automatic status back at once: the status thread sends it after its read.
+  volatile LONG m_bStatusBackNow = 0;
   volatile int m_nOwnReply;   // the last DLE EOT reply to the status thread's own request
   int m_nPassReadBytes;       // the status pass's read: bytes, and its length in ms
   unsigned long m_dwPassReadMs;

@@ -37,14 +37,21 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
   int r = Check();
   if (r != 0) {
     const DWORD first = GetTickCount();
+    bool inTime = true;
     while (r != 0) {
       if (GetTickCount() - first > timeoutMs) {
-        ReleaseSideMark();
-        return r;
+        // A printer that said nothing (or nothing yet) gets one last probe where the line says.
+        if (ports::FinalCheckAfterClaimTime<Line>() && r != 201 && r != 203) r = Check();
+        if (r != 0) {
+          ReleaseSideMark();
+          return r;
+        }
+        inTime = false;
+        break;
       }
       r = Check();
     }
-    Sleep(500);
+    if (inTime) Sleep(500);
   }
   ports::Tell(Slot().line, ports::PortEvent::CheckPassed);
   if (IsThermal()) {
@@ -91,7 +98,72 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
 
 template <class Line>
 int CPort<Line>::Check() {
-  return IsThermal() ? CheckThermal() : CheckOther();
+  if (!IsThermal()) return CheckOther();
+  return ports::ClaimProbeOneAtATime<Line>() ? CheckThermalOneAtATime() : CheckThermal();
+}
+
+template <class Line>
+int CPort<Line>::CheckThermalOneAtATime() {
+  // Cover first, then paper, one request at a time, each read 10 ms after it. An answer counts
+  // only once every request sent so far was answered, so a late answer to an earlier request is
+  // never taken for a newer one; a request is asked again only after a silence long enough to
+  // take it as lost.
+  constexpr DWORD kAskAgainMs = 300;
+  const uint8_t* const requests[2] = {escpos::kOfflineStatusRequest, escpos::kPaperStatusRequest};
+  const DWORD start = GetTickCount();
+  int step = 0;
+  int sent = 0, replies = 0;
+  uint8_t last = 0;
+  bool awaiting = false;
+  DWORD askedAt = 0;
+  for (;;) {
+    if (GetTickCount() - start > ports::ClaimProbeMs<Line>()) return Line::kNoAnswerCode;
+    if (!awaiting || GetTickCount() - askedAt >= kAskAgainMs) {
+      if (awaiting) sent = replies;   // the earlier request is taken as lost
+      if (Write(requests[step], 3)) {
+        ++sent;
+        awaiting = true;
+        askedAt = GetTickCount();
+      }
+    }
+    Sleep(10);
+    uint8_t buf[256];
+    const int n = Read(buf, sizeof buf);
+    for (int i = 0; i < n; ++i)
+      if (escpos::IsStatusReplyByte(buf[i])) {
+        ++replies;
+        last = buf[i];
+      }
+    if (awaiting && replies >= sent) {
+      awaiting = false;
+      if (step == 0) {
+        if (escpos::CoverOpenFromOfflineStatus(last)) return 201;
+        step = 1;
+        continue;
+      }
+      if (escpos::PaperEndFromPaperStatus(last)) return 203;
+      Slot().line.NoteClaimSignals();
+      return 0;
+    }
+    Sleep(100);
+  }
+}
+
+template <class Line>
+int CPort<Line>::CheckFromPrinterFlags() {
+  int code = -1;
+  ports::LockTable();
+  CPort* printerPort = m_bOpen && m_nSlot >= 0 ? Slot().printerPort : nullptr;
+  if (printerPort != nullptr && printerPort != this && printerPort->StatusKnown() &&
+      printerPort->IsThermal())
+    code = printerPort->m_bCoverOpen ? 201
+           : printerPort->m_bPaperEnd ? 203
+           : printerPort->m_bOffline  ? 106
+                                      : 0;
+  ports::UnlockTable();
+  // The claim asks again at once: let the printer's status thread move meanwhile.
+  if (code > 0) Sleep(10);
+  return code;
 }
 
 template <class Line>
@@ -115,7 +187,7 @@ int CPort<Line>::CheckThermal() {
   };
   auto complete = [&] { return replies >= 3 * sent || (sent == 1 && n == 3); };
   for (;;) {
-    if (GetTickCount() - start > 2000) return Line::kNoAnswerCode;
+    if (GetTickCount() - start > ports::ClaimProbeMs<Line>()) return Line::kNoAnswerCode;
     if (Write(escpos::kClaimProbe, sizeof escpos::kClaimProbe)) ++sent;
     Sleep(100);
     collect();
@@ -139,7 +211,13 @@ int CPort<Line>::CheckOther() {
   static const uint8_t kNul[1] = {0x00};
   // A drawer beside a printer of this process asks nothing: the printer side reads the
   // connection, and the drawer takes the state from it.
-  if (IsDrawerSide() && m_pPrinter != nullptr) return 0;
+  if (IsDrawerSide() && m_pPrinter != nullptr) {
+    if (ports::DrawerCheckFromPrinter<Line>()) {
+      const int fromPrinter = CheckFromPrinterFlags();
+      if (fromPrinter >= 0) return fromPrinter;
+    }
+    return 0;
+  }
   if (!Write(kNul, sizeof kNul)) return 0;
   Write(escpos::kPrinterStatusRequest, sizeof escpos::kPrinterStatusRequest);
   Sleep(100);

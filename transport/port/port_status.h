@@ -71,6 +71,7 @@ bool CPort<Line>::DecodeIncoming(const uint8_t* bytes, int count) {
   m_nPendingDrawer = r.pendingDrawerState;
   m_nCarry = static_cast<int>(r.carry);
   std::memcpy(m_Carry, buf + n - m_nCarry, static_cast<size_t>(m_nCarry));
+  if (r.statusBackNow) InterlockedExchange(&m_bStatusBackNow, 1);
   if (r.processIdSeen && m_pPrinter != nullptr) PortOutputComplete(m_pPrinter);
   if (r.lastConfirmation >= 0) InterlockedExchange(&m_nLastConfirmation, r.lastConfirmation);
   // DLE EOT replies: each to the request it answers.
@@ -123,6 +124,13 @@ void CPort<Line>::StatusPass(unsigned* passes) {
   m_nPassReadBytes = got;
   DecodeIncoming(incoming, got);
   LeaveCriticalSection(&c.ioLock);
+  // Not under the ioLock: the write lock comes first.
+  if (InterlockedExchange(&m_bStatusBackNow, 0) && ports::TakeWriteTurn(c, m_bStop)) {
+    long took = 0;
+    ports::WriteWhole(c, escpos::kAutoStatusOn, sizeof escpos::kAutoStatusOn, true, &took);
+    LeaveCriticalSection(&c.writeLock);
+    ports::SleepUnlessStopped(m_hStopEvent, m_bStop, 100);
+  }
 
   ++*passes;
   Supervision supervision(*this, passes);

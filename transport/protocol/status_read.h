@@ -26,6 +26,9 @@ struct StatusReadResult {
   // Bytes at the end that begin a block or reply not complete yet: the caller keeps them in
   // front of the next read.
   size_t carry = 0;
+  // The read asks for automatic status back to be switched on again now, not at the next pass
+  // (a printer's reading that re-arms it without taking the printer as offline).
+  bool statusBackNow = false;
   // DLE EOT reply bytes found among the rest, the last kMaxReplies of them, oldest first.
   uint8_t replies[kMaxReplies] = {};
   int replyCount = 0;

@@ -9,8 +9,11 @@
 #include <string>
 
 #include "transport/port/line_events.h"
+#include "transport/parallel/parallel_status.h"
 #include "transport/port/port_address.h"
+#include "transport/protocol/usb_status_read.h"
 #include "transport/usb/usb_log.h"
+#include "transport/usb/usb_match.h"
 
 class UsbLine : public ports::LineDefaults {
  public:
@@ -20,8 +23,24 @@ class UsbLine : public ports::LineDefaults {
   static constexpr int kNoAnswerCode = 106;
   // Between two reconnection attempts.
   static constexpr DWORD kReconnectMs = 500;
-  // A claim asks the identity question a second time before it gives up.
+  // A claim asks the identity question a second time before it gives up; the answer is read
+  // 10 ms after the question, then every 50 ms, 41 reads at most.
   static constexpr int kIdentityAttempts = 2;
+  static constexpr unsigned long kIdentityFirstWaitMs = 10;
+  static constexpr int kIdentityReads = 41;
+  // The claim probe: cover, then paper, one request at a time, for at most 1500 ms; a claim
+  // whose time ran out on a printer that said neither probes once more; a drawer beside a
+  // running thermal printer takes that printer's flags.
+  static constexpr unsigned long kClaimProbeMs = 1500;
+  static constexpr bool kClaimProbeOneAtATime = true;
+  static constexpr bool kFinalCheckAfterClaimTime = true;
+  static constexpr bool kDrawerCheckFromPrinter = true;
+
+  // The USB printer's reading of automatic status back (usb_status_read.h).
+  static escpos::StatusReadResult DecodeStatus(const uint8_t* bytes, size_t count, bool thermal,
+                                               escpos::PrinterFlags& flags) {
+    return escpos::DecodeUsbStatusRead(bytes, count, thermal, flags);
+  }
 
   UsbLine();
   UsbLine(const UsbLine&) = delete;
@@ -47,6 +66,13 @@ class UsbLine : public ports::LineDefaults {
   template <class Status>
   void Supervise(Status& status) {
     supervised_ = true;
+    // The slow-read rule: the second status read in a row that took 50 ms or more takes what was
+    // downloaded to the printer as lost and switches automatic status back on again. Reads here
+    // take what has arrived and never wait for the printer, so a quiet printer does not count.
+    if (slowReads_.AfterRead(status.PassReadMs())) {
+      status.DownloadsLost();
+      status.StatusBackAgain();
+    }
     if (handle_ != nullptr && !broken_) {
       if (DevicePresent()) {
         status.PowerOn();
@@ -95,4 +121,5 @@ class UsbLine : public ports::LineDefaults {
   uint8_t arrived_[512];
   unsigned long arrivedCount_ = 0;
   usb::UsbLog log_;
+  parallel::SilenceTest slowReads_{usb::kNt5OrLater};
 };
