@@ -47,6 +47,8 @@ struct ReferenceDifferences {
   // The 256 NUL bytes at a transaction's begin: null sends them to every impact model and lets
   // the printer settle after them; a name prefix sends them to that model only, without a pause.
   static constexpr const char* kTransactionBlankOnlyFor = nullptr;
+  // false: a transaction's begin sends no blank block to any model.
+  static constexpr bool kTransactionBlank = true;
 };
 
 // What the Ethernet and the parallel libraries share.

@@ -13,10 +13,6 @@ namespace {
 const char kTestPrintHeader[] = "\x1B\x40\x0A" "Interactive HCheck!!\x0A";
 const char kTestPrintMaker[] = "OPOS QXJ\n";
 
-// The parallel library's: another version line, and the level-2 print names "ThermalP".
-const char kParallelTestPrintVersion[] = "Service Object Version : 1.3\n";
-const char kParallelExternalDevice[] = "Device Name : ThermalP\n";
-
 // The slots whose downloaded marks the interactive test print clears (the printer was reset).
 constexpr long kInteractiveClearedSlots = 2;
 
@@ -39,11 +35,9 @@ long CPOSPrinter::CheckHealth(long Level) {
 // level-2 print, whose device line differs by build.
 long CPOSPrinter::WriteTestPrint(bool external) {
   bool written = true;
-  const char* version =
-      kParallelStatus ? kParallelTestPrintVersion : build::Differences::kCheckHealthVersionLine;
-  const char* device = kParallelStatus && external ? kParallelExternalDevice
-                       : external ? build::Differences::kCheckHealthExternalDeviceLine
-                                  : build::Differences::kCheckHealthInteractiveDeviceLine;
+  const char* version = build::Differences::kCheckHealthVersionLine;
+  const char* device = external ? build::Differences::kCheckHealthExternalDeviceLine
+                                : build::Differences::kCheckHealthInteractiveDeviceLine;
   OutputScope lock(*this);
   for (const char* part : {kTestPrintHeader, kTestPrintMaker, version, device})
     written = m_pp.Write(part, static_cast<long>(strlen(part))) != 0 && written;

@@ -16,11 +16,18 @@ const LibraryBehaviour kSerial = {kSerialRequired, 111, 100003, false, false,
 const LibraryBehaviour kNetwork = {kNetworkRequired, 2004, 0, true, true,
                                    "Service Object Version : 1.3\n", "Device Name : ThermalN\n",
                                    "Device Name : Thermal\n", 2, "42,56", false};
+// The parallel library: the port name is required; a printer that stops taking data is 2002,
+// handed back as the result.
+const char* const kParallelRequired[] = {"Port", "DeviceName", nullptr};
+const LibraryBehaviour kParallel = {kParallelRequired, 2002, 0, false, true,
+                                    "Service Object Version : 1.3\n", "Device Name : ThermalP\n",
+                                    "Device Name : Thermal\n", 2, "42,64", false};
 
 }  // namespace
 
 const LibraryBehaviour& BehaviourOf(const std::string& libraryFile) {
   if (libraryFile == "Netivo.dll") return kNetwork;
+  if (libraryFile == "Parivo.dll") return kParallel;
   return kSerial;
 }
 
