@@ -61,6 +61,8 @@ struct Differences : AlsoParallel {
   static constexpr const char* kRecLineCharsList = "42,64";
   static constexpr const char* kCheckHealthExternalDeviceLine = "Device Name : ThermalP\n";
   static constexpr bool kTransactionBlank = false;
+  static constexpr bool kOpenDrawerFromKnownState = true;
+  static constexpr bool kDrawerReleasePauses = true;
 };
 
 }  // namespace build
