@@ -61,6 +61,14 @@ struct ReferenceDifferences {
   // The 256 NUL bytes at a transaction's begin: null sends them to every impact model and lets
   // the printer settle after them; a name prefix sends them to that model only, without a pause.
   static constexpr const char* kTransactionBlankOnlyFor = nullptr;
+  // false: a transaction's begin sends no blank block to any model.
+  static constexpr bool kTransactionBlank = true;
+  // OpenDrawer asks the printer nothing before the pulse: it goes by the state the drawer knows,
+  // pulses only a drawer not known open, and looks for it open 31 times 100 ms apart.
+  static constexpr bool kOpenDrawerFromKnownState = false;
+  // The drawer's ReleaseDevice, unless CloseService called it, pauses before its threads stop
+  // and after it left the port.
+  static constexpr bool kDrawerReleasePauses = false;
 };
 
 // What the Ethernet and the parallel libraries share.

@@ -149,6 +149,7 @@ long CCashDrawer::COFreezeEvents(long Freeze) {
 // ---- OpenService / CloseService -----------------------------------------------------------------
 
 long CCashDrawer::OpenService(const char*, const char* DeviceName, IDispatch* pDispatch) {
+  m_bClosing = false;
   const std::string name = DeviceName ? DeviceName : "";
   char alias[256];
   platform::ReadRegistryString(HKEY_LOCAL_MACHINE, drawer::kDrawerClassKey, name.c_str(), "", alias,
@@ -209,6 +210,7 @@ long CCashDrawer::CloseService() {
   if (m_DeviceEnabled) DoDeviceEnabled(0);
   if (m_Claimed) {
     m_Log.Detail("Close without ReleaseDevice \r\n");
+    m_bClosing = true;
     ReleaseDevice();
   }
   m_State = OPOS_S_CLOSED;
@@ -313,6 +315,11 @@ long CCashDrawer::ReleaseDevice() {
   if (!m_Claimed) return m_ResultCode = OPOS_E_ILLEGAL;
   InterlockedExchange(&m_bQuietSinceEnable, 0);
   if (m_DeviceEnabled) DoDeviceEnabled(0);
+  const bool pauses = build::Differences::kDrawerReleasePauses && !m_bClosing;
+  if (pauses) {
+    InterlockedExchange(&m_bTerminate, 1);
+    RunClosePause();
+  }
   m_Log.Detail("Start SetEvent \r\n");
   m_Log.Detail("Start Wait Event \r\n");
   StopThreads();
@@ -321,6 +328,7 @@ long CCashDrawer::ReleaseDevice() {
   m_Log.Detail("Start ClosePort: \r\n");
   m_Port.ClosePort();
   m_Log.Detail("End ClosePort: \r\n");
+  if (pauses) RunClosePause();
   m_Claimed = 0;
   m_bNoDrawerStatus = 0;
   m_DeviceEnabled = 0;

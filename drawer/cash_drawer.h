@@ -106,6 +106,8 @@ class CCashDrawer : public platform::AutomationObject {
   bool WaitPrinterIdle();          // false after the printer stayed busy for the limit
   long AwaitDrawerStatusAnswer();  // OPOS_SUCCESS once the drawer's status query is answered
   bool Stopping() { return InterlockedCompareExchange(&m_bTerminate, 0, 0) != 0; }
+  // cash_drawer_open_known.cpp: OpenDrawer where the build asks nothing before the pulse.
+  long OpenDrawerFromKnownState();
 
   // cash_drawer_threads.cpp
   static void EventThread(void* self, platform::WorkerThread& thread);
@@ -136,6 +138,8 @@ class CCashDrawer : public platform::AutomationObject {
   long m_PowerState = 0;
   long m_CapPowerReporting = 0;
   volatile long m_DrawerOpened = 0;
+  // ReleaseDevice runs for CloseService (no pauses where the build pauses).
+  bool m_bClosing = false;
   // Claimed beside a printer that is not thermal, where the build reads no sensor through it.
   volatile long m_bNoDrawerStatus = 0;
   std::string m_CheckHealthText;

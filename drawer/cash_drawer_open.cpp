@@ -105,6 +105,7 @@ long CCashDrawer::OpenDrawer() {
     return m_ResultCode = OPOS_E_CLOSED;
   }
   MethodScope scope(&m_nMethodsRunning);
+  if (build::Differences::kOpenDrawerFromKnownState) return m_ResultCode = OpenDrawerFromKnownState();
   if (!m_Claimed || Stopping()) {
     m_Log.Detail("Not Claimed \r\n");
     return m_ResultCode = OPOS_E_NOTCLAIMED;

@@ -8,14 +8,9 @@
 
 namespace {
 
-// The test print, four writes in this order; the version and device lines are the build's. It
+// The test print, four writes in this order; the maker, version and device lines are the build's. It
 // names neither the configured device nor the ServiceObjectVersion property.
 const char kTestPrintHeader[] = "\x1B\x40\x0A" "Interactive HCheck!!\x0A";
-const char kTestPrintMaker[] = "OPOS QXJ\n";
-
-// The parallel library's: another version line, and the level-2 print names "ThermalP".
-const char kParallelTestPrintVersion[] = "Service Object Version : 1.3\n";
-const char kParallelExternalDevice[] = "Device Name : ThermalP\n";
 
 // The slots whose downloaded marks the interactive test print clears (the printer was reset).
 constexpr long kInteractiveClearedSlots = 2;
@@ -39,14 +34,11 @@ long CPOSPrinter::CheckHealth(long Level) {
 // level-2 print, whose device line differs by build.
 long CPOSPrinter::WriteTestPrint(bool external) {
   bool written = true;
-  const char* version =
-      kParallelStatus ? kParallelTestPrintVersion : build::Differences::kCheckHealthVersionLine;
-  const char* device = kParallelStatus && external ? kParallelExternalDevice
-                       : external ? build::Differences::kCheckHealthExternalDeviceLine
-                                  : build::Differences::kCheckHealthInteractiveDeviceLine;
-  const char* maker = kParallelStatus ? kTestPrintMaker
-                      : external     ? build::Differences::kCheckHealthExternalMakerLine
-                                     : build::Differences::kCheckHealthInteractiveMakerLine;
+  const char* version = build::Differences::kCheckHealthVersionLine;
+  const char* device = external ? build::Differences::kCheckHealthExternalDeviceLine
+                                : build::Differences::kCheckHealthInteractiveDeviceLine;
+  const char* maker = external ? build::Differences::kCheckHealthExternalMakerLine
+                               : build::Differences::kCheckHealthInteractiveMakerLine;
   OutputScope lock(*this);
   for (const char* part : {kTestPrintHeader, maker, version, device})
     written = m_pp.Write(part, static_cast<long>(strlen(part))) != 0 && written;

@@ -65,8 +65,9 @@ long CPOSPrinter::FlushTransaction(bool begin) {
   if (begin) {
     // The blank block goes to every impact model, or where the build says so to one model only.
     const char* only = build::Differences::kTransactionBlankOnlyFor;
-    const bool blankBlock = only == nullptr ? escpos::IsDotPrint(CommInfo.DeviceName)
-                                            : CommInfo.DeviceName.rfind(only, 0) == 0;
+    const bool blankBlock = build::Differences::kTransactionBlank &&
+                            (only == nullptr ? escpos::IsDotPrint(CommInfo.DeviceName)
+                                             : CommInfo.DeviceName.rfind(only, 0) == 0);
     if (blankBlock) {
       const std::string blank(kDotPrintBlankBytes, '\0');
       {

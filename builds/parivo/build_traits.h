@@ -57,6 +57,12 @@ constexpr const char* kDrawerServiceObjectDescription = "OPOS CashDrawer Service
 constexpr bool kOutputNeedsPower = false;
 
 // Where the service objects differ from the serial library's.
-using Differences = ReferenceDifferences;
+struct Differences : AlsoParallel {
+  static constexpr const char* kRecLineCharsList = "42,64";
+  static constexpr const char* kCheckHealthExternalDeviceLine = "Device Name : ThermalP\n";
+  static constexpr bool kTransactionBlank = false;
+  static constexpr bool kOpenDrawerFromKnownState = true;
+  static constexpr bool kDrawerReleasePauses = true;
+};
 
 }  // namespace build

@@ -95,9 +95,11 @@ TEST_F(ParallelStatusE2E, APrinterThatStopsTakingDataIsReportedOff) {
       EXPECT_TRUE(WaitForStatusTail(co, {2004}, 10000));
       EXPECT_EQ(2004, co.GetPropertyNumber(kPowerState));
       EXPECT_EQ("An unrecoverable error has occurred.", co.GetPropertyString(kErrorString));
-      // Synchronous output while the port reports the printer off is never taken as printed.
-      EXPECT_NE(0, co.CallResultCode("PrintNormal", {DispatchArg::Long(2),
-                                                     DispatchArg::String("not taken\n")}));
+      // Synchronous output while the port reports the printer off is never taken as printed:
+      // the port's code is the result.
+      EXPECT_EQ(2002, co.CallResultCode("PrintNormal", {DispatchArg::Long(2),
+                                                        DispatchArg::String("not taken\n")}));
+      EXPECT_EQ(0, co.GetPropertyNumber(7));   // ResultCodeExtended
     } else {
       EXPECT_EQ(std::vector<long>{}, StatusSince(co, seen, 6000));
     }

@@ -439,16 +439,17 @@ TEST_F(PortContract, StatusChangesReachThePortFlagsWhilePrinting) {
 
 // A healthy printer left idle stays ready: whatever the status thread asks it meanwhile (a line
 // may probe a quiet printer), GetStatus never reports a fault and every print is taken.
-TEST_F(PortContract, AnIdlePrinterStaysReady) {
+void IdlePrinterStaysReady(DWORD idleMs, const char* printerSetup) {
   CPOSPrinter so;
   TestPort port;
   ASSERT_TRUE(ClaimPrinter(port, so));
   ASSERT_TRUE(WaitFor([&] { return port.GetStatus() == 0; }, 5000));
+  if (printerSetup) ASSERT_TRUE(g_sim.Do(printerSetup)) << printerSetup;
   const Bytes text = Text("idle line\n");
   int faults = 0, failedWrites = 0, lastFault = 0;
   const DWORD start = GetTickCount();
   DWORD lastWrite = start;
-  while (GetTickCount() - start < 15000) {
+  while (GetTickCount() - start < idleMs) {
     const int s = port.GetStatus();
     if (s != 0) {
       ++faults;
@@ -464,6 +465,17 @@ TEST_F(PortContract, AnIdlePrinterStaysReady) {
   EXPECT_EQ(0, failedWrites);
   port.ClosePort();
 }
+
+TEST_F(PortContract, AnIdlePrinterStaysReady) { IdlePrinterStaysReady(15000, nullptr); }
+
+// Where the status thread asks an idle printer whether it is still there, one reply that comes
+// late (a busy machine) does not make a silent printer of it.
+#ifdef PORT_RIG_PROBES_IDLE_PRINTER
+TEST_F(PortContract, AnIdlePrinterThatAnswersLateStaysReady) {
+  if (!rig::ProbesAnIdlePrinter()) GTEST_SKIP() << "this mode does not probe an idle printer";
+  IdlePrinterStaysReady(8000, "set delay 250");
+}
+#endif
 
 // Jobs that follow one another without a pause, as the asynchronous writer writes them, do not
 // keep the status thread from its requests: a printer switched off is seen while they go on.

@@ -26,12 +26,20 @@ const LibraryBehaviour kUsb = {kUsbRequired, 111, 100003, false, true,
                                "Service Object Version : 1.3\n", "Device Name : Thermal\n",
                                "Device Name : MRV-300\n", "OLE OPOS QXJ\n", "KALDO OPOS QXJ\n", 2,
                                "42,64", false, false, 1};
+// The parallel library: the port name is required; a printer that stops taking data is 2002,
+// handed back as the result.
+const char* const kParallelRequired[] = {"Port", "DeviceName", nullptr};
+const LibraryBehaviour kParallel = {kParallelRequired, 2002, 0, false, true,
+                                    "Service Object Version : 1.3\n", "Device Name : ThermalP\n",
+                                    "Device Name : Thermal\n", "OPOS QXJ\n", "OPOS QXJ\n", 2,
+                                    "42,64", false, false, 1};
 
 }  // namespace
 
 const LibraryBehaviour& BehaviourOf(const std::string& libraryFile) {
   if (libraryFile == "Netivo.dll") return kNetwork;
   if (libraryFile == "Usbivo.dll") return kUsb;
+  if (libraryFile == "Parivo.dll") return kParallel;
   return kSerial;
 }
 

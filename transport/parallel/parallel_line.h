@@ -64,7 +64,11 @@ class ParallelLine : public ports::LineDefaults {
       probe = silence_.AfterRead(status.PassReadMs());
     }
     if (probe && !status.Stopping()) {
-      const int heard = status.AskOfflineStatus();
+      int heard = status.AskOfflineStatus();
+      // A reply can come late (a busy machine, a printer finishing a line): a request left
+      // unanswered is asked once more before the printer counts as silent. A reply to the
+      // first that comes during the second wait answers it too.
+      if (heard == 0 && !status.Stopping()) heard = status.AskOfflineStatus();
       if (heard > 0) {
         // A printer that answers is online: automatic status back is switched on again at
         // once, and its next block says how it is.

@@ -42,6 +42,9 @@ inline bool Synchronous() { return ports::GetOSKind() != ports::kNt5OrLater; }
 inline bool IsPowerOffStatus(int status) {
   return status == 2002 || (Synchronous() && status == 201);
 }
+// The Windows 9x silence test probes an idle printer every third pass.
+#define PORT_RIG_PROBES_IDLE_PRINTER 1
+inline bool ProbesAnIdlePrinter() { return ports::GetOSKind() == ports::kWin9x; }
 // A synchronous read drops what comes after the reply it read: late replies are lost.
 inline bool KeepsLateReplies() { return !Synchronous(); }
 
