@@ -2,6 +2,8 @@
 // writes, and the modem lines.
 #include "transport/serial/serial_line.h"
 
+#include <winternl.h>
+
 #include <cstring>
 
 #include "transport/port/comm_queue.h"
@@ -22,6 +24,41 @@ constexpr unsigned long long kRoomAfterWait = kBytesAhead / 2;
 // always shows progress well within kWriteChunkWaitMs (at 9600 baud: 240 bytes).
 constexpr unsigned long long kPieceWireMs = kWriteChunkWaitMs / 4;
 constexpr unsigned long long kSmallestPiece = 64;
+
+// Microseconds of a steady clock: the pacing's arithmetic is in microseconds, and a coarser
+// clock would make one wait for room end early and be followed by further short ones.
+unsigned long long NowUs() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    if (!QueryPerformanceFrequency(&f) || f.QuadPart <= 0) f.QuadPart = 0;
+    return f;
+  }();
+  LARGE_INTEGER count;
+  if (frequency.QuadPart == 0 || !QueryPerformanceCounter(&count)) return GetTickCount64() * 1000ull;
+  const unsigned long long ticks = static_cast<unsigned long long>(count.QuadPart);
+  const unsigned long long hz = static_cast<unsigned long long>(frequency.QuadPart);
+  return ticks / hz * 1000000ull + ticks % hz * 1000000ull / hz;
+}
+
+// The native write without an event and without a completion notice. A write through WriteFile
+// names one or the other, and under Wine each costs the Wine server a request even when the
+// driver takes the bytes at once, which is nearly every time; a pending native write signals
+// the port's handle when it ends, and its status block tells which write ended.
+using NtWriteFileFn = LONG(NTAPI*)(HANDLE, HANDLE, PIO_APC_ROUTINE, PVOID, PIO_STATUS_BLOCK, PVOID,
+                                   ULONG, PLARGE_INTEGER, PULONG);
+constexpr LONG kStatusPending = 0x103;
+
+NtWriteFileFn NativeWrite() {
+  static const NtWriteFileFn write = [] {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll ? reinterpret_cast<NtWriteFileFn>(
+                       reinterpret_cast<void*>(GetProcAddress(ntdll, "NtWriteFile")))
+                 : nullptr;
+  }();
+  return write;
+}
+
+LONG StatusOf(const volatile IO_STATUS_BLOCK& io) { return io.Status; }
 }  // namespace
 
 bool SerialLine::KeyOf(const PortAddress& address, std::string* key) {
@@ -145,11 +182,14 @@ unsigned long SerialLine::ReplyDeadlineMs(unsigned long bytesOut, unsigned long 
 // Waits for a pending write. It fails when the printer took nothing for kWriteChunkWaitMs:
 // while the output queue keeps shrinking the printer is reading, however slowly, and a driver
 // that holds much more than one chunk may need longer than that to make room for it.
-bool SerialLine::AwaitWrite(HANDLE done) {
+bool SerialLine::AwaitWrite(HANDLE done, const volatile IO_STATUS_BLOCK* io) {
   DWORD lastProgress = GetTickCount();
   DWORD lastQueued = MAXDWORD;
   for (;;) {
-    if (WaitForSingleObject(done, 50) == WAIT_OBJECT_0) return true;
+    // Waiting on the port's handle, the status block says whether it was this write that ended.
+    const bool signalled = WaitForSingleObject(done, 50) == WAIT_OBJECT_0;
+    if (io == nullptr ? signalled : StatusOf(*io) != kStatusPending) return true;
+    if (signalled) Sleep(1);   // the handle told of another I/O: no busy loop on it
     DWORD errors = 0;
     COMSTAT st;
     std::memset(&st, 0, sizeof st);
@@ -181,7 +221,7 @@ DWORD SerialLine::PaceForLine(long length) {
       static_cast<unsigned long long>(length) < cap ? static_cast<unsigned long long>(length) : cap;
   unsigned long long least = bytes < afterWait ? bytes : afterWait;
   for (;;) {
-    const unsigned long long now = GetTickCount64() * 1000ull;
+    const unsigned long long now = NowUs();
     if (wireFreeAtUs_ < now) wireFreeAtUs_ = now;
     const unsigned long long aheadUs = wireFreeAtUs_ - now;
     const unsigned long long allowedUs = (kBytesAhead - least) * bitsUs / baud;
@@ -196,6 +236,35 @@ DWORD SerialLine::PaceForLine(long length) {
   }
 }
 
+bool SerialLine::WriteChunk(HANDLE ev, const uint8_t* data, DWORD length, DWORD* written) {
+  const NtWriteFileFn native = NativeWrite();
+  if (native == nullptr)
+    return ports::WriteChunkOverlapped(handle_, ev, data, length, written,
+                                       [this](HANDLE e) { return AwaitWrite(e, nullptr); },
+                                       ports::ChunkEvent::SharedNoCompletionPort);
+  *written = 0;
+  IO_STATUS_BLOCK io;
+  std::memset(&io, 0, sizeof io);
+  io.Status = kStatusPending;
+  LARGE_INTEGER offset;
+  offset.QuadPart = 0;
+  LONG status = native(handle_, nullptr, nullptr, nullptr, &io, const_cast<uint8_t*>(data), length,
+                       &offset, nullptr);
+  if (status == kStatusPending) {
+    if (!AwaitWrite(handle_, &io)) {
+      // The write must be over before its status block goes out of scope.
+      CancelIo(handle_);
+      while (StatusOf(io) == kStatusPending) WaitForSingleObject(handle_, 50);
+      *written = static_cast<DWORD>(io.Information);
+      return false;
+    }
+    status = StatusOf(io);
+  }
+  if (status < 0) return false;
+  *written = static_cast<DWORD>(io.Information);
+  return *written != 0;
+}
+
 bool SerialLine::Write(const uint8_t* data, long length) {
   if (handle_ == nullptr || writeDone_ == nullptr) return false;
   lastAccepted_ = 0;
@@ -205,9 +274,7 @@ bool SerialLine::Write(const uint8_t* data, long length) {
   while (length > 0) {
     const DWORD chunk = PaceForLine(length);
     DWORD done = 0;
-    if (!ports::WriteChunkOverlapped(handle_, ev, data, chunk, &done,
-                                     [this](HANDLE e) { return AwaitWrite(e); },
-                                     ports::ChunkEvent::SharedNoCompletionPort)) {
+    if (!WriteChunk(ev, data, chunk, &done)) {
       // A cancelled write may still have taken some bytes: they go out, and count as taken.
       lastAccepted_ += done;
       ok = false;

@@ -3,6 +3,7 @@
 // line settings, paced writes, and the modem lines (CTS: the printer is on; DSR: an impact
 // printer can take data).
 #include <windows.h>
+#include <winternl.h>
 
 #include <cstdint>
 #include <string>
@@ -53,7 +54,10 @@ class SerialLine {
 
  private:
   bool CtsOn(bool* known = nullptr) const;
-  bool AwaitWrite(HANDLE done);
+  // Waits for a pending write: on `done`, and when `io` is given, until its status block shows
+  // the end (the port's handle is signalled by any I/O that ends on it).
+  bool AwaitWrite(HANDLE done, const volatile IO_STATUS_BLOCK* io);
+  bool WriteChunk(HANDLE ev, const uint8_t* data, DWORD length, DWORD* written);
   DWORD PaceForLine(long length);
 
   HANDLE handle_ = nullptr;
