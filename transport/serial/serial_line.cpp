@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "transport/port/arrival_wait.h"
 #include "transport/port/comm_queue.h"
 #include "transport/port/overlapped_write.h"
 #include "transport/protocol/device_model.h"
@@ -75,9 +76,11 @@ bool SerialLine::Open(const PortAddress& address) {
   if (h == INVALID_HANDLE_VALUE) return false;
   HANDLE readDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HANDLE writeDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (readDone == nullptr || writeDone == nullptr) {
+  HANDLE arrivalDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (readDone == nullptr || writeDone == nullptr || arrivalDone == nullptr) {
     if (readDone) CloseHandle(readDone);
     if (writeDone) CloseHandle(writeDone);
+    if (arrivalDone) CloseHandle(arrivalDone);
     CloseHandle(h);
     return false;
   }
@@ -121,6 +124,9 @@ bool SerialLine::Open(const PortAddress& address) {
   handle_ = h;
   readDone_ = readDone;
   writeDone_ = writeDone;
+  arrivalDone_ = arrivalDone;
+  arrivalPending_ = false;
+  arrived_ = 0;
   baud_ = baud;
   ctsOffAtClaim_ = false;
   wireFreeAtUs_ = 0;
@@ -131,9 +137,13 @@ void SerialLine::Close() {
   if (handle_) CloseHandle(handle_);
   if (readDone_) CloseHandle(readDone_);
   if (writeDone_) CloseHandle(writeDone_);
+  if (arrivalDone_) CloseHandle(arrivalDone_);
   handle_ = nullptr;
   readDone_ = nullptr;
   writeDone_ = nullptr;
+  arrivalDone_ = nullptr;
+  arrivalPending_ = false;
+  arrived_ = 0;
 }
 
 bool SerialLine::CtsOn(bool* known) const {
@@ -165,11 +175,69 @@ bool SerialLine::ReadyForData(const std::string& deviceName, bool* offline) {
 
 int SerialLine::ReadWaiting(uint8_t* buffer, unsigned long maximum) {
   if (handle_ == nullptr || buffer == nullptr || maximum == 0) return 0;
+  // The wait for a first byte takes the next byte that comes: nothing is read past it.
+  if (arrivalPending_) return 0;
+  int held = 0;
+  if (arrived_ > 0) {
+    *buffer++ = arrivalByte_;
+    arrived_ = 0;
+    held = 1;
+    if (--maximum == 0) return held;
+  }
   COMSTAT st;
-  if (!ports::CommQueues(handle_, &st) || st.cbInQue == 0) return 0;
+  if (!ports::CommQueues(handle_, &st) || st.cbInQue == 0) return held;
   // Take what is queued, no more, so the read never waits for bytes that are not there.
   const DWORD want = st.cbInQue < maximum ? st.cbInQue : maximum;
-  return ports::ReadQueuedOverlapped(handle_, readDone_, buffer, want);
+  return held + ports::ReadQueuedOverlapped(handle_, readDone_, buffer, want);
+}
+
+// Under Wine a wait for a reply's first byte has no cheaper form: a wait for a line event is
+// a thread that polls the port every millisecond, while a pending read costs one request to
+// the Wine server and ends when the byte comes.
+int SerialLine::BeginArrivalWait() {
+  if (handle_ == nullptr || arrivalDone_ == nullptr || arrivalPending_)
+    return ports::kArrivalUnavailable;
+  if (arrived_ > 0) return ports::kArrivalNow;
+  COMSTAT st;
+  if (!ports::CommQueues(handle_, &st)) return ports::kArrivalUnavailable;
+  if (st.cbInQue > 0) return ports::kArrivalNow;
+  std::memset(&arrival_, 0, sizeof arrival_);
+  arrival_.hEvent = arrivalDone_;
+  DWORD got = 0;
+  if (ReadFile(handle_, &arrivalByte_, 1, &got, &arrival_)) {
+    // Ended at once: with a byte, it is read next; without one, this port does not wait.
+    arrived_ = got > 0 ? 1 : 0;
+    return got > 0 ? ports::kArrivalNow : ports::kArrivalUnavailable;
+  }
+  if (GetLastError() != ERROR_IO_PENDING) {
+    ports::CommQueues(handle_, &st);
+    return ports::kArrivalUnavailable;
+  }
+  arrivalPending_ = true;
+  return ports::kArrivalPending;
+}
+
+void SerialLine::AwaitArrival(unsigned long ms) {
+  if (arrivalDone_ != nullptr) WaitForSingleObject(arrivalDone_, ms);
+}
+
+void SerialLine::EndArrivalWait() {
+  if (!arrivalPending_) return;
+  arrivalPending_ = false;
+  if (handle_ == nullptr) return;
+  DWORD got = 0;
+  if (!GetOverlappedResult(handle_, &arrival_, &got, FALSE)) {
+    if (GetLastError() == ERROR_IO_INCOMPLETE) {
+      // Nothing came: the read must be over before its record is used again. A byte that came
+      // meanwhile still counts.
+      CancelIo(handle_);
+      got = 0;
+      GetOverlappedResult(handle_, &arrival_, &got, TRUE);
+    }
+    COMSTAT st;
+    ports::CommQueues(handle_, &st);   // a read ended by the time-out or a cancel leaves no error
+  }
+  arrived_ = got > 0 ? 1 : 0;
 }
 
 unsigned long SerialLine::OutputQueued() { return ports::OutputQueuedOn(handle_); }

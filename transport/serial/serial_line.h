@@ -26,6 +26,11 @@ class SerialLine {
   bool Open(const PortAddress& address);
   void Close();
   int ReadWaiting(uint8_t* buffer, unsigned long maximum);
+  // Waiting for a reply's first byte (transport/port/arrival_wait.h): a read of one byte that
+  // ends when it comes, or after the port's read time-out (100 ms).
+  int BeginArrivalWait();
+  void AwaitArrival(unsigned long ms);
+  void EndArrivalWait();
   bool Write(const uint8_t* data, long length);
   // Bytes of the last Write that the driver took; they go out even when the Write failed.
   unsigned long LastWriteAccepted() const { return lastAccepted_; }
@@ -63,6 +68,11 @@ class SerialLine {
   HANDLE handle_ = nullptr;
   HANDLE readDone_ = nullptr;   // the one read's event: reads run under the connection's ioLock
   HANDLE writeDone_ = nullptr;  // the one write's event: writes run under its writeLock
+  HANDLE arrivalDone_ = nullptr;  // the wait for a first byte's event
+  OVERLAPPED arrival_ = {};
+  uint8_t arrivalByte_ = 0;
+  bool arrivalPending_ = false;  // under ioLock, like every read
+  int arrived_ = 0;              // the byte that ended a wait, not read yet (0 or 1)
   unsigned long baud_ = 0;
   bool ctsOffAtClaim_ = false;
   // When the line will have sent everything written so far, in microseconds of the tick count.
