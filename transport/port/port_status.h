@@ -5,7 +5,6 @@
 // echo, reconnection). While it runs it is the one reader of the connection.
 #include <cstring>
 
-#include "transport/port/arrival_wait.h"
 #include "transport/port/connection.h"
 #include "transport/port/line_events.h"
 #include "transport/port/line_decoder.h"
@@ -195,8 +194,7 @@ int CPort<Line>::Supervision::AskOfflineStatus() {
   int total = 0;
   bool answered = false;
   while (sent && !answered && !port_.m_bStop && GetTickCount() - asked < window) {
-    const DWORD waited = GetTickCount() - asked;
-    ports::AwaitIncoming(c, waited < window ? window - waited : 0);
+    Sleep(10);
     EnterCriticalSection(&c.ioLock);
     uint8_t buf[256];
     const int n = c.line.ReadWaiting(buf, sizeof buf);
