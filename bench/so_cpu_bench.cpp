@@ -25,8 +25,67 @@ namespace {
 
 constexpr double kBaud = 115200.0;
 
+// A Linux file through Wine's Z: drive as text; empty when it cannot be read.
+std::string ReadLinuxFile(const std::string& path, DWORD limit = 4096) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::string();
+  std::string text(limit, '\0');
+  DWORD got = 0;
+  const BOOL ok = ReadFile(h, &text[0], limit, &got, nullptr);
+  CloseHandle(h);
+  text.resize(ok ? got : 0);
+  return text;
+}
+
+// This process's Linux pid, found once: the process named so_cpu_bench whose environment holds
+// this run's simulator control address (other runs on the machine have their own). Empty when
+// it is not found; the figures then come from the process times, in 10 ms ticks.
+std::string g_ownLinuxPid;
+
+void FindOwnLinuxPid() {
+  const char* control = std::getenv("ESCPOS_SIM_CONTROL");
+  if (!control) return;
+  const std::string marker = std::string("ESCPOS_SIM_CONTROL=") + control + '\0';
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA("Z:\\proc\\*", &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = found.cFileName;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string base = "Z:\\proc\\" + name + "\\";
+    if (ReadLinuxFile(base + "comm").rfind("so_cpu_bench", 0) != 0) continue;
+    if (ReadLinuxFile(base + "environ", 1 << 16).find(marker) == std::string::npos) continue;
+    g_ownLinuxPid = name;
+    break;
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+// CPU of every thread of this process to the nanosecond (the sum of their run times), -1 when
+// it cannot be read. Threads that ended meanwhile are not counted: the benchmark's threads
+// live as long as the claim.
+double OwnThreadsCpuSeconds() {
+  if (g_ownLinuxPid.empty()) return -1;
+  const std::string tasks = "Z:\\proc\\" + g_ownLinuxPid + "\\task\\";
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((tasks + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return -1;
+  double total = 0;
+  do {
+    const std::string name = found.cFileName;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string text = ReadLinuxFile(tasks + name + "\\schedstat", 256);
+    if (!text.empty()) total += std::strtod(text.c_str(), nullptr) / 1e9;
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return total;
+}
+
 // User plus system time of this process, every thread of it, in seconds.
 double OwnCpuSeconds() {
+  const double precise = OwnThreadsCpuSeconds();
+  if (precise >= 0) return precise;
   FILETIME created, exited, kernel, user;
   if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
   auto seconds = [](const FILETIME& t) {
@@ -172,6 +231,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (server) g_serverPid = server;
+  FindOwnLinuxPid();
   if (OwnCpuSeconds() < 0 || (!g_serverPid.empty() && ServerCpuSeconds(g_serverPid) < 0)) {
     std::fprintf(stderr, "cannot read the process times\n");
     return 1;
@@ -223,8 +283,8 @@ int main(int argc, char** argv) {
   // Warm-up: the first calls load code and settle the port.
   for (int i = 0; i < 20; ++i)
     co.CallResultCode("PrintNormal", {DispatchArg::Long(2), DispatchArg::String(line)});
-  bool ok = MeasurePrint(co, sim, "print_normal_40", line, 400, idleRate) &&
-            MeasurePrint(co, sim, "receipt_10_lines", Receipt(), 60, idleRate) &&
+  bool ok = MeasurePrint(co, sim, "print_normal_40", line, 1000, idleRate) &&
+            MeasurePrint(co, sim, "receipt_10_lines", Receipt(), 150, idleRate) &&
             MeasurePrint(co, sim, "text_1kb", Lines(1024), 40, idleRate) &&
             MeasurePrint(co, sim, "text_10kb", Lines(10 * 1024), 6, idleRate) &&
             MeasurePrint(co, sim, "text_100kb", Lines(100 * 1024), 2, idleRate);

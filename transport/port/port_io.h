@@ -1,5 +1,6 @@
 #pragma once
 // CPort: reading, writing and the status queries.
+#include "transport/port/arrival_wait.h"
 #include "transport/port/connection.h"
 #include "transport/port/line_events.h"
 #include "transport/port/port.h"
@@ -206,7 +207,8 @@ int CPort<Line>::QueryDrawerSensor(DWORD limitMs, int* state, bool besidePrinter
         sizeof escpos::kPrinterStatusRequest, 1, 0);
     const DWORD asked = GetTickCount();
     do {
-      Sleep(10);
+      const DWORD waited = GetTickCount() - asked;
+      ports::AwaitIncoming(ports::LocalConnection<Line>(slot), waited < deadline ? deadline - waited : 0);
       if (m_pPrinter != nullptr && !besidePrinter) return ports::kPrinterTookOver;
       uint8_t buf[256];
       const int n = Read(buf, sizeof buf);

@@ -2,8 +2,11 @@
 // writes, and the modem lines.
 #include "transport/serial/serial_line.h"
 
+#include <winternl.h>
+
 #include <cstring>
 
+#include "transport/port/arrival_wait.h"
 #include "transport/port/comm_queue.h"
 #include "transport/port/overlapped_write.h"
 #include "transport/protocol/device_model.h"
@@ -22,6 +25,41 @@ constexpr unsigned long long kRoomAfterWait = kBytesAhead / 2;
 // always shows progress well within kWriteChunkWaitMs (at 9600 baud: 240 bytes).
 constexpr unsigned long long kPieceWireMs = kWriteChunkWaitMs / 4;
 constexpr unsigned long long kSmallestPiece = 64;
+
+// Microseconds of a steady clock: the pacing's arithmetic is in microseconds, and a coarser
+// clock would make one wait for room end early and be followed by further short ones.
+unsigned long long NowUs() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    if (!QueryPerformanceFrequency(&f) || f.QuadPart <= 0) f.QuadPart = 0;
+    return f;
+  }();
+  LARGE_INTEGER count;
+  if (frequency.QuadPart == 0 || !QueryPerformanceCounter(&count)) return GetTickCount64() * 1000ull;
+  const unsigned long long ticks = static_cast<unsigned long long>(count.QuadPart);
+  const unsigned long long hz = static_cast<unsigned long long>(frequency.QuadPart);
+  return ticks / hz * 1000000ull + ticks % hz * 1000000ull / hz;
+}
+
+// The native write without an event and without a completion notice. A write through WriteFile
+// names one or the other, and under Wine each costs the Wine server a request even when the
+// driver takes the bytes at once, which is nearly every time; a pending native write signals
+// the port's handle when it ends, and its status block tells which write ended.
+using NtWriteFileFn = LONG(NTAPI*)(HANDLE, HANDLE, PIO_APC_ROUTINE, PVOID, PIO_STATUS_BLOCK, PVOID,
+                                   ULONG, PLARGE_INTEGER, PULONG);
+constexpr LONG kStatusPending = 0x103;
+
+NtWriteFileFn NativeWrite() {
+  static const NtWriteFileFn write = [] {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll ? reinterpret_cast<NtWriteFileFn>(
+                       reinterpret_cast<void*>(GetProcAddress(ntdll, "NtWriteFile")))
+                 : nullptr;
+  }();
+  return write;
+}
+
+LONG StatusOf(const volatile IO_STATUS_BLOCK& io) { return io.Status; }
 }  // namespace
 
 bool SerialLine::KeyOf(const PortAddress& address, std::string* key) {
@@ -38,9 +76,11 @@ bool SerialLine::Open(const PortAddress& address) {
   if (h == INVALID_HANDLE_VALUE) return false;
   HANDLE readDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HANDLE writeDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (readDone == nullptr || writeDone == nullptr) {
+  HANDLE arrivalDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (readDone == nullptr || writeDone == nullptr || arrivalDone == nullptr) {
     if (readDone) CloseHandle(readDone);
     if (writeDone) CloseHandle(writeDone);
+    if (arrivalDone) CloseHandle(arrivalDone);
     CloseHandle(h);
     return false;
   }
@@ -84,6 +124,9 @@ bool SerialLine::Open(const PortAddress& address) {
   handle_ = h;
   readDone_ = readDone;
   writeDone_ = writeDone;
+  arrivalDone_ = arrivalDone;
+  arrivalPending_ = false;
+  arrived_ = 0;
   baud_ = baud;
   ctsOffAtClaim_ = false;
   wireFreeAtUs_ = 0;
@@ -94,9 +137,13 @@ void SerialLine::Close() {
   if (handle_) CloseHandle(handle_);
   if (readDone_) CloseHandle(readDone_);
   if (writeDone_) CloseHandle(writeDone_);
+  if (arrivalDone_) CloseHandle(arrivalDone_);
   handle_ = nullptr;
   readDone_ = nullptr;
   writeDone_ = nullptr;
+  arrivalDone_ = nullptr;
+  arrivalPending_ = false;
+  arrived_ = 0;
 }
 
 bool SerialLine::CtsOn(bool* known) const {
@@ -128,11 +175,69 @@ bool SerialLine::ReadyForData(const std::string& deviceName, bool* offline) {
 
 int SerialLine::ReadWaiting(uint8_t* buffer, unsigned long maximum) {
   if (handle_ == nullptr || buffer == nullptr || maximum == 0) return 0;
+  // The wait for a first byte takes the next byte that comes: nothing is read past it.
+  if (arrivalPending_) return 0;
+  int held = 0;
+  if (arrived_ > 0) {
+    *buffer++ = arrivalByte_;
+    arrived_ = 0;
+    held = 1;
+    if (--maximum == 0) return held;
+  }
   COMSTAT st;
-  if (!ports::CommQueues(handle_, &st) || st.cbInQue == 0) return 0;
+  if (!ports::CommQueues(handle_, &st) || st.cbInQue == 0) return held;
   // Take what is queued, no more, so the read never waits for bytes that are not there.
   const DWORD want = st.cbInQue < maximum ? st.cbInQue : maximum;
-  return ports::ReadQueuedOverlapped(handle_, readDone_, buffer, want);
+  return held + ports::ReadQueuedOverlapped(handle_, readDone_, buffer, want);
+}
+
+// Under Wine a wait for a reply's first byte has no cheaper form: a wait for a line event is
+// a thread that polls the port every millisecond, while a pending read costs one request to
+// the Wine server and ends when the byte comes.
+int SerialLine::BeginArrivalWait() {
+  if (handle_ == nullptr || arrivalDone_ == nullptr || arrivalPending_)
+    return ports::kArrivalUnavailable;
+  if (arrived_ > 0) return ports::kArrivalNow;
+  COMSTAT st;
+  if (!ports::CommQueues(handle_, &st)) return ports::kArrivalUnavailable;
+  if (st.cbInQue > 0) return ports::kArrivalNow;
+  std::memset(&arrival_, 0, sizeof arrival_);
+  arrival_.hEvent = arrivalDone_;
+  DWORD got = 0;
+  if (ReadFile(handle_, &arrivalByte_, 1, &got, &arrival_)) {
+    // Ended at once: with a byte, it is read next; without one, this port does not wait.
+    arrived_ = got > 0 ? 1 : 0;
+    return got > 0 ? ports::kArrivalNow : ports::kArrivalUnavailable;
+  }
+  if (GetLastError() != ERROR_IO_PENDING) {
+    ports::CommQueues(handle_, &st);
+    return ports::kArrivalUnavailable;
+  }
+  arrivalPending_ = true;
+  return ports::kArrivalPending;
+}
+
+void SerialLine::AwaitArrival(unsigned long ms) {
+  if (arrivalDone_ != nullptr) WaitForSingleObject(arrivalDone_, ms);
+}
+
+void SerialLine::EndArrivalWait() {
+  if (!arrivalPending_) return;
+  arrivalPending_ = false;
+  if (handle_ == nullptr) return;
+  DWORD got = 0;
+  if (!GetOverlappedResult(handle_, &arrival_, &got, FALSE)) {
+    if (GetLastError() == ERROR_IO_INCOMPLETE) {
+      // Nothing came: the read must be over before its record is used again. A byte that came
+      // meanwhile still counts.
+      CancelIo(handle_);
+      got = 0;
+      GetOverlappedResult(handle_, &arrival_, &got, TRUE);
+    }
+    COMSTAT st;
+    ports::CommQueues(handle_, &st);   // a read ended by the time-out or a cancel leaves no error
+  }
+  arrived_ = got > 0 ? 1 : 0;
 }
 
 unsigned long SerialLine::OutputQueued() { return ports::OutputQueuedOn(handle_); }
@@ -145,11 +250,14 @@ unsigned long SerialLine::ReplyDeadlineMs(unsigned long bytesOut, unsigned long 
 // Waits for a pending write. It fails when the printer took nothing for kWriteChunkWaitMs:
 // while the output queue keeps shrinking the printer is reading, however slowly, and a driver
 // that holds much more than one chunk may need longer than that to make room for it.
-bool SerialLine::AwaitWrite(HANDLE done) {
+bool SerialLine::AwaitWrite(HANDLE done, const volatile IO_STATUS_BLOCK* io) {
   DWORD lastProgress = GetTickCount();
   DWORD lastQueued = MAXDWORD;
   for (;;) {
-    if (WaitForSingleObject(done, 50) == WAIT_OBJECT_0) return true;
+    // Waiting on the port's handle, the status block says whether it was this write that ended.
+    const bool signalled = WaitForSingleObject(done, 50) == WAIT_OBJECT_0;
+    if (io == nullptr ? signalled : StatusOf(*io) != kStatusPending) return true;
+    if (signalled) Sleep(1);   // the handle told of another I/O: no busy loop on it
     DWORD errors = 0;
     COMSTAT st;
     std::memset(&st, 0, sizeof st);
@@ -181,7 +289,7 @@ DWORD SerialLine::PaceForLine(long length) {
       static_cast<unsigned long long>(length) < cap ? static_cast<unsigned long long>(length) : cap;
   unsigned long long least = bytes < afterWait ? bytes : afterWait;
   for (;;) {
-    const unsigned long long now = GetTickCount64() * 1000ull;
+    const unsigned long long now = NowUs();
     if (wireFreeAtUs_ < now) wireFreeAtUs_ = now;
     const unsigned long long aheadUs = wireFreeAtUs_ - now;
     const unsigned long long allowedUs = (kBytesAhead - least) * bitsUs / baud;
@@ -196,6 +304,35 @@ DWORD SerialLine::PaceForLine(long length) {
   }
 }
 
+bool SerialLine::WriteChunk(HANDLE ev, const uint8_t* data, DWORD length, DWORD* written) {
+  const NtWriteFileFn native = NativeWrite();
+  if (native == nullptr)
+    return ports::WriteChunkOverlapped(handle_, ev, data, length, written,
+                                       [this](HANDLE e) { return AwaitWrite(e, nullptr); },
+                                       ports::ChunkEvent::SharedNoCompletionPort);
+  *written = 0;
+  IO_STATUS_BLOCK io;
+  std::memset(&io, 0, sizeof io);
+  io.Status = kStatusPending;
+  LARGE_INTEGER offset;
+  offset.QuadPart = 0;
+  LONG status = native(handle_, nullptr, nullptr, nullptr, &io, const_cast<uint8_t*>(data), length,
+                       &offset, nullptr);
+  if (status == kStatusPending) {
+    if (!AwaitWrite(handle_, &io)) {
+      // The write must be over before its status block goes out of scope.
+      CancelIo(handle_);
+      while (StatusOf(io) == kStatusPending) WaitForSingleObject(handle_, 50);
+      *written = static_cast<DWORD>(io.Information);
+      return false;
+    }
+    status = StatusOf(io);
+  }
+  if (status < 0) return false;
+  *written = static_cast<DWORD>(io.Information);
+  return *written != 0;
+}
+
 bool SerialLine::Write(const uint8_t* data, long length) {
   if (handle_ == nullptr || writeDone_ == nullptr) return false;
   lastAccepted_ = 0;
@@ -205,9 +342,7 @@ bool SerialLine::Write(const uint8_t* data, long length) {
   while (length > 0) {
     const DWORD chunk = PaceForLine(length);
     DWORD done = 0;
-    if (!ports::WriteChunkOverlapped(handle_, ev, data, chunk, &done,
-                                     [this](HANDLE e) { return AwaitWrite(e); },
-                                     ports::ChunkEvent::SharedNoCompletionPort)) {
+    if (!WriteChunk(ev, data, chunk, &done)) {
       // A cancelled write may still have taken some bytes: they go out, and count as taken.
       lastAccepted_ += done;
       ok = false;

@@ -3,6 +3,7 @@
 // line settings, paced writes, and the modem lines (CTS: the printer is on; DSR: an impact
 // printer can take data).
 #include <windows.h>
+#include <winternl.h>
 
 #include <cstdint>
 #include <string>
@@ -25,6 +26,11 @@ class SerialLine {
   bool Open(const PortAddress& address);
   void Close();
   int ReadWaiting(uint8_t* buffer, unsigned long maximum);
+  // Waiting for a reply's first byte (transport/port/arrival_wait.h): a read of one byte that
+  // ends when it comes, or after the port's read time-out (100 ms).
+  int BeginArrivalWait();
+  void AwaitArrival(unsigned long ms);
+  void EndArrivalWait();
   bool Write(const uint8_t* data, long length);
   // Bytes of the last Write that the driver took; they go out even when the Write failed.
   unsigned long LastWriteAccepted() const { return lastAccepted_; }
@@ -53,12 +59,20 @@ class SerialLine {
 
  private:
   bool CtsOn(bool* known = nullptr) const;
-  bool AwaitWrite(HANDLE done);
+  // Waits for a pending write: on `done`, and when `io` is given, until its status block shows
+  // the end (the port's handle is signalled by any I/O that ends on it).
+  bool AwaitWrite(HANDLE done, const volatile IO_STATUS_BLOCK* io);
+  bool WriteChunk(HANDLE ev, const uint8_t* data, DWORD length, DWORD* written);
   DWORD PaceForLine(long length);
 
   HANDLE handle_ = nullptr;
   HANDLE readDone_ = nullptr;   // the one read's event: reads run under the connection's ioLock
   HANDLE writeDone_ = nullptr;  // the one write's event: writes run under its writeLock
+  HANDLE arrivalDone_ = nullptr;  // the wait for a first byte's event
+  OVERLAPPED arrival_ = {};
+  uint8_t arrivalByte_ = 0;
+  bool arrivalPending_ = false;  // under ioLock, like every read
+  int arrived_ = 0;              // the byte that ended a wait, not read yet (0 or 1)
   unsigned long baud_ = 0;
   bool ctsOffAtClaim_ = false;
   // When the line will have sent everything written so far, in microseconds of the tick count.
