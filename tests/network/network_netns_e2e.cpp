@@ -9,6 +9,8 @@
 #include <string>
 
 #include "tests/network/netns_actions.h"
+#include "tests/picture/picture_fixtures.h"
+#include "tests/printer-graphics/graphics_fixtures.h"
 #include "tests/support/control_object.h"
 #include "tests/support/sim_e2e.h"
 
@@ -72,6 +74,16 @@ class NetnsE2E : public SimPrinterE2E {
       if (line.find("GS a") == 0 && line.find("1D 61 FF") != std::string::npos) return true;
     return false;
   }
+  // Stored picture 1 printed: true when its download (GS *) went out in front of it.
+  static bool PrintStoredPicture(ControlObject& co) {
+    EXPECT_TRUE(Sim().Do("clear"));
+    EXPECT_EQ(0, Print(co, "\x1b|1B\n"));
+    EXPECT_TRUE(Sim().Do("wait lines 1 5000"));
+    bool downloaded = false;
+    for (const std::string& line : Sim().Send("get commands").data)
+      if (line.find("GS *") == 0) downloaded = true;
+    return downloaded;
+  }
   // The printer never saw the end of the connection it had while nothing could reach it: it
   // forgets it now, as a printer back on the network does, and takes the library's new one.
   static void PrinterForgetsTheOldConnection() { Sim().Send("drop rst"); }
@@ -84,6 +96,11 @@ TEST_F(NetnsE2E, IgnoredEchoesGiveUpTheConnectionWhichComesBackAtOnce) {
   ControlObject co(DeviceClass::POSPrinter);
   OpenClaimEnable(co);
   ASSERT_EQ(before + 1, Accepted()) << "the printer on port 9100, the default";
+  TempFile logo("netns-logo.bmp", graphics_test::Bmp1Black(64, 24));
+  ASSERT_EQ(0, co.CallResultCode("SetBitmap", {DispatchArg::Long(1), DispatchArg::Long(2),
+                                               DispatchArg::String(logo.path()),
+                                               DispatchArg::Long(-11), DispatchArg::Long(-2)}));
+  EXPECT_FALSE(PrintStoredPicture(co)) << "SetBitmap downloaded it: the printer has it";
   ASSERT_TRUE(Sim().Do("clear"));
   ASSERT_TRUE(netns::Do("echo-off"));
   const DWORD start = GetTickCount();
@@ -95,9 +112,7 @@ TEST_F(NetnsE2E, IgnoredEchoesGiveUpTheConnectionWhichComesBackAtOnce) {
   // is read, not awaited as an event.
   EXPECT_TRUE(WaitUntil([] { return StatusBackSwitchedOn(); }, kReturnBoundMs));
   EXPECT_TRUE(WaitUntil([&co] { return co.GetPropertyNumber(kPowerState) == 2001; }, kReturnBoundMs));
-  ASSERT_TRUE(Sim().Do("clear"));
-  EXPECT_EQ(0, Print(co, "after the echo\n"));
-  EXPECT_TRUE(Sim().Do("wait lines 1 5000"));
+  EXPECT_TRUE(PrintStoredPicture(co)) << "a new connection downloads the picture again";
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 

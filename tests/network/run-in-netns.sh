@@ -26,6 +26,9 @@ if [ -z "${ESCPOS_IN_NETNS:-}" ]; then
   unshare -n true 2>/dev/null || skip "unshare -n is not permitted here"
   unshare -n sh -c 'ip link add v0 type veth peer name v1' 2>/dev/null ||
     skip "no veth links in a network namespace"
+  unshare -n sh -c 'ip link set lo up && ip addr add 10.97.0.2/32 dev lo &&
+                    sysctl -qw net.ipv4.icmp_echo_ignore_all=1' 2>/dev/null ||
+    skip "the namespace's addresses or its echo setting cannot be changed"
   export WINEPREFIX=$root/build/wine/prefix-netns
   . "$root/cmake/wine-env.sh"
   # A server left by an earlier run lives in a namespace that is gone.
