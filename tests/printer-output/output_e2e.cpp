@@ -115,17 +115,22 @@ bool ReceivedExactly(const std::vector<unsigned char>& expected, DWORD ms = 3000
 
 std::vector<std::string> Printed() { return g_sim.Send("get printed").data; }
 
-// The printed lines, once they are `expected` or `ms` have passed: an OutputComplete event says
-// the bytes have left the port, which on some transports is a moment before the printer has
-// them all.
-std::vector<std::string> PrintedWhen(const std::vector<std::string>& expected, DWORD ms = 3000) {
+// The printed lines, once `done` holds for them or `ms` have passed: an OutputComplete event or a
+// synchronous call's return says the bytes have left the port, which on some transports is a
+// moment before the printer has them all.
+template <typename Done>
+std::vector<std::string> PrintedOnce(Done done, DWORD ms = 3000) {
   const DWORD start = GetTickCount();
   std::vector<std::string> got = Printed();
-  while (got != expected && GetTickCount() - start < ms) {
+  while (!done(got) && GetTickCount() - start < ms) {
     Sleep(20);
     got = Printed();
   }
   return got;
+}
+
+std::vector<std::string> PrintedWhen(const std::vector<std::string>& expected, DWORD ms = 3000) {
+  return PrintedOnce([&](const std::vector<std::string>& got) { return got == expected; }, ms);
 }
 
 std::vector<long> OfKind(const std::vector<SinkEvent>& events, SinkEventKind kind) {
@@ -590,7 +595,8 @@ TEST_F(OutputE2E, SynchronousOutputWaitsForQueuedAsynchronousOutput) {
   std::vector<long> ids;
   for (int i = 0; i < kJobs; ++i) ids.push_back(firstId + i);
   EXPECT_EQ(ids, OfKind(co.sink().Events(), SinkEventKind::OutputComplete));
-  std::vector<std::string> printed = Printed();
+  std::vector<std::string> printed = PrintedOnce(
+      [](const std::vector<std::string>& got) { return !got.empty() && got.back() == "after"; });
   const auto immediate = std::find(printed.begin(), printed.end(), "immediate");
   ASSERT_NE(immediate, printed.end());
   EXPECT_LT(immediate - printed.begin(), kJobs) << "PrintImmediate waited for the queue";
@@ -879,11 +885,8 @@ TEST_F(OutputE2E, StressManyJobsThroughCoverAndPaperFaults) {
   ASSERT_EQ(static_cast<size_t>(kJobs), ids.size());
   for (int i = 0; i < kJobs; ++i) ASSERT_EQ(firstId + i, ids[i]) << "at " << i;
   EXPECT_FALSE(OfKind(events, SinkEventKind::Error).empty()) << "no fault met the output";
-  const ULONGLONG end = GetTickCount64() + 5000;
-  std::vector<std::string> printed;
-  do {
-    printed = Printed();
-  } while (printed.size() < lines.size() && GetTickCount64() < end && (Sleep(50), true));
+  const std::vector<std::string> printed = PrintedOnce(
+      [&](const std::vector<std::string>& got) { return got.size() >= lines.size(); }, 5000);
   ASSERT_EQ(lines.size(), printed.size());
   for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], printed[i]) << "line " << i;
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
