@@ -69,6 +69,8 @@ struct ReferenceDifferences {
   // The drawer's ReleaseDevice, unless CloseService called it, pauses before its threads stop
   // and after it left the port.
   static constexpr bool kDrawerReleasePauses = false;
+  // The interactive check's Start shows a result other than 0 in a message box.
+  static constexpr bool kCheckHealthStartMessageBox = false;
 };
 
 // What the Ethernet and the parallel libraries share.

@@ -249,6 +249,7 @@ class CPOSPrinter : public platform::AutomationObject {
   // The external check's test print (level 2), or the interactive check's Start button's.
   long WriteTestPrint(bool external);
   void CheckHealthStart();
+  void RunCheckHealthStart();   // the status query and the test print of one Start
   struct CheckTarget : CheckHealthTarget {
     CPOSPrinter* printer = nullptr;
     void OnCheckHealthStart() override { printer->CheckHealthStart(); }

@@ -1,5 +1,6 @@
 // CheckHealth: internal (status query), external (status query and a test print) and
 // interactive (the CheckHealth dialog, whose Start runs the status query and test print).
+#include <cstdio>
 #include <cstring>
 
 #include "service/check_dialog.h"
@@ -11,6 +12,9 @@ namespace {
 // The test print, four writes in this order; the maker, version and device lines are the build's. It
 // names neither the configured device nor the ServiceObjectVersion property.
 const char kTestPrintHeader[] = "\x1B\x40\x0A" "Interactive HCheck!!\x0A";
+
+// The caption of the message box that shows a failed Start.
+const char kStartMessageCaption[] = "POSPrinter";
 
 // The slots whose downloaded marks the interactive test print clears (the printer was reset).
 constexpr long kInteractiveClearedSlots = 2;
@@ -98,8 +102,18 @@ long CPOSPrinter::DoCheckHealthInteractive() {
   return Prop(PIDX_ResultCode);  // what the last Start left, or what was there before
 }
 
-// The dialog's Start: the status query and the test print; the outcome stays in ResultCode.
+// The dialog's Start: the status query and the test print; the outcome stays in ResultCode, and
+// where the build says so a failure is shown to the person at the dialog.
 void CPOSPrinter::CheckHealthStart() {
+  RunCheckHealthStart();
+  const long result = Prop(PIDX_ResultCode);
+  if (!build::Differences::kCheckHealthStartMessageBox || result == OPOS_SUCCESS) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "POSPrinter can't use.\nResultCode : %ld", result);
+  MessageBoxA(GetActiveWindow(), text, kStartMessageCaption, MB_OK);
+}
+
+void CPOSPrinter::RunCheckHealthStart() {
   const long status = GetPrinterStatus(PTR_S_RECEIPT);
   if (status == OPOS_SUCCESS) {
     if (WriteTestPrint(false) != OPOS_SUCCESS) {

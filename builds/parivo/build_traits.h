@@ -63,6 +63,7 @@ struct Differences : AlsoParallel {
   static constexpr bool kTransactionBlank = false;
   static constexpr bool kOpenDrawerFromKnownState = true;
   static constexpr bool kDrawerReleasePauses = true;
+  static constexpr bool kCheckHealthStartMessageBox = true;
 };
 
 }  // namespace build

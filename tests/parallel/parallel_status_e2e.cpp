@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/dialogs/dialog_script.h"
 #include "tests/support/control_object.h"
 #include "tests/support/sim_e2e.h"
 
@@ -147,6 +148,49 @@ TEST_F(ParallelStatusE2E, CheckHealthLevelsAndTheWholeTestPrint) {
   ASSERT_TRUE(Sim().Do("set cover open"));
   ASSERT_TRUE(WaitForStatusTail(co, {11}));
   EXPECT_EQ(114, co.CallResultCode("CheckHealth", {DispatchArg::Long(2)}));
+  EXPECT_EQ(201, co.GetPropertyNumber(7));   // ResultCodeExtended
+  ASSERT_TRUE(Sim().Do("set cover closed"));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// The texts of a dialog's static controls (a message box's text is one of them).
+std::string StaticTexts(HWND dialog) {
+  std::string all;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char cls[16] = {}, text[128] = {};
+    GetClassNameA(child, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Static") != 0) continue;
+    GetWindowTextA(child, text, sizeof text);
+    all += text;
+  }
+  return all;
+}
+
+// The interactive check's Start on a printer with its cover open shows the result in a message
+// box, which the person at the dialog closes; the check ends with that result.
+TEST_F(ParallelStatusE2E, AFailedStartOfTheInteractiveCheckShowsItsResult) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co, -1);
+  ASSERT_TRUE(WaitForStatusTail(co, {2001, 12, 26}));
+  ASSERT_TRUE(Sim().Do("set cover open"));
+  ASSERT_TRUE(WaitForStatusTail(co, {11}));
+  std::string shown;
+  {
+    DialogScript message(L"POSPrinter", {[&](HWND d) {
+                           shown = StaticTexts(d);
+                           SendMessageW(d, WM_COMMAND, IDOK, 0);
+                         }});
+    DialogScript check(L"CheckHealth", {[](HWND d) { Click(d, 1000); },
+                                        // Queued: it may come while the message box is up.
+                                        [](HWND d) { PostMessageW(d, WM_COMMAND, 1001, 0); }});
+    EXPECT_EQ(114, co.CallResultCode("CheckHealth", {DispatchArg::Long(3)}));
+    check.Stop();
+    message.Stop();
+    EXPECT_TRUE(message.AllStepsRan()) << "no message box";
+    EXPECT_FALSE(message.Forced());
+    EXPECT_FALSE(check.Forced());
+  }
+  EXPECT_EQ("POSPrinter can't use.\nResultCode : 114", shown);
   EXPECT_EQ(201, co.GetPropertyNumber(7));   // ResultCodeExtended
   ASSERT_TRUE(Sim().Do("set cover closed"));
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));

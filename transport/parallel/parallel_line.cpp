@@ -116,6 +116,7 @@ bool ParallelLine::Write(const uint8_t* data, long length) {
   if (handle_ == nullptr || data == nullptr || length <= 0) return false;
   const bool ok = osKind_ == ports::kNt5OrLater ? WriteOverlapped(data, length)
                                                 : WriteSynchronous(data, length);
+  InterlockedExchange(&lastWriteTaken_, ok ? 1 : 0);
   if (InterlockedExchange(&heard_, 0)) flags_.answered = 1;
   if (power_.AfterWrite(ok, flags_)) InterlockedExchange(&offSeen_, 1);
   return ok;

@@ -65,10 +65,11 @@ class ParallelLine : public ports::LineDefaults {
     }
     if (probe && !status.Stopping()) {
       int heard = status.AskOfflineStatus();
-      // A reply can come late (a busy machine, a printer finishing a line): a request left
-      // unanswered is asked once more before the printer counts as silent. A reply to the
-      // first that comes during the second wait answers it too.
-      if (heard == 0 && !status.Stopping()) heard = status.AskOfflineStatus();
+      // A reply can come late (a busy machine, a printer finishing a line): a request that the
+      // printer took but left unanswered is asked once more before the printer counts as
+      // silent. A reply to the first that comes during the second wait answers it too. One it
+      // did not take is not sent again: that printer takes no data.
+      if (heard == 0 && lastWriteTaken_ && !status.Stopping()) heard = status.AskOfflineStatus();
       if (heard > 0) {
         // A printer that answers is online: automatic status back is switched on again at
         // once, and its next block says how it is.
@@ -115,4 +116,5 @@ class ParallelLine : public ports::LineDefaults {
   volatile LONG onlineSeen_ = 0;
   volatile LONG heard_ = 0;     // the printer answered: the next Write counts it
   volatile LONG offSeen_ = 0;   // the power watch found the printer off
+  volatile LONG lastWriteTaken_ = 1;   // the last Write got all its bytes out
 };
