@@ -325,11 +325,27 @@ TEST_F(OutputE2E, AsynchronousOutputCompletesInOrderAndReportsIdleOnce) {
 // True once the writer has met a fault and waits for the application's answer: it is busy with
 // the error properties of its Error event set. (ResultCode is no sign: the application's own
 // calls overwrite it.)
-bool WaitForErrorWait(ControlObject& co, long level, const std::string& text) {
-  return PollUntil(co, [&]() {
-    return co.GetPropertyNumber(kState) == 3 && co.GetPropertyNumber(kErrorLevel) == level &&
-           co.GetPropertyString(kErrorString) == text && co.GetPropertyNumber(kErrorStation) == 2;
-  });
+// A printer that went off may still take a group on some transports (the bytes sit in the
+// connection's buffers); the writer then finds it out when the printer confirms nothing for twice
+// its confirmation wait, which a loaded machine stretches.
+constexpr DWORD kUnconfirmedErrorWaitMs = 15000;
+
+bool WaitForErrorWait(ControlObject& co, long level, const std::string& text,
+                      DWORD ms = kEventWaitMs) {
+  const bool waiting = PollUntil(
+      co,
+      [&]() {
+        return co.GetPropertyNumber(kState) == 3 && co.GetPropertyNumber(kErrorLevel) == level &&
+               co.GetPropertyString(kErrorString) == text &&
+               co.GetPropertyNumber(kErrorStation) == 2;
+      },
+      ms);
+  if (!waiting)
+    ADD_FAILURE() << "State " << co.GetPropertyNumber(kState) << ", ErrorLevel "
+                  << co.GetPropertyNumber(kErrorLevel) << ", ErrorString \""
+                  << co.GetPropertyString(kErrorString) << "\", ErrorStation "
+                  << co.GetPropertyNumber(kErrorStation);
+  return waiting;
 }
 
 // A fault while jobs wait: one Error event (the application is slow to answer: events are frozen
@@ -382,7 +398,8 @@ TEST_F(OutputE2E, AsynchronousErrorsAreAnsweredWithRetryClearOrContinue) {
       const long firstId = co.GetPropertyNumber(kOutputId) + 1;
       ASSERT_EQ(0, PrintLine(co, "first\n"));
       ASSERT_EQ(0, PrintLine(co, "second\n"));
-      ASSERT_TRUE(WaitForErrorWait(co, f.level, f.text));
+      ASSERT_TRUE(WaitForErrorWait(
+          co, f.level, f.text, f.property == kPowerState ? kUnconfirmedErrorWaitMs : kEventWaitMs));
       ASSERT_TRUE(SimDoThroughRig(f.restore));
       ASSERT_TRUE(WaitForProperty(co, f.property, f.okValue));
       EXPECT_EQ(0, co.COFreezeEvents(false));
