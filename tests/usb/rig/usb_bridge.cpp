@@ -248,10 +248,11 @@ class Bridge {
     return taken_;
   }
 
+  // The host closed its handle or its pipe failed. What the bridge already took from it still
+  // goes to the printer, as a USB printer prints what it received when the host lets go.
   void DropClient() {
     toPipe_.End(pipe_);
     fromPipe_.End(pipe_);
-    toCom_.End(comPort_);
     DisconnectNamedPipe(pipe_);
     connected_ = false;
   }
