@@ -53,9 +53,8 @@ class UsbLine : public ports::LineDefaults {
   void Close();
   int ReadWaiting(uint8_t* buffer, unsigned long maximum);
   bool Write(const uint8_t* data, long length);
-  // What the last Write handed to the device, a failed one included: the rest of that Write is
-  // what the caller still has to send.
-  unsigned long LastWriteAccepted() const { return lastAccepted_; }
+  // No LastWriteAccepted: a write cancelled at its time limit is reported with 0 bytes under
+  // Wine's pipes even when the reader took part of it, so the count could not be trusted.
   unsigned long OutputQueued() { return 0; }
   unsigned long ReplyDeadlineMs(unsigned long bytesOut, unsigned long bytesIn,
                                 unsigned long queuedAhead) const;
