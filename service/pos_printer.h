@@ -109,6 +109,7 @@ class CPOSPrinter : public platform::AutomationObject {
  private:
   friend void PortOutputComplete(CPOSPrinter* printer);
   friend void PortClearDownloadMarks(CPOSPrinter* printer);
+  friend void PortClearImageMarks(CPOSPrinter* printer);
   friend int DrawerPrinterBusy(CPOSPrinter* printer);
   friend unsigned long DrawerPrinterLastWriteTick(CPOSPrinter* printer);
 

@@ -78,6 +78,10 @@ void PortOutputComplete(CPOSPrinter* printer) {
   if (printer) printer->m_OutputComplemetFlag = 1;
 }
 
+void PortClearImageMarks(CPOSPrinter* printer) {
+  if (printer) printer->m_Bitmaps.ClearAllDownloaded();
+}
+
 void PortClearDownloadMarks(CPOSPrinter* printer) {
   if (!printer) return;
   printer->m_Bitmaps.ClearAllDownloaded();

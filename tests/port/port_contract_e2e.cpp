@@ -35,6 +35,7 @@ class CCashDrawer {
 };
 void PortOutputComplete(CPOSPrinter* p) { InterlockedExchange(&p->m_OutputComplemetFlag, 1); }
 void PortClearDownloadMarks(CPOSPrinter* p) { InterlockedIncrement(&p->marksCleared); }
+void PortClearImageMarks(CPOSPrinter*) {}
 int PortDrawerOpenLevel(CCashDrawer* d) { return d->openLevel; }
 
 namespace {

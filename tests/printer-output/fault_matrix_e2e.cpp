@@ -156,11 +156,13 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
     powerOffSeen = GetTickCount64();
     completeWhenSeen = OfKind(co.sink().Events(), SinkEventKind::OutputComplete).size();
   };
+  // The printer is switched off (or off the bus, which the simulator's state does not show).
+  std::atomic<bool> switchedOff{false};
   // The application answers retry once the operator has mended the printer; it watches the
   // printer's state meanwhile.
   co.sink().SetBeforeErrorAnswer([&]() {
     const ULONGLONG end = GetTickCount64() + 20000;
-    while (!Healthy(g_sim) && GetTickCount64() < end) {
+    while ((switchedOff || !Healthy(g_sim)) && GetTickCount64() < end) {
       watchPower();
       Sleep(20);
     }
@@ -182,8 +184,18 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
         Sleep(s.pauseMs);
         continue;
       }
-      if (std::string(s.command) == "set power off") powerOffAt = GetTickCount64();
-      faults.Do(s.command);
+      // Power goes off and on as the transport's printer does it (a USB printer leaves the bus).
+      const std::string command = s.command;
+      if (command == "set power off") {
+        switchedOff = true;
+        powerOffAt = GetTickCount64();
+        for (const std::string& c : Rig().powerOff) faults.Do(c);
+      } else if (command == "set power on") {
+        for (const std::string& c : Rig().powerOn) faults.Do(c);
+        switchedOff = false;
+      } else {
+        faults.Do(command);
+      }
     }
     faultDone = true;
   });
@@ -233,8 +245,10 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
     printed = g_sim.Send("get printed").data;
   } while (printed.size() < lines.size() && GetTickCount64() < printedBy && (Sleep(50), true));
   if (!row.powerLoss) {
+    // The first line out of place first: it tells more than the count.
+    for (size_t i = 0; i < lines.size() && i < printed.size(); ++i)
+      ASSERT_EQ(lines[i], printed[i]) << "line " << i;
     ASSERT_EQ(lines.size(), printed.size());
-    for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], printed[i]) << "line " << i;
   } else {
     size_t cut = 0;
     while (cut < printed.size() && cut < lines.size() && printed[cut] == lines[cut]) ++cut;

@@ -159,6 +159,8 @@ class CPort {
     void ProbeUnanswered();
     // The printer lost what was downloaded to it (a new connection to it).
     void DownloadsLost();
+    // Its pictures are to be downloaded again, but it kept its output (it stayed on).
+    void ImagesLost();
     // Runs `change` while no other thread writes to or reads the connection: a line that
     // replaces its connection (a reconnection) does it there.
     template <class F>

@@ -8,5 +8,8 @@ class CCashDrawer;
 void PortOutputComplete(CPOSPrinter* printer);
 // The printer was switched off and lost what was downloaded: clears its 20 bitmap marks.
 void PortClearDownloadMarks(CPOSPrinter* printer);
+// The printer's downloaded pictures are no longer to be trusted, but it kept the output it took
+// (a new handle to a printer that stayed on): clears the bitmap marks only.
+void PortClearImageMarks(CPOSPrinter* printer);
 // The drawer's OpenLevel setting.
 int PortDrawerOpenLevel(CCashDrawer* drawer);

@@ -177,6 +177,11 @@ void CPort<Line>::Supervision::DownloadsLost() {
 }
 
 template <class Line>
+void CPort<Line>::Supervision::ImagesLost() {
+  if (port_.m_pPrinter != nullptr) PortClearImageMarks(port_.m_pPrinter);
+}
+
+template <class Line>
 int CPort<Line>::Supervision::AskOfflineStatus() {
   Conn& c = port_.Slot();
   if (!ports::TakeWriteTurn(c, port_.m_bStop)) return -1;   // one long write: ask next pass

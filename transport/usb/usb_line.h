@@ -53,6 +53,8 @@ class UsbLine : public ports::LineDefaults {
   void Close();
   int ReadWaiting(uint8_t* buffer, unsigned long maximum);
   bool Write(const uint8_t* data, long length);
+  // No LastWriteAccepted: a write cancelled at its time limit is reported with 0 bytes under
+  // Wine's pipes even when the reader took part of it, so the count could not be trusted.
   unsigned long OutputQueued() { return 0; }
   unsigned long ReplyDeadlineMs(unsigned long bytesOut, unsigned long bytesIn,
                                 unsigned long queuedAhead) const;
@@ -70,7 +72,7 @@ class UsbLine : public ports::LineDefaults {
     // downloaded to the printer as lost and switches automatic status back on again. Reads here
     // take what has arrived and never wait for the printer, so a quiet printer does not count.
     if (slowReads_.AfterRead(status.PassReadMs())) {
-      status.DownloadsLost();
+      status.ImagesLost();
       status.StatusBackAgain();
     }
     if (handle_ != nullptr && !broken_) {
@@ -81,14 +83,21 @@ class UsbLine : public ports::LineDefaults {
       CloseDevice();
       status.PowerOff();
     }
+    // Closed here after a failed write, the device may still be there: a printer that only
+    // stalled keeps what it took, and what it has not confirmed must not be sent again.
+    bool wentOff = handle_ == nullptr;
     if (handle_ != nullptr) CloseDevice();   // a write failed on it
     while (!status.Stopping()) {
       // A device that went while a write failed is off as well.
-      if (!DevicePresent()) status.PowerOff();
+      if (!DevicePresent()) {
+        status.PowerOff();
+        wentOff = true;
+      }
       for (DWORD waited = 0; waited < kReconnectMs && !status.Stopping(); waited += 10) Sleep(10);
       if (status.Stopping()) return;
       if (OpenDevice()) {
-        status.DownloadsLost();
+        if (wentOff) status.DownloadsLost();
+        else status.ImagesLost();
         status.PowerOn();
         status.StatusBackAgain();
         return;
@@ -111,6 +120,7 @@ class UsbLine : public ports::LineDefaults {
   // handle, so that no I/O ever goes to a closed or reused handle value.
   SRWLOCK handleLock_ = SRWLOCK_INIT;
   HANDLE handle_ = nullptr;
+  unsigned long lastAccepted_ = 0;
   volatile bool broken_ = false;   // a write failed: the status thread reconnects
   bool supervised_ = false;        // a status thread looks after the device
   // One read stays pending on the device; what it brought waits in `arrived_` to be taken.

@@ -194,6 +194,7 @@ class Bridge {
   }
 
   void Unplug() {
+    backlog_.clear();   // a printer pulled from the bus loses what it held
     fromCom_.End(comPort_);
     toPipe_.End(pipe_);
     fromPipe_.End(pipe_);
@@ -248,10 +249,34 @@ class Bridge {
     return taken_;
   }
 
+  // The host closed its handle or its pipe failed. What the bridge already took from it still
+  // goes to the printer, as a USB printer prints what it received when the host lets go.
   void DropClient() {
     toPipe_.End(pipe_);
-    fromPipe_.End(pipe_);
-    toCom_.End(comPort_);
+    // A read of the host's bytes that finished or is cut short keeps what it got.
+    if (fromPipe_.pending) {
+      CancelIoEx(pipe_, &fromPipe_.ov);
+      DWORD n = 0;
+      GetOverlappedResult(pipe_, &fromPipe_.ov, &n, TRUE);
+      fromPipe_.pending = false;
+      backlog_.append(fromPipe_.buffer, n);
+    }
+    // The host's writes that the pipe holds were taken from it (its WriteFile counted them):
+    // disconnecting would throw them away, so they are read out first.
+    DWORD avail = 0;
+    while (PeekNamedPipe(pipe_, nullptr, 0, nullptr, &avail, nullptr) && avail > 0) {
+      Op& op = fromPipe_;
+      op.count = avail < kChunk ? avail : kChunk;
+      if (!Start(pipe_, op, false)) break;
+      if (WaitForSingleObject(op.event, 1000) != WAIT_OBJECT_0) {
+        op.End(pipe_);
+        break;
+      }
+      const long got = Finish(pipe_, op);
+      if (got <= 0) break;
+      backlog_.append(op.buffer, static_cast<size_t>(got));
+    }
+    fromPipe_.count = 0;
     DisconnectNamedPipe(pipe_);
     connected_ = false;
   }
@@ -276,7 +301,15 @@ class Bridge {
       if (!fromCom_.pending && toPipe_.count == 0 && !toPipe_.pending)
         if (!Start(comPort_, fromCom_, false)) return;
       const bool windowFull = sent_ - Taken() >= kWindow;
-      if (connected_ && !fromPipe_.pending && !toCom_.pending && !windowFull) {
+      // What was read out of the pipe when the host let go goes to the printer first.
+      if (!backlog_.empty() && !toCom_.pending && !windowFull) {
+        const size_t n = backlog_.size() < kHostPiece ? backlog_.size() : kHostPiece;
+        std::memcpy(toCom_.buffer, backlog_.data(), n);
+        backlog_.erase(0, n);
+        toCom_.count = static_cast<DWORD>(n);
+        if (!Start(comPort_, toCom_, true)) return;
+      }
+      if (connected_ && backlog_.empty() && !fromPipe_.pending && !toCom_.pending && !windowFull) {
         fromPipe_.count = kHostPiece;
         if (!Start(pipe_, fromPipe_, false)) DropClient();
       }
@@ -355,6 +388,7 @@ class Bridge {
  public:
   escpos::sim::SimControl control_;
  private:
+  std::string backlog_;  // taken from a host that has let go, not yet written to the terminal
   uint64_t sent_ = 0;    // bytes written to the terminal
   uint64_t taken_ = 0;   // of those (and all before), read by the simulator
   Op fromCom_, toPipe_, fromPipe_, toCom_, connect_;
