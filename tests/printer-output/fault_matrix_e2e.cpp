@@ -252,13 +252,18 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
   } else {
     size_t cut = 0;
     while (cut < printed.size() && cut < lines.size() && printed[cut] == lines[cut]) ++cut;
-    ASSERT_LT(cut, printed.size()) << "the power loss cost no line";
-    const auto resumed = std::find(lines.begin(), lines.end(), printed[cut]);
-    ASSERT_NE(resumed, lines.end()) << "printed after the power loss: " << printed[cut];
-    const size_t from = static_cast<size_t>(resumed - lines.begin());
-    EXPECT_LE(from, cut) << "lines lost at the power loss";
-    const std::vector<std::string> rest(printed.begin() + static_cast<long>(cut), printed.end());
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(from), lines.end()), rest);
+    // The outage may fall where the printer had confirmed all it took (a slow writer between
+    // groups): then nothing comes twice and every line printed once, in order.
+    if (cut == printed.size()) {
+      EXPECT_EQ(lines, printed);
+    } else {
+      const auto resumed = std::find(lines.begin(), lines.end(), printed[cut]);
+      ASSERT_NE(resumed, lines.end()) << "printed after the power loss: " << printed[cut];
+      const size_t from = static_cast<size_t>(resumed - lines.begin());
+      EXPECT_LE(from, cut) << "lines lost at the power loss";
+      const std::vector<std::string> rest(printed.begin() + static_cast<long>(cut), printed.end());
+      EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(from), lines.end()), rest);
+    }
     // Lines reported complete before the Error were all printed before the cut.
     size_t completeBeforeError = 0;
     for (const SinkEvent& e : events) {
