@@ -163,7 +163,6 @@ int UsbLine::ReadWaiting(uint8_t* buffer, unsigned long maximum) {
 }
 
 bool UsbLine::Write(const uint8_t* data, long length) {
-  lastAccepted_ = 0;
   if (length <= 0) return true;
   if (broken_) return false;
   AcquireSRWLockShared(&handleLock_);
@@ -177,12 +176,9 @@ bool UsbLine::Write(const uint8_t* data, long length) {
     if (!ports::WriteChunkOverlapped(handle_, ev, data, piece, &done, [limit](HANDLE e) {
           return WaitForSingleObject(e, limit) == WAIT_OBJECT_0;
         })) {
-      // A piece cut short by the time limit still went out as far as the device took it.
-      lastAccepted_ += done;
       ok = false;
       break;
     }
-    lastAccepted_ += done;
     data += done;
     length -= static_cast<long>(done);
   }

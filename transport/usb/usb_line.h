@@ -120,7 +120,6 @@ class UsbLine : public ports::LineDefaults {
   // handle, so that no I/O ever goes to a closed or reused handle value.
   SRWLOCK handleLock_ = SRWLOCK_INIT;
   HANDLE handle_ = nullptr;
-  unsigned long lastAccepted_ = 0;
   volatile bool broken_ = false;   // a write failed: the status thread reconnects
   bool supervised_ = false;        // a status thread looks after the device
   // One read stays pending on the device; what it brought waits in `arrived_` to be taken.
