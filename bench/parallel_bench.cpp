@@ -20,6 +20,7 @@ class CPOSPrinter {};
 class CCashDrawer {};
 void PortOutputComplete(CPOSPrinter*) {}
 void PortClearDownloadMarks(CPOSPrinter*) {}
+void PortClearImageMarks(CPOSPrinter*) {}
 int PortDrawerOpenLevel(CCashDrawer*) { return 1; }
 
 namespace {
