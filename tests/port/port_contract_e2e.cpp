@@ -326,6 +326,9 @@ struct ClaimCase {
 };
 
 TEST_F(PortContract, ClaimOutcomes) {
+  // A line that drops what comes after its read's interval time-out (50 ms) gets its bytes
+  // within that interval; the others take them further apart.
+  const char* const byteAtATime = rig::KeepsLateReplies() ? "set split 40" : "set split 20";
   const ClaimCase cases[] = {
       {"healthy thermal", "Thermal", {}, 0},
       {"healthy, other thermal name", "RecPrinter.POSPrinter.T1", {}, 0},
@@ -338,7 +341,7 @@ TEST_F(PortContract, ClaimOutcomes) {
       {"one wrong identity answer", "Thermal", {"set identity wrong-once"},
        ports::IdentityAttempts<rig::TestLine>() > 1 ? 0 : 106},
       {"stale status bytes in front of every reply", "Thermal", {"set prefix 14000F00"}, 0},
-      {"replies a byte at a time", "Thermal", {"set split 40"}, 0},
+      {"replies a byte at a time", "Thermal", {byteAtATime}, 0},
       {"late replies", "Thermal", {"set delay 250"}, 0},
       {"replies later than the probe is sent again", "Thermal", {"set delay 500"}, 0},
       {"paper end, replies later than the probe is sent again", "Thermal",
