@@ -47,27 +47,12 @@ std::vector<RegistryValue> PrinterValues(DWORD baudCode) {
   return WithValue(RigValues("ThermalReceipt"), RegistryValue::Number("Baudrate", baudCode));
 }
 
-// Writes the device key and opens the service object on `co`: 0 on success.
-long OpenDevice(ControlObject& co, const std::string& key, const char* progId,
-                const char* clsid, const std::vector<RegistryValue>& values) {
-  if (WriteDeviceKey(co.deviceClass() == DeviceClass::CashDrawer ? "CashDrawer" : "POSPrinter",
-                     key, progId, values) != ERROR_SUCCESS)
-    return -2;
-  IDispatch* service = CreateFromLibrary(Rig().library->file, clsid);
-  if (service == nullptr) return -3;
-  const OpenReport r = co.OpenCreated(service, key);
-  service->Release();
-  return r.result;
-}
-
 long OpenDrawer(ControlObject& co, const DrawerSettings& s = DrawerSettings{}) {
-  return OpenDevice(co, DrawerKey(), Rig().library->drawerProgId, Rig().library->drawerClsid,
-                    RigDrawerValues(s));
+  return OpenRigDevice(co, DrawerKey(), RigDrawerValues(s));
 }
 
 long OpenPrinter(ControlObject& co, DWORD baudCode = 10) {
-  return OpenDevice(co, PrinterKey(), Rig().library->printerProgId, Rig().library->printerClsid,
-                    PrinterValues(baudCode));
+  return OpenRigDevice(co, PrinterKey(), PrinterValues(baudCode));
 }
 
 bool StatusEndsWith(ControlObject& co, long value, DWORD ms = kBound) {
@@ -328,9 +313,8 @@ TEST_F(DrawerPrinterTest, OpenDrawerBesideThePrinterBeepsOnAnOpenDrawerAndFailsO
 TEST_F(DrawerPrinterTest, ADrawerBesideAnImpactPrinter) {
   ASSERT_TRUE(g_sim.Do("set model impact"));
   ControlObject printer(DeviceClass::POSPrinter), drawer(DeviceClass::CashDrawer);
-  ASSERT_EQ(0, OpenDevice(printer, PrinterKey(), Rig().library->printerProgId,
-                          Rig().library->printerClsid,
-                          WithValue(PrinterValues(10), RegistryValue::Text("DeviceName", "DotPrint30"))));
+  ASSERT_EQ(0, OpenRigDevice(printer, PrinterKey(),
+                             WithValue(PrinterValues(10), RegistryValue::Text("DeviceName", "DotPrint30"))));
   ASSERT_EQ(0, OpenDrawer(drawer));
   ASSERT_EQ(0, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
   ASSERT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "tests/support/control_object.h"
-#include "tests/support/dll_registration.h"
 #include "tests/support/e2e_rig.h"
 #include "tests/support/opos_registry.h"
 #include "tests/support/sim_e2e.h"
@@ -23,26 +22,12 @@ constexpr long kDrawerOpened = 1001, kResultCodeExtended = 7;
 std::string DrawerKey() { return RunName("ParallelDrawerE2E.Drawer"); }
 std::string PrinterKey() { return RunName("ParallelDrawerE2E.Printer"); }
 
-long OpenDevice(ControlObject& co, const std::string& key, const char* progId, const char* clsid,
-                const std::vector<RegistryValue>& values) {
-  if (WriteDeviceKey(co.deviceClass() == DeviceClass::CashDrawer ? "CashDrawer" : "POSPrinter",
-                     key, progId, values) != ERROR_SUCCESS)
-    return -2;
-  IDispatch* service = CreateFromLibrary(Rig().library->file, clsid);
-  if (service == nullptr) return -3;
-  const OpenReport r = co.OpenCreated(service, key);
-  service->Release();
-  return r.result;
-}
-
 long OpenDrawer(ControlObject& co, const DrawerSettings& s) {
-  return OpenDevice(co, DrawerKey(), Rig().library->drawerProgId, Rig().library->drawerClsid,
-                    RigDrawerValues(s));
+  return OpenRigDevice(co, DrawerKey(), RigDrawerValues(s));
 }
 
 long OpenPrinter(ControlObject& co) {
-  return OpenDevice(co, PrinterKey(), Rig().library->printerProgId, Rig().library->printerClsid,
-                    RigValues("ThermalReceipt"));
+  return OpenRigDevice(co, PrinterKey(), RigValues("ThermalReceipt"));
 }
 
 std::vector<std::string> Kicks() { return Sim().Send("kicks").data; }

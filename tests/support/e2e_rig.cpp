@@ -106,6 +106,19 @@ IDispatch* CreateRigDrawer() {
   return Rig().library ? CreateFromLibrary(Rig().library->file, Rig().library->drawerClsid) : nullptr;
 }
 
+long OpenRigDevice(ControlObject& co, const std::string& key, const std::vector<RegistryValue>& values) {
+  const bool drawer = co.deviceClass() == DeviceClass::CashDrawer;
+  if (WriteDeviceKey(drawer ? "CashDrawer" : "POSPrinter", key,
+                     drawer ? Rig().library->drawerProgId : Rig().library->printerProgId,
+                     values) != ERROR_SUCCESS)
+    return -2;
+  IDispatch* service = drawer ? CreateRigDrawer() : CreateRigPrinter();
+  if (service == nullptr) return -3;
+  const OpenReport r = co.OpenCreated(service, key);
+  service->Release();
+  return r.result;
+}
+
 std::vector<RegistryValue> RigDrawerValues(const DrawerSettings& s) {
   std::vector<RegistryValue> v = RigValues("StandardDrawer");
   v.push_back(RegistryValue::Number("ConnectorPinNo", static_cast<DWORD>(s.pin)));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/control_object.h"
 #include "tests/support/library_behaviour.h"
 #include "tests/support/opos_registry.h"
 #include "tests/support/service_libraries.h"
@@ -48,6 +49,11 @@ std::vector<RegistryValue> RigValues(const std::string& deviceName);
 bool RegisterRigLibrary();
 IDispatch* CreateRigPrinter();
 IDispatch* CreateRigDrawer();
+
+// Writes the device key `key` with `values` under `co`'s class and opens the rig library's
+// service object of that class on `co`: the open's result, -2 when the key cannot be written,
+// -3 when the object cannot be made.
+long OpenRigDevice(ControlObject& co, const std::string& key, const std::vector<RegistryValue>& values);
 
 // A cash drawer's own settings, as the drawer reads them from its device entry.
 struct DrawerSettings {
