@@ -3,23 +3,18 @@
 
 #include <vector>
 
+#include "tests/support/status_read_cases.h"
 #include "transport/network/echo_check.h"
 #include "transport/protocol/network_status_read.h"
 #include "transport/protocol/status_read.h"
 
 using namespace escpos;
 using Bytes = std::vector<uint8_t>;
+using decoder_cases::ExpectFlags;
+using decoder_cases::ExpectRead;
+using decoder_cases::Flags;
 
 namespace {
-
-PrinterFlags Flags(int cover, int paper, int offline, int drawer) {
-  PrinterFlags f;
-  f.coverOpen = cover;
-  f.paperEnd = paper;
-  f.offline = offline;
-  f.drawerState = drawer;
-  return f;
-}
 
 struct Case {
   const char* what;
@@ -28,13 +23,6 @@ struct Case {
   PrinterFlags after;
   bool processId;
 };
-
-void ExpectFlags(const PrinterFlags& got, const PrinterFlags& want, const char* what) {
-  EXPECT_EQ(got.coverOpen, want.coverOpen) << what << ": cover";
-  EXPECT_EQ(got.paperEnd, want.paperEnd) << what << ": paper";
-  EXPECT_EQ(got.offline, want.offline) << what << ": offline";
-  EXPECT_EQ(got.drawerState, want.drawerState) << what << ": drawer";
-}
 
 const PrinterFlags kClaimed = Flags(0, 0, 1, 0);   // after the claim: status back still to switch on
 const PrinterFlags kHealthy = Flags(0, 0, 0, 0);
@@ -66,12 +54,7 @@ TEST(NetworkStatusRead, BlockRules) {
       {"unknown c changes nothing", kCover, {0x14, 0x00, 0x01, 0x00}, kCover, false},
       {"nothing read", kCover, {}, kCover, false},
   };
-  for (const Case& c : cases) {
-    PrinterFlags f = c.before;
-    const StatusReadResult r = DecodeNetworkStatusRead(c.read.data(), c.read.size(), true, f);
-    ExpectFlags(f, c.after, c.what);
-    EXPECT_EQ(r.processIdSeen, c.processId) << c.what;
-  }
+  for (const Case& c : cases) ExpectRead(DecodeNetworkStatusRead, c);
 }
 
 TEST(NetworkStatusRead, DrawerFollowsTheMajorityOfOneRead) {
@@ -89,11 +72,7 @@ TEST(NetworkStatusRead, DrawerFollowsTheMajorityOfOneRead) {
       {"cover open blocks do not vote", Flags(0, 0, 0, 0),
        {0x30, 0, 0, 0, 0x34, 0, 0, 0, 0x10, 0, 0, 0}, Flags(0, 0, 0, 1), false},
   };
-  for (const Case& c : cases) {
-    PrinterFlags f = c.before;
-    DecodeNetworkStatusRead(c.read.data(), c.read.size(), true, f);
-    ExpectFlags(f, c.after, c.what);
-  }
+  for (const Case& c : cases) ExpectRead(DecodeNetworkStatusRead, c);
 }
 
 TEST(NetworkStatusRead, ProcessIdReplyInEachPlace) {
@@ -111,12 +90,7 @@ TEST(NetworkStatusRead, ProcessIdReplyInEachPlace) {
       {"between two blocks", kClaimed, join({block, id, block}), kHealthy, true},
       {"a '7' without 'F' sixth is no reply", kCover, {'7', 0, 0, 0, 0, 0, 0}, kCover, false},
   };
-  for (const Case& c : cases) {
-    PrinterFlags f = c.before;
-    const StatusReadResult r = DecodeNetworkStatusRead(c.read.data(), c.read.size(), true, f);
-    ExpectFlags(f, c.after, c.what);
-    EXPECT_EQ(r.processIdSeen, c.processId) << c.what;
-  }
+  for (const Case& c : cases) ExpectRead(DecodeNetworkStatusRead, c);
 }
 
 TEST(NetworkStatusRead, ReplyBytesAndCarryAsEveryDecoderSplitsThem) {

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "tests/support/status_read_cases.h"
 #include "transport/protocol/drawer_kick.h"
 #include "transport/protocol/drawer_sensor.h"
 #include "transport/protocol/status_bytes.h"
@@ -92,19 +93,12 @@ struct ReadCase {
   PrinterFlags before;
   Bytes read;
   PrinterFlags after;
-  bool idSeen;
+  bool processId;
   int pending;   // drawer state applied at the next pass, -1 none
   size_t carry;
 };
 
-PrinterFlags F(int cover, int paper, int offline, int drawer) {
-  PrinterFlags f;
-  f.coverOpen = cover;
-  f.paperEnd = paper;
-  f.offline = offline;
-  f.drawerState = drawer;
-  return f;
-}
+constexpr auto F = decoder_cases::Flags;
 
 const ReadCase kReads[] = {
     {"pin 3 low opens", true, F(0, 0, 1, 0), {0x10, 0, 0, 0}, F(0, 0, 0, 1), false, -1, 0},
@@ -166,13 +160,7 @@ const ReadCase kReads[] = {
 
 TEST(StatusRead, Table) {
   for (const auto& c : kReads) {
-    PrinterFlags f = c.before;
-    const StatusReadResult r = DecodeStatusRead(c.read.data(), c.read.size(), c.thermal, f);
-    EXPECT_EQ(f.coverOpen, c.after.coverOpen) << c.what;
-    EXPECT_EQ(f.paperEnd, c.after.paperEnd) << c.what;
-    EXPECT_EQ(f.offline, c.after.offline) << c.what;
-    EXPECT_EQ(f.drawerState, c.after.drawerState) << c.what;
-    EXPECT_EQ(r.processIdSeen, c.idSeen) << c.what;
+    const StatusReadResult r = decoder_cases::ExpectRead(DecodeStatusRead, c, c.thermal);
     EXPECT_EQ(r.pendingDrawerState, c.pending) << c.what;
     EXPECT_EQ(r.carry, c.carry) << c.what;
   }

@@ -4,22 +4,15 @@
 
 #include <vector>
 
+#include "tests/support/status_read_cases.h"
 #include "transport/protocol/status_read.h"
 #include "transport/protocol/usb_status_read.h"
 
 using namespace escpos;
 using Bytes = std::vector<uint8_t>;
+using decoder_cases::Flags;
 
 namespace {
-
-PrinterFlags Flags(int cover, int paper, int offline, int drawer) {
-  PrinterFlags f;
-  f.coverOpen = cover;
-  f.paperEnd = paper;
-  f.offline = offline;
-  f.drawerState = drawer;
-  return f;
-}
 
 struct Case {
   const char* what;
@@ -31,13 +24,7 @@ struct Case {
 };
 
 void Check(const Case& c) {
-  PrinterFlags f = c.before;
-  const StatusReadResult r = DecodeUsbStatusRead(c.read.data(), c.read.size(), true, f);
-  EXPECT_EQ(f.coverOpen, c.after.coverOpen) << c.what << ": cover";
-  EXPECT_EQ(f.paperEnd, c.after.paperEnd) << c.what << ": paper";
-  EXPECT_EQ(f.offline, c.after.offline) << c.what << ": offline";
-  EXPECT_EQ(f.drawerState, c.after.drawerState) << c.what << ": drawer";
-  EXPECT_EQ(r.processIdSeen, c.processId) << c.what << ": process id";
+  const StatusReadResult r = decoder_cases::ExpectRead(DecodeUsbStatusRead, c);
   EXPECT_EQ(r.statusBackNow, c.statusBackNow) << c.what << ": status back now";
   EXPECT_EQ(r.pendingDrawerState, -1) << c.what << ": the vote decides at once";
 }
