@@ -21,16 +21,12 @@ bool LastBlockRule(const std::vector<uint8_t>& read, PrinterFlags& f) {
   const bool online = a == 0x10 || a == 0x14;
   const bool cover = a == 0x30 || a == 0x34 || a == 0x38 || a == 0x3C;
   const bool paperFirst = online || a == 0x18 || a == 0x1C;
-  const bool normal = b == 0 && ((c == 0 && d == 0) || (c == 0 && d == 0x0F) || (c == 3 && d == 0x0F));
+  const bool normal = status_fuzz::NormalBlock(b, c, d);
   if (normal && online) {
-    int low = 0, high = 0;
-    for (size_t i = n; i >= 4; i -= 4) {
-      low += read[i - 4] == 0x10;
-      high += read[i - 4] == 0x14;
-    }
+    const status_fuzz::DrawerVote v = status_fuzz::CountDrawerVote(read);
     f.coverOpen = f.paperEnd = 0;
-    f.offline = low == high;   // a tie asks for status back again
-    if (low != high) f.drawerState = low > high;
+    f.offline = v.low == v.high;   // a tie asks for status back again
+    if (v.low != v.high) f.drawerState = v.low > v.high;
     return true;
   }
   const int askAgain = (a & 0x08) != 0;   // the interface's values carry the offline bit
@@ -62,20 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* bytes = data + 1;
   const size_t n = size - 1;
 
-  PrinterFlags net = start.flags, ref = start.flags;
-  const StatusReadResult r = DecodeNetworkStatusRead(bytes, n, start.thermal, net);
-  const StatusReadResult s = DecodeStatusRead(bytes, n, start.thermal, ref);
-  Require(status_fuzz::FlagsAreFlags(net), "flags stay 0 or 1");
-  status_fuzz::RequireSameSplit(r, s);
-  Require(r.processIdSeen == s.processIdSeen, "same process-identifier verdict");
-  Require(r.pendingDrawerState == -1, "the vote decides the drawer at once");
+  const status_fuzz::Reading read =
+      status_fuzz::ReadBothWays(DecodeNetworkStatusRead, start, bytes, n);
+  Require(read.result.processIdSeen == read.reference.processIdSeen,
+          "same process-identifier verdict");
 
   // The same bytes shaped into whole blocks.
   const std::vector<uint8_t> blocks = status_fuzz::ShapeBlocks(bytes, n);
   if (!blocks.empty()) {
     PrinterFlags got = start.flags, want = start.flags;
-    const StatusReadResult b = DecodeNetworkStatusRead(blocks.data(), blocks.size(), true, got);
-    Require(b.blocks == static_cast<int>(blocks.size() / 4) && b.carry == 0, "whole blocks");
+    status_fuzz::ReadWholeBlocks(DecodeNetworkStatusRead, blocks, got);
     if (LastBlockRule(blocks, want))
       Require(status_fuzz::SameFlags(got, want), "the last block's rule and the drawer vote");
   }

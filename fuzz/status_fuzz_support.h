@@ -2,7 +2,7 @@
 // What the fuzz targets over a printer's own reading of status reads share: the flags and the
 // printer kind a target takes from its input's first byte, the properties every reading keeps
 // (flags 0 or 1, the read split as the reference decoder splits it), and the input's bytes shaped
-// into whole status blocks for a target's model of the last block's rule.
+// into whole status blocks for a target's model of the last block's rule and the drawer vote.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -52,6 +52,60 @@ inline void RequireSameSplit(const escpos::StatusReadResult& r, const escpos::St
   Require(r.blocks == s.blocks && r.carry == s.carry && r.replyCount == s.replyCount,
           "the read is split as every decoder splits it");
   for (int i = 0; i < r.replyCount; ++i) Require(r.replies[i] == s.replies[i], "same replies");
+}
+
+using StatusDecoder = escpos::StatusReadResult (*)(const uint8_t* bytes, size_t count, bool thermal,
+                                                   escpos::PrinterFlags& flags);
+
+// One read through a printer's reading and through the reference decoder, both from `start`.
+struct Reading {
+  escpos::PrinterFlags flags;          // the printer's reading's flags after the read
+  escpos::StatusReadResult result;     // the printer's reading
+  escpos::StatusReadResult reference;  // the reference decoder's
+};
+
+// Reads the bytes both ways and checks what such a reading keeps: flags 0 or 1, the reference
+// decoder's split, and the drawer decided at once (no pending state).
+inline Reading ReadBothWays(StatusDecoder decode, const Start& start, const uint8_t* bytes,
+                            size_t n) {
+  Reading out;
+  out.flags = start.flags;
+  escpos::PrinterFlags ref = start.flags;
+  out.result = decode(bytes, n, start.thermal, out.flags);
+  out.reference = escpos::DecodeStatusRead(bytes, n, start.thermal, ref);
+  Require(FlagsAreFlags(out.flags), "flags stay 0 or 1");
+  RequireSameSplit(out.result, out.reference);
+  Require(out.result.pendingDrawerState == -1, "the vote decides the drawer at once");
+  return out;
+}
+
+// A read of whole blocks (ShapeBlocks) through a thermal printer's reading: every block found,
+// nothing carried.
+inline escpos::StatusReadResult ReadWholeBlocks(StatusDecoder decode,
+                                                const std::vector<uint8_t>& blocks,
+                                                escpos::PrinterFlags& flags) {
+  const escpos::StatusReadResult r = decode(blocks.data(), blocks.size(), true, flags);
+  Require(r.blocks == static_cast<int>(blocks.size() / 4) && r.carry == 0, "whole blocks");
+  return r;
+}
+
+// A block's last three bytes in one of the online forms: 00 00 00, 00 00 0F or 00 03 0F.
+inline bool NormalBlock(uint8_t b, uint8_t c, uint8_t d) {
+  return b == 0 && ((c == 0 && d == 0) || (c == 0 && d == 0x0F) || (c == 3 && d == 0x0F));
+}
+
+// The drawer vote over a read of whole blocks: blocks starting 10 (pin 3 low) and 14 (high).
+struct DrawerVote {
+  int low = 0;
+  int high = 0;
+};
+inline DrawerVote CountDrawerVote(const std::vector<uint8_t>& blocks) {
+  DrawerVote v;
+  for (size_t i = 0; i + 4 <= blocks.size(); i += 4) {
+    v.low += blocks[i] == 0x10;
+    v.high += blocks[i] == 0x14;
+  }
+  return v;
 }
 
 // The bytes as whole blocks: first bytes from the block starts, the rest with the bits that no

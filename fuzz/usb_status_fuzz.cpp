@@ -14,25 +14,17 @@ using status_fuzz::Require;
 
 namespace {
 
-bool Normal(uint8_t b, uint8_t c, uint8_t d) {
-  return b == 0 && ((c == 0 && d == 0) || (c == 0 && d == 0x0F) || (c == 3 && d == 0x0F));
-}
-
 // The last block's rule over a read of whole blocks; true when the vote was a tie.
 bool LastBlockRule(const std::vector<uint8_t>& read, PrinterFlags& f) {
   const size_t n = read.size();
   const uint8_t a = read[n - 4], b = read[n - 3], c = read[n - 2], d = read[n - 1];
   const bool online = a == 0x10 || a == 0x14;
-  if (Normal(b, c, d)) {
+  if (status_fuzz::NormalBlock(b, c, d)) {
     if (online) {
-      int low = 0, high = 0;
-      for (size_t i = n; i >= 4; i -= 4) {
-        low += read[i - 4] == 0x10;
-        high += read[i - 4] == 0x14;
-      }
+      const status_fuzz::DrawerVote v = status_fuzz::CountDrawerVote(read);
       f.coverOpen = f.paperEnd = f.offline = 0;
-      if (low != high) f.drawerState = low > high;
-      return low == high;
+      if (v.low != v.high) f.drawerState = v.low > v.high;
+      return v.low == v.high;
     }
     if (a & 0x20) f.coverOpen = 1, f.offline = 1, f.paperEnd = 0;
     return false;
@@ -54,27 +46,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* bytes = data + 1;
   const size_t n = size - 1;
 
-  PrinterFlags usb = start.flags, ref = start.flags;
-  const StatusReadResult r = DecodeUsbStatusRead(bytes, n, start.thermal, usb);
-  const StatusReadResult s = DecodeStatusRead(bytes, n, start.thermal, ref);
-  Require(status_fuzz::FlagsAreFlags(usb), "flags stay 0 or 1");
-  status_fuzz::RequireSameSplit(r, s);
-  Require(r.pendingDrawerState == -1, "the vote decides the drawer at once");
+  const status_fuzz::Reading read = status_fuzz::ReadBothWays(DecodeUsbStatusRead, start, bytes, n);
+  const StatusReadResult& r = read.result;
+  const StatusReadResult& s = read.reference;
   const bool shortAnswer = (n == 3 || n == 4) && bytes[n - 3] == 0x3B && bytes[n - 2] == 0x31 &&
                            bytes[n - 1] == 0x00;
   Require(!shortAnswer || r.processIdSeen, "3B 31 00 is the process-identifier reply");
   Require(r.processIdSeen == (s.processIdSeen || shortAnswer), "process-identifier verdict");
   if (n >= kUsbFullRead) Require(r.statusBackNow, "a full read asks for status back at once");
   if (r.blocks == 0 && !shortAnswer && n < kUsbFullRead)
-    Require(!r.statusBackNow && status_fuzz::SameFlags(usb, start.flags),
+    Require(!r.statusBackNow && status_fuzz::SameFlags(read.flags, start.flags),
             "a read without a block changes nothing");
 
   // The same bytes shaped into whole blocks: the last block's rule and the vote, exactly.
   const std::vector<uint8_t> blocks = status_fuzz::ShapeBlocks(bytes, n);
   if (!blocks.empty() && blocks.size() < kUsbFullRead) {
     PrinterFlags got = start.flags, want = start.flags;
-    const StatusReadResult b = DecodeUsbStatusRead(blocks.data(), blocks.size(), true, got);
-    Require(b.blocks == static_cast<int>(blocks.size() / 4) && b.carry == 0, "whole blocks");
+    const StatusReadResult b = status_fuzz::ReadWholeBlocks(DecodeUsbStatusRead, blocks, got);
     const bool tie = LastBlockRule(blocks, want);
     Require(status_fuzz::SameFlags(got, want), "the last block's rule and the drawer vote");
     Require(b.statusBackNow == tie, "status back at once for a tie only");
