@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/network/network_printer_e2e.h"
 #include "tests/support/control_object.h"
 #include "tests/support/sim_e2e.h"
 
@@ -17,30 +18,13 @@ namespace {
 
 constexpr long kPowerState = 14, kResultCodeExtended = 7;
 
-class NetworkE2E : public SimPrinterE2E {
+class NetworkE2E : public NetworkPrinterE2E {
  protected:
-  NetworkE2E() : SimPrinterE2E("NetworkE2E") {}
+  NetworkE2E() : NetworkPrinterE2E("NetworkE2E") {}
   void SetUp() override {
-    SimPrinterE2E::SetUp();
+    NetworkPrinterE2E::SetUp();
     if (HasFatalFailure()) return;
-    SimDo({"set cover closed", "set paper ok", "set power on", "set accept on",
-           "set asbvalues interface", "clear"});
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(ERROR_SUCCESS, WriteEntry(RigValues("ThermalReceipt")));
-  }
-  // Open, claim, enable, and the ready printer's first report.
-  void OpenClaimEnable(ControlObject& co) {
-    OpenClaimEnableObject(co);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(WaitForStatusTail(co, {2001, 12, 26})) << "the ready printer's first report";
-  }
-  // The simulator's count of connections taken since it started.
-  static long Accepted() {
-    const std::string c = Sim().Value("get connections");
-    return std::strtol(c.c_str() + c.find('=') + 1, nullptr, 10);
-  }
-  static long Print(ControlObject& co, const std::string& text) {
-    return co.CallResultCode("PrintNormal", {DispatchArg::Long(2), DispatchArg::String(text)});
+    SimDo({"set asbvalues interface"});
   }
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/network/netns_actions.h"
+#include "tests/network/network_printer_e2e.h"
 #include "tests/picture/picture_fixtures.h"
 #include "tests/printer-graphics/graphics_fixtures.h"
 #include "tests/support/control_object.h"
@@ -33,40 +34,19 @@ bool WaitUntil(F done, DWORD ms) {
   return true;
 }
 
-class NetnsE2E : public SimPrinterE2E {
+class NetnsE2E : public NetworkPrinterE2E {
  protected:
-  NetnsE2E() : SimPrinterE2E("NetnsE2E") {}
+  NetnsE2E() : NetworkPrinterE2E("NetnsE2E") {}
   void SetUp() override {
-    SimPrinterE2E::SetUp();
-    if (HasFatalFailure()) return;
     ASSERT_NE(nullptr, std::getenv("NETNS_ACTIONS")) << "run through tests/network/run-in-netns.sh";
-    SimDo({"set cover closed", "set paper ok", "set power on", "set accept on", "clear"});
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(ERROR_SUCCESS, WriteEntry(RigValues("ThermalReceipt")));
+    NetworkPrinterE2E::SetUp();
   }
   void TearDown() override {
     netns::Do("echo-on");
     netns::Do("printer-back");   // fails harmlessly when the address is there
   }
-  void OpenClaimEnable(ControlObject& co) {
-    OpenClaimEnableObject(co);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(WaitForStatusTail(co, {2001, 12, 26})) << "the ready printer's first report";
-  }
-  static long Accepted() {
-    const std::string c = Sim().Value("get connections");
-    return std::strtol(c.c_str() + c.find('=') + 1, nullptr, 10);
-  }
   static bool WaitAccepted(long count, DWORD ms) {
-    const DWORD start = GetTickCount();
-    while (Accepted() < count) {
-      if (GetTickCount() - start > ms) return false;
-      Sleep(100);
-    }
-    return true;
-  }
-  static long Print(ControlObject& co, const std::string& text) {
-    return co.CallResultCode("PrintNormal", {DispatchArg::Long(2), DispatchArg::String(text)});
+    return WaitUntil([count] { return Accepted() >= count; }, ms);
   }
   // Automatic status back was switched on (GS a 255) since the last clear.
   static bool StatusBackSwitchedOn() {
