@@ -2,27 +2,19 @@
 // and the drawer sensor, with the properties every answer must have.
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
+#include "fuzz/status_fuzz_support.h"
 #include "transport/protocol/drawer_sensor.h"
 #include "transport/protocol/identity.h"
 #include "transport/protocol/status_bytes.h"
 #include "transport/protocol/status_read.h"
 
 using namespace escpos;
+using status_fuzz::IsFlag;
+using status_fuzz::Require;
 
 namespace {
-
-void Require(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "decoder property broken: %s\n", what);
-    std::abort();
-  }
-}
-
-bool IsFlag(int v) { return v == 0 || v == 1; }
 
 int FinalDrawer(const PrinterFlags& f, const StatusReadResult& r) {
   return r.pendingDrawerState >= 0 ? r.pendingDrawerState : f.drawerState;
@@ -37,18 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* bytes = data + 1;
   const size_t n = size - 1;
 
-  PrinterFlags start;
-  start.coverOpen = ctl & 1;
-  start.paperEnd = (ctl >> 1) & 1;
-  start.offline = (ctl >> 2) & 1;
-  start.drawerState = (ctl >> 3) & 1;
+  const PrinterFlags start = status_fuzz::StartFrom(ctl).flags;
 
   for (int thermal = 0; thermal < 2; ++thermal) {
     PrinterFlags whole = start;
     const StatusReadResult all = DecodeStatusRead(bytes, n, thermal != 0, whole);
-    Require(IsFlag(whole.coverOpen) && IsFlag(whole.paperEnd) && IsFlag(whole.offline) &&
-                IsFlag(whole.drawerState),
-            "flags stay 0 or 1");
+    Require(status_fuzz::FlagsAreFlags(whole), "flags stay 0 or 1");
     Require(all.carry <= n && all.carry < 7, "carry is a short tail");
     Require(all.replyCount >= 0 && all.replyCount <= StatusReadResult::kMaxReplies, "reply count");
     for (int i = 0; i < all.replyCount; ++i) Require(IsStatusReplyByte(all.replies[i]), "replies");

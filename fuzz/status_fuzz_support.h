@@ -1,5 +1,5 @@
 #pragma once
-// What the fuzz targets over a printer's own reading of status reads share: the flags and the
+// What the status fuzz targets share: the flags and the
 // printer kind a target takes from its input's first byte, the properties every reading keeps
 // (flags 0 or 1, the read split as the reference decoder splits it), and the input's bytes shaped
 // into whole status blocks for a target's model of the last block's rule and the drawer vote.
