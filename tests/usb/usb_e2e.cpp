@@ -28,17 +28,7 @@ std::string DrawerKey() { return RunName("UsbE2E.Drawer"); }
 
 long OpenService(ControlObject& co, const std::vector<RegistryValue>& values) {
   const bool drawer = co.deviceClass() == DeviceClass::CashDrawer;
-  const std::string key = drawer ? DrawerKey() : PrinterKey();
-  if (WriteDeviceKey(drawer ? "CashDrawer" : "POSPrinter", key,
-                     drawer ? Rig().library->drawerProgId : Rig().library->printerProgId,
-                     values) != ERROR_SUCCESS)
-    return -2;
-  IDispatch* service = CreateFromLibrary(
-      Rig().library->file, drawer ? Rig().library->drawerClsid : Rig().library->printerClsid);
-  if (service == nullptr) return -3;
-  const OpenReport r = co.OpenCreated(service, key);
-  service->Release();
-  return r.result;
+  return OpenRigDevice(co, drawer ? DrawerKey() : PrinterKey(), values);
 }
 
 long Claim(ControlObject& co, long timeoutMs) {
