@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "transport/parallel/parallel_status.h"
+#include "transport/port/silence_test.h"
 
 using namespace parallel;
 
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The counters, driven by the bytes as read times and NUL outcomes.
   for (int kind = 0; kind < 3; ++kind) {
-    SilenceTest t(kind);
+    ports::SilenceTest t(kind);
     int run = 0;
     for (size_t i = 0; i < n; ++i) {
       const unsigned long ms = bytes[i];

@@ -42,7 +42,7 @@ bool ParallelLine::Open(const PortAddress& address) {
   handle_ = h;
   readDone_ = readDone;
   osKind_ = kind;
-  silence_ = parallel::SilenceTest(kind);
+  silence_ = ports::SilenceTest(kind);
   power_ = parallel::PowerWatch();
   flags_ = parallel::Flags();
   flags_.answered = 1;
@@ -75,7 +75,7 @@ void ParallelLine::PortEvent(ports::PortEvent e, long value, const char*) {
   if (e != ports::PortEvent::ClaimStart) return;
   SetTimeouts(static_cast<DWORD>(value));
   // A printer that has just been claimed counts as having answered.
-  silence_ = parallel::SilenceTest(osKind_);
+  silence_ = ports::SilenceTest(osKind_);
   power_ = parallel::PowerWatch();
   flags_ = parallel::Flags();
   flags_.answered = 1;

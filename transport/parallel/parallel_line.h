@@ -9,6 +9,7 @@
 #include <string>
 
 #include "transport/parallel/parallel_status.h"
+#include "transport/port/silence_test.h"
 #include "transport/port/line_events.h"
 #include "transport/port/port_address.h"
 #include "transport/protocol/status_read.h"
@@ -106,7 +107,7 @@ class ParallelLine : public ports::LineDefaults {
   HANDLE handle_ = nullptr;
   HANDLE readDone_ = nullptr;   // reads run under the connection's ioLock, one at a time
   int osKind_ = 0;
-  parallel::SilenceTest silence_{0};
+  ports::SilenceTest silence_{ports::kNt5OrLater};
   parallel::PowerWatch power_;
   // `answered` and `powerOff`; changed only by Write, under the connection's write lock (and
   // by the claim before the status thread runs).

@@ -87,18 +87,6 @@ ReadVerdict DecodeRead(const uint8_t* bytes, size_t count, Flags& f) {
   return v;
 }
 
-bool SilenceTest::AfterRead(unsigned long readMs) {
-  if (osKind_ == 2) return false;
-  const bool quiet = osKind_ == 1 ? readMs > 125 : readMs < 50;
-  if (quiet) {
-    count_ = 0;
-    return false;
-  }
-  if (++count_ < (osKind_ == 1 ? 3 : 2)) return false;
-  count_ = 0;
-  return true;
-}
-
 bool PowerWatch::AfterWrite(bool written, Flags& f) {
   if (written) {
     failures_ = 0;

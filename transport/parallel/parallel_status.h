@@ -1,8 +1,9 @@
 #pragma once
 // What the parallel line's status thread decides from one read and from the passes before it:
 // the read's verdict (its last status block, the drawer by majority over the read's blocks,
-// the process-identifier reply), the silence test that decides when to probe the printer with
-// DLE EOT 2, and the power-off count of NUL writes the printer did not take. Portable.
+// the process-identifier reply) and the power-off count of NUL writes the printer did not take
+// (the silence test that decides when to probe the printer is the port's, ports::SilenceTest).
+// Portable.
 #include <cstddef>
 #include <cstdint>
 
@@ -34,24 +35,6 @@ DrawerVote DrawerMajority(const uint8_t* bytes, size_t count);
 // follows a status block), then the last four bytes as an automatic-status-back block, or a
 // read of 1 to 3 bytes as a sign of life.
 ReadVerdict DecodeRead(const uint8_t* bytes, size_t count, Flags& flags);
-
-// The silence test, one counter across passes. Overlapped (kind 0): reads that take 50 ms or
-// more count, a quicker one clears the count, and the second in a row probes. Windows 9x (1):
-// reads of 125 ms or less count, a longer one clears, and the third probes. NT before 5 (2):
-// the pass writes one NUL byte and probes when the printer did not take it.
-class SilenceTest {
- public:
-  explicit SilenceTest(int osKind) : osKind_(osKind) {}
-  bool UsesNulWrite() const { return osKind_ == 2; }
-  // Kinds 0 and 1: the pass's read took `readMs`; true: probe now.
-  bool AfterRead(unsigned long readMs);
-  // Kind 2: whether the pass's NUL byte was written; true: probe now.
-  bool AfterNulWrite(bool written) const { return !written; }
-
- private:
-  int osKind_;
-  int count_ = 0;
-};
 
 // The power-off watch: on a pass that read nothing, with no output going out, from a printer
 // that has answered and shows neither cover open nor paper end, one NUL byte is written. Every

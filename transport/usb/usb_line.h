@@ -9,7 +9,7 @@
 #include <string>
 
 #include "transport/port/line_events.h"
-#include "transport/parallel/parallel_status.h"
+#include "transport/port/silence_test.h"
 #include "transport/port/port_address.h"
 #include "transport/protocol/usb_status_read.h"
 #include "transport/usb/usb_log.h"
@@ -130,5 +130,5 @@ class UsbLine : public ports::LineDefaults {
   uint8_t arrived_[512];
   unsigned long arrivedCount_ = 0;
   usb::UsbLog log_;
-  parallel::SilenceTest slowReads_{usb::kNt5OrLater};
+  ports::SilenceTest slowReads_{ports::kNt5OrLater};
 };
