@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "tests/support/control_object.h"
-#include "tests/support/library_behaviour.h"
 #include "tests/support/opos_registry.h"
 #include "tests/support/service_libraries.h"
 

@@ -1,11 +1,47 @@
 #pragma once
 // The four service-object libraries as a client and an installer know them, written out
 // independently of the build records: file, ProgIDs and the class identifiers those ProgIDs must
-// lead to, the dispatch interfaces, the lengths of the dispatch maps, the threading model and
-// the version resource's description. Portable: no Windows header.
+// lead to, the dispatch interfaces, the lengths of the dispatch maps, the threading model, the
+// version resource's description, and where the libraries legitimately differ in what an
+// application sees (so that one suite runs against every rig and expects each library's own
+// answer). Portable: no Windows header.
 #include <cstddef>
+#include <string>
 
 namespace testco {
+
+struct LibraryBehaviour {
+  // The printer's registry values whose absence (or wrong type) makes OpenService fail with 104.
+  const char* const* requiredPrinterValues;
+  // Synchronous output while the printer is off: ResultCode and ResultCodeExtended.
+  long powerOffResult;
+  long powerOffExtended;
+  // One connection per process: another process holding the printer does not keep this one
+  // from connecting; the printer itself decides whether it takes a second connection.
+  bool connectionPerProcess;
+  // RotatePrint on an impact printer: rotates (true) or refuses with 106.
+  bool rotatesOnImpact;
+  // The CheckHealth test print's version line and its device line at level 2 and from the
+  // interactive check's Start button.
+  const char* checkHealthVersionLine;
+  const char* checkHealthExternalDeviceLine;
+  const char* checkHealthInteractiveDeviceLine;
+  // Its maker line at level 2 and from the Start button.
+  const char* checkHealthExternalMakerLine;
+  const char* checkHealthInteractiveMakerLine;
+  // ErrorStation before any error, and RecLineCharsList.
+  long initialErrorStation;
+  const char* recLineCharsList;
+  // A drawer claimed beside a printer that is not thermal still reads its sensor through it
+  // (false: CapStatus FALSE, WaitForDrawerClose 106, no StatusUpdate).
+  bool drawerSensingBesideImpactPrinter;
+  // OpenDrawer beside a printer reads pin 3 itself and pulses only once its own status query is
+  // answered (a printer that answers nothing: 106 after about 5 s); false: it goes by the state
+  // the printer's status keeps and sends no query.
+  bool drawerReadsPinBesidePrinter;
+  // The GS w module width of Code 39 and Code 93 when no width fits the requested one.
+  int narrowBarcodeFallbackModule;
+};
 
 struct ServiceLibrary {
   const char* file;          // "Serivo.dll"
@@ -21,6 +57,7 @@ struct ServiceLibrary {
   size_t drawerEntries;
   bool apartment;            // ThreadingModel "Apartment"
   const char* fileDescription;
+  LibraryBehaviour behaviour;
   // The printer's DeviceName property (1000003) after OpenService: the configured name, or
   // (false) the printer ProgID.
   bool reportsConfiguredDeviceName = false;
@@ -31,5 +68,9 @@ struct ServiceLibrary {
 };
 
 extern const ServiceLibrary kServiceLibraries[4];
+
+// The behaviour of a library file ("Netivo.dll"); the serial library's for one not listed.
+const LibraryBehaviour& BehaviourOf(const std::string& libraryFile);
+bool RequiresPrinterValue(const LibraryBehaviour& b, const std::string& name);
 
 }  // namespace testco
