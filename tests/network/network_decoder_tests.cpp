@@ -16,13 +16,7 @@ using decoder_cases::Flags;
 
 namespace {
 
-struct Case {
-  const char* what;
-  PrinterFlags before;
-  Bytes read;
-  PrinterFlags after;
-  bool processId;
-};
+using Case = decoder_cases::StatusReadCase;
 
 const PrinterFlags kClaimed = Flags(0, 0, 1, 0);   // after the claim: status back still to switch on
 const PrinterFlags kHealthy = Flags(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "transport/protocol/status_read.h"
 
@@ -28,12 +29,24 @@ inline void ExpectFlags(const PrinterFlags& got, const PrinterFlags& want, const
   EXPECT_EQ(got.drawerState, want.drawerState) << what << ": drawer";
 }
 
+// One row of a decoder's table: the flags before the read, the bytes read, the flags after it,
+// whether it held the process-identifier reply and, for a reading that can, whether it asks for
+// automatic status back at once.
+struct StatusReadCase {
+  const char* what;
+  PrinterFlags before;
+  std::vector<uint8_t> read;
+  PrinterFlags after;
+  bool processId;
+  bool statusBackNow = false;
+};
+
 using StatusDecoder = StatusReadResult (*)(const uint8_t* bytes, size_t count, bool thermal,
                                            PrinterFlags& flags);
 
 // Decodes `c.read` from `c.before` and checks the flags against `c.after` and the reply against
-// `c.processId`; the result is the caller's for what its decoder adds. `Case` is any table row
-// with `what`, `before`, `read` (a byte vector), `after` and `processId`.
+// `c.processId`; the result is the caller's for what its decoder adds. `Case` is a
+// StatusReadCase or any row with its first five members.
 template <typename Case>
 StatusReadResult ExpectRead(StatusDecoder decode, const Case& c, bool thermal = true) {
   PrinterFlags f = c.before;

@@ -14,14 +14,7 @@ using decoder_cases::Flags;
 
 namespace {
 
-struct Case {
-  const char* what;
-  PrinterFlags before;
-  Bytes read;
-  PrinterFlags after;
-  bool processId;
-  bool statusBackNow;
-};
+using Case = decoder_cases::StatusReadCase;
 
 void Check(const Case& c) {
   const StatusReadResult r = decoder_cases::ExpectRead(DecodeUsbStatusRead, c);
