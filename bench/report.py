@@ -167,6 +167,29 @@ def network_section(results):
     ]
 
 
+def parallel_section(results):
+    """The parallel line (scripts/bench-parallel) in each I/O mode, each figure beside what it is
+    to be read against."""
+    path = os.path.join(results, "parallel.json")
+    if not os.path.exists(path):
+        return []
+    modes = {"overlapped": "overlapped (NT 5 and later)", "win98": "synchronous (Windows 98)",
+             "nt40": "synchronous (NT 4)"}
+    rows = [f"| {modes.get(r['mode'], r['mode'])} | {r['figure']} | {r['value']:.2f} {r['unit']} | "
+            f"{r['beside']} |" for r in read_lines(path)]
+    return [
+        "## The parallel library's line (Parivo)",
+        "",
+        "Under Wine against the simulated printer on an LPT port, the test program run as itself",
+        "and copied as a Windows 98 and an NT 4 program (the synchronous modes).",
+        "",
+        "| mode | measure | measured | beside |",
+        "|---|---|---:|---|",
+        *rows,
+        "",
+    ]
+
+
 def main():
     results, output = sys.argv[1], sys.argv[2]
     ours = {r["measure"]: r for r in read_lines(os.path.join(results, "ours.json"))}
@@ -210,6 +233,7 @@ def main():
         "",
         *service_object_section(results),
         *network_section(results),
+        *parallel_section(results),
         "## What is measured",
         "",
         f"- Peer: {peer_name} (npm), installed into build/bench/peer from bench/peer/package-lock.json,",
@@ -241,6 +265,7 @@ def main():
     print(table)
     print("\n".join(service_object_section(results)))
     print("\n".join(network_section(results)))
+    print("\n".join(parallel_section(results)))
     print(f"\nwritten to {output}")
 
 

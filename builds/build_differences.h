@@ -71,6 +71,9 @@ struct ReferenceDifferences {
   static constexpr bool kDrawerReleasePauses = false;
   // The interactive check's Start shows a result other than 0 in a message box.
   static constexpr bool kCheckHealthStartMessageBox = false;
+  // A pause before each output job is written, on the Windows 9x family and NT 4 only (their
+  // synchronous port drivers), in ms; 0: none.
+  static constexpr unsigned long kJobPauseOnOldWindowsMs = 0;
 };
 
 // What the Ethernet and the parallel libraries share.
@@ -89,6 +92,7 @@ struct AlsoParallel : ReferenceDifferences {
   // kDrawerPollWhileDisabled stays false here for now: a poll of a disabled drawer without a
   // printer races OpenDrawer's own status query for the one reply (pin 5 then fails with 106).
   static constexpr bool kAsyncWriteFailureFromStatus = true;
+  static constexpr unsigned long kJobPauseOnOldWindowsMs = 10;
 };
 
 }  // namespace build

@@ -1,7 +1,7 @@
 // The demo: registers the four service-object libraries found beside this program, gives each of
 // their service objects an OPOS device entry, and opens each one as an application's control
 // object does, printing what it learned on the way. Beside the simulated printer it then puts
-// the serial library's printer and drawer (with ESCPOS_DEMO_TRANSPORT=usb the USB library's) to work.
+// the printer and drawer of the library for the simulated printer's transport to work.
 #include <windows.h>
 
 #include <cstdio>

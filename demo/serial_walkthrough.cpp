@@ -50,57 +50,81 @@ constexpr char kPrinterKey[] = "Demo.Serial.Printer";
 constexpr char kDrawerAlias[] = "DemoTill";
 constexpr char kDrawerKey[] = "Demo.Serial.Drawer";
 
-// The library the walkthrough drives: the serial one on the simulated printer's COM port, the
-// Ethernet one when the printer listens on TCP (ESCPOS_SIM_TCP, "HOST:PORT"), or with
-// ESCPOS_DEMO_TRANSPORT=usb the USB one, whose printer the USB test rig presents with the serial
-// tag 12.
+// The libraries the walkthrough can drive, by the transport the simulated printer is on:
+// ESCPOS_DEMO_TRANSPORT names it ("usb": the USB test rig presents the printer with the serial
+// tag 12); without it the simulator's own variables tell TCP (ESCPOS_SIM_TCP, "HOST:PORT"), an
+// LPT port (ESCPOS_SIM_LPT) or a COM port.
+enum class Entry { Serial, Ethernet, Usb, Parallel };
+
 struct Library {
+  const char* transport;
   const char* file;
   const char* kind;
   const char* printerProgId;
   const char* drawerProgId;
-  std::string tcpHost;  // the Ethernet library's printer address
+  Entry entry;  // which values lead the device entry to the printer
 };
 
-bool ThroughUsb() {
-  const char* t = std::getenv("ESCPOS_DEMO_TRANSPORT");
-  return t != nullptr && std::string(t) == "usb";
+constexpr Library kLibraries[] = {
+    {"com", "Serivo.dll", "serial", "RecPrinter.POSPrinter.SO", "Standard.CashDrawer.SO",
+     Entry::Serial},
+    {"tcp", "Netivo.dll", "Ethernet", "RecPrinter.POSPrinter.SON", "Standard.CashDrawer.SON",
+     Entry::Ethernet},
+    {"usb", "Usbivo.dll (through the USB test rig)", "USB", "RecPrinter.POSPrinter.SOU",
+     "Standard.CashDrawer.SOU", Entry::Usb},
+    {"lpt", "Parivo.dll", "parallel", "RecPrinter.POSPrinter.SOP", "Standard.CashDrawer.SOP",
+     Entry::Parallel},
+};
+
+bool EnvSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0';
 }
 
-Library ChosenLibrary() {
-  const char* tcp = std::getenv("ESCPOS_SIM_TCP");
-  if (tcp != nullptr && *tcp != '\0') {
-    const std::string address = tcp;
-    return {"Netivo.dll", "Ethernet", "RecPrinter.POSPrinter.SON", "Standard.CashDrawer.SON",
-            address.substr(0, address.rfind(':'))};
-  }
-  if (ThroughUsb())
-    return {"Usbivo.dll (through the USB test rig)", "USB", "RecPrinter.POSPrinter.SOU",
-            "Standard.CashDrawer.SOU", ""};
-  return {"Serivo.dll", "serial", "RecPrinter.POSPrinter.SO", "Standard.CashDrawer.SO", ""};
+const Library& ChosenLibrary() {
+  std::string transport = EnvSet("ESCPOS_DEMO_TRANSPORT") ? std::getenv("ESCPOS_DEMO_TRANSPORT")
+                          : EnvSet("ESCPOS_SIM_TCP")      ? "tcp"
+                          : EnvSet("ESCPOS_SIM_LPT")      ? "lpt"
+                                                          : "com";
+  for (const Library& lib : kLibraries)
+    if (transport == lib.transport) return lib;
+  return kLibraries[0];
+}
+
+// The Ethernet library's printer address: the host of ESCPOS_SIM_TCP.
+std::string TcpHost() {
+  const std::string address = EnvSet("ESCPOS_SIM_TCP") ? std::getenv("ESCPOS_SIM_TCP") : "";
+  return address.substr(0, address.rfind(':'));
 }
 
 // Where the simulated printer is. Serial: 115200 baud, 8 bits, no parity, one stop bit on the
 // COM port. Ethernet: its address (IP) and TCP port (Port, a number). USB: its serial number.
+// Parallel: the LPT port by its device path (the simulator's port numbers, 20 up, are device
+// names only there).
 std::vector<RegistryValue> LineValues(const std::string& port, const char* deviceName) {
-  const Library lib = ChosenLibrary();
-  if (!lib.tcpHost.empty())
-    return {RegistryValue::Text("IP", lib.tcpHost),
-            RegistryValue::Number("Port", static_cast<DWORD>(std::strtoul(port.c_str(), nullptr, 10))),
-            RegistryValue::Text("DeviceName", deviceName)};
-  if (ThroughUsb())
-    return {RegistryValue::Text("Port", "USB"), RegistryValue::Number("USBSerialNumber", 12),
-            RegistryValue::Text("DeviceName", deviceName)};
+  switch (ChosenLibrary().entry) {
+    case Entry::Ethernet:
+      return {RegistryValue::Text("IP", TcpHost()),
+              RegistryValue::Number("Port", static_cast<DWORD>(std::strtoul(port.c_str(), nullptr, 10))),
+              RegistryValue::Text("DeviceName", deviceName)};
+    case Entry::Usb:
+      return {RegistryValue::Text("Port", "USB"), RegistryValue::Number("USBSerialNumber", 12),
+              RegistryValue::Text("DeviceName", deviceName)};
+    case Entry::Parallel:
+      return {RegistryValue::Text("Port", "\\\\.\\" + port),
+              RegistryValue::Text("DeviceName", deviceName)};
+    case Entry::Serial:
+      break;
+  }
   return {RegistryValue::Number("Baudrate", 10), RegistryValue::Number("BitLength", 8),
           RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
           RegistryValue::Number("Stop", 1),      RegistryValue::Number("XonXoff", 0),
           RegistryValue::Text("Port", port),     RegistryValue::Text("DeviceName", deviceName)};
 }
 
-// "COM20", or "TCP 127.0.0.1:40123".
+// "COM20", "LPT20", "USB", or "TCP 127.0.0.1:40123".
 std::string PlaceName(const std::string& port) {
-  const Library lib = ChosenLibrary();
-  return lib.tcpHost.empty() ? port : "TCP " + lib.tcpHost + ":" + port;
+  return ChosenLibrary().entry == Entry::Ethernet ? "TCP " + TcpHost() + ":" + port : port;
 }
 
 const char* StateName(long state) {
@@ -377,12 +401,12 @@ bool RunSerialWalkthrough() {
   const char* port = std::getenv("ESCPOS_SIM_PORT");
   SimControl sim;
   if (!port || !sim.Connect()) return true;
-  const Library lib = ChosenLibrary();
+  const Library& lib = ChosenLibrary();
   std::printf("%s against the simulated printer\n", lib.file);
   sim.Do("set cover closed");
   sim.Do("set paper ok");
   // The USB library finds its printer by its USB identifiers; Port is only a name.
-  const std::string where = ThroughUsb() ? "USB" : port;
+  const std::string where = lib.entry == Entry::Usb ? "USB" : port;
   const bool printer = RunPrinter(sim, where);
   const bool drawer = RunDrawer(sim, where);
   RemoveAlias("POSPrinter", kPrinterAlias);

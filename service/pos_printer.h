@@ -285,6 +285,9 @@ class CPOSPrinter : public platform::AutomationObject {
   std::atomic<long> m_bBusy{0};  // output queued or being written: the drawer waits for it
   std::atomic<DWORD> m_dwLastSyncWrite{0};
   std::atomic<DWORD> m_dwLastAsyncWrite{0};
+  // The pause before each job on this Windows (the build's, on the 9x family and NT 4), set at
+  // the claim.
+  DWORD m_dwJobPauseMs = 0;
   // The asynchronous writer's own (its thread only): the next confirmation request's number, the
   // output since the last one, a job the line took only the first bytes of, the printer resets
   // it has dealt with, and when the printer last showed progress.

@@ -6,6 +6,7 @@
 #include "service/opos_codes.h"
 #include "service/pos_printer.h"
 #include "service/printer_settings_registry.h"
+#include "transport/port/os_kind.h"
 #include "transport/protocol/device_model.h"
 #include "transport/protocol/status_bytes.h"
 
@@ -173,6 +174,9 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
   m_bClearOnError = m_bClearAfterJob = m_bErrorPending = 0;
   m_bBusy = 0;
   m_dwLastSyncWrite = m_dwLastAsyncWrite = 0;
+  m_dwJobPauseMs = ports::GetOSKind() == ports::kNt5OrLater
+                       ? 0
+                       : build::Differences::kJobPauseOnOldWindowsMs;
 
   if (!StartWorker(m_EventThread, &CPOSPrinter::EventThread, "Start Event Thread \r\n") ||
       !StartWorker(m_StatusUpdateThread, &CPOSPrinter::StatusUpdateHandler,

@@ -29,6 +29,8 @@ long CPOSPrinter::WriteJob(const std::string& bytes, bool textJob) {
 long CPOSPrinter::WriteJobFrom(const std::string& bytes, bool textJob, const std::string& trailer,
                                long skip, long* accepted) {
   *accepted = 0;
+  // The synchronous port drivers of the 9x family and NT 4 get a moment between jobs.
+  if (m_dwJobPauseMs != 0) Sleep(m_dwJobPauseMs);
   escpos::ImageEscapeSlot slots[escpos::kBitmapSlotCount];
   printer_core::BitmapSlotCopy copies[escpos::kBitmapSlotCount];
   for (int i = 0; i < escpos::kBitmapSlotCount; ++i) {

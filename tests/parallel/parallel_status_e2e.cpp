@@ -18,7 +18,7 @@ using namespace testco;
 namespace {
 
 constexpr int kPowerNotify = 13, kPowerState = 14, kDeviceEnabled = 3, kResultCode = 6;
-constexpr int kErrorString = 1008005;
+constexpr int kErrorString = 1008005, kAsyncMode = 8001;
 
 class ParallelStatusE2E : public SimPrinterE2E {
  protected:
@@ -27,7 +27,8 @@ class ParallelStatusE2E : public SimPrinterE2E {
   void SetUp() override {
     SimPrinterE2E::SetUp();
     if (HasFatalFailure()) return;
-    SimDo({"set flow on", "set cover closed", "set paper ok", "set power on", "clear"});
+    SimDo({"set plug on", "set flow on", "set cover closed", "set paper ok", "set power on",
+           "clear"});
     if (HasFatalFailure()) return;
     ASSERT_EQ(ERROR_SUCCESS, WriteEntry(RigValues("ThermalReceipt")));
   }
@@ -111,6 +112,53 @@ TEST_F(ParallelStatusE2E, APrinterThatStopsTakingDataIsReportedOff) {
     }
     EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
   }
+}
+
+// A pulled cable: the printer is gone, not switched off. The port's reads and writes fail, the
+// printer is reported off (2004) and synchronous output is never taken as printed. The port
+// that lost its printer this way cannot come back by itself: with the cable plugged in again a
+// new claim prints.
+TEST_F(ParallelStatusE2E, APulledCableIsReportedOffAndANewClaimPrintsOnceItIsBack) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co, 1);
+  ASSERT_TRUE(WaitForStatusTail(co, {2001, 2001, 12, 26}));
+  ASSERT_TRUE(Sim().Do("set plug off"));
+  EXPECT_TRUE(WaitForStatusTail(co, {2004}, 10000));
+  EXPECT_EQ(2004, co.GetPropertyNumber(kPowerState));
+  EXPECT_EQ(2002, co.CallResultCode("PrintNormal", {DispatchArg::Long(2),
+                                                    DispatchArg::String("not taken\n")}));
+  EXPECT_EQ(0, co.GetPropertyNumber(7));   // ResultCodeExtended
+  // Queued output gets an Error (answered with Clear), never its OutputComplete.
+  co.sink().SetErrorResponse(12);
+  co.SetPropertyNumber(kAsyncMode, 1);
+  EXPECT_EQ(0, co.CallResultCode("PrintNormal", {DispatchArg::Long(2),
+                                                 DispatchArg::String("queued\n")}));
+  EXPECT_TRUE(co.sink().WaitUntil(
+      [](const std::vector<SinkEvent>& all) {
+        for (const SinkEvent& e : all)
+          if (e.kind == SinkEventKind::Error) return true;
+        return false;
+      },
+      10000));
+  for (const SinkEvent& e : co.sink().Events()) {
+    EXPECT_NE(SinkEventKind::OutputComplete, e.kind);
+    if (e.kind == SinkEventKind::Error) {
+      EXPECT_EQ(111, e.resultCode);
+      EXPECT_EQ(100003, e.resultCodeExtended);
+    }
+  }
+  co.SetPropertyNumber(kAsyncMode, 0);
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+
+  ASSERT_TRUE(Sim().Do("set plug on"));
+  ASSERT_TRUE(Sim().Do("clear"));
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+  co.SetPropertyNumber(kDeviceEnabled, 1);
+  EXPECT_EQ(0, co.CallResultCode("PrintNormal", {DispatchArg::Long(2),
+                                                 DispatchArg::String("back again\n")}));
+  EXPECT_TRUE(Sim().Do("wait lines 1 5000"));
+  EXPECT_EQ("back again", Sim().Value("get printed", 5000));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 
 std::string ReceivedBytes() {
