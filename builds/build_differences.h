@@ -24,6 +24,11 @@ struct ReferenceDifferences {
   // The test print's maker line, at level 2 and from the Start button.
   static constexpr const char* kCheckHealthExternalMakerLine = "OPOS QXJ\n";
   static constexpr const char* kCheckHealthInteractiveMakerLine = "OPOS QXJ\n";
+  // Synchronous output asks for the printer's status first (cover open and paper end give 114,
+  // another fault 111) and is written at once. false: written without asking, a thermal
+  // printer's after a pause of kThermalSyncOutputPauseMs.
+  static constexpr bool kSyncOutputChecksStatusFirst = true;
+  static constexpr unsigned long kThermalSyncOutputPauseMs = 0;
   // The printer's ClaimDevice: one connection attempt, failing with 112 at once (false: tried
   // every 100 ms within the claim time), and the self-closing pauses once its threads run.
   static constexpr bool kPrinterSingleConnectAttempt = false;

@@ -215,6 +215,9 @@ class CPOSPrinter : public platform::AutomationObject {
   // SubmitOutput after the transaction test: queued in asynchronous mode, else written now.
   long DeliverOutput(long Station, const std::string& bytes, bool noOutputId, bool textJob);
   long WriteNow(const std::string& bytes, bool textJob);
+  // The printer's status before a synchronous write, as the write's refusal: 0 to go on, else
+  // 114 with the fault's extended code, or 111 (or the status itself where the build says so).
+  long SyncStatusRefusal();
   void ClearQueue(printer_core::OutputJobList& jobs);
   // The asynchronous writer's steps (pos_printer_async.cpp).
   enum class WriterStep { Write, Idle, AwaitConfirmation };

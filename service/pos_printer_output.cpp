@@ -117,6 +117,19 @@ long CPOSPrinter::DeliverOutput(long Station, const std::string& bytes, bool noO
     return OPOS_SUCCESS;
   }
 
+  if (!build::Differences::kSyncOutputChecksStatusFirst) {
+    // The printer holds what it gets while its cover is open or its paper is out; a gone one was
+    // refused above, and a write that fails says so itself.
+    if (build::Differences::kThermalSyncOutputPauseMs != 0 && IsThermalPrinter())
+      Sleep(build::Differences::kThermalSyncOutputPauseMs);
+    return WriteNow(bytes, textJob);
+  }
+  const long refusal = SyncStatusRefusal();
+  if (refusal != OPOS_SUCCESS) return refusal;
+  return WriteNow(bytes, textJob);
+}
+
+long CPOSPrinter::SyncStatusRefusal() {
   const long status = GetPrinterStatus(PTR_S_RECEIPT);
   if (status == OPOS_EPTR_COVER_OPEN || status == OPOS_EPTR_REC_EMPTY) {
     SetProp(PIDX_ResultCodeExtended, status);
@@ -128,7 +141,7 @@ long CPOSPrinter::DeliverOutput(long Station, const std::string& bytes, bool noO
     SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
     return OPOS_E_FAILURE;
   }
-  return WriteNow(bytes, textJob);
+  return OPOS_SUCCESS;
 }
 
 // The synchronous write: an impact printer quiet for a second gets a line feed first (a failed

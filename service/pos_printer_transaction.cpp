@@ -86,6 +86,15 @@ long CPOSPrinter::FlushTransaction(bool begin) {
     m_TransactionList.push_back({std::string(1, '\0'), -1, false});
   } else {
     m_bBusy = 1;
+    // Where synchronous output does not ask for the status itself, the end asks once before it
+    // writes: an end that fails keeps its jobs for the next one, so they must not have gone.
+    const long refusal = build::Differences::kSyncOutputChecksStatusFirst ? OPOS_SUCCESS
+                                                                          : SyncStatusRefusal();
+    if (refusal != OPOS_SUCCESS) {
+      m_bErrorPending = 1;
+      m_bBusy = 0;
+      return refusal;
+    }
   }
   for (const printer_core::OutputJob& job : m_TransactionList) {
     const long result =

@@ -58,6 +58,8 @@ constexpr bool kOutputNeedsPower = true;
 
 // Where the service objects differ from the serial library's.
 struct Differences : ReferenceDifferences {
+  static constexpr bool kSyncOutputChecksStatusFirst = false;
+  static constexpr unsigned long kThermalSyncOutputPauseMs = 10;
   static constexpr bool kRotateOnImpact = true;
   static constexpr int kNarrowBarcodeFallbackModule = 1;
   static constexpr long kInitialErrorStation = 2;

@@ -421,6 +421,8 @@ TEST_F(GraphicsE2E, TallPicturesAreSplitIntoCompleteRasterCommands) {
 
 // A printer that cannot print refuses the picture with its reason, and nothing is sent.
 TEST_F(GraphicsE2E, APrinterWithItsCoverOpenRefusesPictures) {
+  if (!RigBehaviour().syncOutputChecksStatus)
+    GTEST_SKIP() << "this library writes without asking for the status (OutputE2E covers it)";
   ASSERT_NO_FATAL_FAILURE(Start());
   TempFile bmp("graphics-cover.bmp", Bmp24(kTwoRows));
   const Bytes png = Png(kHalfBlack);
@@ -530,7 +532,9 @@ TEST_F(GraphicsE2E, StoredPicturesPrintThroughPrintNormal) {
   EXPECT_EQ(0u, got.find(HexText(store))) << got;
   EXPECT_NE(std::string::npos, got.find(HexText(print), HexText(store).size())) << got;
 
-  // A store that could not be written is kept and written before its first print.
+  // A store that could not be written is kept and written before its first print (a library
+  // that writes without asking for the status writes it at once).
+  if (!RigBehaviour().syncOutputChecksStatus) return;
   ASSERT_TRUE(g_sim.Do("set cover open"));
   ASSERT_TRUE(co_->sink().WaitUntil([&](const std::vector<SinkEvent>&) {
     return co_->GetPropertyNumber(8003) == 1;

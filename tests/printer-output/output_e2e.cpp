@@ -241,9 +241,13 @@ TEST_F(OutputE2E, DirectIOSendsWhatBinaryConversionDecodes) {
   EXPECT_EQ(103, DirectIO(co, 110, 1, "A"));
 }
 
+// Where the library asks for the status first, a fault refuses the output and nothing reaches the
+// printer; where it does not (USB), the output goes and the printer prints it once the fault is
+// cleared.
 TEST_F(OutputE2E, SynchronousOutputChecksTheStatusFirst) {
   ControlObject co(DeviceClass::POSPrinter);
   OpenClaimEnable(co);
+  const bool asks = RigBehaviour().syncOutputChecksStatus;
   struct Case {
     const char* fault;
     const char* restore;
@@ -262,12 +266,20 @@ TEST_F(OutputE2E, SynchronousOutputChecksTheStatusFirst) {
     ASSERT_TRUE(g_sim.Do("clear"));
     // A library whose printer can leave refuses output to a gone printer before anything else.
     const bool gone = c.property == kPowerState && Rig().library->outputNeedsPower;
-    EXPECT_EQ(gone ? 107 : c.result, PrintLine(co, "lost\n"));
-    EXPECT_EQ(gone ? 0 : c.extended, co.GetPropertyNumber(kResultCodeExtended));
+    const bool held = !asks && c.property != kPowerState;
+    EXPECT_EQ(gone ? 107 : held ? 0 : c.result, PrintLine(co, "lost\n"));
+    EXPECT_EQ(gone || held ? 0 : c.extended, co.GetPropertyNumber(kResultCodeExtended));
     ASSERT_TRUE(SimDoThroughRig(c.restore));
     ASSERT_TRUE(WaitForProperty(co, kPowerState, 2001));
     ASSERT_TRUE(WaitForProperty(co, c.property, c.property == kPowerState ? 2001 : 0));
-    EXPECT_TRUE(ReceivedExactly({}, 200)) << "nothing is written on a fault";
+    if (held) {
+      EXPECT_TRUE(ReceivedExactly(Bytes("lost\n"))) << "written in spite of the fault";
+      EXPECT_EQ(std::vector<std::string>{"lost"}, PrintedWhen({"lost"}))
+          << "printed once the fault was cleared";
+      ASSERT_TRUE(g_sim.Do("clear"));
+    } else {
+      EXPECT_TRUE(ReceivedExactly({}, 200)) << "nothing is written on a fault";
+    }
   }
   ASSERT_TRUE(g_sim.Do("clear"));
   EXPECT_EQ(0, PrintLine(co, "fine\n"));

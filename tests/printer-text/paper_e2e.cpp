@@ -68,6 +68,8 @@ TEST_F(TextE2E, CutPaperFollowsThePrinterTheDrawerRuleAndTheTopLogo) {
 
 // A cut that cannot be made is reported as such, and the logo that belongs to it is not sent.
 TEST_F(TextE2E, CutPaperReportsAFailedCut) {
+  if (!RigBehaviour().syncOutputChecksStatus)
+    GTEST_SKIP() << "this library writes without asking for the status (OutputE2E covers it)";
   Configure(Config("ThermalReceipt", 0, 1, 2, 1));
   ControlObject co(DeviceClass::POSPrinter);
   OpenClaimEnable(co);

@@ -25,7 +25,7 @@ constexpr LibraryBehaviour kNetwork = {
 constexpr LibraryBehaviour kUsb = {
     kUsbRequired, 111, 100003, false, true, "Service Object Version : 1.3\n",
     "Device Name : Thermal\n", "Device Name : MRV-300\n", "OLE OPOS QXJ\n", "KALDO OPOS QXJ\n", 2,
-    "42,64", false, false, 1};
+    "42,64", false, false, 1, false};
 // The parallel library: the port name is required; a printer that stops taking data is 2002,
 // handed back as the result.
 const char* const kParallelRequired[] = {"Port", "DeviceName", nullptr};

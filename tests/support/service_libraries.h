@@ -41,6 +41,9 @@ struct LibraryBehaviour {
   bool drawerReadsPinBesidePrinter;
   // The GS w module width of Code 39 and Code 93 when no width fits the requested one.
   int narrowBarcodeFallbackModule;
+  // Synchronous output asks for the printer's status first: cover open and paper end refuse it
+  // with 114 (false: it is written, and the printer holds it until the fault is cleared).
+  bool syncOutputChecksStatus = true;
 };
 
 struct ServiceLibrary {

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/control_object.h"
@@ -22,6 +26,13 @@ using namespace testco;
 namespace {
 
 const char kLogFolder[] = "C:\\OposDebug";
+
+// The device paths the rig's SETUPAPI.DLL lists, as the rig set them.
+std::string RigPaths() {
+  char text[8192];
+  const DWORD n = GetEnvironmentVariableA("USB_RIG_PATHS", text, sizeof text);
+  return n > 0 && n < sizeof text ? std::string(text, n) : std::string();
+}
 
 std::string PrinterKey() { return RunName("UsbE2E.Printer"); }
 std::string DrawerKey() { return RunName("UsbE2E.Drawer"); }
@@ -70,17 +81,22 @@ class UsbE2E : public SimE2E {
     SimE2E::SetUp();
     if (HasFatalFailure()) return;
     RemoveLogFolder();
+    rigPaths_ = RigPaths();
     // A silent printer (not an unplugged one) is switched on straight at the simulator.
     ASSERT_TRUE(Sim().Do("set power on"));
     SimDo({"set cover closed", "set paper ok", "set identity ok", "clear"});
   }
   void TearDown() override {
+    SetEnvironmentVariableA("USB_RIG_PATHS", rigPaths_.c_str());
+    Sim().Do("set baud 0");
     Sim().Do("set power on");
     SimDo({"set cover closed", "set paper ok", "set identity ok"});
     RemoveDeviceKey("CashDrawer", DrawerKey());
     RemoveDeviceKey("POSPrinter", PrinterKey());
     RemoveLogFolder();
   }
+
+  std::string rigPaths_;
 };
 
 // The rig's printer path carries the tag sw00000012.
@@ -188,6 +204,176 @@ TEST_F(UsbE2E, ClaimOutcomesAndTheirTimes) {
       EXPECT_NE(std::string::npos, log.find(c.logLine, before.size())) << log.substr(before.size());
     }
   }
+}
+
+// Discovery over the listed interfaces: one listed but never linked does not open (as one that
+// another program holds); it is passed over for the next that qualifies, and alone it ends the
+// claim with 112 after the claim time, nothing waiting on it.
+TEST_F(UsbE2E, AListedPathThatDoesNotOpenIsPassedOver) {
+  const std::string real = RigPaths();
+  ASSERT_FALSE(real.empty());
+  const std::string dead =
+      "*\\\\?\\usb#vid_0525&pid_a700#sw00000099#{28d78fad-5a12-11d1-ae5b-0000f803a8c2}";
+  struct Case {
+    const char* what;
+    std::string paths;
+    DWORD serial;
+    long claim;
+  } const cases[] = {
+      {"first listed does not open, the next is used", dead + "|" + real, 0, 0},
+      {"the only one with its serial tag does not open", dead + "|" + real, 99, 112},
+      {"nothing else listed", dead, 0, 112},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(SetEnvironmentVariableA("USB_RIG_PATHS", c.paths.c_str()));
+    ControlObject co(DeviceClass::POSPrinter);
+    ASSERT_EQ(0, OpenService(co, WithValue(RigValues("ThermalReceipt"),
+                                           RegistryValue::Number("USBSerialNumber", c.serial))));
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(c.claim, Claim(co, 1000));
+    if (c.claim == 112) {
+      EXPECT_GE(GetTickCount() - start, 900u) << "tried for the claim time";
+    }
+    co.CallResultCode("ReleaseDevice");
+  }
+}
+
+// Hex of the bytes as the simulator gives them ("1B 40 0A").
+std::vector<unsigned char> ParseHex(const std::string& text) {
+  std::vector<unsigned char> out;
+  for (size_t i = 0; i + 1 < text.size(); i += 3)
+    out.push_back(static_cast<unsigned char>(std::strtoul(text.substr(i, 2).c_str(), nullptr, 16)));
+  return out;
+}
+
+// BinaryConversion 1: each byte as two characters 0x30 + nibble.
+std::string Nibbles(const std::vector<unsigned char>& bytes) {
+  std::string s;
+  for (unsigned char b : bytes) {
+    s += static_cast<char>(0x30 + (b >> 4));
+    s += static_cast<char>(0x30 + (b & 0x0F));
+  }
+  return s;
+}
+
+size_t CountOf(const std::vector<unsigned char>& hay, const std::vector<unsigned char>& needle) {
+  size_t n = 0;
+  for (auto it = hay.begin();
+       (it = std::search(it, hay.end(), needle.begin(), needle.end())) != hay.end(); ++it)
+    ++n;
+  return n;
+}
+
+// Every byte value, then a 64 KB raster that the printer takes slowly (about 6 s), while status
+// blocks that say the cover is open keep the status thread asking for automatic status back:
+// both arrive once and whole, no status request inside them.
+TEST_F(UsbE2E, EveryByteValueAndALargeRasterArriveWhole) {
+  ControlObject co(DeviceClass::POSPrinter);
+  ASSERT_EQ(0, OpenService(co, RigValues("ThermalReceipt")));
+  ASSERT_EQ(0, Claim(co, 3000));
+  co.SetPropertyNumber(3, 1);
+  co.SetPropertyNumber(11, 1);  // BinaryConversion: nibbles
+  ASSERT_TRUE(Sim().Do("set baud 115200"));
+  ASSERT_TRUE(Sim().Do("clear"));
+
+  std::vector<unsigned char> values(256);
+  for (int i = 0; i < 256; ++i) values[i] = static_cast<unsigned char>(i);
+  // GS v 0: 64 bytes by 1024 rows.
+  std::vector<unsigned char> raster = {0x1D, 0x76, 0x30, 0x00, 0x40, 0x00, 0x00, 0x04};
+  for (int i = 0; i < 65536; ++i) raster.push_back(static_cast<unsigned char>(i * 7 + i / 64));
+
+  std::atomic<bool> printing{true};
+  std::thread faults([&] {
+    escpos::sim::SimControl side;
+    if (!side.Connect()) return;
+    // A block that says the cover is open: the status thread asks for status back at once.
+    while (printing) {
+      side.Do("inject 30 00 00 00");
+      Sleep(300);
+    }
+  });
+  long data = 0;
+  std::string text = Nibbles(values);
+  data = static_cast<long>(text.size());
+  const long first = co.CallResultCode(
+      "DirectIO", {DispatchArg::Long(110), DispatchArg::LongRef(&data), DispatchArg::StringRef(&text)});
+  text = Nibbles(raster);
+  data = static_cast<long>(text.size());
+  const long second = co.CallResultCode(
+      "DirectIO", {DispatchArg::Long(110), DispatchArg::LongRef(&data), DispatchArg::StringRef(&text)});
+  printing = false;
+  faults.join();
+  EXPECT_EQ(0, first);
+  EXPECT_EQ(0, second);
+  // A write ends while its last bytes are still on their way to the printer.
+  std::vector<unsigned char> got;
+  const DWORD start = GetTickCount();
+  do {
+    Sleep(200);
+    got = ParseHex(Sim().Value("get bytes", 30000));
+  } while (CountOf(got, raster) == 0 && GetTickCount() - start < 30000);
+  EXPECT_EQ(1u, CountOf(got, values)) << "every byte value, once and in order";
+  EXPECT_EQ(1u, CountOf(got, raster)) << "the raster, once and whole";
+  const std::vector<unsigned char> statusBack = {0x1D, 0x61, 0xFF};
+  EXPECT_GT(CountOf(got, statusBack), 0u) << "status back was asked for meanwhile";
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+bool PowerStateBecomes(ControlObject& co, long state) {
+  const DWORD start = GetTickCount();
+  while (co.GetPropertyNumber(14) != state) {
+    if (GetTickCount() - start > 10000) return false;
+    co.sink().WaitUntil([](const std::vector<SinkEvent>&) { return false; }, 20);
+  }
+  return true;
+}
+
+// "[16-5-42]" at the start of a line -> "[h-m-s]".
+std::string MaskTimes(const std::string& log) {
+  std::string masked;
+  for (size_t i = 0; i < log.size();) {
+    if (log[i] == '[' && (i == 0 || log[i - 1] == '\n')) {
+      const size_t close = log.find(']', i);
+      if (close != std::string::npos) {
+        masked += "[h-m-s]";
+        i = close + 1;
+        continue;
+      }
+    }
+    masked += log[i++];
+  }
+  return masked;
+}
+
+// The transport's log of one claim, print, unplugging, replugging and release, clock times masked, against the recorded
+// file (the bytes of each line, the blanks before CR LF included).
+TEST_F(UsbE2E, TransportLogOfOneSessionMatchesTheRecordedLog) {
+  ASSERT_TRUE(CreateDirectoryA(kLogFolder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  {
+    ControlObject co(DeviceClass::POSPrinter);
+    ASSERT_EQ(0, OpenService(co, RigValues("ThermalReceipt")));
+    ASSERT_EQ(0, Claim(co, 3000));
+    co.SetPropertyNumber(13, 1);  // PowerNotify
+    co.SetPropertyNumber(3, 1);
+    long data = 4;
+    std::string text = "abc\n";
+    EXPECT_EQ(0, co.CallResultCode("DirectIO", {DispatchArg::Long(110), DispatchArg::LongRef(&data),
+                                                DispatchArg::StringRef(&text)}));
+    // Unplugged and back: the status thread's reconnection writes no line of its own.
+    ASSERT_TRUE(SwitchPrinter(false));
+    EXPECT_TRUE(PowerStateBecomes(co, 2004));
+    ASSERT_TRUE(SwitchPrinter(true));
+    EXPECT_TRUE(PowerStateBecomes(co, 2001));
+    EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  }
+  const std::string masked = MaskTimes(ReadFileText(TodaysLogPath()));
+  const std::string want = ReadFileText(USB_LOG_GOLDEN);
+  ASSERT_FALSE(want.empty()) << USB_LOG_GOLDEN;
+  if (masked != want)
+    std::ofstream(std::string(USB_LOG_ACTUAL_FOLDER) + "usb_session_log.actual", std::ios::binary)
+        << masked;
+  EXPECT_EQ(want, masked);
 }
 
 TEST_F(UsbE2E, WithoutTheLogFolderNothingIsWritten) {
