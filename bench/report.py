@@ -78,10 +78,21 @@ def service_object_section(results):
                 else "flat per KB")
         rows.append(f"| {label} | {r['wire_bytes']:.0f} | {ms(r['wire_ms'])} | {cost(r)} | "
                     f"{cost(before.get(measure))} | {goal} |")
+        line = now.get("line_write_73")
+        if measure == "print_normal_40" and line:
+            rows.append(f"| the same bytes written straight through the serial line, no service "
+                        f"object | {line['wire_bytes']:.0f} | {ms(line['wire_ms'])} | "
+                        f"{ms(line['cpu_ms'])}, {line['percent_of_wire']:.1f}% | | |")
     idle = now["claimed_idle"]
     client = now["client_idle"]
+    above = now["claimed_idle_above_client"]
+    spread = ""
+    if "rounds" in above:
+        spread = (f" (median of {len(above['rounds'])} rounds of {above['round_seconds']:.0f} s: "
+                  f"{above['median_core_percent']:.3f}%; rounds "
+                  + ", ".join(f"{d:.3f}" for d in above["rounds"]) + ")")
     rows.append(f"| a claimed, enabled, idle printer, above the idle client ({idle['seconds']:.0f} s) "
-                f"| | | {core(now['claimed_idle_above_client'])} | "
+                f"| | | {core(above)}{spread} | "
                 f"{core(before.get('claimed_idle_above_client'))} | < 0.1% of a core |")
     def own(r):
         if r is None:
@@ -121,6 +132,14 @@ def service_object_section(results):
         "serial driver's pending-write mark), with one pause for the line's room every few calls;",
         "what is left idle is the two 500 ms status periods, the port's pass and the printer's",
         "poll, each one wake-up and one request.",
+        "The row under the PrintNormal writes the same bytes through the serial line",
+        "alone, paced as the port paces them (the port open, no service object; less the bare",
+        "client's idle rate): the share of the call that is Wine's write and its server request.",
+        "The idle printer is measured in turns with the idle client: four rounds, each a window",
+        "of the bare client (nothing open) and then one of the claimed printer (claimed anew each",
+        "round), so that a drift of the server's background between the two falls into one round",
+        "and not into the difference; the figure is the difference of the totals, the median and",
+        "each round's beside it.",
         "",
         "| measure | bytes on the wire | wire time at 115200 | CPU per call (share of the wire, per KB) | before | goal |",
         "|---|---:|---:|---|---|---|",

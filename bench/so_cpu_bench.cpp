@@ -10,12 +10,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "sim/sim_control.h"
 #include "tests/support/control_object.h"
+#include "transport/serial/serial_line.h"
 #include "tests/support/dll_registration.h"
 #include "tests/support/opos_registry.h"
 
@@ -161,7 +163,49 @@ void PrintIdle(const char* measure, const Sample& a, const Sample& b) {
   std::fflush(stdout);
 }
 
+double RateOf(const Sample& a, const Sample& b) {
+  return ((b.client - a.client) + (b.server - a.server)) /
+         (static_cast<double>(b.wallMs - a.wallMs) / 1000.0);
+}
+
 long WireCount(escpos::sim::SimControl& sim) { return std::atol(sim.Value("get count").c_str()); }
+
+// The line alone: `calls` writes of `bytes` bytes straight through the serial line (its pacing
+// and its writes, as the port makes them), no service object. What a PrintNormal costs above
+// this is the service object's own work; this part is the line's and Wine's.
+bool MeasureLineWrites(const char* port, escpos::sim::SimControl& sim, size_t bytes, int calls,
+                       double idleRate) {
+  SerialLine line;
+  PortAddress address;
+  address.name = port;
+  address.baudCode = 10;   // 115200
+  if (!line.Open(address)) {
+    std::fprintf(stderr, "line_write: %s does not open\n", port);
+    return false;
+  }
+  const std::vector<uint8_t> data(bytes, 'x');
+  for (int i = 0; i < 20; ++i) line.Write(data.data(), static_cast<long>(data.size()));
+  const long before = WireCount(sim);
+  Mark("line_write");
+  const Sample a = Take();
+  bool ok = true;
+  for (int i = 0; i < calls && ok; ++i) ok = line.Write(data.data(), static_cast<long>(data.size()));
+  const Sample b = Take();
+  line.Close();
+  const double wire = static_cast<double>(WireCount(sim) - before) / calls;
+  const double wallS = static_cast<double>(b.wallMs - a.wallMs) / 1000.0;
+  const double cpuMs =
+      ((b.client - a.client) + (b.server - a.server) - idleRate * wallS) * 1000.0 / calls;
+  const double wireMs = wire * 10.0 * 1000.0 / kBaud;
+  std::printf(
+      "{\"measure\": \"line_write_%zu\", \"calls\": %d, \"wire_bytes\": %.1f, \"wire_ms\": %.3f, "
+      "\"wall_ms\": %.3f, \"client_ms\": %.3f, \"server_ms\": %.3f, \"cpu_ms\": %.3f, "
+      "\"percent_of_wire\": %.2f}\n",
+      bytes, calls, wire, wireMs, wallS * 1000.0 / calls, (b.client - a.client) * 1000.0 / calls,
+      (b.server - a.server) * 1000.0 / calls, cpuMs, 100.0 * cpuMs / wireMs);
+  std::fflush(stdout);
+  return ok;
+}
 
 // Runs `calls` synchronous PrintNormal calls of `text` and prints the CPU of one call, less the
 // idle rate (CPU seconds per wall second) over the same time.
@@ -246,39 +290,72 @@ int main(int argc, char** argv) {
                RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
                RegistryValue::Number("Stop", 1), RegistryValue::Number("XonXoff", 0),
                RegistryValue::Text("Port", port), RegistryValue::Text("DeviceName", "ThermalReceipt")});
-  // The client alone, with nothing open, then with the printer claimed and enabled.
-  const DWORD bareSeconds = idleSeconds < 20 ? idleSeconds : idleSeconds / 2;
-  IdleFor(nullptr, 2000);
-  Sample a = Take();
-  IdleFor(nullptr, bareSeconds * 1000);
-  Sample b = Take();
-  PrintIdle("client_idle", a, b);
-  const double bareRate = ((b.client - a.client) + (b.server - a.server)) /
-                          (static_cast<double>(b.wallMs - a.wallMs) / 1000.0);
-
-  ControlObject co(DeviceClass::POSPrinter);
-  if (co.Open(alias).result != kOposSuccess) return 1;
-  if (co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}) != 0) return 1;
-  co.SetPropertyNumber(3, 1);   // DeviceEnabled
-  co.SetPropertyNumber(4, 0);   // FreezeEvents off
-  co.COFreezeEvents(false);
-  if (co.GetPropertyNumber(6) != 0) return 1;  // ResultCode of the enable
-  IdleFor(&co, 3000);
-  Mark("claimed_idle");
-  a = Take();
-  IdleFor(&co, idleSeconds * 1000);
-  b = Take();
-  PrintIdle("claimed_idle", a, b);
-  const double idleRate = ((b.client - a.client) + (b.server - a.server)) /
-                          (static_cast<double>(b.wallMs - a.wallMs) / 1000.0);
-  std::printf("{\"measure\": \"claimed_idle_above_client\", \"core_percent\": %.4f}\n",
-              100.0 * (idleRate - bareRate));
+  // The idle client, with nothing open, and the same client with the printer claimed and
+  // enabled, in turns: the Wine server's background (its other clients, Wine's services) drifts
+  // by more than the claimed printer costs, so each claimed window is compared with the bare
+  // window just before it, and the rounds' differences give the figure and its spread.
+  constexpr int kIdleRounds = 4;
+  const DWORD windowMs = (idleSeconds < 8 ? 2 : idleSeconds / kIdleRounds) * 1000;
+  auto openClaimed = [&](ControlObject& co) {
+    if (co.Open(alias).result != kOposSuccess) return false;
+    if (co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}) != 0) return false;
+    co.SetPropertyNumber(3, 1);   // DeviceEnabled
+    co.SetPropertyNumber(4, 0);   // FreezeEvents off
+    co.COFreezeEvents(false);
+    return co.GetPropertyNumber(6) == 0;   // ResultCode of the enable
+  };
+  Sample bareTotalA, bareTotalB, claimedTotalA, claimedTotalB;
+  double bareSeconds = 0, claimedSeconds = 0;
+  std::vector<double> differences;
+  for (int round = 0; round < kIdleRounds; ++round) {
+    // Threads that ended take their run time with them: the last round's are gone first.
+    IdleFor(nullptr, 2000);
+    Sample a = Take();
+    IdleFor(nullptr, windowMs);
+    Sample b = Take();
+    const double bareRate = RateOf(a, b);
+    bareTotalB.client += b.client - a.client;
+    bareTotalB.server += b.server - a.server;
+    bareSeconds += static_cast<double>(b.wallMs - a.wallMs) / 1000.0;
+    ControlObject co(DeviceClass::POSPrinter);
+    if (!openClaimed(co)) return 1;
+    IdleFor(&co, 3000);
+    Mark("claimed_idle");
+    a = Take();
+    IdleFor(&co, windowMs);
+    b = Take();
+    claimedTotalB.client += b.client - a.client;
+    claimedTotalB.server += b.server - a.server;
+    claimedSeconds += static_cast<double>(b.wallMs - a.wallMs) / 1000.0;
+    differences.push_back(100.0 * (RateOf(a, b) - bareRate));
+    co.CallResultCode("ReleaseDevice");
+  }
+  bareTotalB.wallMs = static_cast<ULONGLONG>(bareSeconds * 1000.0 + 0.5);
+  claimedTotalB.wallMs = static_cast<ULONGLONG>(claimedSeconds * 1000.0 + 0.5);
+  PrintIdle("client_idle", bareTotalA, bareTotalB);
+  PrintIdle("claimed_idle", claimedTotalA, claimedTotalB);
+  const double bareRate = RateOf(bareTotalA, bareTotalB);
+  const double idleRate = RateOf(claimedTotalA, claimedTotalB);
+  std::vector<double> sorted = differences;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = (sorted[kIdleRounds / 2 - 1] + sorted[kIdleRounds / 2]) / 2.0;
+  std::string rounds;
+  for (double d : differences) rounds += (rounds.empty() ? "" : ", ") + std::to_string(d);
+  std::printf(
+      "{\"measure\": \"claimed_idle_above_client\", \"core_percent\": %.4f, "
+      "\"median_core_percent\": %.4f, \"rounds\": [%s], \"round_seconds\": %.0f}\n",
+      100.0 * (idleRate - bareRate), median, rounds.c_str(), windowMs / 1000.0);
+  std::fflush(stdout);
 
   // Connected only now: the Wine server watches a connected socket, which would add to the idle
   // figures. The printer takes bytes as fast as they come; the port keeps to the line's speed.
   escpos::sim::SimControl sim;
   if (!sim.Connect()) return 1;
   sim.Do("set baud 0");
+  if (!MeasureLineWrites(port, sim, 73, 1000, bareRate)) return 1;
+  ControlObject co(DeviceClass::POSPrinter);
+  if (!openClaimed(co)) return 1;
+  IdleFor(&co, 3000);
   const std::string line = std::string(39, 'x') + "\n";  // 40 characters
   // Warm-up: the first calls load code and settle the port.
   for (int i = 0; i < 20; ++i)

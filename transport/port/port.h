@@ -140,6 +140,9 @@ class CPort {
     void PowerOff();
     // Switches automatic status back on again at the next pass.
     void StatusBackAgain() { port_.m_bOffline = 1; }
+    // The same, with the printer marked offline only when that pass sends the request: the
+    // flag stays as the last block left it until then (a line that asks at every pass).
+    void StatusBackNextPass() { InterlockedExchange(&port_.m_bStatusBackDue, 1); }
     // Switches automatic status back on again now, without marking the printer offline; false
     // when output is going out and it waits for a later pass.
     bool StatusBackNow();
@@ -221,6 +224,7 @@ class CPort {
   volatile LONG m_bOwnReplySeen = 0;
   // A read asked for automatic status back at once: the status thread sends it after its read.
   volatile LONG m_bStatusBackNow = 0;
+  volatile LONG m_bStatusBackDue = 0;   // StatusBackNextPass: the next pass marks and asks
   volatile int m_nOwnReply;   // the last DLE EOT reply to the status thread's own request
   int m_nPassReadBytes;       // the status pass's read: bytes, and its length in ms
   unsigned long m_dwPassReadMs;

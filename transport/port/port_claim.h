@@ -77,6 +77,7 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
   if (m_hStopEvent == nullptr) m_hStopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (m_hStopEvent != nullptr) ResetEvent(m_hStopEvent);
   m_bOffline = 1;   // the first pass switches automatic status back on
+  m_bStatusBackDue = 0;
   m_bPowerOff = 0;
   m_bThreadStarted = 0;
   m_nCarry = 0;

@@ -5,6 +5,7 @@
 // echo, reconnection). While it runs it is the one reader of the connection.
 #include <cstring>
 
+#include "transport/port/arrival_wait.h"
 #include "transport/port/connection.h"
 #include "transport/port/line_events.h"
 #include "transport/port/line_decoder.h"
@@ -104,6 +105,7 @@ void CPort<Line>::StatusPass(unsigned* passes) {
   if (m_bStop) return;
   Conn& c = Slot();
 
+  if (InterlockedExchange(&m_bStatusBackDue, 0)) m_bOffline = 1;
   if (m_bOffline) {
     // Never inside another caller's write: after it, before the next.
     if (ports::TakeWriteTurn(c, m_bStop)) {
@@ -207,7 +209,8 @@ int CPort<Line>::Supervision::AskOfflineStatus() {
   int total = 0;
   bool answered = false;
   while (sent && !answered && !port_.m_bStop && GetTickCount() - asked < window) {
-    Sleep(10);
+    const DWORD waited = GetTickCount() - asked;
+    ports::AwaitIncoming(c, waited < window ? window - waited : 0);
     EnterCriticalSection(&c.ioLock);
     uint8_t buf[256];
     const int n = c.line.ReadWaiting(buf, sizeof buf);

@@ -54,7 +54,10 @@ class SerialLine {
     const int heard = status.AskOfflineStatus();
     if (heard < 0 || status.Stopping()) return;   // output is going out: ask next pass
     if (heard > 0) status.PowerOn(); else status.PowerOff();
-    status.StatusBackAgain();
+    // A printer switched off and on again has automatic status back off: it is switched on at
+    // every pass. Marked offline only then, so the flag shows what the last block said between
+    // passes, not for the moment between the probe's reply and the pass's end.
+    status.StatusBackNextPass();
   }
 
  private:
