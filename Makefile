@@ -45,7 +45,7 @@ bench:
 	@cmake -S . -B $(HOST) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(HOST) -j $(JOBS) --target escpos-sim modemshim
 	@cmake -S . -B $(WIN64) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(WIN64) -j $(JOBS) --target so_cpu_bench network_bench parallel_bench
+	@cmake --build $(WIN64) -j $(JOBS) --target so_cpu_bench network_bench parallel_bench usb_bench
 	@bash scripts/bench
 
 fuzz: fuzz-tree

@@ -209,6 +209,48 @@ def parallel_section(results):
     ]
 
 
+def usb_section(results):
+    """The USB library through the USB test rig (scripts/bench-usb): CPU per call and at idle with
+    the bytes on the wire beside them, raster throughput beside the reader's rate, and how fast
+    an unplugged printer is reported and found again, beside the library's design."""
+    path = os.path.join(results, "usb.json")
+    if not os.path.exists(path):
+        return []
+    r = {x["measure"]: x for x in read_lines(path)}
+    rows = []
+    if "sync_line" in r:
+        x = r["sync_line"]
+        rows.append(f"| synchronous receipt line, per call | {x['cpu_us_per_call']:.0f} µs CPU, "
+                    f"{x['wall_us_per_call'] / 1000:.1f} ms wall | {x['wire_bytes_per_call']:.0f} bytes |")
+    if "claimed_idle" in r:
+        x = r["claimed_idle"]
+        rows.append(f"| claimed, enabled, idle printer: the client process's own CPU | "
+                    f"{x['core_percent']:.3f}% of a core | {x['bytes_per_minute']:.0f} bytes a minute |")
+    if "raster_64kb" in r:
+        x = r["raster_64kb"]
+        rows.append(f"| {x['bytes'] / 1024:.0f} KB of raster in 1024-byte pieces to a printer reading "
+                    f"{x['reader_bytes_per_s'] / 1000:.0f} KB/s | {x['ms']:.0f} ms, "
+                    f"{x['bytes_per_s'] / 1000:.1f} KB/s, {x['cpu_ms']:.0f} ms CPU | "
+                    f"{x['bytes'] * 1000 / x['reader_bytes_per_s']:.0f} ms at the reader's rate |")
+    for measure, label in [("unplug_to_2004", "unplugged to StatusUpdate 2004"),
+                           ("replug_to_2001", "plugged in again to StatusUpdate 2001"),
+                           ("replug_to_first_print", "plugged in again to the first print")]:
+        if measure in r:
+            rows.append(f"| {label} | {r[measure]['ms']:.0f} ms | {r[measure]['design_ms']:.0f} ms (design) |")
+    return [
+        "## The USB library (Usbivo)",
+        "",
+        "Under Wine against the simulated printer behind the USB test rig (tests/usb/rig). The design",
+        "times: one status cycle (500 ms) and one status poll (200 ms) to notice an unplugged printer;",
+        "the reconnection period (500 ms), one status cycle and one poll to find it again.",
+        "",
+        "| measure | measured | wire or design |",
+        "|---|---:|---:|",
+        *rows,
+        "",
+    ]
+
+
 def main():
     results, output = sys.argv[1], sys.argv[2]
     ours = {r["measure"]: r for r in read_lines(os.path.join(results, "ours.json"))}
@@ -253,6 +295,7 @@ def main():
         *service_object_section(results),
         *network_section(results),
         *parallel_section(results),
+        *usb_section(results),
         "## What is measured",
         "",
         f"- Peer: {peer_name} (npm), installed into build/bench/peer from bench/peer/package-lock.json,",
@@ -285,6 +328,7 @@ def main():
     print("\n".join(service_object_section(results)))
     print("\n".join(network_section(results)))
     print("\n".join(parallel_section(results)))
+    print("\n".join(usb_section(results)))
     print(f"\nwritten to {output}")
 
 
