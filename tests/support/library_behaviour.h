@@ -37,6 +37,16 @@ struct LibraryBehaviour {
   bool drawerReadsPinBesidePrinter;
   // The GS w module width of Code 39 and Code 93 when no width fits the requested one.
   int narrowBarcodeFallbackModule;
+  // The port sends a quiet printer a NUL byte now and then (a printer ignores it) to see that it
+  // still takes data: the printer receives lone NUL commands between outputs.
+  bool idleNulProbes = false;
+  // PowerNotify after OpenService.
+  long powerNotifyAfterOpen = 1;
+  // OpenDrawer on a drawer found open at its claim, with no printer of the process: beeps (and
+  // sends no pulse); false: it only looks for the drawer open, silently.
+  bool beepsOnOpenDrawerAlone = true;
+  // A failed Start of the interactive check shows its ResultCode in a message box.
+  bool checkHealthStartMessageBox = false;
 };
 
 // The entry of a library file ("Netivo.dll"); the serial library's for one without an entry.
