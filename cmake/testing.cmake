@@ -111,11 +111,10 @@ function(add_sim_e2e name)
 endfunction()
 
 # The transports whose rigs the printer and drawer suites run against: the serial library on a
-# pseudo-terminal, the USB library through the USB rig and the Ethernet library on TCP 127.0.0.1.
-# "lpt" runs them against the parallel library too (-DE2E_TRANSPORTS="com;usb;tcp;lpt"); its
-# build differences are not all in yet, and its idle status passes send NUL bytes that the
-# byte-exact checks see.
-set(E2E_TRANSPORTS "com;usb;tcp" CACHE STRING "transports (tests/support/rigs/*.rig) of the end-to-end suites")
+# pseudo-terminal, the USB library through the USB rig, the Ethernet library on TCP 127.0.0.1 and
+# the parallel library on an LPT port. The parallel rig runs the printer, graphics and drawer
+# suites; a suite that names its TRANSPORTS leaves it out (see there why).
+set(E2E_TRANSPORTS "com;usb;tcp;lpt" CACHE STRING "transports (tests/support/rigs/*.rig) of the end-to-end suites")
 
 # rig_library(transport out): the library file a transport's rig tests ("Serivo.dll").
 function(rig_library transport out)

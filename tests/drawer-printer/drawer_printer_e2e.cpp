@@ -504,8 +504,8 @@ TEST_F(DrawerPrinterTest, TheKickFollowsThePrintersOutput) {
 // A receipt that takes a 9600 baud line seconds: the printer's synchronous write of it ends
 // long after it began. The drawer asked to open meanwhile counts the printer's quiet time from
 // the end of the write, so a receipt printed shortly after still goes out before the kick. A
-// TCP printer reads at the rig's pace: at 9600 baud the kernel's buffers alone would hold
-// seconds of output behind the kick.
+// TCP or parallel printer reads at the rig's pace: at 9600 baud the kernel's buffers alone
+// would hold seconds of output behind the kick.
 TEST_F(DrawerPrinterTest, TheKickWaitsForTheEndOfALongWrite) {
   ASSERT_TRUE(g_sim.Do(Rig().pace.empty() ? "set baud 9600" : Rig().pace));
   ControlObject printer(DeviceClass::POSPrinter), drawer(DeviceClass::CashDrawer);

@@ -227,7 +227,9 @@ TEST_F(DrawerTest, OpenDrawerOnAnOpenDrawerBeepsInsteadOfKicking) {
   EXPECT_EQ(1, co.GetPropertyNumber(1001));
   EXPECT_EQ(0, co.CallResultCode("OpenDrawer"));
   EXPECT_TRUE(Kicks().empty());
-  EXPECT_EQ(std::vector<std::string>{"1000 50"}, Beeps(beepFile_));
+  EXPECT_EQ(RigBehaviour().beepsOnOpenDrawerAlone ? std::vector<std::string>{"1000 50"}
+                                                  : std::vector<std::string>{},
+            Beeps(beepFile_));
   EXPECT_EQ(0, co.Close());
 }
 
@@ -351,6 +353,8 @@ TEST_F(DrawerTest, ASecondDrawerOnThePortIsRefusedAndTwoDrawersReleaseIndependen
 // The debug log of one open, claim, pulse, release and close, with the clock times masked,
 // against the recorded file.
 TEST_F(DrawerTest, DebugLogOfOneSessionMatchesTheRecordedLog) {
+  // The recorded session is the serial library's; the parallel build writes no debug log.
+  if (Rig().transport == "lpt") GTEST_SKIP() << "the parallel library writes no debug log";
   const bool madeFolder = CreateDirectoryA("C:\\OposDebug", nullptr) != 0;
   SYSTEMTIME now;
   GetLocalTime(&now);

@@ -84,7 +84,7 @@ Bytes Received(escpos::sim::SimControl& sim, size_t atLeast) {
   Bytes out;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string bytes = testco::ReceivedCommandBytes(sim, [](const std::string& name) {
-      return name.compare(0, 4, "DLE ") == 0 || name == "GS a";
+      return name.compare(0, 4, "DLE ") == 0 || name == "GS a" || testco::IsIdleProbe(name);
     });
     out.assign(bytes.begin(), bytes.end());
     if (out.size() >= atLeast) break;

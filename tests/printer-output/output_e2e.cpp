@@ -70,10 +70,17 @@ bool IsConfirmationRequest(const std::vector<unsigned char>& b, size_t i) {
 }
 
 // What the printer received since the last "clear", without the status traffic of the port's
-// status thread (DLE EOT n, and GS a switching automatic status back) and the asynchronous
-// writer's confirmation requests.
+// status thread (DLE EOT n, GS a switching automatic status back, idle NUL probes) and the
+// asynchronous writer's confirmation requests. A lone NUL is told from a NUL inside a command
+// by the printer's own reading of the bytes.
 std::vector<unsigned char> Received() {
-  const std::vector<unsigned char> all = ParseHexLine(g_sim.Value("get bytes"));
+  std::vector<unsigned char> all;
+  if (RigBehaviour().idleNulProbes) {
+    const std::string bytes = ReceivedCommandBytes(g_sim, IsIdleProbe);
+    all.assign(bytes.begin(), bytes.end());
+  } else {
+    all = ParseHexLine(g_sim.Value("get bytes"));
+  }
   std::vector<unsigned char> out;
   for (size_t i = 0; i < all.size();) {
     if (IsConfirmationRequest(all, i)) {
@@ -831,10 +838,18 @@ TEST_F(OutputE2E, CheckHealthInteractiveRunsTheTestPrintPerStart) {
   ASSERT_TRUE(g_sim.Do("set cover open"));
   ASSERT_TRUE(WaitForProperty(co, kCoverOpen, 1));
   {
+    // Where the library shows the failed Start in a message box, the person at the dialog
+    // closes it; the dialog's Close is queued, as it may come while the box is up.
+    const bool box = RigBehaviour().checkHealthStartMessageBox;
+    DialogScript message(L"POSPrinter", {[](HWND d) { SendMessageW(d, WM_COMMAND, IDOK, 0); }});
     DialogScript script(L"CheckHealth", {[](HWND d) { Click(d, 1000); },
-                                         [](HWND d) { Click(d, 1001); }});
+                                         [](HWND d) { PostMessageW(d, WM_COMMAND, 1001, 0); }});
     EXPECT_EQ(114, co.CallResultCode("CheckHealth", {DispatchArg::Long(3)}));
     script.Stop();
+    message.Stop();
+    EXPECT_FALSE(script.Forced());
+    EXPECT_EQ(box, message.AllStepsRan()) << "message box";
+    EXPECT_FALSE(message.Forced());
   }
   EXPECT_EQ(201, co.GetPropertyNumber(kResultCodeExtended));
   ASSERT_TRUE(g_sim.Do("set cover closed"));

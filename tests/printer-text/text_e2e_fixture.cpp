@@ -14,7 +14,7 @@ const char* const kBackgroundCommands[] = {"DLE EOT", "DLE ENQ", "GS a"};
 bool IsBackground(const std::string& name) {
   for (const char* background : kBackgroundCommands)
     if (name == background) return true;
-  return false;
+  return IsIdleProbe(name);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(PrinterE2E, OpensThroughTheAliasAndByItsOwnName) {
     EXPECT_EQ(2, co.GetPropertyNumber(9));      // State idle
     EXPECT_EQ(0, co.GetPropertyNumber(1));      // not claimed
     EXPECT_EQ(2000, co.GetPropertyNumber(14));  // PowerState not yet known
-    EXPECT_EQ(1, co.GetPropertyNumber(13));     // PowerNotify
+    EXPECT_EQ(RigBehaviour().powerNotifyAfterOpen, co.GetPropertyNumber(13));  // PowerNotify
     EXPECT_EQ(DeviceNameAfterOpen("ThermalReceipt"), co.GetPropertyString(1000003));
     EXPECT_EQ(kOposSuccess, co.Close());
   }
@@ -331,6 +331,9 @@ TEST_F(PrinterE2E, StatusChangesArriveInOrderOnTheApplicationsThread) {
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.command);
+    // A library that opens with PowerNotify 0 reports no power changes (its own suite checks
+    // them with PowerNotify 1).
+    if (s.powerState == 2004 && RigBehaviour().powerNotifyAfterOpen == 0) break;
     ASSERT_TRUE(SimDoThroughRig(s.command));
     ASSERT_TRUE(WaitForStatus(co, s.expected));
     EXPECT_EQ(s.coverOpen, co.GetPropertyNumber(8003));

@@ -27,12 +27,13 @@ constexpr LibraryBehaviour kUsb = {
     "Device Name : Thermal\n", "Device Name : MRV-300\n", "OLE OPOS QXJ\n", "KALDO OPOS QXJ\n", 2,
     "42,64", false, false, 1, false};
 // The parallel library: the port name is required; a printer that stops taking data is 2002,
-// handed back as the result.
+// handed back as the result; idle NUL probes; PowerNotify 0 after opening; OpenDrawer goes by
+// the state it knows; a failed Start shows a message box.
 const char* const kParallelRequired[] = {"Port", "DeviceName", nullptr};
 constexpr LibraryBehaviour kParallel = {
     kParallelRequired, 2002, 0, false, true, "Service Object Version : 1.3\n",
     "Device Name : ThermalP\n", "Device Name : Thermal\n", "OPOS QXJ\n", "OPOS QXJ\n", 2, "42,64",
-    false, false, 1};
+    false, false, 1, true, true, 0, false, true};
 
 }  // namespace
 

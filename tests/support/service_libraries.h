@@ -44,6 +44,16 @@ struct LibraryBehaviour {
   // Synchronous output asks for the printer's status first: cover open and paper end refuse it
   // with 114 (false: it is written, and the printer holds it until the fault is cleared).
   bool syncOutputChecksStatus = true;
+  // The port sends a quiet printer a NUL byte now and then (a printer ignores it) to see that it
+  // still takes data: the printer receives lone NUL commands between outputs.
+  bool idleNulProbes = false;
+  // PowerNotify after OpenService.
+  long powerNotifyAfterOpen = 1;
+  // OpenDrawer on a drawer found open at its claim, with no printer of the process: beeps (and
+  // sends no pulse); false: it only looks for the drawer open, silently.
+  bool beepsOnOpenDrawerAlone = true;
+  // A failed Start of the interactive check shows its ResultCode in a message box.
+  bool checkHealthStartMessageBox = false;
 };
 
 struct ServiceLibrary {

@@ -26,6 +26,10 @@ std::vector<long> StatusSequence(const std::vector<SinkEvent>& events) {
   return seq;
 }
 
+bool IsIdleProbe(const std::string& commandName) {
+  return commandName == "NUL" && RigBehaviour().idleNulProbes;
+}
+
 std::string ReceivedCommandBytes(escpos::sim::SimControl& sim,
                                  const std::function<bool(const std::string& name)>& background,
                                  unsigned timeoutMs) {

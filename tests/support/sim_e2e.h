@@ -30,6 +30,10 @@ std::vector<long> StatusData(const std::vector<SinkEvent>& events);
 // The same with repeats of one value removed: a state may be reported twice.
 std::vector<long> StatusSequence(const std::vector<SinkEvent>& events);
 
+// A command of the port's own between outputs that a byte-exact check leaves out, as it leaves
+// out the status requests: the idle NUL probe of a library that sends one ("NUL").
+bool IsIdleProbe(const std::string& commandName);
+
 // The bytes of the commands the printer decoded since the last "clear", leaving out those whose
 // name `background` accepts (the status requests of the object's own threads). "NAME: 1B 40"
 // lines as the simulator's "get commands" gives them.
