@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tests/output-barcode/hex.h"
+#include "tests/picture/picture_fixtures.h"
+#include "tests/printer-graphics/graphics_fixtures.h"
 #include "tests/support/control_object.h"
 #include "tests/support/sim_e2e.h"
 
@@ -15,7 +21,35 @@ using namespace testco;
 
 namespace {
 
-constexpr long kPowerState = 14, kResultCodeExtended = 7;
+constexpr long kPowerState = 14, kResultCodeExtended = 7, kAsyncMode = 8001;
+const std::string kStatusBackOn = "\x1d\x61\xff";
+
+// Numbered lines of `width` characters, each ending in a line feed.
+std::vector<std::string> NumberedLines(const char* stem, int count, size_t width) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) {
+    char head[32];
+    std::snprintf(head, sizeof head, "%s %04d ", stem, i);
+    std::string line = head;
+    while (line.size() < width) line += static_cast<char>('a' + line.size() % 26);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  return all;
+}
+
+// `bytes` without the switches of automatic status back on, and how many there were.
+std::string WithoutStatusBackOn(std::string bytes, int* removed) {
+  *removed = 0;
+  for (size_t at; (at = bytes.find(kStatusBackOn)) != std::string::npos; ++*removed)
+    bytes.erase(at, kStatusBackOn.size());
+  return bytes;
+}
 
 class NetworkE2E : public SimPrinterE2E {
  protected:
@@ -24,7 +58,7 @@ class NetworkE2E : public SimPrinterE2E {
     SimPrinterE2E::SetUp();
     if (HasFatalFailure()) return;
     SimDo({"set cover closed", "set paper ok", "set power on", "set accept on",
-           "set asbvalues interface", "clear"});
+           "set asbvalues interface", "set stall off", "set baud 0", "set window 0", "clear"});
     if (HasFatalFailure()) return;
     ASSERT_EQ(ERROR_SUCCESS, WriteEntry(RigValues("ThermalReceipt")));
   }
@@ -41,6 +75,18 @@ class NetworkE2E : public SimPrinterE2E {
   }
   static long Print(ControlObject& co, const std::string& text) {
     return co.CallResultCode("PrintNormal", {DispatchArg::Long(2), DispatchArg::String(text)});
+  }
+  // The bytes the printer received since the last clear, once it read everything sent.
+  static std::string SettledBytes() {
+    std::string count = Sim().Value("get count");
+    for (int still = 0, i = 0; still < 3 && i < 200; ++i) {
+      Sleep(100);
+      const std::string now = Sim().Value("get count");
+      still = now == count ? still + 1 : 0;
+      count = now;
+    }
+    const std::vector<uint8_t> b = hexBytes(Sim().Value("get bytes"));
+    return std::string(b.begin(), b.end());
   }
 };
 
@@ -113,6 +159,84 @@ TEST_F(NetworkE2E, AnAddressWithLeadingZerosStaysOnline) {
   EXPECT_EQ(before + 1, Accepted()) << "the connection was given up and made again";
   EXPECT_EQ(2001, co.GetPropertyNumber(kPowerState));
   EXPECT_EQ(0, Print(co, "still here\n"));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// The printer resets the connection in the middle of a synchronous job: the library connects
+// again at once and sends the whole job again, after the picture it prints (a new connection
+// is a printer that lost its downloads). The printer sees the first attempt's start, the
+// picture, the whole job, and automatic status back switched on again; nothing else.
+TEST_F(NetworkE2E, AJobCutByAResetGoesAgainWholeOnANewConnection) {
+  ASSERT_TRUE(Sim().Do("set window 2048"));
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  const long before = Accepted();
+  TempFile logo("net-reset-logo.bmp", graphics_test::Bmp1Black(64, 24));
+  ASSERT_TRUE(Sim().Do("clear"));
+  ASSERT_EQ(0, co.CallResultCode("SetBitmap", {DispatchArg::Long(1), DispatchArg::Long(2),
+                                               DispatchArg::String(logo.path()),
+                                               DispatchArg::Long(-11), DispatchArg::Long(-2)}));
+  const std::string download = SettledBytes();
+  ASSERT_FALSE(download.empty()) << "SetBitmap downloads the picture";
+  // The job as the printer gets it on a healthy connection.
+  const std::string job = "\x1b|1B\n" + Joined(NumberedLines("reset", 400, 40));
+  ASSERT_TRUE(Sim().Do("clear"));
+  ASSERT_EQ(0, Print(co, job));
+  int ignored = 0;
+  const std::string jobBytes = WithoutStatusBackOn(SettledBytes(), &ignored);
+  ASSERT_GT(jobBytes.size(), 16000u);
+
+  // Again, read at a line's speed, and reset once a quarter of it arrived.
+  ASSERT_TRUE(Sim().Do("set baud 115200"));
+  ASSERT_TRUE(Sim().Do("clear"));
+  escpos::sim::SimControl resetter;
+  ASSERT_TRUE(resetter.Connect());
+  std::thread reset([&resetter, &jobBytes] {
+    resetter.Do("wait bytes " + std::to_string(jobBytes.size() / 4) + " 20000");
+    resetter.Do("drop rst");
+  });
+  const long result = Print(co, job);
+  reset.join();
+  EXPECT_EQ(0, result) << "the job went again whole";
+  EXPECT_EQ(before + 1, Accepted()) << "one new connection";
+  int statusBackOn = 0;
+  const std::string got = WithoutStatusBackOn(SettledBytes(), &statusBackOn);
+  EXPECT_GE(statusBackOn, 1) << "automatic status back switched on again";
+  const std::string tail = download + jobBytes;
+  ASSERT_GT(got.size(), tail.size());
+  EXPECT_EQ(tail, got.substr(got.size() - tail.size())) << "the picture, then the whole job";
+  const std::string first = got.substr(0, got.size() - tail.size());
+  EXPECT_LT(first.size(), jobBytes.size());
+  EXPECT_EQ(jobBytes.substr(0, first.size()), first) << "the first attempt's start";
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// The printer resets the connection while queued output waits for it: the writer connects again
+// and writes again what the printer did not confirm. Every line is printed once, in order.
+TEST_F(NetworkE2E, QueuedLinesCutByAResetArePrintedOnceInOrder) {
+  ASSERT_TRUE(Sim().Do("set window 2048"));
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  const long before = Accepted();
+  co.SetPropertyNumber(kAsyncMode, 1);
+  co.sink().SetErrorResponse(11);   // retry, should an Error come
+  // The printer takes nothing meanwhile: what it would print before the reset is nothing.
+  ASSERT_TRUE(Sim().Do("set stall on"));
+  ASSERT_TRUE(Sim().Do("clear"));
+  const std::vector<std::string> lines = NumberedLines("queued", 200, 60);
+  for (const std::string& l : lines) ASSERT_EQ(0, Print(co, l + "\n"));
+  co.sink().WaitUntil([](const std::vector<SinkEvent>&) { return false; }, 100);
+  ASSERT_TRUE(Sim().Do("drop rst"));
+  ASSERT_TRUE(Sim().Do("set stall off"));
+  EXPECT_TRUE(co.sink().WaitUntil(
+      [](const std::vector<SinkEvent>& e) {
+        return std::count_if(e.begin(), e.end(), [](const SinkEvent& x) {
+                 return x.kind == SinkEventKind::OutputComplete;
+               }) >= 200;
+      },
+      30000));
+  EXPECT_EQ(lines, Sim().Send("get printed").data);
+  EXPECT_GE(Accepted(), before + 1);
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 

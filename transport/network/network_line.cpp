@@ -172,7 +172,6 @@ void NetworkLine::ReplaceSocket(Socket fresh) {
   DropSocket();
   sock_ = fresh;
   echoGone_ = 0;
-  offReported_ = false;
   lastAttempt_ = 0;
   InterlockedExchange(&lost_, 0);
 }
