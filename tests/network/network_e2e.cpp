@@ -2,13 +2,16 @@
 // printer shows (the connection's life, the two sets of status-back values, an address written
 // with leading zeros). The printer, output and drawer suites run against it as well (tcp rig).
 #include <gtest/gtest.h>
+#include <winsock2.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/output-barcode/hex.h"
@@ -41,6 +44,71 @@ std::string Joined(const std::vector<std::string>& lines) {
   std::string all;
   for (const std::string& l : lines) all += l + "\n";
   return all;
+}
+
+// A number from the environment, for the longer runs a person asks for; `fallback` otherwise.
+long FromEnvironment(const char* name, long fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::strtol(v, nullptr, 10) : fallback;
+}
+
+// The texts the library writes to the debugger output, caught where a debugger gets them (the
+// exception OutputDebugStringA raises; WINEDEBUG=+debugstr prints the same texts), each with
+// the tick count it came at.
+class DebuggerTexts {
+ public:
+  DebuggerTexts() : handler_(AddVectoredExceptionHandler(1, &Catch)) {
+    std::lock_guard<std::mutex> lock(Mutex());
+    Texts().clear();
+  }
+  ~DebuggerTexts() { RemoveVectoredExceptionHandler(handler_); }
+  DebuggerTexts(const DebuggerTexts&) = delete;
+  DebuggerTexts& operator=(const DebuggerTexts&) = delete;
+  std::vector<std::pair<DWORD, std::string>> Seen() const {
+    std::lock_guard<std::mutex> lock(Mutex());
+    return Texts();
+  }
+  // The tick counts of the texts equal to `text`.
+  std::vector<DWORD> Times(const std::string& text) const {
+    std::vector<DWORD> at;
+    for (const auto& t : Seen())
+      if (t.second == text) at.push_back(t.first);
+    return at;
+  }
+
+ private:
+  static constexpr DWORD kPrintException = 0x40010006;   // DBG_PRINTEXCEPTION_C
+  static std::mutex& Mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<std::pair<DWORD, std::string>>& Texts() {
+    static std::vector<std::pair<DWORD, std::string>> t;
+    return t;
+  }
+  static LONG CALLBACK Catch(EXCEPTION_POINTERS* e) {
+    const EXCEPTION_RECORD* r = e->ExceptionRecord;
+    if (r->ExceptionCode == kPrintException && r->NumberParameters >= 2 &&
+        r->ExceptionInformation[1] != 0) {
+      std::lock_guard<std::mutex> lock(Mutex());
+      Texts().emplace_back(GetTickCount(), reinterpret_cast<const char*>(r->ExceptionInformation[1]));
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  PVOID handler_;
+};
+
+// The Winsock start-ups of this process not cleaned up yet: each WSACleanup succeeds while one
+// is left. Counted by cleaning them all up and making as many again; the last clean-up ends the
+// process's sockets, so the simulator's control connection is closed first and made again after.
+int WinsockStartups() {
+  testco::Sim().Close();
+  int n = 0;
+  while (WSACleanup() == 0) ++n;
+  WSADATA data;
+  for (int i = 0; i < n; ++i) WSAStartup(MAKEWORD(2, 2), &data);
+  testco::Sim().Connect();
+  return n;
 }
 
 // `bytes` without the switches of automatic status back on, and how many there were.
@@ -148,15 +216,18 @@ TEST_F(NetworkE2E, AClaimWithNobodyListeningFailsAtOnce) {
 
 // An address written with leading zeros is the same printer: its echo replies count, and two
 // echo periods pass without the connection being given up.
+// NETWORK_IDLE_SECONDS=60 makes it the full idle minute.
 TEST_F(NetworkE2E, AnAddressWithLeadingZerosStaysOnline) {
   std::vector<RegistryValue> values = RigValues("ThermalReceipt");
   values = WithValue(values, RegistryValue::Text("IP", "127.000.000.001"));
   ASSERT_EQ(ERROR_SUCCESS, WriteEntry(values));
   const long before = Accepted();
+  DebuggerTexts texts;
   ControlObject co(DeviceClass::POSPrinter);
   OpenClaimEnable(co);
-  Sleep(14000);
+  Sleep(static_cast<DWORD>(FromEnvironment("NETWORK_IDLE_SECONDS", 14)) * 1000);
   EXPECT_EQ(before + 1, Accepted()) << "the connection was given up and made again";
+  EXPECT_TRUE(texts.Times("Printer Power OFF").empty()) << "two echoes counted as failed";
   EXPECT_EQ(2001, co.GetPropertyNumber(kPowerState));
   EXPECT_EQ(0, Print(co, "still here\n"));
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
@@ -237,6 +308,82 @@ TEST_F(NetworkE2E, QueuedLinesCutByAResetArePrintedOnceInOrder) {
       30000));
   EXPECT_EQ(lines, Sim().Send("get printed").data);
   EXPECT_GE(Accepted(), before + 1);
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// The printer goes away: the library tries to connect every 3000 ms (each attempt at most about
+// a second), saying so in the debugger output. A release while it is away switches automatic
+// status back off nowhere, also when the printer is back by then (the release goes by what the
+// library knew when it began).
+TEST_F(NetworkE2E, AnAbsentPrinterIsTriedEveryThreeSecondsAndReleasedWithoutStatusBackOff) {
+  DebuggerTexts texts;
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  ASSERT_TRUE(Sim().Do("set power off"));
+  ASSERT_TRUE(WaitForStatusTail(co, {2004}));
+  const auto failed = [&texts] { return texts.Times("----- Printer connection failed"); };
+  const DWORD start = GetTickCount();
+  while (failed().size() < 3 && GetTickCount() - start < 30000) Sleep(20);
+  const std::vector<DWORD> at = failed();
+  ASSERT_GE(at.size(), 3u) << "no attempts to connect again";
+  for (size_t i = 1; i < at.size(); ++i) {
+    // The period is measured from one attempt's start; a refused connect ends at once.
+    EXPECT_GE(at[i] - at[i - 1], 2900u) << "attempt " << i;
+    EXPECT_LE(at[i] - at[i - 1], 8000u) << "attempt " << i;
+  }
+  // Just after a failed attempt: the next is seconds away.
+  const size_t seen = at.size();
+  while (failed().size() == seen) Sleep(5);
+  ASSERT_TRUE(Sim().Do("set power on"));
+  ASSERT_TRUE(Sim().Do("clear"));
+  ASSERT_EQ(2004, co.GetPropertyNumber(kPowerState));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  int ignored = 0;
+  const std::string got = WithoutStatusBackOn(SettledBytes(), &ignored);
+  EXPECT_EQ(std::string::npos, got.find(std::string("\x1d\x61\x00", 3))) << "GS a 0 sent";
+}
+
+// Each claim starts Winsock and each release cleans it up, also for a claim that fails: the
+// process holds as many start-ups afterwards as before. NETWORK_CLAIM_CYCLES=1000 for a long run.
+TEST_F(NetworkE2E, ClaimsAndReleasesLeaveWinsockStartUpsBalanced) {
+  ControlObject co(DeviceClass::POSPrinter);
+  ASSERT_EQ(0, co.Open(alias_).result);
+  const int before = WinsockStartups();
+  WSADATA data;
+  ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+  ASSERT_EQ(before + 1, WinsockStartups()) << "the count sees a start-up";
+  WSACleanup();
+  const long cycles = FromEnvironment("NETWORK_CLAIM_CYCLES", 5);
+  for (long i = 0; i < cycles; ++i) {
+    ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)})) << "cycle " << i;
+    ASSERT_EQ(0, co.CallResultCode("ReleaseDevice")) << "cycle " << i;
+  }
+  EXPECT_EQ(before, WinsockStartups()) << "after " << cycles << " claims";
+  ASSERT_TRUE(Sim().Do("set accept off"));
+  EXPECT_EQ(112, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  ASSERT_TRUE(Sim().Do("set accept on"));
+  EXPECT_EQ(before, WinsockStartups()) << "after a failed claim";
+  EXPECT_EQ(0, co.Close());
+}
+
+// 200 KB of output to a printer that reads slowly through a small window: the sends wait for
+// room as long as the printer takes data, and every line arrives once, in order, on the one
+// connection.
+TEST_F(NetworkE2E, TwoHundredKilobytesToASlowReaderArriveWhole) {
+  ASSERT_TRUE(Sim().Do("set window 4096"));
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  const long before = Accepted();
+  ASSERT_TRUE(Sim().Do("set baud 1000000"));   // about 100 KB/s
+  ASSERT_TRUE(Sim().Do("clear"));
+  const std::vector<std::string> lines = NumberedLines("slow", 4000, 50);
+  for (size_t i = 0; i < lines.size(); i += 1000) {
+    const std::vector<std::string> part(lines.begin() + i, lines.begin() + i + 1000);
+    ASSERT_EQ(0, Print(co, Joined(part))) << "part " << i / 1000;
+  }
+  EXPECT_TRUE(Sim().Do("wait lines 4000 30000"));
+  EXPECT_EQ(lines, Sim().Send("get printed").data);
+  EXPECT_EQ(before, Accepted()) << "no new connection";
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 
