@@ -20,7 +20,7 @@ const LibraryBehaviour kSerial = {kSerialRequired, 111, 100003, false, false,
 const LibraryBehaviour kNetwork = {kNetworkRequired, 2004, 0, true, true,
                                    "Service Object Version : 1.3\n", "Device Name : ThermalN\n",
                                    "Device Name : Thermal\n", "OPOS QXJ\n", "OPOS QXJ\n", 2,
-                                   "42,56", false, true, 1};
+                                   "42,56", false, true, 1, true};
 // A gone USB printer refuses output with 107 before anything else (the rig's outputNeedsPower).
 const LibraryBehaviour kUsb = {kUsbRequired, 111, 100003, false, true,
                                "Service Object Version : 1.3\n", "Device Name : Thermal\n",
@@ -32,7 +32,7 @@ const char* const kParallelRequired[] = {"Port", "DeviceName", nullptr};
 const LibraryBehaviour kParallel = {kParallelRequired, 2002, 0, false, true,
                                     "Service Object Version : 1.3\n", "Device Name : ThermalP\n",
                                     "Device Name : Thermal\n", "OPOS QXJ\n", "OPOS QXJ\n", 2,
-                                    "42,64", false, false, 1};
+                                    "42,64", false, false, 1, true};
 
 }  // namespace
 

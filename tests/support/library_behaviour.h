@@ -37,6 +37,8 @@ struct LibraryBehaviour {
   bool drawerReadsPinBesidePrinter;
   // The GS w module width of Code 39 and Code 93 when no width fits the requested one.
   int narrowBarcodeFallbackModule;
+  // The library writes no debug log (its texts go to the debugger output).
+  bool noDebugLog;
 };
 
 // The entry of a library file ("Netivo.dll"); the serial library's for one without an entry.
