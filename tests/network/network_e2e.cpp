@@ -126,7 +126,8 @@ class NetworkE2E : public SimPrinterE2E {
     SimPrinterE2E::SetUp();
     if (HasFatalFailure()) return;
     SimDo({"set cover closed", "set paper ok", "set power on", "set accept on",
-           "set asbvalues interface", "set stall off", "set baud 0", "set window 0", "clear"});
+           "set asbvalues interface", "set stall off", "set baud 0", "set window 0",
+           "set model thermal", "clear"});
     if (HasFatalFailure()) return;
     ASSERT_EQ(ERROR_SUCCESS, WriteEntry(RigValues("ThermalReceipt")));
   }
@@ -279,6 +280,46 @@ TEST_F(NetworkE2E, AJobCutByAResetGoesAgainWholeOnANewConnection) {
   const std::string first = got.substr(0, got.size() - tail.size());
   EXPECT_LT(first.size(), jobBytes.size());
   EXPECT_EQ(jobBytes.substr(0, first.size()), first) << "the first attempt's start";
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// A "DotPrint30" printer that goes away in the middle of a synchronous job: the write holds the
+// caller, trying to connect every 3 s, and once the printer is back sends the whole job again;
+// only then does the call return, with success.
+TEST_F(NetworkE2E, ADotPrint30JobWaitsForThePrinterAndGoesAgainWhole) {
+  SimDo({"set model impact", "set window 2048"});
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(ERROR_SUCCESS, WriteEntry(RigValues("DotPrint30")));
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnableObject(co);
+  ASSERT_FALSE(HasFatalFailure());
+  const long before = Accepted();
+  ASSERT_TRUE(Sim().Do("set baud 115200"));
+  ASSERT_TRUE(Sim().Do("clear"));
+  const std::vector<std::string> lines = NumberedLines("dot", 400, 40);
+  escpos::sim::SimControl outage;
+  ASSERT_TRUE(outage.Connect());
+  std::thread away([&outage] {
+    outage.Do("wait bytes 4000 20000");
+    outage.Do("set power off");
+    Sleep(4000);
+    outage.Do("set power on");
+  });
+  const DWORD start = GetTickCount();
+  const long result = Print(co, Joined(lines));
+  const DWORD took = GetTickCount() - start;
+  away.join();
+  EXPECT_EQ(0, result);
+  EXPECT_GE(took, 3000u) << "the call returned before the printer was back";
+  EXPECT_EQ(before + 1, Accepted());
+  std::vector<std::string> printed;
+  for (const DWORD waitStart = GetTickCount(); GetTickCount() - waitStart < 20000; Sleep(100)) {
+    printed = Sim().Send("get printed").data;
+    if (!printed.empty() && printed.back() == lines.back()) break;
+  }
+  ASSERT_GE(printed.size(), lines.size());
+  EXPECT_EQ(lines, std::vector<std::string>(printed.end() - lines.size(), printed.end()))
+      << "the whole job after the printer came back";
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 
