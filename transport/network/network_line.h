@@ -61,8 +61,7 @@ class NetworkLine {
         status.PowerOn();
         status.StatusBackAgain();
       }
-      if (echoThread_ == nullptr || WaitForSingleObject(echoThread_, 0) == WAIT_OBJECT_0)
-        StartEcho();
+      if (echoThread_ == nullptr || InterlockedExchange(&echoRestart_, 0) != 0) StartEcho();
       return;
     }
     if (!offReported_) {
@@ -107,7 +106,6 @@ class NetworkLine {
     OutputDebugStringA("----- Printer ON");
     status.PowerOn();
     status.StatusBackAgain();
-    StartEcho();
   }
 
   // Called by the port with its write lock held after a Write failed: one attempt to connect
@@ -170,6 +168,7 @@ class NetworkLine {
   HANDLE echoStop_ = nullptr;
   volatile LONG echoGone_ = 0;   // two echoes in a row failed
   volatile LONG connecting_ = 0;  // the status thread or a writer is making a new connection
+  volatile LONG echoRestart_ = 0; // a new connection: echo supervision starts again
   // How long a writer waits for the status thread's connection attempt (1 s at most) to end.
   static constexpr DWORD kReconnectWaitMs = 2000;
 };
