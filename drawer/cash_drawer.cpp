@@ -157,8 +157,9 @@ long CCashDrawer::OpenService(const char*, const char* DeviceName, IDispatch* pD
   const std::string keyPath =
       std::string(drawer::kDrawerClassKey) + "\\" + (alias[0] ? alias : name);
 
-  m_Log.Open(DebugLogKind::CashDrawer);
-  m_Log.Start("OpenService: Start devicename = %s \r\n", name.c_str());
+  // A build without a debug log writes none (its diagnostics go to the debugger output).
+  if (build::kDebugLog && m_Log.Open(DebugLogKind::CashDrawer))
+    m_Log.Start("OpenService: Start devicename = %s \r\n", name.c_str());
 
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)

@@ -33,6 +33,8 @@ constexpr size_t kMaxUnconfirmedGroups = 64;
 constexpr DWORD kConfirmPollMs = 10;
 // The printer neither confirmed nor took output for this long: asked once more, then an Error.
 constexpr DWORD kConfirmLimitMs = 3000;
+// New connections in a row that the writer goes on after without an Error.
+constexpr int kQuietReconnections = 2;
 }  // namespace
 
 bool CPOSPrinter::ConfirmsOutput() { return IsThermalPrinter(); }
@@ -289,6 +291,7 @@ void CPOSPrinter::AsyncPrintHandler(void* param, platform::WorkerThread& thread)
   auto* self = static_cast<CPOSPrinter*>(param);
   thread.ConfirmStarted();
   self->m_nResetsSeen = self->m_nPrinterResets;
+  int quietReconnections = 0;
   const HANDLE wake[] = {self->m_hJobAdded, self->m_hStop};
   for (;;) {
     WaitForMultipleObjects(2, wake, FALSE, INFINITE);
@@ -323,7 +326,19 @@ void CPOSPrinter::AsyncPrintHandler(void* param, platform::WorkerThread& thread)
     }
     long accepted = 0;
     const long skip = self->m_pResumeJob == job ? self->m_nResumeSkip : 0;
+    const LONG reconnections = self->m_pp.m_nWriteReconnections;
     if (passError == OPOS_SUCCESS) passError = self->WriteAsyncJob(*job, trailer, skip, &accepted);
+    // The connection failed under the job and the port made it again at once: the printer lost
+    // what it had not printed, and the queue writes again what it did not confirm, from the next
+    // turn on, without an Error. A connection that keeps failing so is an Error after all.
+    const bool madeAgain = passError != OPOS_SUCCESS && self->ConfirmsOutput() &&
+                           self->m_pp.m_nWriteReconnections != reconnections;
+    quietReconnections = madeAgain ? quietReconnections + 1 : 0;
+    if (madeAgain && quietReconnections <= kQuietReconnections) {
+      std::lock_guard<std::mutex> lock(self->m_JobMutex);
+      self->m_JobList.ResumeAtLastJob();
+      continue;
+    }
     if (passError != OPOS_SUCCESS) {
       // Not all of this job reached the line: a retry starts with it, after what the line took
       // (that still goes out).

@@ -274,6 +274,8 @@ long CPOSPrinter::ReleaseDevice() {
   m_bQuietSinceEnable = 0;
   // A transaction's wait for the printer's reply on another thread ends now.
   m_bReleasing = 1;
+  // So does a write that waits for the printer to come back.
+  m_pp.m_bClosing = 1;
   // Where the build says so, automatic status back goes off first, and only to a printer that
   // can be reached.
   const bool statusBackOffFirst = build::Differences::kReleaseStatusBackOffFirstWhileOnline;

@@ -23,6 +23,11 @@ long CPOSPrinter::GetPrinterStatus(long Station) {
 // writes the job. Answers 0, or 111 (a failed download or write) or 106 (too long).
 long CPOSPrinter::WriteJob(const std::string& bytes, bool textJob) {
   long accepted = 0;
+  const LONG reconnections = m_pp.m_nWriteReconnections;
+  const long result = WriteJobFrom(bytes, textJob, std::string(), 0, &accepted);
+  if (result == OPOS_SUCCESS || m_pp.m_nWriteReconnections == reconnections) return result;
+  // The connection failed under the job and was made again at once: the printer may have lost
+  // any part of it, and its pictures. The whole job goes again, after the pictures it uses.
   return WriteJobFrom(bytes, textJob, std::string(), 0, &accepted);
 }
 

@@ -351,10 +351,8 @@ TEST_F(DrawerTest, ASecondDrawerOnThePortIsRefusedAndTwoDrawersReleaseIndependen
 }
 
 // The debug log of one open, claim, pulse, release and close, with the clock times masked,
-// against the recorded file.
+// against the recorded file; a library without a debug log writes nothing to it.
 TEST_F(DrawerTest, DebugLogOfOneSessionMatchesTheRecordedLog) {
-  // The recorded session is the serial library's; the parallel build writes no debug log.
-  if (Rig().transport == "lpt") GTEST_SKIP() << "the parallel library writes no debug log";
   const bool madeFolder = CreateDirectoryA("C:\\OposDebug", nullptr) != 0;
   SYSTEMTIME now;
   GetLocalTime(&now);
@@ -385,6 +383,11 @@ TEST_F(DrawerTest, DebugLogOfOneSessionMatchesTheRecordedLog) {
   }
   ASSERT_GE(after.size(), before.size());
   std::string session = after.substr(before.size());
+  if (RigBehaviour().noDebugLog) {
+    // Runs of other libraries may write to the day's file meanwhile, under their own names.
+    EXPECT_EQ(std::string::npos, session.find(kDeviceName)) << "this library writes no debug log";
+    return;
+  }
   // "[16-5-42]" -> "[h-m-s]"
   std::string masked;
   for (size_t i = 0; i < session.size();) {

@@ -2,13 +2,22 @@
 // printer shows (the connection's life, the two sets of status-back values, an address written
 // with leading zeros). The printer, output and drawer suites run against it as well (tcp rig).
 #include <gtest/gtest.h>
+#include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/network/network_printer_e2e.h"
+#include "tests/output-barcode/hex.h"
+#include "tests/picture/picture_fixtures.h"
+#include "tests/printer-graphics/graphics_fixtures.h"
 #include "tests/support/control_object.h"
 #include "tests/support/sim_e2e.h"
 
@@ -16,7 +25,100 @@ using namespace testco;
 
 namespace {
 
-constexpr long kPowerState = 14, kResultCodeExtended = 7;
+constexpr long kPowerState = 14, kResultCodeExtended = 7, kAsyncMode = 8001;
+const std::string kStatusBackOn = "\x1d\x61\xff";
+
+// Numbered lines of `width` characters, each ending in a line feed.
+std::vector<std::string> NumberedLines(const char* stem, int count, size_t width) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) {
+    char head[32];
+    std::snprintf(head, sizeof head, "%s %04d ", stem, i);
+    std::string line = head;
+    while (line.size() < width) line += static_cast<char>('a' + line.size() % 26);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  return all;
+}
+
+// A number from the environment, for the longer runs a person asks for; `fallback` otherwise.
+long FromEnvironment(const char* name, long fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::strtol(v, nullptr, 10) : fallback;
+}
+
+// The texts the library writes to the debugger output, caught where a debugger gets them (the
+// exception OutputDebugStringA raises; WINEDEBUG=+debugstr prints the same texts), each with
+// the tick count it came at.
+class DebuggerTexts {
+ public:
+  DebuggerTexts() : handler_(AddVectoredExceptionHandler(1, &Catch)) {
+    std::lock_guard<std::mutex> lock(Mutex());
+    Texts().clear();
+  }
+  ~DebuggerTexts() { RemoveVectoredExceptionHandler(handler_); }
+  DebuggerTexts(const DebuggerTexts&) = delete;
+  DebuggerTexts& operator=(const DebuggerTexts&) = delete;
+  std::vector<std::pair<DWORD, std::string>> Seen() const {
+    std::lock_guard<std::mutex> lock(Mutex());
+    return Texts();
+  }
+  // The tick counts of the texts equal to `text`.
+  std::vector<DWORD> Times(const std::string& text) const {
+    std::vector<DWORD> at;
+    for (const auto& t : Seen())
+      if (t.second == text) at.push_back(t.first);
+    return at;
+  }
+
+ private:
+  static constexpr DWORD kPrintException = 0x40010006;   // DBG_PRINTEXCEPTION_C
+  static std::mutex& Mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<std::pair<DWORD, std::string>>& Texts() {
+    static std::vector<std::pair<DWORD, std::string>> t;
+    return t;
+  }
+  static LONG CALLBACK Catch(EXCEPTION_POINTERS* e) {
+    const EXCEPTION_RECORD* r = e->ExceptionRecord;
+    if (r->ExceptionCode == kPrintException && r->NumberParameters >= 2 &&
+        r->ExceptionInformation[1] != 0) {
+      std::lock_guard<std::mutex> lock(Mutex());
+      Texts().emplace_back(GetTickCount(), reinterpret_cast<const char*>(r->ExceptionInformation[1]));
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  PVOID handler_;
+};
+
+// The Winsock start-ups of this process not cleaned up yet: each WSACleanup succeeds while one
+// is left. Counted by cleaning them all up and making as many again; the last clean-up ends the
+// process's sockets, so the simulator's control connection is closed first and made again after.
+int WinsockStartups() {
+  testco::Sim().Close();
+  int n = 0;
+  while (WSACleanup() == 0) ++n;
+  WSADATA data;
+  for (int i = 0; i < n; ++i) WSAStartup(MAKEWORD(2, 2), &data);
+  testco::Sim().Connect();
+  return n;
+}
+
+// `bytes` without the switches of automatic status back on, and how many there were.
+std::string WithoutStatusBackOn(std::string bytes, int* removed) {
+  *removed = 0;
+  for (size_t at; (at = bytes.find(kStatusBackOn)) != std::string::npos; ++*removed)
+    bytes.erase(at, kStatusBackOn.size());
+  return bytes;
+}
 
 class NetworkE2E : public NetworkPrinterE2E {
  protected:
@@ -24,7 +126,21 @@ class NetworkE2E : public NetworkPrinterE2E {
   void SetUp() override {
     NetworkPrinterE2E::SetUp();
     if (HasFatalFailure()) return;
-    SimDo({"set asbvalues interface"});
+    // Each case starts from a printer that reads at once, with no window, as a thermal model.
+    SimDo({"set asbvalues interface", "set stall off", "set baud 0", "set window 0",
+           "set model thermal"});
+  }
+  // The bytes the printer received since the last clear, once it read everything sent.
+  static std::string SettledBytes() {
+    std::string count = Sim().Value("get count");
+    for (int still = 0, i = 0; still < 3 && i < 200; ++i) {
+      Sleep(100);
+      const std::string now = Sim().Value("get count");
+      still = now == count ? still + 1 : 0;
+      count = now;
+    }
+    const std::vector<uint8_t> b = hexBytes(Sim().Value("get bytes"));
+    return std::string(b.begin(), b.end());
   }
 };
 
@@ -86,17 +202,214 @@ TEST_F(NetworkE2E, AClaimWithNobodyListeningFailsAtOnce) {
 
 // An address written with leading zeros is the same printer: its echo replies count, and two
 // echo periods pass without the connection being given up.
+// NETWORK_IDLE_SECONDS=60 makes it the full idle minute.
 TEST_F(NetworkE2E, AnAddressWithLeadingZerosStaysOnline) {
   std::vector<RegistryValue> values = RigValues("ThermalReceipt");
   values = WithValue(values, RegistryValue::Text("IP", "127.000.000.001"));
   ASSERT_EQ(ERROR_SUCCESS, WriteEntry(values));
   const long before = Accepted();
+  DebuggerTexts texts;
   ControlObject co(DeviceClass::POSPrinter);
   OpenClaimEnable(co);
-  Sleep(14000);
+  Sleep(static_cast<DWORD>(FromEnvironment("NETWORK_IDLE_SECONDS", 14)) * 1000);
   EXPECT_EQ(before + 1, Accepted()) << "the connection was given up and made again";
+  EXPECT_TRUE(texts.Times("Printer Power OFF").empty()) << "two echoes counted as failed";
   EXPECT_EQ(2001, co.GetPropertyNumber(kPowerState));
   EXPECT_EQ(0, Print(co, "still here\n"));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// The printer resets the connection in the middle of a synchronous job: the library connects
+// again at once and sends the whole job again, after the picture it prints (a new connection
+// is a printer that lost its downloads). The printer sees the first attempt's start, the
+// picture, the whole job, and automatic status back switched on again; nothing else.
+TEST_F(NetworkE2E, AJobCutByAResetGoesAgainWholeOnANewConnection) {
+  ASSERT_TRUE(Sim().Do("set window 2048"));
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  const long before = Accepted();
+  TempFile logo("net-reset-logo.bmp", graphics_test::Bmp1Black(64, 24));
+  ASSERT_TRUE(Sim().Do("clear"));
+  ASSERT_EQ(0, co.CallResultCode("SetBitmap", {DispatchArg::Long(1), DispatchArg::Long(2),
+                                               DispatchArg::String(logo.path()),
+                                               DispatchArg::Long(-11), DispatchArg::Long(-2)}));
+  const std::string download = SettledBytes();
+  ASSERT_FALSE(download.empty()) << "SetBitmap downloads the picture";
+  // The job as the printer gets it on a healthy connection.
+  const std::string job = "\x1b|1B\n" + Joined(NumberedLines("reset", 400, 40));
+  ASSERT_TRUE(Sim().Do("clear"));
+  ASSERT_EQ(0, Print(co, job));
+  int ignored = 0;
+  const std::string jobBytes = WithoutStatusBackOn(SettledBytes(), &ignored);
+  ASSERT_GT(jobBytes.size(), 16000u);
+
+  // Again, read at a line's speed, and reset once a quarter of it arrived.
+  ASSERT_TRUE(Sim().Do("set baud 115200"));
+  ASSERT_TRUE(Sim().Do("clear"));
+  escpos::sim::SimControl resetter;
+  ASSERT_TRUE(resetter.Connect());
+  std::thread reset([&resetter, &jobBytes] {
+    resetter.Do("wait bytes " + std::to_string(jobBytes.size() / 4) + " 20000");
+    resetter.Do("drop rst");
+  });
+  const long result = Print(co, job);
+  reset.join();
+  EXPECT_EQ(0, result) << "the job went again whole";
+  EXPECT_EQ(before + 1, Accepted()) << "one new connection";
+  int statusBackOn = 0;
+  const std::string got = WithoutStatusBackOn(SettledBytes(), &statusBackOn);
+  EXPECT_GE(statusBackOn, 1) << "automatic status back switched on again";
+  const std::string tail = download + jobBytes;
+  ASSERT_GT(got.size(), tail.size());
+  EXPECT_EQ(tail, got.substr(got.size() - tail.size())) << "the picture, then the whole job";
+  const std::string first = got.substr(0, got.size() - tail.size());
+  EXPECT_LT(first.size(), jobBytes.size());
+  EXPECT_EQ(jobBytes.substr(0, first.size()), first) << "the first attempt's start";
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// A "DotPrint30" printer that goes away in the middle of a synchronous job: the write holds the
+// caller, trying to connect every 3 s, and once the printer is back sends the whole job again;
+// only then does the call return, with success.
+TEST_F(NetworkE2E, ADotPrint30JobWaitsForThePrinterAndGoesAgainWhole) {
+  SimDo({"set model impact", "set window 2048"});
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(ERROR_SUCCESS, WriteEntry(RigValues("DotPrint30")));
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnableObject(co);
+  ASSERT_FALSE(HasFatalFailure());
+  const long before = Accepted();
+  ASSERT_TRUE(Sim().Do("set baud 115200"));
+  ASSERT_TRUE(Sim().Do("clear"));
+  const std::vector<std::string> lines = NumberedLines("dot", 400, 40);
+  escpos::sim::SimControl outage;
+  ASSERT_TRUE(outage.Connect());
+  std::thread away([&outage] {
+    outage.Do("wait bytes 4000 20000");
+    outage.Do("set power off");
+    Sleep(4000);
+    outage.Do("set power on");
+  });
+  const DWORD start = GetTickCount();
+  const long result = Print(co, Joined(lines));
+  const DWORD took = GetTickCount() - start;
+  away.join();
+  EXPECT_EQ(0, result);
+  EXPECT_GE(took, 3000u) << "the call returned before the printer was back";
+  EXPECT_EQ(before + 1, Accepted());
+  std::vector<std::string> printed;
+  for (const DWORD waitStart = GetTickCount(); GetTickCount() - waitStart < 20000; Sleep(100)) {
+    printed = Sim().Send("get printed").data;
+    if (!printed.empty() && printed.back() == lines.back()) break;
+  }
+  ASSERT_GE(printed.size(), lines.size());
+  EXPECT_EQ(lines, std::vector<std::string>(printed.end() - lines.size(), printed.end()))
+      << "the whole job after the printer came back";
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// The printer resets the connection while queued output waits for it: the writer connects again
+// and writes again what the printer did not confirm. Every line is printed once, in order.
+TEST_F(NetworkE2E, QueuedLinesCutByAResetArePrintedOnceInOrder) {
+  ASSERT_TRUE(Sim().Do("set window 2048"));
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  const long before = Accepted();
+  co.SetPropertyNumber(kAsyncMode, 1);
+  co.sink().SetErrorResponse(11);   // retry, should an Error come
+  // The printer takes nothing meanwhile: what it would print before the reset is nothing.
+  ASSERT_TRUE(Sim().Do("set stall on"));
+  ASSERT_TRUE(Sim().Do("clear"));
+  const std::vector<std::string> lines = NumberedLines("queued", 200, 60);
+  for (const std::string& l : lines) ASSERT_EQ(0, Print(co, l + "\n"));
+  co.sink().WaitUntil([](const std::vector<SinkEvent>&) { return false; }, 100);
+  ASSERT_TRUE(Sim().Do("drop rst"));
+  ASSERT_TRUE(Sim().Do("set stall off"));
+  EXPECT_TRUE(co.sink().WaitUntil(
+      [](const std::vector<SinkEvent>& e) {
+        return std::count_if(e.begin(), e.end(), [](const SinkEvent& x) {
+                 return x.kind == SinkEventKind::OutputComplete;
+               }) >= 200;
+      },
+      30000));
+  EXPECT_EQ(lines, Sim().Send("get printed").data);
+  EXPECT_GE(Accepted(), before + 1);
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// The printer goes away: the library tries to connect every 3000 ms (each attempt at most about
+// a second), saying so in the debugger output. A release while it is away switches automatic
+// status back off nowhere, also when the printer is back by then (the release goes by what the
+// library knew when it began).
+TEST_F(NetworkE2E, AnAbsentPrinterIsTriedEveryThreeSecondsAndReleasedWithoutStatusBackOff) {
+  DebuggerTexts texts;
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  ASSERT_TRUE(Sim().Do("set power off"));
+  ASSERT_TRUE(WaitForStatusTail(co, {2004}));
+  const auto failed = [&texts] { return texts.Times("----- Printer connection failed"); };
+  const DWORD start = GetTickCount();
+  while (failed().size() < 3 && GetTickCount() - start < 30000) Sleep(20);
+  const std::vector<DWORD> at = failed();
+  ASSERT_GE(at.size(), 3u) << "no attempts to connect again";
+  for (size_t i = 1; i < at.size(); ++i) {
+    // The period is measured from one attempt's start; a refused connect ends at once.
+    EXPECT_GE(at[i] - at[i - 1], 2900u) << "attempt " << i;
+    EXPECT_LE(at[i] - at[i - 1], 8000u) << "attempt " << i;
+  }
+  // Just after a failed attempt: the next is seconds away.
+  const size_t seen = at.size();
+  while (failed().size() == seen) Sleep(5);
+  ASSERT_TRUE(Sim().Do("set power on"));
+  ASSERT_TRUE(Sim().Do("clear"));
+  ASSERT_EQ(2004, co.GetPropertyNumber(kPowerState));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  int ignored = 0;
+  const std::string got = WithoutStatusBackOn(SettledBytes(), &ignored);
+  EXPECT_EQ(std::string::npos, got.find(std::string("\x1d\x61\x00", 3))) << "GS a 0 sent";
+}
+
+// Each claim starts Winsock and each release cleans it up, also for a claim that fails: the
+// process holds as many start-ups afterwards as before. NETWORK_CLAIM_CYCLES=1000 for a long run.
+TEST_F(NetworkE2E, ClaimsAndReleasesLeaveWinsockStartUpsBalanced) {
+  ControlObject co(DeviceClass::POSPrinter);
+  ASSERT_EQ(0, co.Open(alias_).result);
+  const int before = WinsockStartups();
+  WSADATA data;
+  ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+  ASSERT_EQ(before + 1, WinsockStartups()) << "the count sees a start-up";
+  WSACleanup();
+  const long cycles = FromEnvironment("NETWORK_CLAIM_CYCLES", 5);
+  for (long i = 0; i < cycles; ++i) {
+    ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)})) << "cycle " << i;
+    ASSERT_EQ(0, co.CallResultCode("ReleaseDevice")) << "cycle " << i;
+  }
+  EXPECT_EQ(before, WinsockStartups()) << "after " << cycles << " claims";
+  ASSERT_TRUE(Sim().Do("set accept off"));
+  EXPECT_EQ(112, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  ASSERT_TRUE(Sim().Do("set accept on"));
+  EXPECT_EQ(before, WinsockStartups()) << "after a failed claim";
+  EXPECT_EQ(0, co.Close());
+}
+
+// 200 KB of output to a printer that reads slowly through a small window: the sends wait for
+// room as long as the printer takes data, and every line arrives once, in order, on the one
+// connection.
+TEST_F(NetworkE2E, TwoHundredKilobytesToASlowReaderArriveWhole) {
+  ASSERT_TRUE(Sim().Do("set window 4096"));
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  const long before = Accepted();
+  ASSERT_TRUE(Sim().Do("set baud 1000000"));   // about 100 KB/s
+  ASSERT_TRUE(Sim().Do("clear"));
+  const std::vector<std::string> lines = NumberedLines("slow", 4000, 50);
+  for (size_t i = 0; i < lines.size(); i += 1000) {
+    const std::vector<std::string> part(lines.begin() + i, lines.begin() + i + 1000);
+    ASSERT_EQ(0, Print(co, Joined(part))) << "part " << i / 1000;
+  }
+  EXPECT_TRUE(Sim().Do("wait lines 4000 30000"));
+  EXPECT_EQ(lines, Sim().Send("get printed").data);
+  EXPECT_EQ(before, Accepted()) << "no new connection";
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 

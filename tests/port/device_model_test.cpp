@@ -38,6 +38,11 @@ TEST(DeviceModel, ByDeviceNamePrefix) {
     EXPECT_EQ(c.dotPrint, escpos::IsDotPrint(c.name)) << c.name;
     EXPECT_EQ(c.noCutter, escpos::IsDotPrintWithoutCutter(c.name)) << c.name;
   }
+  // The model whose network writes wait for the printer: the whole ten-character prefix.
+  for (const char* name : {"DotPrint30", "DotPrint30-II"})
+    EXPECT_TRUE(escpos::IsDotPrint30(name)) << name;
+  for (const char* name : {"DotPrint3", "DotPrint4", "DotPrint", "dotPrint30", "Thermal"})
+    EXPECT_FALSE(escpos::IsDotPrint30(name)) << name;
 }
 
 }  // namespace

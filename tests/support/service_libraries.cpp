@@ -20,7 +20,7 @@ constexpr LibraryBehaviour kSerial = {
 constexpr LibraryBehaviour kNetwork = {
     kNetworkRequired, 2004, 0, true, true, "Service Object Version : 1.3\n",
     "Device Name : ThermalN\n", "Device Name : Thermal\n", "OPOS QXJ\n", "OPOS QXJ\n", 2, "42,56",
-    false, true, 1};
+    false, true, 1, true, false, 1, true, false, true};
 // A gone USB printer refuses output with 107 before anything else (the rig's outputNeedsPower).
 constexpr LibraryBehaviour kUsb = {
     kUsbRequired, 111, 100003, false, true, "Service Object Version : 1.3\n",
@@ -33,7 +33,7 @@ const char* const kParallelRequired[] = {"Port", "DeviceName", nullptr};
 constexpr LibraryBehaviour kParallel = {
     kParallelRequired, 2002, 0, false, true, "Service Object Version : 1.3\n",
     "Device Name : ThermalP\n", "Device Name : Thermal\n", "OPOS QXJ\n", "OPOS QXJ\n", 2, "42,64",
-    false, false, 1, true, true, 0, false, true};
+    false, false, 1, true, true, 0, false, true, true};
 
 }  // namespace
 

@@ -54,6 +54,8 @@ struct LibraryBehaviour {
   bool beepsOnOpenDrawerAlone = true;
   // A failed Start of the interactive check shows its ResultCode in a message box.
   bool checkHealthStartMessageBox = false;
+  // The library writes no debug log (its texts go to the debugger output).
+  bool noDebugLog = false;
 };
 
 struct ServiceLibrary {

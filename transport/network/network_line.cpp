@@ -171,8 +171,8 @@ void NetworkLine::DropSocket() {
 void NetworkLine::ReplaceSocket(Socket fresh) {
   DropSocket();
   sock_ = fresh;
+  InterlockedExchange(&echoRestart_, 1);
   echoGone_ = 0;
-  offReported_ = false;
   lastAttempt_ = 0;
   InterlockedExchange(&lost_, 0);
 }

@@ -19,6 +19,8 @@ class NetworkLine {
   static constexpr unsigned long kFastStatusPassMs = 50;
   // The longest IP text the settings may hold.
   static constexpr size_t kMaxIpChars = 63;
+  // A failed write gets one new connection at once (ReconnectAfterWrite).
+  static constexpr bool kReconnectsAfterWrite = true;
 
   NetworkLine() = default;
   ~NetworkLine();
@@ -47,36 +49,97 @@ class NetworkLine {
   // again every 3000 ms. A new connection replaces the old one while nobody sends or reads.
   template <class Status>
   void Supervise(Status& status) {
-    if (echoThread_ == nullptr && !lost_) StartEcho();
     if (echoGone_ && !lost_) {
       OutputDebugStringA("----- Printer OFF");
       lost_ = 1;
     }
-    if (!lost_) return;
+    if (!lost_) {
+      // A writer made the connection again (ReconnectAfterWrite): the printer is back, its
+      // status back is switched on again, and echo supervision runs again if it had ended.
+      if (offReported_) {
+        offReported_ = false;
+        status.PowerOn();
+        status.StatusBackAgain();
+      }
+      if (echoThread_ == nullptr || InterlockedExchange(&echoRestart_, 0) != 0) StartEcho();
+      return;
+    }
     if (!offReported_) {
+      bool dropped = false;
+      status.WithConnectionHeld([this, &dropped] {
+        // Not when a writer made the connection again while this waited for it.
+        if (lost_) {
+          DropSocket();
+          dropped = true;
+        }
+      });
+      if (!dropped) return;
       status.PowerOff();
       offReported_ = true;
-      status.WithConnectionHeld([this] { DropSocket(); });
     }
     const DWORD now = GetTickCount();
     if (lastAttempt_ != 0 && now - lastAttempt_ < net::kReconnectPeriodMs) return;
-    lastAttempt_ = now ? now : 1;
     if (status.Stopping()) return;
-    const Socket fresh = Connect();
+    if (InterlockedCompareExchange(&connecting_, 1, 0) != 0) return;   // a writer connects
+    lastAttempt_ = now ? now : 1;
+    const Socket fresh = lost_ ? Connect() : kNoSocket;
     if (fresh == kNoSocket) {
-      OutputDebugStringA("----- Printer connection failed");
+      InterlockedExchange(&connecting_, 0);
+      if (lost_) OutputDebugStringA("----- Printer connection failed");
       return;
     }
+    bool taken = false;
     // A release that began meanwhile keeps no new connection.
-    if (status.Stopping()) {
+    if (!status.Stopping())
+      status.WithConnectionHeld([this, fresh, &taken] {
+        if (lost_) {
+          ReplaceSocket(fresh);
+          taken = true;
+        }
+      });
+    InterlockedExchange(&connecting_, 0);
+    if (!taken) {
       CloseSocket(fresh);
       return;
     }
-    status.WithConnectionHeld([this, fresh] { ReplaceSocket(fresh); });
+    offReported_ = false;
     OutputDebugStringA("----- Printer ON");
     status.PowerOn();
     status.StatusBackAgain();
-    StartEcho();
+  }
+
+  // Called by the port with its write lock held after a Write failed: one attempt to connect
+  // again (at most about 1 s). `withReadsHeld(f)` runs f while nobody reads the connection;
+  // the new connection replaces the old one there. True when the connection is back, also when
+  // the status thread made it again meanwhile; false leaves it to the status thread.
+  template <class Held>
+  bool ReconnectAfterWrite(Held withReadsHeld) {
+    if (!started_) return false;
+    // The status thread is connecting: its attempt is this one's.
+    const DWORD start = GetTickCount();
+    while (InterlockedCompareExchange(&connecting_, 1, 0) != 0) {
+      if (GetTickCount() - start > kReconnectWaitMs) return !lost_;
+      Sleep(10);
+    }
+    if (!lost_) {
+      InterlockedExchange(&connecting_, 0);
+      return true;
+    }
+    // The broken connection goes first: a printer serves one connection at a time.
+    withReadsHeld([this] { DropSocket(); });
+    const Socket fresh = Connect();
+    bool taken = false;
+    if (fresh != kNoSocket)
+      withReadsHeld([this, fresh, &taken] {
+        if (lost_) {
+          ReplaceSocket(fresh);
+          taken = true;
+        }
+      });
+    InterlockedExchange(&connecting_, 0);
+    if (fresh != kNoSocket && !taken) CloseSocket(fresh);
+    OutputDebugStringA(fresh != kNoSocket ? "InitPort:Success" : "InitPort:failed");
+    return fresh != kNoSocket;
   }
 
  private:
@@ -104,4 +167,8 @@ class NetworkLine {
   HANDLE echoThread_ = nullptr;
   HANDLE echoStop_ = nullptr;
   volatile LONG echoGone_ = 0;   // two echoes in a row failed
+  volatile LONG connecting_ = 0;  // the status thread or a writer is making a new connection
+  volatile LONG echoRestart_ = 0; // a new connection: echo supervision starts again
+  // How long a writer waits for the status thread's connection attempt (1 s at most) to end.
+  static constexpr DWORD kReconnectWaitMs = 2000;
 };

@@ -66,6 +66,34 @@ long Accepted(Line& line, bool ok, long length) {
   return detail::LineAccepted(line, ok, length, 0);
 }
 
+namespace detail {
+template <class Line, class Held>
+auto LineReconnect(Line& line, Held held, int) -> decltype(line.ReconnectAfterWrite(held), bool()) {
+  return line.ReconnectAfterWrite(held);
+}
+template <class Line, class Held>
+bool LineReconnect(Line&, Held, long) {
+  return false;
+}
+template <class Line>
+constexpr auto ReconnectsOf(int) -> decltype(Line::kReconnectsAfterWrite, bool()) {
+  return Line::kReconnectsAfterWrite;
+}
+template <class Line>
+constexpr bool ReconnectsOf(long) { return false; }
+}  // namespace detail
+
+// A line whose connection can be made again at once after a failed write (a TCP connection)
+// sets `kReconnectsAfterWrite` and defines `template <class Held> bool ReconnectAfterWrite(Held
+// withReadsHeld)`: called with the write lock held, it connects again and swaps the connection
+// inside withReadsHeld(f), which runs f while nobody reads. True when the connection is back.
+template <class Line>
+constexpr bool ReconnectsAfterWrite() { return detail::ReconnectsOf<Line>(0); }
+template <class Line, class Held>
+bool ReconnectAfterWrite(Line& line, Held withReadsHeld) {
+  return detail::LineReconnect(line, withReadsHeld, 0);
+}
+
 // A line may refine what the shared decoder made of a read (its own rules for the drawer,
 // signs of life) by defining
 //   void RefineStatusRead(const uint8_t* bytes, int count, const escpos::PrinterFlags& before,

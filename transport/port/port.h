@@ -122,6 +122,12 @@ class CPort {
   // The printer's output routine is writing a whole output (several Writes): the status
   // thread's supervision sends nothing of its own meanwhile.
   volatile int m_bWriting;
+  // The connection is being given up (the printer's release began, or ClosePort): a write
+  // that waits for the printer to come back stops waiting. Cleared when the port opens.
+  volatile int m_bClosing = 0;
+  // Writes of this object that made the connection again after it failed under them (lines
+  // with kReconnectsAfterWrite): the printer lost what it had, and its downloads.
+  volatile LONG m_nWriteReconnections = 0;
 
  private:
   using Conn = ports::Connection<Line>;
@@ -193,6 +199,8 @@ class CPort {
   int DrawerStatusFromReply(uint8_t reply) const;
   int DrawerStatusFromRead(const uint8_t* bytes, int count) const;
   int FinishStatus(int code);
+  // A write failed and the line can connect again: see port_io.h.
+  bool WriteOnNewConnection(Conn& c, const uint8_t* bytes, long length, bool writerGoesOn);
   // Decodes what was read into this printer-side object's flags and hands DLE EOT replies to
   // the requests they answer; true when one answered the status thread's own request. The
   // connection's ioLock is held.

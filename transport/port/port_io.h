@@ -1,15 +1,31 @@
 #pragma once
 // CPort: reading, writing and the status queries.
+#include <cstring>
+
 #include "transport/port/arrival_wait.h"
 #include "transport/port/connection.h"
 #include "transport/port/line_events.h"
 #include "transport/port/port.h"
+#include "transport/protocol/device_model.h"
 #include "transport/protocol/drawer_sensor.h"
 #include "transport/protocol/status_bytes.h"
 
 namespace ports {
 // QueryDrawerSensor: a printer of this process joined the connection meanwhile.
 constexpr int kPrinterTookOver = -1;
+// A "DotPrint30" printer's write tries to connect again this often until the printer is back.
+constexpr DWORD kWriteReconnectPeriodMs = 3000;
+
+// Runs a change of the line while nobody reads the connection (its ioLock held).
+struct ReadsHeld {
+  CRITICAL_SECTION* ioLock;
+  template <class F>
+  void operator()(F change) const {
+    EnterCriticalSection(ioLock);
+    change();
+    LeaveCriticalSection(ioLock);
+  }
+};
 }  // namespace ports
 
 template <class Line>
@@ -69,8 +85,12 @@ int CPort<Line>::WriteCounted(const void* data, long length, long* accepted) {
   // Write keeps the rest of a torn write for the next one; WriteCounted's caller goes on after
   // the accepted bytes itself.
   long took = 0;
-  const bool ok = ports::WriteWhole(c, bytes, length, accepted == nullptr, &took);
+  bool ok = ports::WriteWhole(c, bytes, length, accepted == nullptr, &took);
   if (accepted) *accepted = took;
+  // Switching status back off goes with a release: a connection lost under it is not made again.
+  const bool statusBackOff = length >= 3 && std::memcmp(bytes, escpos::kAutoStatusOff, 3) == 0;
+  if (!ok && ports::ReconnectsAfterWrite<Line>() && !statusBackOff)
+    ok = WriteOnNewConnection(c, bytes, length, accepted != nullptr);
   if (request && !ok) {
     EnterCriticalSection(&c.ioLock);
     c.replies.Withdraw();
@@ -82,6 +102,41 @@ int CPort<Line>::WriteCounted(const void* data, long length, long* accepted) {
     InterlockedDecrement(&m_nWritesRunning);
   }
   return ok ? 1 : 0;
+}
+
+// The connection failed under a write (an error, or no progress for the send time-out), and the
+// line can connect again: one attempt, or for a "DotPrint30" printer one every 3000 ms until it
+// is back or the port is being closed, without the write lock between attempts (that wait holds
+// the writer's thread). A new connection is a printer that lost what it had not printed and its
+// downloads. A writer that goes on by itself (the asynchronous writer, whose queue writes again
+// what the printer did not confirm) gets false and nothing sent again; any other writer's data
+// goes again whole, as the printer may have lost any part of it. Write lock held.
+template <class Line>
+bool CPort<Line>::WriteOnNewConnection(Conn& c, const uint8_t* bytes, long length,
+                                       bool writerGoesOn) {
+  const ports::ReadsHeld held{&c.ioLock};
+  const bool keepTrying = escpos::IsDotPrint30(m_strDeviceName);
+  bool back = ports::ReconnectAfterWrite(c.line, held);
+  while (!back && keepTrying && !m_bClosing && m_bOpen) {
+    LeaveCriticalSection(&c.writeLock);
+    const DWORD start = GetTickCount();
+    while (!m_bClosing && m_bOpen && GetTickCount() - start < ports::kWriteReconnectPeriodMs)
+      Sleep(50);
+    EnterCriticalSection(&c.writeLock);
+    if (m_bClosing || !m_bOpen) break;
+    back = ports::ReconnectAfterWrite(c.line, held);
+  }
+  if (!back) return false;
+  c.owed.clear();
+  InterlockedIncrement(&m_nWriteReconnections);
+  if (m_pPrinter != nullptr) PortClearDownloadMarks(m_pPrinter);
+  // The status thread switches automatic status back on again after this write.
+  held([&c] {
+    if (c.printerPort != nullptr) c.printerPort->m_bOffline = 1;
+  });
+  if (writerGoesOn) return false;
+  long took = 0;
+  return ports::WriteWhole(c, bytes, length, true, &took);
 }
 
 template <class Line>

@@ -134,6 +134,7 @@ int CPort<Line>::InitPort(const PortAddress& address) {
   m_bSideMarked = 1;
   m_nCarry = 0;
   m_nPendingDrawer = -1;
+  m_bClosing = 0;
   m_bOpen = 1;
   ports::UnlockTable();
   return 1;
@@ -142,6 +143,7 @@ int CPort<Line>::InitPort(const PortAddress& address) {
 template <class Line>
 void CPort<Line>::ClosePort() {
   if (!m_bOpen) return;
+  m_bClosing = 1;
   // The status thread ends at its next pass boundary; wait for it outside the table lock.
   if (m_pStatusThread != nullptr) {
     m_bStop = 1;

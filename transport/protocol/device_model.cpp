@@ -19,4 +19,6 @@ bool IsDotPrintWithoutCutter(const std::string& deviceName) {
   return StartsWith(deviceName, "DotPrint4");
 }
 
+bool IsDotPrint30(const std::string& deviceName) { return StartsWith(deviceName, "DotPrint30"); }
+
 }  // namespace escpos

@@ -14,5 +14,7 @@ bool IsThermal(const std::string& deviceName);
 // The impact models whose details differ ("DotPrint..."), and the one without a cutter.
 bool IsDotPrint(const std::string& deviceName);
 bool IsDotPrintWithoutCutter(const std::string& deviceName);
+// The impact model whose network writes wait for the printer to come back ("DotPrint30...").
+bool IsDotPrint30(const std::string& deviceName);
 
 }  // namespace escpos
