@@ -221,6 +221,10 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
       return false;
     }
     m_bErrorPending = 1;
+    // Reset under the lock that announces the wait: a ClearOutput that sees the wait sets the
+    // event after this reset, so its wake-up is not lost (an application may call it as soon as
+    // the error properties below show).
+    ResetEvent(m_hErrorHandled);
     m_bWaitingForAnswer = true;
   }
   long result, extended, level;
@@ -244,7 +248,6 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
   m_ErrorText = static_cast<int>(text);
 
   m_nErrorResponse = OPOS_ER_RETRY;
-  ResetEvent(m_hErrorHandled);
   QueueEvent(std::make_unique<CErrorEvent>(result, extended, OPOS_EL_OUTPUT, OPOS_ER_RETRY));
   const HANDLE wake[] = {m_hErrorHandled, m_hStop};
   WaitForMultipleObjects(2, wake, FALSE, INFINITE);

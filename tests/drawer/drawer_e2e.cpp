@@ -233,6 +233,28 @@ TEST_F(DrawerTest, OpenDrawerOnAnOpenDrawerBeepsInsteadOfKicking) {
   EXPECT_EQ(0, co.Close());
 }
 
+// A status reply nobody asked for waits in the input when OpenDrawer asks for the sensor (left
+// from an earlier query, or sent unasked): the drawer goes by the reply to its own query, so a
+// closed drawer is kicked, not taken for open.
+TEST_F(DrawerTest, OpenDrawerGoesByTheReplyToItsOwnQueryNotAnEarlierOne) {
+  ControlObject co(DeviceClass::CashDrawer);
+  OpenWith(co, DrawerSettings{});
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  ASSERT_EQ(0, co.GetPropertyNumber(1001));
+  // 0x12: pin 3 low, an open drawer with this sense. Sent before OpenDrawer is called.
+  ASSERT_TRUE(g_sim.Do("clear"));
+  ASSERT_TRUE(g_sim.Do("inject 12"));
+  ASSERT_TRUE(g_sim.Do("wait sent 1 5000"));
+  EXPECT_EQ(0, co.CallResultCode("OpenDrawer"));
+  EXPECT_TRUE(g_sim.Do("wait kicks 1 2000"));
+  const std::vector<std::string> kicks = Kicks();
+  ASSERT_EQ(1u, kicks.size());
+  EXPECT_EQ(0u, kicks[0].find("pin=2 on=100 off=200")) << kicks[0];
+  EXPECT_TRUE(Beeps(beepFile_).empty());
+  EXPECT_EQ("open", g_sim.Value("get drawer"));
+  EXPECT_EQ(0, co.Close());
+}
+
 TEST_F(DrawerTest, StatusUpdatesFollowTheSensorOnceTheGatesOpen) {
   ControlObject co(DeviceClass::CashDrawer);
   OpenWith(co, DrawerSettings{});

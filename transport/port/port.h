@@ -193,6 +193,8 @@ class CPort {
                         uint8_t* lastReply = nullptr);
   // A printer shares the connection and its claim is still reading it: a query waits.
   bool PrinterClaimReading();
+  // Reads and drops what the connection has received so far, without waiting.
+  void DropPendingInput();
   // A drawer beside a claimed thermal printer: the probe's answer from the printer's flags, or
   // -1 when no such printer runs.
   int CheckFromPrinterFlags();

@@ -238,6 +238,7 @@ int CPort<Line>::QueryDrawerSensor(DWORD limitMs, int* state, bool besidePrinter
   const DWORD start = GetTickCount();
   int sent = 0, answered = 0;
   uint8_t last = 0;
+  bool dropped = false;
   for (;;) {
     if (m_pPrinter != nullptr && !besidePrinter) return ports::kPrinterTookOver;
     if (GetTickCount() - start > limitMs) break;
@@ -250,6 +251,13 @@ int CPort<Line>::QueryDrawerSensor(DWORD limitMs, int* state, bool besidePrinter
       m_DrawerState = 0;
       if (state) *state = 0;
       return 0;
+    }
+    if (!besidePrinter && !dropped) {
+      // What waits in the input now answers none of this query's requests (a reply left from an
+      // earlier query, or one the printer sent unasked): read on, it would be taken as the
+      // drawer's state. Beside a printer the status thread routes each reply to its request.
+      DropPendingInput();
+      dropped = true;
     }
     if (!Write(escpos::kPrinterStatusRequest, sizeof escpos::kPrinterStatusRequest)) {
       Sleep(10);
@@ -281,6 +289,13 @@ int CPort<Line>::QueryDrawerSensor(DWORD limitMs, int* state, bool besidePrinter
   if (state) *state = m_DrawerState;
   if (lastReply) *lastReply = last;
   return 0;
+}
+
+template <class Line>
+void CPort<Line>::DropPendingInput() {
+  uint8_t stale[256];
+  for (int reads = 0; reads < 16 && Read(stale, sizeof stale) > 0; ++reads) {
+  }
 }
 
 template <class Line>
