@@ -204,7 +204,20 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
   std::vector<std::string> lines;
   for (int i = 0; i < kLines; ++i) {
     lines.push_back(LineText(row.name, i));
-    ASSERT_EQ(0, PrintLine(co, lines.back() + "\n")) << "line " << i;
+    long result = PrintLine(co, lines.back() + "\n");
+    // A library that takes nothing while the printer is gone refuses the line (107) when the
+    // outage comes before the queue is full (a loaded machine queues slower than the printer
+    // prints): the application queues it again once the printer is back, as a POS one would.
+    if (result == 107 && row.powerLoss && Rig().library->outputNeedsPower) {
+      const ULONGLONG until = GetTickCount64() + 20000;
+      while ((switchedOff || co.GetPropertyNumber(kPowerState) != 2001) &&
+             GetTickCount64() < until) {
+        watchPower();
+        Sleep(20);
+      }
+      result = PrintLine(co, lines.back() + "\n");
+    }
+    ASSERT_EQ(0, result) << "line " << i;
   }
 
   // Until every line completed: no OutputComplete may run ahead of what the printer printed.
