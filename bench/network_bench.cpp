@@ -17,8 +17,12 @@
 #include "tests/support/control_object.h"
 #include "tests/support/dll_registration.h"
 #include "tests/support/opos_registry.h"
+#include "bench/wine_bench_support.h"
 
 using namespace testco;
+using bench::AwaitStatus;
+using bench::Figure;
+using bench::OwnCpuSeconds;
 
 namespace {
 
@@ -28,15 +32,6 @@ constexpr double kDetectDesignMs = 11500;
 constexpr double kReturnDesignMs = 3000 + 1000 + 200;
 constexpr long kReaderBaud = 1000000;             // the simulator takes baud / 10 bytes a second
 constexpr int kRasterPictures = 8, kRasterRows = 400, kRasterWidth = 512;
-
-double OwnCpuSeconds() {
-  FILETIME created, exited, kernel, user;
-  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
-  auto s = [](const FILETIME& t) {
-    return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
-  };
-  return s(kernel) + s(user);
-}
 
 // A black 1-bit BMP, `width` x `height`, bottom row first.
 std::vector<uint8_t> BlackBmp(int width, int height) {
@@ -65,27 +60,6 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
   if (f == nullptr) return false;
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && ok;
-}
-
-// The tick of the first StatusUpdate `value` that arrived after `from` events, 0 when none came
-// within `ms`.
-ULONGLONG AwaitStatus(ControlObject& co, size_t from, long value, DWORD ms) {
-  ULONGLONG at = 0;
-  co.sink().WaitUntil(
-      [&](const std::vector<SinkEvent>& events) {
-        for (size_t i = from; i < events.size(); ++i)
-          if (events[i].kind == SinkEventKind::StatusUpdate && events[i].value == value) {
-            at = events[i].tick;
-            return true;
-          }
-        return false;
-      },
-      ms);
-  return at;
-}
-
-void Figure(const char* measure, double ms, double designMs) {
-  std::printf("{\"measure\": \"%s\", \"ms\": %.0f, \"design_ms\": %.0f}\n", measure, ms, designMs);
 }
 
 }  // namespace

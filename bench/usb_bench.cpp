@@ -14,8 +14,12 @@
 #include "tests/support/control_object.h"
 #include "tests/support/dll_registration.h"
 #include "tests/support/opos_registry.h"
+#include "bench/wine_bench_support.h"
 
 using namespace testco;
+using bench::AwaitStatus;
+using bench::Figure;
+using bench::OwnCpuSeconds;
 
 namespace {
 
@@ -26,42 +30,12 @@ constexpr double kReplugDesignMs = 500 + 500 + 200;
 constexpr long kReaderBaud = 1000000;   // the simulator takes baud / 10 bytes a second
 constexpr int kCalls = 200;
 
-double OwnCpuSeconds() {
-  FILETIME created, exited, kernel, user;
-  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
-  auto s = [](const FILETIME& t) {
-    return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
-  };
-  return s(kernel) + s(user);
-}
-
 long Count(escpos::sim::SimControl& sim) {
   return std::strtol(sim.Value("get count").c_str(), nullptr, 10);
 }
 
-// The tick of the first StatusUpdate `value` that arrived after `from` events, 0 when none came
-// within `ms`.
-ULONGLONG AwaitStatus(ControlObject& co, size_t from, long value, DWORD ms) {
-  ULONGLONG at = 0;
-  co.sink().WaitUntil(
-      [&](const std::vector<SinkEvent>& events) {
-        for (size_t i = from; i < events.size(); ++i)
-          if (events[i].kind == SinkEventKind::StatusUpdate && events[i].value == value) {
-            at = events[i].tick;
-            return true;
-          }
-        return false;
-      },
-      ms);
-  return at;
-}
-
 void Pump(ControlObject& co, DWORD ms) {
   co.sink().WaitUntil([](const std::vector<SinkEvent>&) { return false; }, ms);
-}
-
-void Figure(const char* measure, double ms, double designMs) {
-  std::printf("{\"measure\": \"%s\", \"ms\": %.0f, \"design_ms\": %.0f}\n", measure, ms, designMs);
 }
 
 long DirectIOText(ControlObject& co, const std::string& bytes) {
