@@ -88,8 +88,8 @@ long CPOSPrinter::FlushTransaction(bool begin) {
     m_bBusy = 1;
     // Where synchronous output does not ask for the status itself, the end asks once before it
     // writes: an end that fails keeps its jobs for the next one, so they must not have gone.
-    const long refusal = build::Differences::kSyncOutputChecksStatusFirst ? OPOS_SUCCESS
-                                                                          : SyncStatusRefusal();
+    long refusal = OPOS_SUCCESS;
+    if (!build::Differences::kSyncOutputChecksStatusFirst) refusal = SyncStatusRefusal();
     if (refusal != OPOS_SUCCESS) {
       m_bErrorPending = 1;
       m_bBusy = 0;
