@@ -74,21 +74,22 @@ TEST_F(TextE2E, AReceiptOfEverySequenceReachesThePrinterByteForByte) {
 }
 
 // A two-dimensional code carries 00 in its length fields: it must arrive whole, and so must
-// embedded bytes of any value (decoded from nibble data here, where 00 can be expressed).
+// embedded bytes of any value (decoded from nibble data here, where 00 can be expressed). Each
+// job is one write, which tells its lone 00 bytes from a port's idle NUL probes.
 TEST_F(TextE2E, BytesOfAnyValueArriveWholeThroughBarcodesAndEmbeddedData) {
   ControlObject co(DeviceClass::POSPrinter);
   OpenClaimEnable(co);
   const std::string qr = Bytes(kQrHello);
   ASSERT_NE(std::string::npos, qr.find('\0'));
   EXPECT_EQ(0, Call(co, "PrintNormal", {L(2), S("\x1B|13Rs204w4dHELLOe")}));
-  ExpectExactly(co, Bytes(ResetA() + " 1B 33 3C") + qr);
+  ExpectOneWrite(co, Bytes(ResetA() + " 1B 33 3C") + qr);
 
   co.SetPropertyNumber(kBinaryConversion, 1);
   // Nibbles are the low four bits of each character ("1;" is 1B): ESC | 4 E with the four
   // bytes 00 00 01 1B, then 00 and "A" as text.
   const std::string nibbles = "1;7<3445" "0000011;00" "41";
   EXPECT_EQ(0, Call(co, "PrintNormal", {L(2), S(nibbles)}));
-  ExpectExactly(co, Bytes(ResetA() + " 1B 33 3C 00 00 01 1B 00 41"));
+  ExpectOneWrite(co, Bytes(ResetA() + " 1B 33 3C 00 00 01 1B 00 41"));
   EXPECT_EQ(0, Call(co, "ReleaseDevice", {}));
 }
 

@@ -65,11 +65,18 @@ void TextE2E::Forget() { ASSERT_TRUE(Sim().Do("clear")); }
 
 std::string TextE2E::Received() { return ReceivedCommandBytes(Sim(), IsBackground, 30000); }
 
-std::string TextE2E::WaitFor(const std::string& expected) {
+std::string TextE2E::ReceivedAsWrites(const std::vector<std::string>& writes) {
+  const auto statusTraffic = [](const std::string& name) {
+    return IsBackground(name) && !IsIdleProbe(name);
+  };
+  return BytesOfWrites(ReceivedCommands(Sim(), statusTraffic, 30000), writes);
+}
+
+std::string TextE2E::WaitFor(const std::string& expected, const std::vector<std::string>& writes) {
   const DWORD start = GetTickCount();
   std::string seen;
   for (;;) {
-    seen = Received();
+    seen = writes.empty() ? Received() : ReceivedAsWrites(writes);
     if (seen == expected) return seen;
     // Longer than expected, or differing in what has arrived so far: waiting will not mend it.
     if (seen.size() > expected.size() || expected.compare(0, seen.size(), seen) != 0) return seen;
@@ -78,12 +85,16 @@ std::string TextE2E::WaitFor(const std::string& expected) {
   }
 }
 
+namespace {
+// ESC $ 0 0: absolute position 0, harmless in either mode; the setter sends it claimed and
+// enabled or not.
+const char kMarker[] = "1B 24 00 00";
+void SendMarker(ControlObject& co) { co.SetPropertyNumber(kPageModeHorizontalPosition, 0); }
+}  // namespace
+
 void TextE2E::ExpectExactly(ControlObject& co, const std::string& expected) {
-  // ESC $ 0 0: absolute position 0, harmless in either mode; the setter sends it claimed and
-  // enabled or not.
-  co.SetPropertyNumber(kPageModeHorizontalPosition, 0);
-  const std::string marker = Bytes("1B 24 00 00");
-  std::string want = expected + marker;
+  SendMarker(co);
+  std::string want = expected + Bytes(kMarker);
   std::string seen = WaitFor(want);
   // An impact printer quiet for more than a second is woken by one line feed before the output.
   if (impact_ && seen != want && !seen.empty() && seen[0] == '\n') {
@@ -91,6 +102,14 @@ void TextE2E::ExpectExactly(ControlObject& co, const std::string& expected) {
     seen = WaitFor(want);
   }
   EXPECT_EQ(Hex(want), Hex(seen)) << "(the last four bytes are the marker)";
+  Forget();
+}
+
+void TextE2E::ExpectOneWrite(ControlObject& co, const std::string& expected) {
+  SendMarker(co);
+  const std::string marker = Bytes(kMarker);
+  const std::string want = expected + marker;
+  EXPECT_EQ(Hex(want), Hex(WaitFor(want, {expected, marker}))) << "(the last four bytes are the marker)";
   Forget();
 }
 

@@ -62,12 +62,19 @@ class TextE2E : public testco::SimPrinterE2E {
   // The bytes the printer received since the last Forget(), status requests left out.
   std::string Received();
   void Forget();
-  // Waits (bounded) until the printer has received exactly `expected` since the last Forget().
+  // The same for output that reaches the printer as the writes `writes`, NUL bytes of its own
+  // among them: the port's idle NUL probes are told from them by where they fall.
+  std::string ReceivedAsWrites(const std::vector<std::string>& writes);
+  // Waits (bounded) until the printer has received exactly `expected` since the last Forget(),
+  // read as the writes `writes` where they are given (ReceivedAsWrites), else by Received().
   // Returns what it had received when the wait ended, for the failure message.
-  std::string WaitFor(const std::string& expected);
+  std::string WaitFor(const std::string& expected, const std::vector<std::string>& writes = {});
   // Sends a marker that the printer is known to receive, waits for `expected` followed by it,
   // and forgets: so "nothing was sent" is seen, not assumed.
   void ExpectExactly(testco::ControlObject& co, const std::string& expected);
+  // ExpectExactly for output that the port writes at once, as one write, and that may hold lone
+  // NUL bytes of its own.
+  void ExpectOneWrite(testco::ControlObject& co, const std::string& expected);
 
   bool impact_ = false;  // the configured printer is an impact printer
   TextE2E();

@@ -30,15 +30,54 @@ bool IsIdleProbe(const std::string& commandName) {
   return commandName == "NUL" && RigBehaviour().idleNulProbes;
 }
 
+std::vector<ReceivedCommand> ReceivedCommands(
+    escpos::sim::SimControl& sim, const std::function<bool(const std::string& name)>& background,
+    unsigned timeoutMs) {
+  std::vector<ReceivedCommand> commands;
+  for (const std::string& line : sim.Send("get commands", timeoutMs).data) {
+    const size_t colon = line.rfind(": ");
+    if (colon == std::string::npos) continue;
+    std::string name = line.substr(0, line.find(": "));
+    if (background(name)) continue;
+    const std::vector<uint8_t> command = hexBytes(line.substr(colon + 2));
+    commands.push_back({std::move(name), std::string(command.begin(), command.end())});
+  }
+  return commands;
+}
+
 std::string ReceivedCommandBytes(escpos::sim::SimControl& sim,
                                  const std::function<bool(const std::string& name)>& background,
                                  unsigned timeoutMs) {
   std::string bytes;
-  for (const std::string& line : sim.Send("get commands", timeoutMs).data) {
-    const size_t colon = line.rfind(": ");
-    if (colon == std::string::npos || background(line.substr(0, line.find(": ")))) continue;
-    const std::vector<uint8_t> command = hexBytes(line.substr(colon + 2));
-    bytes.append(command.begin(), command.end());
+  for (const ReceivedCommand& c : ReceivedCommands(sim, background, timeoutMs)) bytes += c.bytes;
+  return bytes;
+}
+
+std::string BytesOfWrites(const std::vector<ReceivedCommand>& commands,
+                          const std::vector<std::string>& writes) {
+  std::string expected;
+  std::vector<size_t> boundaries{0};
+  for (const std::string& w : writes) {
+    expected += w;
+    boundaries.push_back(expected.size());
+  }
+  const auto loneNul = [](const ReceivedCommand& c) {
+    return IsIdleProbe(c.name) && c.bytes == std::string(1, '\0');
+  };
+  std::string bytes;
+  for (size_t i = 0; i < commands.size();) {
+    const bool between =
+        std::find(boundaries.begin(), boundaries.end(), bytes.size()) != boundaries.end();
+    if (!between || !loneNul(commands[i])) {
+      bytes += commands[i++].bytes;
+      continue;
+    }
+    size_t run = 0;
+    while (i + run < commands.size() && loneNul(commands[i + run])) ++run;
+    size_t own = 0;
+    while (bytes.size() + own < expected.size() && expected[bytes.size() + own] == '\0') ++own;
+    bytes.append(std::min(run, own), '\0');
+    i += run;
   }
   return bytes;
 }

@@ -41,6 +41,23 @@ std::string ReceivedCommandBytes(escpos::sim::SimControl& sim,
                                  const std::function<bool(const std::string& name)>& background,
                                  unsigned timeoutMs = 10000);
 
+// One command the printer decoded, as the simulator's "get commands" gives it.
+struct ReceivedCommand {
+  std::string name;
+  std::string bytes;
+};
+// The commands since the last "clear", leaving out those whose name `background` accepts; the
+// idle NUL probes are kept.
+std::vector<ReceivedCommand> ReceivedCommands(
+    escpos::sim::SimControl& sim, const std::function<bool(const std::string& name)>& background,
+    unsigned timeoutMs = 10000);
+// The bytes of `commands` read as the writes `writes` (in order, the last perhaps not all there
+// yet), for output that holds NUL bytes of its own. The port writes each whole, so a lone NUL is
+// an idle probe only where no write is going on (before the first, between two, after the last),
+// and there only beyond the NULs that the next writes begin with; anywhere else it is data.
+std::string BytesOfWrites(const std::vector<ReceivedCommand>& commands,
+                          const std::vector<std::string>& writes);
+
 class SimE2E : public ::testing::Test {
  protected:
   // COM, a rig, a printer to talk to.
