@@ -112,8 +112,8 @@ endfunction()
 
 # The transports whose rigs the printer and drawer suites run against: the serial library on a
 # pseudo-terminal, the USB library through the USB rig, the Ethernet library on TCP 127.0.0.1 and
-# the parallel library on an LPT port. The parallel rig runs the printer, graphics and drawer
-# suites; a suite that names its TRANSPORTS leaves it out (see there why).
+# the parallel library on an LPT port. A suite that names its TRANSPORTS leaves the others out
+# (see there why).
 set(E2E_TRANSPORTS "com;usb;tcp;lpt" CACHE STRING "transports (tests/support/rigs/*.rig) of the end-to-end suites")
 
 # rig_library(transport out): the library file a transport's rig tests ("Serivo.dll").

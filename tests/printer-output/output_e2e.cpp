@@ -69,6 +69,14 @@ bool IsConfirmationRequest(const std::vector<unsigned char>& b, size_t i) {
   return b[i + 10] == 'F';
 }
 
+bool IsStatusRequest(const std::vector<unsigned char>& b, size_t i) {
+  return i + 2 < b.size() && b[i] == 0x10 && b[i + 1] == 0x04 && b[i + 2] >= 1 && b[i + 2] <= 4;
+}
+
+bool IsStatusBackSwitch(const std::vector<unsigned char>& b, size_t i) {
+  return i + 2 < b.size() && b[i] == 0x1D && b[i + 1] == 0x61 && (b[i + 2] == 0xFF || b[i + 2] == 0x00);
+}
+
 // What the printer received since the last "clear", without the status traffic of the port's
 // status thread (DLE EOT n, GS a switching automatic status back, idle NUL probes) and the
 // asynchronous writer's confirmation requests. A lone NUL is told from a NUL inside a command
@@ -85,17 +93,29 @@ std::vector<unsigned char> Received() {
   for (size_t i = 0; i < all.size();) {
     if (IsConfirmationRequest(all, i)) {
       i += 11;
-    } else if (i + 2 < all.size() && all[i] == 0x10 && all[i + 1] == 0x04 && all[i + 2] >= 1 &&
-        all[i + 2] <= 4) {
-      i += 3;
-    } else if (i + 2 < all.size() && all[i] == 0x1D && all[i + 1] == 0x61 &&
-               (all[i + 2] == 0xFF || all[i + 2] == 0x00)) {
+    } else if (IsStatusRequest(all, i) || IsStatusBackSwitch(all, i)) {
       i += 3;
     } else {
       out.push_back(all[i++]);
     }
   }
   return out;
+}
+
+// The same for output that the port writes as the writes `writes` and that holds lone NUL bytes
+// of its own: a lone NUL counts as an idle probe only where it falls between writes
+// (BytesOfWrites). The confirmation request that ends a write of the asynchronous writer is left
+// out with the status traffic, whole commands each.
+std::vector<unsigned char> ReceivedAsWrites(const std::vector<std::string>& writes) {
+  std::vector<ReceivedCommand> commands;
+  for (ReceivedCommand& c : ReceivedCommands(g_sim, [](const std::string&) { return false; })) {
+    const std::vector<unsigned char> b(c.bytes.begin(), c.bytes.end());
+    const bool traffic = (b.size() == 11 && IsConfirmationRequest(b, 0)) ||
+                         (b.size() == 3 && (IsStatusRequest(b, 0) || IsStatusBackSwitch(b, 0)));
+    if (!traffic) commands.push_back(std::move(c));
+  }
+  const std::string bytes = BytesOfWrites(commands, writes);
+  return {bytes.begin(), bytes.end()};
 }
 
 std::vector<unsigned char> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
@@ -110,11 +130,13 @@ std::string HexOf(const std::vector<unsigned char>& bytes) {
   return s;
 }
 
-// Waits (bounded) until the printer has received exactly `expected` since the last clear.
-bool ReceivedExactly(const std::vector<unsigned char>& expected, DWORD ms = 3000) {
+// Waits (bounded) until the printer has received exactly `expected` since the last clear, read
+// as the writes `writes` where they are given (ReceivedAsWrites).
+bool ReceivedExactly(const std::vector<unsigned char>& expected, DWORD ms = 3000,
+                     const std::vector<std::string>& writes = {}) {
   const ULONGLONG end = GetTickCount64() + ms;
   do {
-    if (Received() == expected) return true;
+    if ((writes.empty() ? Received() : ReceivedAsWrites(writes)) == expected) return true;
     Sleep(20);
   } while (GetTickCount64() < end);
   return false;
@@ -172,6 +194,10 @@ bool PollUntil(ControlObject& co, Condition holds, DWORD ms = kEventWaitMs) {
 bool WaitForProperty(ControlObject& co, long index, long value, DWORD ms = kEventWaitMs) {
   return PollUntil(co, [&]() { return co.GetPropertyNumber(index) == value; }, ms);
 }
+
+// Whether a power row can run: its fault shows in PowerState, which a library that opens with
+// PowerNotify 0 does not keep (the parallel suite checks its power reports under PowerNotify 1).
+bool ReportsPower() { return RigBehaviour().powerNotifyAfterOpen != 0; }
 
 class OutputE2E : public SimPrinterE2E {
  protected:
@@ -268,6 +294,7 @@ TEST_F(OutputE2E, SynchronousOutputChecksTheStatusFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
+    if (c.property == kPowerState && !ReportsPower()) continue;
     ASSERT_TRUE(SimDoThroughRig(c.fault));
     ASSERT_TRUE(WaitForProperty(co, c.property, c.value));
     ASSERT_TRUE(g_sim.Do("clear"));
@@ -393,6 +420,7 @@ TEST_F(OutputE2E, AsynchronousErrorsAreAnsweredWithRetryClearOrContinue) {
       {13, {"second"}},
   };
   for (const Fault& f : faults) {
+    if (f.property == kPowerState && !ReportsPower()) continue;
     ASSERT_TRUE(RegisterOurs());
     ControlObject co(DeviceClass::POSPrinter);
     OpenClaimEnable(co);
@@ -747,8 +775,10 @@ TEST_F(OutputE2E, AnAsynchronousTransactionCompletesOnce) {
   EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
   EXPECT_EQ(id, co.GetPropertyNumber(kOutputId));
   ASSERT_TRUE(co.sink().WaitForEvent(SinkEventKind::OutputComplete, kEventWaitMs));
-  EXPECT_TRUE(ReceivedExactly({'o', 'n', 'e', '\n', 't', 'w', 'o', '\n', 0x00}))
-      << HexOf(Received());
+  // Each job and the closing byte are writes of their own.
+  const std::vector<std::string> writes = {"one\n", "two\n", std::string(1, '\0')};
+  EXPECT_TRUE(ReceivedExactly({'o', 'n', 'e', '\n', 't', 'w', 'o', '\n', 0x00}, 3000, writes))
+      << HexOf(ReceivedAsWrites(writes));
   Sleep(200);
   EXPECT_EQ(std::vector<long>{id}, OfKind(co.sink().Events(), SinkEventKind::OutputComplete));
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
@@ -790,6 +820,7 @@ TEST_F(OutputE2E, CheckHealthInternalAndExternal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fault) + " level " + std::to_string(c.level));
+    if (c.property == kPowerState && !ReportsPower()) continue;
     ASSERT_TRUE(SimDoThroughRig(c.fault));
     ASSERT_TRUE(WaitForProperty(co, c.property, c.value));
     ASSERT_TRUE(g_sim.Do("clear"));
@@ -799,9 +830,13 @@ TEST_F(OutputE2E, CheckHealthInternalAndExternal) {
     ASSERT_TRUE(WaitForProperty(co, c.property, c.okValue));
     EXPECT_TRUE(ReceivedExactly({}, 200));
   }
+  // Disabled: refused at either level, and the last check's text stays.
+  const std::string lastCheck = co.GetPropertyString(kCheckHealthText);
   co.SetPropertyNumber(3, 0);
-  EXPECT_EQ(105, co.CallResultCode("CheckHealth", {DispatchArg::Long(1)}));
-  EXPECT_EQ("Last check was internal.", co.GetPropertyString(kCheckHealthText));
+  for (long level : {1L, 2L}) {
+    EXPECT_EQ(105, co.CallResultCode("CheckHealth", {DispatchArg::Long(level)}));
+    EXPECT_EQ(lastCheck, co.GetPropertyString(kCheckHealthText));
+  }
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 
