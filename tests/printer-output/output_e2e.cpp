@@ -18,6 +18,7 @@
 #include "tests/support/dll_registration.h"
 #include "tests/support/opos_registry.h"
 #include "tests/support/sim_e2e.h"
+#include "tests/support/windows_version.h"
 
 using namespace testco;
 
@@ -973,3 +974,16 @@ TEST_F(OutputE2E, StressManyJobsThroughCoverAndPaperFaults) {
 }
 
 }  // namespace
+
+// `--windows VERSION` first runs the suite as a program of that Windows (windows_version.h).
+int main(int argc, char** argv) {
+  int asOlderWindows = 0;
+  if (testsupport::RunAsWindowsVersion(&argc, argv, &asOlderWindows)) return asOlderWindows;
+  ::testing::InitGoogleTest(&argc, argv);
+  OSVERSIONINFOA version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (GetVersionExA(&version))
+    std::printf("Windows %lu.%lu, platform %lu\n", version.dwMajorVersion, version.dwMinorVersion,
+                version.dwPlatformId);
+  return RUN_ALL_TESTS();
+}
