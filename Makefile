@@ -1,5 +1,5 @@
 # The two commands of the README: `make demo` and `make test`. Both install what is missing first.
-# `make bench` runs the benchmarks (BENCH_IDLE_SECONDS for the idle figure, 60 unless given) and
+# `make bench` runs the benchmarks (BENCH_IDLE_SECONDS for the idle figure, 120 unless given: 12 rounds of 10 s) and
 # writes docs/performance.md; `make fuzz` runs the fuzz
 # targets for FUZZ_SECONDS each (or FUZZ_RUNS executions) and keeps what they find.
 JOBS ?= $(shell nproc)

@@ -79,30 +79,50 @@ def service_object_section(results):
         rows.append(f"| {label} | {r['wire_bytes']:.0f} | {ms(r['wire_ms'])} | {cost(r)} | "
                     f"{cost(before.get(measure))} | {goal} |")
         line = now.get("line_write_73")
-        if measure == "print_normal_40" and line:
+        if measure == "print_normal_40" and line and "print_normal_cpu_ms" in line:
             rows.append(f"| the same bytes written straight through the serial line, no service "
-                        f"object | {line['wire_bytes']:.0f} | {ms(line['wire_ms'])} | "
-                        f"{ms(line['cpu_ms'])}, {line['percent_of_wire']:.1f}% | | |")
+                        f"object (in turns with PrintNormal calls, which took "
+                        f"{ms(line['print_normal_cpu_ms'])} meanwhile) | {line['wire_bytes']:.0f} | "
+                        f"{ms(line['wire_ms'])} | {ms(line['cpu_ms'])}, "
+                        f"{line['percent_of_wire']:.1f}% | | |")
     idle = now["claimed_idle"]
     client = now["client_idle"]
     above = now["claimed_idle_above_client"]
+    threads = now.get("claimed_idle_object_threads")
     spread = ""
-    if "rounds" in above:
-        spread = (f" (median of {len(above['rounds'])} rounds of {above['round_seconds']:.0f} s: "
-                  f"{above['median_core_percent']:.3f}%; rounds "
-                  + ", ".join(f"{d:.3f}" for d in above["rounds"]) + ")")
+    if "quartiles" in above:
+        q = above["quartiles"]
+        spread = (f"; the difference of the totals: {above['core_percent']:.3f}%; rounds "
+                  + ", ".join(f"{d:.3f}" for d in above["rounds"]))
+        figure = (f"{above['median_core_percent']:.3f}% of a core (median of "
+                  f"{len(above['rounds'])} rounds of {above['round_seconds']:.0f} s; middle half "
+                  f"{q[0]:.3f} to {q[1]:.3f}%{spread})")
+    else:
+        figure = core(above)
     rows.append(f"| a claimed, enabled, idle printer, above the idle client ({idle['seconds']:.0f} s) "
-                f"| | | {core(above)}{spread} | "
+                f"| | | {figure} | "
                 f"{core(before.get('claimed_idle_above_client'))} | < 0.1% of a core |")
     def own(r):
         if r is None:
             return ""
         return f"{100.0 * r['client_cpu_s'] / r['seconds']:.3f}% of a core"
 
-    rows.append(f"| the same, the client process alone (the service object's threads; the server "
-                f"not counted) | | | {own(idle)} | {own(before.get('claimed_idle'))} | |")
+    if threads:
+        q = threads["quartiles"]
+        w = threads["wakeup_quartiles"]
+        rows.append(f"| the same, the service object's threads alone (the server not counted) | | | "
+                    f"{threads['median_core_percent']:.3f}% of a core (middle half {q[0]:.3f} to "
+                    f"{q[1]:.3f}%), {threads['median_wakeups_per_s']:.1f} wake-ups a second "
+                    f"({w[0]:.1f} to {w[1]:.1f}) | {own(before.get('claimed_idle'))} | |")
+        rows.append(f"| the Wine server's wake-ups above the idle client's | | | "
+                    f"{threads['server_wakeups_per_s_above']:.1f} a second | | |")
+    else:
+        rows.append(f"| the same, the client process alone (the service object's threads; the server "
+                    f"not counted) | | | {own(idle)} | {own(before.get('claimed_idle'))} | |")
+    wakes = (f" (the server wakes {client['server_wakeups_per_s']:.0f} times a second)"
+             if "server_wakeups_per_s" in client else "")
     rows.append(f"| the idle client alone, nothing open ({client['seconds']:.0f} s) | | | "
-                f"{core(client)} | {core(before.get('client_idle'))} | |")
+                f"{core(client)}{wakes} | {core(before.get('client_idle'))} | |")
     return [
         "## The service object under Wine",
         "",
@@ -114,14 +134,11 @@ def service_object_section(results):
         "under 64-bit Wine, through the test control object, against the simulated printer on a",
         "pseudo-terminal that takes the bytes as fast as they come, in a Wine prefix of its own",
         "(build/wine/prefix-bench), at 115200 baud. Wire time: the bytes that reached the printer,",
-        "10 bits each (PrintNormal sends its character and spacing commands too). The idle client",
-        "alone still costs something: Wine's own services wake the server now and then, and that",
-        "background varies by a few tenths of a percent of a core from one minute to the next, so",
-        "the idle figure above the client moves by as much between runs; the client process's own",
-        "share (the row below it) is the steadier figure.",
+        "10 bits each (PrintNormal sends its character and spacing commands too).",
         "Both are counted to the nanosecond: the run times Linux keeps for each thread of the Wine",
         "process and for the server (/proc, read through Wine's Z: drive); the figures are totals",
-        "over hundreds of calls, or over the idle seconds, divided down.",
+        "over hundreds of calls, or over the idle seconds, divided down. Linux also counts how many",
+        "times each thread was given a core: its wake-ups.",
         "\"Before\": the same benchmark, run just before this run's figures were first recorded, on",
         "the library as it was before the status thread waited on an event between its passes",
         "(it slept in 10 ms steps) and the serial line wrote in large pieces (it wrote 64-byte",
@@ -129,21 +146,27 @@ def service_object_section(results):
         "On the machine below (a virtual machine) a system call costs about a microsecond, but",
         "every switch between threads costs tens: each request to the Wine server is two of them,",
         "and each wake-up one. A synchronous PrintNormal makes one write and one request (the",
-        "serial driver's pending-write mark), with one pause for the line's room every few calls;",
-        "what is left idle is the two 500 ms status periods, the port's pass and the printer's",
-        "poll, each one wake-up and one request.",
-        "The row under the PrintNormal writes the same bytes through the serial line",
-        "alone, paced as the port paces them (the port open, no service object; less the bare",
-        "client's idle rate): meant as the share of the call that is Wine's write and its server",
-        "request. It is taken a minute before the PrintNormal, with the bare client's rate taken",
-        "away rather than the claimed printer's, and so far it has come out above the whole call",
-        "(before the idle rates are taken away too: 0.28 against 0.21 ms); what a call costs",
-        "beyond the write is smaller than the background's drift between the two figures.",
-        "The idle printer is measured in turns with the idle client: four rounds, each a window",
-        "of the bare client (nothing open) and then one of the claimed printer (claimed anew each",
-        "round), so that a drift of the server's background between the two falls into one round",
-        "and not into the difference; the figure is the difference of the totals, the median and",
-        "each round's beside it.",
+        "serial driver's pending-write mark), with one pause for the line's room every few calls.",
+        "An idle claimed printer wakes one thread: the port's status pass, every 500 ms, one timed",
+        "wait on the Wine server (a request, and the server's timer) and a look at the line's",
+        "queues and modem lines. The printer's status poll sleeps until a pass finds the port's",
+        "status changed.",
+        "The idle client alone still costs something: Wine's server wakes about 60 times a second",
+        "of its own (it keeps the shared clock page up to date), and what that costs drifts with",
+        "the machine's load by more than the printer costs. So the idle printer is measured in",
+        "turns with the idle client: rounds of 10 s, each a window of the bare client (nothing",
+        "open) and then one of the claimed printer (claimed anew each round), so that a drift",
+        "falls into one round and not into the difference; the figure is the median of the",
+        "rounds' differences, with the middle half of them beside it. The service object's own",
+        "threads (every thread but the benchmark's) are outside that background: their CPU and",
+        "wake-ups are the steady figure; the server's wake-ups above the bare client's are its",
+        "share in requests and timers.",
+        "The row under the PrintNormal writes the same bytes through the serial line alone,",
+        "paced as the port paces them (the port open, no service object): the share of the call",
+        "that is Wine's write and its server request. The line cannot be opened while the printer",
+        "is claimed, so blocks of line writes and of PrintNormal calls are taken in turns (four",
+        "of 250 calls each), both less the bare client's rate; the PrintNormal figure of those",
+        "turns is beside it.",
         "",
         "| measure | bytes on the wire | wire time at 115200 | CPU per call (share of the wire, per KB) | before | goal |",
         "|---|---:|---:|---|---|---|",

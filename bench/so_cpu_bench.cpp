@@ -64,24 +64,45 @@ void FindOwnLinuxPid() {
   FindClose(search);
 }
 
-// CPU of every thread of this process to the nanosecond (the sum of their run times), -1 when
-// it cannot be read. Threads that ended meanwhile are not counted: the benchmark's threads
-// live as long as the claim.
-double OwnThreadsCpuSeconds() {
-  if (g_ownLinuxPid.empty()) return -1;
-  const std::string tasks = "Z:\\proc\\" + g_ownLinuxPid + "\\task\\";
+// Totals over the threads of a Linux process, from each thread's schedstat: the run time to the
+// nanosecond and how many times the thread was given a core (each wake-up is one; a thread
+// that keeps running past its time slice adds more). Threads that ended meanwhile are not
+// counted: the benchmark's threads live as long as the claim. `skipMain` leaves out the
+// process's first thread (its Linux thread id is the process id): the benchmark's own, which
+// pumps messages and reads these files. False when nothing can be read.
+struct ThreadTotals {
+  double cpuSeconds = 0;
+  double runs = 0;
+};
+
+bool ReadThreadTotals(const std::string& pid, ThreadTotals* totals, bool skipMain = false) {
+  const std::string tasks = "Z:\\proc\\" + pid + "\\task\\";
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA((tasks + "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return -1;
-  double total = 0;
+  if (search == INVALID_HANDLE_VALUE) return false;
+  *totals = ThreadTotals();
+  bool any = false;
   do {
     const std::string name = found.cFileName;
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (skipMain && name == pid) continue;
     const std::string text = ReadLinuxFile(tasks + name + "\\schedstat", 256);
-    if (!text.empty()) total += std::strtod(text.c_str(), nullptr) / 1e9;
+    if (text.empty()) continue;
+    // "run-ns wait-ns runs"
+    char* end = nullptr;
+    totals->cpuSeconds += std::strtod(text.c_str(), &end) / 1e9;
+    std::strtod(end, &end);
+    totals->runs += std::strtod(end, nullptr);
+    any = true;
   } while (FindNextFileA(search, &found));
   FindClose(search);
-  return total;
+  return any;
+}
+
+double OwnThreadsCpuSeconds() {
+  ThreadTotals t;
+  if (g_ownLinuxPid.empty() || !ReadThreadTotals(g_ownLinuxPid, &t)) return -1;
+  return t.cpuSeconds;
 }
 
 // User plus system time of this process, every thread of it, in seconds.
@@ -123,6 +144,11 @@ void Mark(const char* name) {
 struct Sample {
   double client = 0;  // seconds of CPU
   double server = 0;
+  double clientRuns = 0;  // times the threads were given a core (ThreadTotals)
+  double serverRuns = 0;
+  // The same for the threads other than the benchmark's own: the service object's.
+  double object = 0;
+  double objectRuns = 0;
   ULONGLONG wallMs = 0;
 };
 
@@ -130,10 +156,66 @@ std::string g_serverPid;
 
 Sample Take() {
   Sample s;
-  s.client = OwnCpuSeconds();
-  s.server = g_serverPid.empty() ? 0 : ServerCpuSeconds(g_serverPid);
+  ThreadTotals own;
+  if (!g_ownLinuxPid.empty() && ReadThreadTotals(g_ownLinuxPid, &own)) {
+    s.client = own.cpuSeconds;
+    s.clientRuns = own.runs;
+    if (ReadThreadTotals(g_ownLinuxPid, &own, true)) {
+      s.object = own.cpuSeconds;
+      s.objectRuns = own.runs;
+    }
+  } else {
+    s.client = OwnCpuSeconds();
+  }
+  ThreadTotals server;
+  if (!g_serverPid.empty() && ReadThreadTotals(g_serverPid, &server)) {
+    s.server = server.cpuSeconds;
+    s.serverRuns = server.runs;
+  } else {
+    s.server = g_serverPid.empty() ? 0 : ServerCpuSeconds(g_serverPid);
+  }
   s.wallMs = GetTickCount64();
   return s;
+}
+
+// A window between two samples, and windows added up.
+struct Window {
+  double client = 0, server = 0, clientRuns = 0, serverRuns = 0, seconds = 0;
+  double object = 0, objectRuns = 0;
+  void Add(const Sample& a, const Sample& b) {
+    object += b.object - a.object;
+    objectRuns += b.objectRuns - a.objectRuns;
+    client += b.client - a.client;
+    server += b.server - a.server;
+    clientRuns += b.clientRuns - a.clientRuns;
+    serverRuns += b.serverRuns - a.serverRuns;
+    seconds += static_cast<double>(b.wallMs - a.wallMs) / 1000.0;
+  }
+  double Rate() const { return (client + server) / seconds; }       // CPU seconds a second
+  double ClientRate() const { return client / seconds; }
+  double ClientWakes() const { return clientRuns / seconds; }       // a second
+  double ServerWakes() const { return serverRuns / seconds; }
+  double ObjectRate() const { return object / seconds; }
+  double ObjectWakes() const { return objectRuns / seconds; }
+};
+
+// The value below which `share` of the values lie (0.5: the median), between neighbours.
+double Quantile(std::vector<double> values, double share) {
+  std::sort(values.begin(), values.end());
+  const double at = share * static_cast<double>(values.size() - 1);
+  const size_t low = static_cast<size_t>(at);
+  if (low + 1 >= values.size()) return values.back();
+  return values[low] + (values[low + 1] - values[low]) * (at - static_cast<double>(low));
+}
+
+std::string JsonList(const std::vector<double>& values) {
+  std::string text;
+  char one[32];
+  for (double v : values) {
+    std::snprintf(one, sizeof one, "%.4f", v);
+    text += (text.empty() ? "" : ", ") + std::string(one);
+  }
+  return "[" + text + "]";
 }
 
 // Pumps messages, as an application's idle UI thread does, for `ms`.
@@ -153,28 +235,27 @@ void IdleFor(ControlObject* co, DWORD ms) {
   }
 }
 
-void PrintIdle(const char* measure, const Sample& a, const Sample& b) {
-  const double wall = static_cast<double>(b.wallMs - a.wallMs) / 1000.0;
+void PrintIdle(const char* measure, const Window& w) {
   std::printf(
       "{\"measure\": \"%s\", \"seconds\": %.1f, \"client_cpu_s\": %.3f, \"server_cpu_s\": %.3f, "
-      "\"core_percent\": %.4f}\n",
-      measure, wall, b.client - a.client, b.server - a.server,
-      100.0 * ((b.client - a.client) + (b.server - a.server)) / wall);
+      "\"core_percent\": %.4f, \"client_wakeups_per_s\": %.2f, \"server_wakeups_per_s\": %.2f}\n",
+      measure, w.seconds, w.client, w.server, 100.0 * w.Rate(), w.ClientWakes(), w.ServerWakes());
   std::fflush(stdout);
-}
-
-double RateOf(const Sample& a, const Sample& b) {
-  return ((b.client - a.client) + (b.server - a.server)) /
-         (static_cast<double>(b.wallMs - a.wallMs) / 1000.0);
 }
 
 long WireCount(escpos::sim::SimControl& sim) { return std::atol(sim.Value("get count").c_str()); }
 
-// The line alone: `calls` writes of `bytes` bytes straight through the serial line (its pacing
-// and its writes, as the port makes them), no service object. What a PrintNormal costs above
-// this is the service object's own work; this part is the line's and Wine's.
-bool MeasureLineWrites(const char* port, escpos::sim::SimControl& sim, size_t bytes, int calls,
-                       double idleRate) {
+// CPU and wire of a block of calls.
+struct Block {
+  Window window;
+  long calls = 0;
+  double wireBytes = 0;
+};
+
+// `calls` writes of `bytes` bytes straight through the serial line (its pacing and its writes,
+// as the port makes them), no service object.
+bool LineBlock(const char* port, escpos::sim::SimControl& sim, size_t bytes, int calls,
+               Block* block) {
   SerialLine line;
   PortAddress address;
   address.name = port;
@@ -184,7 +265,7 @@ bool MeasureLineWrites(const char* port, escpos::sim::SimControl& sim, size_t by
     return false;
   }
   const std::vector<uint8_t> data(bytes, 'x');
-  for (int i = 0; i < 20; ++i) line.Write(data.data(), static_cast<long>(data.size()));
+  for (int i = 0; i < 10; ++i) line.Write(data.data(), static_cast<long>(data.size()));
   const long before = WireCount(sim);
   Mark("line_write");
   const Sample a = Take();
@@ -192,19 +273,31 @@ bool MeasureLineWrites(const char* port, escpos::sim::SimControl& sim, size_t by
   for (int i = 0; i < calls && ok; ++i) ok = line.Write(data.data(), static_cast<long>(data.size()));
   const Sample b = Take();
   line.Close();
-  const double wire = static_cast<double>(WireCount(sim) - before) / calls;
-  const double wallS = static_cast<double>(b.wallMs - a.wallMs) / 1000.0;
-  const double cpuMs =
-      ((b.client - a.client) + (b.server - a.server) - idleRate * wallS) * 1000.0 / calls;
-  const double wireMs = wire * 10.0 * 1000.0 / kBaud;
-  std::printf(
-      "{\"measure\": \"line_write_%zu\", \"calls\": %d, \"wire_bytes\": %.1f, \"wire_ms\": %.3f, "
-      "\"wall_ms\": %.3f, \"client_ms\": %.3f, \"server_ms\": %.3f, \"cpu_ms\": %.3f, "
-      "\"percent_of_wire\": %.2f}\n",
-      bytes, calls, wire, wireMs, wallS * 1000.0 / calls, (b.client - a.client) * 1000.0 / calls,
-      (b.server - a.server) * 1000.0 / calls, cpuMs, 100.0 * cpuMs / wireMs);
-  std::fflush(stdout);
+  block->window.Add(a, b);
+  block->calls += calls;
+  block->wireBytes += static_cast<double>(WireCount(sim) - before);
   return ok;
+}
+
+// `calls` synchronous PrintNormal calls of `text`.
+bool PrintBlock(ControlObject& co, escpos::sim::SimControl& sim, const std::string& text,
+                int calls, Block* block) {
+  const long before = WireCount(sim);
+  const Sample a = Take();
+  for (int i = 0; i < calls; ++i)
+    if (co.CallResultCode("PrintNormal", {DispatchArg::Long(2), DispatchArg::String(text)}) != 0)
+      return false;
+  const Sample b = Take();
+  block->window.Add(a, b);
+  block->calls += calls;
+  block->wireBytes += static_cast<double>(WireCount(sim) - before);
+  return true;
+}
+
+// CPU of one call of a block, less `idleRate` (CPU seconds a second) over its time.
+double BlockCpuMs(const Block& b, double idleRate) {
+  return (b.window.client + b.window.server - idleRate * b.window.seconds) * 1000.0 /
+         static_cast<double>(b.calls);
 }
 
 // Runs `calls` synchronous PrintNormal calls of `text` and prints the CPU of one call, less the
@@ -291,11 +384,12 @@ int main(int argc, char** argv) {
                RegistryValue::Number("Stop", 1), RegistryValue::Number("XonXoff", 0),
                RegistryValue::Text("Port", port), RegistryValue::Text("DeviceName", "ThermalReceipt")});
   // The idle client, with nothing open, and the same client with the printer claimed and
-  // enabled, in turns: the Wine server's background (its other clients, Wine's services) drifts
-  // by more than the claimed printer costs, so each claimed window is compared with the bare
-  // window just before it, and the rounds' differences give the figure and its spread.
-  constexpr int kIdleRounds = 4;
-  const DWORD windowMs = (idleSeconds < 8 ? 2 : idleSeconds / kIdleRounds) * 1000;
+  // enabled, in turns of 10 s each: the Wine server's background (Wine's services) drifts by
+  // more than the claimed printer costs, so each claimed window is compared with the bare window
+  // just before it, and the rounds' differences give the figure and its spread. The client's
+  // own threads are not part of that background: their CPU and wake-ups are the steady figure.
+  const int idleRounds = idleSeconds >= 40 ? static_cast<int>(idleSeconds / 10) : 4;
+  const DWORD windowMs = (idleSeconds < 8 ? 2 : idleSeconds / idleRounds) * 1000;
   auto openClaimed = [&](ControlObject& co) {
     if (co.Open(alias).result != kOposSuccess) return false;
     if (co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}) != 0) return false;
@@ -304,19 +398,17 @@ int main(int argc, char** argv) {
     co.COFreezeEvents(false);
     return co.GetPropertyNumber(6) == 0;   // ResultCode of the enable
   };
-  Sample bareTotalA, bareTotalB, claimedTotalA, claimedTotalB;
-  double bareSeconds = 0, claimedSeconds = 0;
-  std::vector<double> differences;
-  for (int round = 0; round < kIdleRounds; ++round) {
+  Window bare, claimed;
+  std::vector<double> differences, objectRates, objectWakes;
+  for (int round = 0; round < idleRounds; ++round) {
     // Threads that ended take their run time with them: the last round's are gone first.
     IdleFor(nullptr, 2000);
     Sample a = Take();
     IdleFor(nullptr, windowMs);
     Sample b = Take();
-    const double bareRate = RateOf(a, b);
-    bareTotalB.client += b.client - a.client;
-    bareTotalB.server += b.server - a.server;
-    bareSeconds += static_cast<double>(b.wallMs - a.wallMs) / 1000.0;
+    Window bareRound;
+    bareRound.Add(a, b);
+    bare.Add(a, b);
     ControlObject co(DeviceClass::POSPrinter);
     if (!openClaimed(co)) return 1;
     IdleFor(&co, 3000);
@@ -324,27 +416,35 @@ int main(int argc, char** argv) {
     a = Take();
     IdleFor(&co, windowMs);
     b = Take();
-    claimedTotalB.client += b.client - a.client;
-    claimedTotalB.server += b.server - a.server;
-    claimedSeconds += static_cast<double>(b.wallMs - a.wallMs) / 1000.0;
-    differences.push_back(100.0 * (RateOf(a, b) - bareRate));
+    Window claimedRound;
+    claimedRound.Add(a, b);
+    claimed.Add(a, b);
+    differences.push_back(100.0 * (claimedRound.Rate() - bareRound.Rate()));
+    objectRates.push_back(100.0 * claimedRound.ObjectRate());
+    objectWakes.push_back(claimedRound.ObjectWakes());
     co.CallResultCode("ReleaseDevice");
   }
-  bareTotalB.wallMs = static_cast<ULONGLONG>(bareSeconds * 1000.0 + 0.5);
-  claimedTotalB.wallMs = static_cast<ULONGLONG>(claimedSeconds * 1000.0 + 0.5);
-  PrintIdle("client_idle", bareTotalA, bareTotalB);
-  PrintIdle("claimed_idle", claimedTotalA, claimedTotalB);
-  const double bareRate = RateOf(bareTotalA, bareTotalB);
-  const double idleRate = RateOf(claimedTotalA, claimedTotalB);
-  std::vector<double> sorted = differences;
-  std::sort(sorted.begin(), sorted.end());
-  const double median = (sorted[kIdleRounds / 2 - 1] + sorted[kIdleRounds / 2]) / 2.0;
-  std::string rounds;
-  for (double d : differences) rounds += (rounds.empty() ? "" : ", ") + std::to_string(d);
+  PrintIdle("client_idle", bare);
+  PrintIdle("claimed_idle", claimed);
+  const double bareRate = bare.Rate();
+  const double idleRate = claimed.Rate();
   std::printf(
       "{\"measure\": \"claimed_idle_above_client\", \"core_percent\": %.4f, "
-      "\"median_core_percent\": %.4f, \"rounds\": [%s], \"round_seconds\": %.0f}\n",
-      100.0 * (idleRate - bareRate), median, rounds.c_str(), windowMs / 1000.0);
+      "\"median_core_percent\": %.4f, \"quartiles\": [%.4f, %.4f], \"rounds\": %s, "
+      "\"round_seconds\": %.0f}\n",
+      100.0 * (idleRate - bareRate), Quantile(differences, 0.5), Quantile(differences, 0.25),
+      Quantile(differences, 0.75), JsonList(differences).c_str(), windowMs / 1000.0);
+  // The service object's threads (none in the bare windows), and the server's wake-ups above
+  // the bare client's.
+  std::printf(
+      "{\"measure\": \"claimed_idle_object_threads\", \"core_percent\": %.4f, "
+      "\"median_core_percent\": %.4f, \"quartiles\": [%.4f, %.4f], "
+      "\"wakeups_per_s\": %.2f, \"median_wakeups_per_s\": %.2f, \"wakeup_quartiles\": [%.2f, %.2f], "
+      "\"server_wakeups_per_s_above\": %.2f, \"rounds\": %d}\n",
+      100.0 * claimed.ObjectRate(), Quantile(objectRates, 0.5), Quantile(objectRates, 0.25),
+      Quantile(objectRates, 0.75), claimed.ObjectWakes(), Quantile(objectWakes, 0.5),
+      Quantile(objectWakes, 0.25), Quantile(objectWakes, 0.75),
+      claimed.ServerWakes() - bare.ServerWakes(), idleRounds);
   std::fflush(stdout);
 
   // Connected only now: the Wine server watches a connected socket, which would add to the idle
@@ -352,11 +452,38 @@ int main(int argc, char** argv) {
   escpos::sim::SimControl sim;
   if (!sim.Connect()) return 1;
   sim.Do("set baud 0");
-  if (!MeasureLineWrites(port, sim, 73, 1000, bareRate)) return 1;
+  const std::string line = std::string(39, 'x') + "\n";  // 40 characters
+  // The serial line alone beside PrintNormal, in turns (the line cannot be opened while the
+  // printer is claimed): blocks of the same 73 bytes written straight through the line and of
+  // PrintNormal calls that send them, both less the bare client's rate, so that a drift of the
+  // background falls into both alike.
+  {
+    Block lineWrites, prints;
+    for (int turn = 0; turn < 4; ++turn) {
+      if (!LineBlock(port, sim, 73, 250, &lineWrites)) return 1;
+      ControlObject co(DeviceClass::POSPrinter);
+      if (!openClaimed(co)) return 1;
+      IdleFor(&co, 2000);
+      for (int i = 0; i < 10; ++i)
+        co.CallResultCode("PrintNormal", {DispatchArg::Long(2), DispatchArg::String(line)});
+      if (!PrintBlock(co, sim, line, 250, &prints)) return 1;
+      co.CallResultCode("ReleaseDevice");
+    }
+    const double wire = lineWrites.wireBytes / static_cast<double>(lineWrites.calls);
+    const double wireMs = wire * 10.0 * 1000.0 / kBaud;
+    const double lineMs = BlockCpuMs(lineWrites, bareRate);
+    const double printMs = BlockCpuMs(prints, bareRate);
+    std::printf(
+        "{\"measure\": \"line_write_73\", \"calls\": %ld, \"wire_bytes\": %.1f, "
+        "\"wire_ms\": %.3f, \"cpu_ms\": %.3f, \"percent_of_wire\": %.2f, "
+        "\"print_normal_cpu_ms\": %.3f, \"print_normal_wire_bytes\": %.1f}\n",
+        lineWrites.calls, wire, wireMs, lineMs, 100.0 * lineMs / wireMs, printMs,
+        prints.wireBytes / static_cast<double>(prints.calls));
+    std::fflush(stdout);
+  }
   ControlObject co(DeviceClass::POSPrinter);
   if (!openClaimed(co)) return 1;
   IdleFor(&co, 3000);
-  const std::string line = std::string(39, 'x') + "\n";  // 40 characters
   // Warm-up: the first calls load code and settle the port.
   for (int i = 0; i < 20; ++i)
     co.CallResultCode("PrintNormal", {DispatchArg::Long(2), DispatchArg::String(line)});

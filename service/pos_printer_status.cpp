@@ -16,13 +16,26 @@ void CPOSPrinter::StatusUpdateHandler(void* param, platform::WorkerThread& threa
   }
 }
 
-// One poll every kStatusPollMs while claimed and enabled; false once the object stops. Polls in a
-// row wait on the stop event alone: the next enabling re-arms the poll event.
+// The first poll kStatusPollMs after enabling, then one every kStatusPollMs while claimed and
+// enabled, or, where polls follow the port, one after each status pass that may have changed
+// what it reports; false once the object stops. The polls wait on the stop event alone, and on
+// the port's change event and the poll event (a new enabling starts over) where they follow it.
 bool CPOSPrinter::PollStatusWhileEnabled() {
+  if (WaitForSingleObject(m_hStop, build::kStatusPollMs) == WAIT_OBJECT_0) return false;
+  const HANDLE changed = build::kStatusPollFollowsPort ? m_pp.StatusChangedEvent() : nullptr;
   for (;;) {
-    if (WaitForSingleObject(m_hStop, build::kStatusPollMs) == WAIT_OBJECT_0) return false;
     if (!Claimed() || !Enabled()) return true;
     PollStatusOnce();
+    if (changed == nullptr || !m_pp.StatusThreadRuns()) {
+      if (WaitForSingleObject(m_hStop, build::kStatusPollMs) == WAIT_OBJECT_0) return false;
+      continue;
+    }
+    const HANDLE wake[] = {m_hStop, changed, m_hStatusPoll};
+    const DWORD woke = WaitForMultipleObjects(3, wake, FALSE, INFINITE);
+    if (woke == WAIT_OBJECT_0 || m_bStop) return false;
+    if (woke == WAIT_OBJECT_0 + 2) return true;
+    if (woke == WAIT_FAILED && WaitForSingleObject(m_hStop, build::kStatusPollMs) == WAIT_OBJECT_0)
+      return false;
   }
 }
 

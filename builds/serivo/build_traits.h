@@ -43,6 +43,11 @@ constexpr unsigned short kDialogLanguage = 1042;
 
 // Period of the printer status poll.
 constexpr unsigned kStatusPollMs = 500;
+// After its first, the poll follows the port's status passes: it runs when a pass finds what
+// the port reports changed (or a fault), and sleeps while an idle printer stays as it was. Every
+// change a poll could see comes from the status pass or is seen by the next one, one pass
+// period (the poll's) at most after it.
+constexpr bool kStatusPollFollowsPort = true;
 
 // Built-in texts of the string properties. A null device name means the configured one.
 constexpr const char* kPrinterDeviceDescription = "OPOS POSPrinter";

@@ -43,6 +43,8 @@ constexpr unsigned short kDialogLanguage = 1033;
 
 // Period of the printer status poll.
 constexpr unsigned kStatusPollMs = 200;
+// The poll runs every kStatusPollMs (the line's status passes are slower than its poll).
+constexpr bool kStatusPollFollowsPort = false;
 
 // Built-in texts of the string properties. A null device name means the configured one.
 constexpr const char* kPrinterDeviceDescription = "OLE OPOS POSPrinter";

@@ -214,6 +214,36 @@ TEST_F(PrinterE2E, ClaimEnableDisableReleaseCloseWithTheirStatesAndResults) {
   EXPECT_EQ(0, co.GetPropertyNumber(1));
 }
 
+// Each enabling reports the printer's state afresh, also when nothing changed while it was
+// disabled; a change made meanwhile shows in that report, and later changes still arrive.
+TEST_F(PrinterE2E, EnablingAgainReportsTheStateAfresh) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  auto statusCount = [](const std::vector<SinkEvent>& events) {
+    size_t n = 0;
+    for (const SinkEvent& e : events) n += e.kind == SinkEventKind::StatusUpdate ? 1 : 0;
+    return n;
+  };
+  const size_t before = statusCount(co.sink().Events());
+  co.SetPropertyNumber(3, 0);
+  co.SetPropertyNumber(3, 1);
+  ASSERT_EQ(0, co.GetPropertyNumber(6));
+  EXPECT_TRUE(co.sink().WaitUntil(
+      [&](const std::vector<SinkEvent>& events) { return statusCount(events) >= before + 3; },
+      kEventWaitMs))
+      << "the second enabling's report";
+  EXPECT_TRUE(WaitForStatus(co, {2001, 12, 26}));
+
+  co.SetPropertyNumber(3, 0);
+  ASSERT_TRUE(SimDoThroughRig("set cover open"));
+  co.SetPropertyNumber(3, 1);
+  EXPECT_TRUE(WaitForStatus(co, {11}));
+  EXPECT_EQ(1, co.GetPropertyNumber(8003));
+  ASSERT_TRUE(SimDoThroughRig("set cover closed"));
+  EXPECT_TRUE(WaitForStatus(co, {12}));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
 // Writes by index, unclaimed and claimed: what ResultCode says and what reads back. ResultCode
 // holds a marker first, so that a write that leaves it unchanged shows.
 TEST_F(PrinterE2E, PropertyWritesByIndex) {

@@ -100,6 +100,11 @@ class CPort {
   // The line shows that the printer went away since its claim (a serial printer drops CTS);
   // false where the line has no such sign.
   bool LineLostSinceClaim();
+  // Printer side: an auto-reset event set after a status pass when what GetStatus answers may
+  // have changed since the last pass, and after every pass while it answers a fault or the
+  // error latch is set; null before the first claim. A poll can sleep on it between changes.
+  HANDLE StatusChangedEvent() const { return m_hStatusChanged; }
+  bool StatusThreadRuns() const { return m_bStatusThreadRunning != 0; }
 
   // Written by the owner's OpenService; the side and the printer type follow from it.
   std::string m_strDeviceName;
@@ -201,6 +206,10 @@ class CPort {
   int DrawerStatusFromReply(uint8_t reply) const;
   int DrawerStatusFromRead(const uint8_t* bytes, int count) const;
   int FinishStatus(int code);
+  // The printer side's status from the flags alone (GetStatus without the error latch).
+  int FlagStatus() const;
+  // After a pass: sets m_hStatusChanged as StatusChangedEvent() says.
+  void TellStatusChange();
   // A write failed and the line can connect again: see port_io.h.
   bool WriteOnNewConnection(Conn& c, const uint8_t* bytes, long length, bool writerGoesOn);
   // Decodes what was read into this printer-side object's flags and hands DLE EOT replies to
@@ -238,4 +247,6 @@ class CPort {
   volatile int m_nOwnReply;   // the last DLE EOT reply to the status thread's own request
   int m_nPassReadBytes;       // the status pass's read: bytes, and its length in ms
   unsigned long m_dwPassReadMs;
+  HANDLE m_hStatusChanged = nullptr;
+  int m_nLastPassState = -1;   // FlagStatus and the power flag after the last pass
 };

@@ -319,12 +319,16 @@ int CPort<Line>::GetStatus() {
     if (r == ports::kPrinterTookOver) return 106;
     return FinishStatus(r);
   }
-  if (m_bCoverOpen) return FinishStatus(201);
-  if (m_bPaperEnd) return FinishStatus(203);
-  if (m_bPowerOff) return FinishStatus(ports::PowerOffStatus<Line>());
-  if (ports::OfflineStatus<Line>() != 0 && m_bOffline)
-    return FinishStatus(ports::OfflineStatus<Line>());
-  return FinishStatus(0);
+  return FinishStatus(FlagStatus());
+}
+
+template <class Line>
+int CPort<Line>::FlagStatus() const {
+  if (m_bCoverOpen) return 201;
+  if (m_bPaperEnd) return 203;
+  if (m_bPowerOff) return ports::PowerOffStatus<Line>();
+  if (ports::OfflineStatus<Line>() != 0 && m_bOffline) return ports::OfflineStatus<Line>();
+  return 0;
 }
 
 template <class Line>

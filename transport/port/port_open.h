@@ -25,6 +25,7 @@ template <class Line>
 CPort<Line>::~CPort() {
   ClosePort();
   if (m_hStopEvent != nullptr) CloseHandle(m_hStopEvent);
+  if (m_hStatusChanged != nullptr) CloseHandle(m_hStatusChanged);
 }
 
 template <class Line>

@@ -139,6 +139,17 @@ void CPort<Line>::StatusPass(unsigned* passes) {
   c.line.Supervise(supervision);
   m_bThreadStarted = 1;
   InterlockedIncrement(&m_nPassesDone);
+  TellStatusChange();
+}
+
+template <class Line>
+void CPort<Line>::TellStatusChange() {
+  if (m_hStatusChanged == nullptr) return;
+  // A steady fault is told at every pass too: each poll of it has work (the error latch, the
+  // printer's download marks).
+  const int state = FlagStatus() | (m_bPowerOff ? 0x10000 : 0);
+  if (state != 0 || m_bError || state != m_nLastPassState) SetEvent(m_hStatusChanged);
+  m_nLastPassState = state;
 }
 
 template <class Line>
