@@ -25,6 +25,13 @@ class ParallelLine : public ports::LineDefaults {
   static constexpr int kOfflineStatus = 106;
   static constexpr unsigned long kIdentityFirstWaitMs = 10;
   static constexpr int kIdentityReads = 21;
+  // The claim's probe of a thermal printer: DLE EOT 2, then DLE EOT 4, each read 10 ms after it,
+  // within 1500 ms. A drawer claimed beside a thermal printer whose status thread runs asks
+  // nothing and takes the printer's flags: cover open, paper end or not yet reporting (106)
+  // refuse it until the claim time is over.
+  static constexpr unsigned long kClaimProbeMs = 1500;
+  static constexpr bool kClaimProbeOneAtATime = true;
+  static constexpr bool kDrawerCheckFromPrinter = true;
 
   ParallelLine() = default;
   ParallelLine(const ParallelLine&) = delete;
