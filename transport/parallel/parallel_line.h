@@ -44,6 +44,9 @@ class ParallelLine : public ports::LineDefaults {
   void Close();
   int ReadWaiting(uint8_t* buffer, unsigned long maximum);
   bool Write(const uint8_t* data, long length);
+  // Bytes of the last Write that the driver took; they go out even when the Write failed (a
+  // printer that stopped taking data in the middle of it gets them once it takes data again).
+  unsigned long LastWriteAccepted() const { return lastAccepted_; }
   unsigned long OutputQueued();
   unsigned long ReplyDeadlineMs(unsigned long bytesOut, unsigned long bytesIn,
                                 unsigned long queuedAhead) const;
@@ -108,8 +111,8 @@ class ParallelLine : public ports::LineDefaults {
     status.StatusBackAgain();
   }
   void SetTimeouts(DWORD writeConstantMs);
-  bool WriteOverlapped(const uint8_t* data, long length);
-  bool WriteSynchronous(const uint8_t* data, long length);
+  bool WriteOverlapped(const uint8_t* data, long length, long* accepted);
+  bool WriteSynchronous(const uint8_t* data, long length, long* accepted);
 
   HANDLE handle_ = nullptr;
   HANDLE readDone_ = nullptr;   // reads run under the connection's ioLock, one at a time
@@ -125,4 +128,5 @@ class ParallelLine : public ports::LineDefaults {
   volatile LONG heard_ = 0;     // the printer answered: the next Write counts it
   volatile LONG offSeen_ = 0;   // the power watch found the printer off
   volatile LONG lastWriteTaken_ = 1;   // the last Write got all its bytes out
+  unsigned long lastAccepted_ = 0;     // under the connection's write lock
 };
