@@ -503,6 +503,32 @@ TEST_F(PortContract, AnIdlePrinterThatAnswersLateStaysReady) {
 }
 #endif
 
+// A line that says where a switched-off printer settles gets there, and the synchronous modes'
+// cover open and paper end stay until the printer is back.
+#ifdef PORT_RIG_SETTLED_POWER_OFF_STATUS
+TEST_F(PortContract, ASwitchedOffPrinterSettlesOnTheLinesStatus) {
+  CPOSPrinter so;
+  TestPort port;
+  ASSERT_TRUE(ClaimPrinter(port, so));
+  ASSERT_TRUE(WaitFor([&] { return port.GetStatus() == 0; }, 5000));
+  ASSERT_TRUE(SwitchPrinter(false));
+  const int settled = rig::SettledPowerOffStatus();
+  EXPECT_TRUE(WaitFor([&] { return port.GetStatus() == settled; }, 10000))
+      << "GetStatus " << port.GetStatus();
+  if (settled == 201) {
+    EXPECT_EQ(1, int(port.m_bPaperEnd));
+    for (int i = 0; i < 20; ++i) {
+      EXPECT_EQ(settled, port.GetStatus());
+      Sleep(100);
+    }
+  }
+  ASSERT_TRUE(SwitchPrinter(true));
+  EXPECT_TRUE(WaitFor([&] { return port.GetStatus() == 0; }, 10000))
+      << "GetStatus " << port.GetStatus();
+  port.ClosePort();
+}
+#endif
+
 // Jobs that follow one another without a pause, as the asynchronous writer writes them, do not
 // keep the status thread from its requests: a printer switched off is seen while they go on.
 TEST_F(PortContract, PowerOffIsSeenWhileJobsFollowOneAnother) {
