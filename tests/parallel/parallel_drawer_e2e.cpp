@@ -114,6 +114,40 @@ TEST_F(ParallelDrawerE2E, OpenDrawerGoesByTheStateItKnows) {
   }
 }
 
+// Beside a claimed thermal printer the drawer's claim asks the printer nothing and goes by its
+// status: a cover open or paper end refuses it (106 once the claim time is over), a healthy
+// printer lets it in.
+TEST_F(ParallelDrawerE2E, ADrawerClaimBesideAThermalPrinterGoesByThePrintersStatus) {
+  struct Case { const char* what; const char* fault; long statusUpdate; long result; } const cases[] = {
+      {"cover open", "set cover open", 11, 106},
+      {"paper end", "set paper end", 24, 106},
+      {"healthy", nullptr, 26, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimDo({"set cover closed", "set paper ok"});
+    ControlObject printer(DeviceClass::POSPrinter), drawer(DeviceClass::CashDrawer);
+    ASSERT_EQ(0, OpenPrinter(printer));
+    ASSERT_EQ(0, OpenDrawer(drawer, DrawerSettings{}));
+    ASSERT_EQ(0, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+    printer.SetPropertyNumber(3, 1);   // DeviceEnabled: the printer reports what its port knows
+    if (c.fault) ASSERT_TRUE(Sim().Do(c.fault));
+    ASSERT_TRUE(printer.sink().WaitUntil(
+        [&](const std::vector<SinkEvent>& events) {
+          const std::vector<long> data = StatusData(events);
+          return !data.empty() && data.back() == c.statusUpdate;
+        },
+        10000))
+        << "the printer did not report it";
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(c.result, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+    if (c.result != 0) EXPECT_GE(GetTickCount() - start, 3000u) << "asked for the claim time";
+    EXPECT_EQ(0, drawer.Close());
+    EXPECT_EQ(0, printer.Close());
+  }
+  SimDo({"set cover closed", "set paper ok"});
+}
+
 // Alone on the port: the claim's sensor poll unanswered leaves DrawerOpened 0; the pulse goes
 // out, and the drawer is seen open.
 TEST_F(ParallelDrawerE2E, ADrawerAloneOnThePort) {

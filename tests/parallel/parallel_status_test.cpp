@@ -140,4 +140,20 @@ TEST(ParallelPowerWatch, TwoFailuresInARowReportThePrinterOff) {
   }
 }
 
+// A printer reported off, written to while it is off, then back: its first missed write after
+// it answered again starts a new run, and only the second in a row reports it off again.
+TEST(ParallelPowerWatch, ARunStartsAgainOnceThePrinterAnsweredAgain) {
+  parallel::PowerWatch w;
+  Flags f = F(0, 0, 0, 0, 0, 1);
+  EXPECT_FALSE(w.AfterWrite(false, f));
+  ASSERT_TRUE(w.AfterWrite(false, f));
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(w.AfterWrite(false, f)) << "unanswered write " << i;
+  f.powerOff = 0;
+  f.answered = 1;   // its status blocks came back
+  EXPECT_FALSE(w.AfterWrite(false, f)) << "one missed write after its return";
+  EXPECT_EQ(0, f.powerOff);
+  EXPECT_TRUE(w.AfterWrite(false, f));
+  EXPECT_EQ(1, f.powerOff);
+}
+
 }  // namespace

@@ -223,7 +223,8 @@ TEST_F(PortContract, StalledPrinterFailsTheWriteAndTheNextPrintGoesThrough) {
 // job written before the stall and the part of the failed write that it took reach the printer
 // once it reads again. After WriteCounted nothing beyond that part follows, so its caller can go
 // on after it; after Write the port sends the rest first at the next write, so no command is
-// left torn.
+// left torn. The writes go on, rig::kStallBytes each, until one fails: a line whose driver holds
+// more than one write fills it first, and the failed write is the one cut off in the middle.
 template <class L>
 constexpr auto KeepsAcceptedBytes(int) -> decltype(std::declval<L&>().LastWriteAccepted(), true) {
   return true;
@@ -246,8 +247,37 @@ struct CountedWrite {
   }
 };
 
+// Writes chunks of rig::kStallBytes (from `fill`, a byte per chunk) on a thread of its own
+// until one fails, at most `limitBytes` in all. The chunks written whole go to *whole; the
+// failed one is returned. False when a write hung or none failed.
+bool WriteUntilOneFails(TestPort& port, bool counted, uint8_t fill, size_t limitBytes,
+                        Bytes* whole, CountedWrite* failed) {
+  for (size_t total = 0; total < limitBytes; total += rig::kStallBytes) {
+    CountedWrite w{&port, Bytes(rig::kStallBytes), counted};
+    for (size_t i = 0; i < w.bytes.size(); ++i)
+      w.bytes[i] = counted ? static_cast<uint8_t>('A' + (i + total) % 26) : fill;
+    HANDLE t = CreateThread(nullptr, 0, &CountedWrite::Run, &w, 0, nullptr);
+    if (t == nullptr) return false;
+    const bool ended = WaitForSingleObject(t, 60000) == WAIT_OBJECT_0;
+    CloseHandle(t);
+    if (!ended) {
+      ADD_FAILURE() << "Write hung on a stalled printer";
+      return false;
+    }
+    if (w.result == 0) {
+      *failed = w;
+      return true;
+    }
+    whole->insert(whole->end(), w.bytes.begin(), w.bytes.end());
+  }
+  ADD_FAILURE() << "no write failed within " << limitBytes << " bytes";
+  return false;
+}
+
 TEST_F(PortContract, AFailedWriteThrowsAwayNothingTheLineTook) {
   if (!KeepsAcceptedBytes<rig::TestLine>(0)) GTEST_SKIP() << "the line keeps nothing of a failed write";
+  // More than the pseudo-terminal and the line's driver hold together.
+  constexpr size_t kFillLimit = 4u << 20;
   CPOSPrinter so;
   TestPort port;
   ASSERT_TRUE(ClaimPrinter(port, so));
@@ -259,54 +289,46 @@ TEST_F(PortContract, AFailedWriteThrowsAwayNothingTheLineTook) {
   long took = 0;
   ASSERT_EQ(port.WriteCounted(before.data(), static_cast<long>(before.size()), &took), 1);
   EXPECT_EQ(took, static_cast<long>(before.size()));
-  CountedWrite big{&port, Bytes(rig::kStallBytes)};
-  for (size_t i = 0; i < big.bytes.size(); ++i) big.bytes[i] = static_cast<uint8_t>('A' + i % 26);
-  HANDLE t = CreateThread(nullptr, 0, &CountedWrite::Run, &big, 0, nullptr);
-  ASSERT_NE(t, nullptr);
-  const bool ended = WaitForSingleObject(t, 60000) == WAIT_OBJECT_0;
-  CloseHandle(t);
-  ASSERT_TRUE(ended) << "Write hung on a stalled printer";
-  ASSERT_EQ(big.result, 0);
+  Bytes expected = before;
+  CountedWrite big{};
+  ASSERT_TRUE(WriteUntilOneFails(port, true, 0, kFillLimit, &expected, &big));
   ASSERT_GT(big.accepted, 0);
   ASSERT_LT(big.accepted, static_cast<long>(big.bytes.size()));
 
   ASSERT_TRUE(g_sim.Do("set stall off"));
-  Bytes expected = before;
   expected.insert(expected.end(), big.bytes.begin(), big.bytes.begin() + big.accepted);
   Bytes got;
-  EXPECT_TRUE(WaitFor([&] {
-    got = Received();
-    return got.size() >= expected.size();
-  }, 30000)) << got.size() << " of " << expected.size() << " bytes arrived";
-  Sleep(300);   // nothing more follows
-  // Without the line's own signs the status thread asks the printer for its state meanwhile.
+  // Without the line's own signs the status thread asks the printer for its state meanwhile,
+  // and a line that probes a quiet printer with a NUL byte sends one between writes; the data
+  // of this test holds neither.
   const auto data = [] {
     Bytes out;
     const Bytes raw = Received();
     for (size_t i = 0; i < raw.size(); ++i) {
       if (i + 2 < raw.size() && raw[i] == 0x10 && raw[i + 1] == 0x04) i += 2;
       else if (i + 2 < raw.size() && raw[i] == 0x1D && raw[i + 1] == 0x61) i += 2;
-      else out.push_back(raw[i]);
+      else if (raw[i] != 0x00) out.push_back(raw[i]);
     }
     return out;
   };
+  EXPECT_TRUE(WaitFor([&] {
+    got = data();
+    return got.size() >= expected.size();
+  }, 30000)) << got.size() << " of " << expected.size() << " bytes arrived";
+  Sleep(300);   // nothing more follows
   got = data();
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected) << "what arrived is not what the port took, in order";
 
   ASSERT_TRUE(g_sim.Do("clear"));
   ASSERT_TRUE(g_sim.Do("set stall on"));
-  // A little more than the buffers on the way hold.
-  CountedWrite torn{&port, Bytes(static_cast<size_t>(big.accepted) + 2048, 'x'), false};
-  t = CreateThread(nullptr, 0, &CountedWrite::Run, &torn, 0, nullptr);
-  ASSERT_NE(t, nullptr);
-  ASSERT_EQ(WaitForSingleObject(t, 60000), WAIT_OBJECT_0) << "Write hung on a stalled printer";
-  CloseHandle(t);
-  EXPECT_EQ(torn.result, 0);
+  expected.clear();
+  CountedWrite torn{};
+  ASSERT_TRUE(WriteUntilOneFails(port, false, 'x', kFillLimit, &expected, &torn));
   ASSERT_TRUE(g_sim.Do("set stall off"));
   const Bytes after = Text("the next job\n");
   ASSERT_EQ(port.Write(after.data(), static_cast<long>(after.size())), 1);
-  expected = torn.bytes;
+  expected.insert(expected.end(), torn.bytes.begin(), torn.bytes.end());
   expected.insert(expected.end(), after.begin(), after.end());
   EXPECT_TRUE(WaitFor([&] { return data().size() >= expected.size(); }, 30000));
   Sleep(300);
@@ -478,6 +500,32 @@ TEST_F(PortContract, AnIdlePrinterStaysReady) { IdlePrinterStaysReady(15000, nul
 TEST_F(PortContract, AnIdlePrinterThatAnswersLateStaysReady) {
   if (!rig::ProbesAnIdlePrinter()) GTEST_SKIP() << "this mode does not probe an idle printer";
   IdlePrinterStaysReady(8000, "set delay 250");
+}
+#endif
+
+// A line that says where a switched-off printer settles gets there, and the synchronous modes'
+// cover open and paper end stay until the printer is back.
+#ifdef PORT_RIG_SETTLED_POWER_OFF_STATUS
+TEST_F(PortContract, ASwitchedOffPrinterSettlesOnTheLinesStatus) {
+  CPOSPrinter so;
+  TestPort port;
+  ASSERT_TRUE(ClaimPrinter(port, so));
+  ASSERT_TRUE(WaitFor([&] { return port.GetStatus() == 0; }, 5000));
+  ASSERT_TRUE(SwitchPrinter(false));
+  const int settled = rig::SettledPowerOffStatus();
+  EXPECT_TRUE(WaitFor([&] { return port.GetStatus() == settled; }, 10000))
+      << "GetStatus " << port.GetStatus();
+  if (settled == 201) {
+    EXPECT_EQ(1, int(port.m_bPaperEnd));
+    for (int i = 0; i < 20; ++i) {
+      EXPECT_EQ(settled, port.GetStatus());
+      Sleep(100);
+    }
+  }
+  ASSERT_TRUE(SwitchPrinter(true));
+  EXPECT_TRUE(WaitFor([&] { return port.GetStatus() == 0; }, 10000))
+      << "GetStatus " << port.GetStatus();
+  port.ClosePort();
 }
 #endif
 

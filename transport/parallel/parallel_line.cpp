@@ -113,9 +113,12 @@ unsigned long ParallelLine::ReplyDeadlineMs(unsigned long bytesOut, unsigned lon
 }
 
 bool ParallelLine::Write(const uint8_t* data, long length) {
+  lastAccepted_ = 0;
   if (handle_ == nullptr || data == nullptr || length <= 0) return false;
-  const bool ok = osKind_ == ports::kNt5OrLater ? WriteOverlapped(data, length)
-                                                : WriteSynchronous(data, length);
+  long accepted = 0;
+  const bool ok = osKind_ == ports::kNt5OrLater ? WriteOverlapped(data, length, &accepted)
+                                                : WriteSynchronous(data, length, &accepted);
+  lastAccepted_ = static_cast<unsigned long>(accepted);
   InterlockedExchange(&lastWriteTaken_, ok ? 1 : 0);
   if (InterlockedExchange(&heard_, 0)) flags_.answered = 1;
   if (power_.AfterWrite(ok, flags_)) InterlockedExchange(&offSeen_, 1);
@@ -123,8 +126,9 @@ bool ParallelLine::Write(const uint8_t* data, long length) {
 }
 
 // Attempts of up to kAttemptMs (plus a ms a byte for long writes) each, a new one only within
-// kRetryWithinMs of the start. Only a Write that got every byte out succeeds.
-bool ParallelLine::WriteOverlapped(const uint8_t* data, long length) {
+// kRetryWithinMs of the start. Only a Write that got every byte out succeeds; *accepted counts
+// what the driver took, a cancelled attempt's part included.
+bool ParallelLine::WriteOverlapped(const uint8_t* data, long length, long* accepted) {
   HANDLE ev = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (ev == nullptr) return false;
   const DWORD limit = kAttemptMs + (length >= kLongWrite ? static_cast<DWORD>(length) : 0);
@@ -137,19 +141,22 @@ bool ParallelLine::WriteOverlapped(const uint8_t* data, long length) {
         [limit](HANDLE e) { return WaitForSingleObject(e, limit) == WAIT_OBJECT_0; });
     written += static_cast<long>(done);
     if (written >= length) break;
-    // A cancelled attempt ends the Write: what it wrote cannot be told from what it did not.
+    // A cancelled attempt that had begun ends the Write: its bytes go out, and the rest is the
+    // caller's (the port sends it first at the next write, or the caller goes on after it).
     if (!ok && done != 0) break;
     if (GetTickCount() - start >= kRetryWithinMs) break;
     if (!ok) Sleep(10);
   }
   CloseHandle(ev);
+  *accepted = written;
   return written == length;
 }
 
-bool ParallelLine::WriteSynchronous(const uint8_t* data, long length) {
+bool ParallelLine::WriteSynchronous(const uint8_t* data, long length, long* accepted) {
   DWORD done = 0;
-  if (!WriteFile(handle_, data, static_cast<DWORD>(length), &done, nullptr)) return false;
-  return done == static_cast<DWORD>(length);
+  const bool ok = WriteFile(handle_, data, static_cast<DWORD>(length), &done, nullptr) != 0;
+  *accepted = static_cast<long>(done);
+  return ok && done == static_cast<DWORD>(length);
 }
 
 void ParallelLine::RefineStatusRead(const uint8_t* bytes, int count,

@@ -25,6 +25,13 @@ class ParallelLine : public ports::LineDefaults {
   static constexpr int kOfflineStatus = 106;
   static constexpr unsigned long kIdentityFirstWaitMs = 10;
   static constexpr int kIdentityReads = 21;
+  // The claim's probe of a thermal printer: DLE EOT 2, then DLE EOT 4, each read 10 ms after it,
+  // within 1500 ms. A drawer claimed beside a thermal printer whose status thread runs asks
+  // nothing and takes the printer's flags: cover open, paper end or not yet reporting (106)
+  // refuse it until the claim time is over.
+  static constexpr unsigned long kClaimProbeMs = 1500;
+  static constexpr bool kClaimProbeOneAtATime = true;
+  static constexpr bool kDrawerCheckFromPrinter = true;
 
   ParallelLine() = default;
   ParallelLine(const ParallelLine&) = delete;
@@ -37,6 +44,9 @@ class ParallelLine : public ports::LineDefaults {
   void Close();
   int ReadWaiting(uint8_t* buffer, unsigned long maximum);
   bool Write(const uint8_t* data, long length);
+  // Bytes of the last Write that the driver took; they go out even when the Write failed (a
+  // printer that stopped taking data in the middle of it gets them once it takes data again).
+  unsigned long LastWriteAccepted() const { return lastAccepted_; }
   unsigned long OutputQueued();
   unsigned long ReplyDeadlineMs(unsigned long bytesOut, unsigned long bytesIn,
                                 unsigned long queuedAhead) const;
@@ -101,8 +111,8 @@ class ParallelLine : public ports::LineDefaults {
     status.StatusBackAgain();
   }
   void SetTimeouts(DWORD writeConstantMs);
-  bool WriteOverlapped(const uint8_t* data, long length);
-  bool WriteSynchronous(const uint8_t* data, long length);
+  bool WriteOverlapped(const uint8_t* data, long length, long* accepted);
+  bool WriteSynchronous(const uint8_t* data, long length, long* accepted);
 
   HANDLE handle_ = nullptr;
   HANDLE readDone_ = nullptr;   // reads run under the connection's ioLock, one at a time
@@ -118,4 +128,5 @@ class ParallelLine : public ports::LineDefaults {
   volatile LONG heard_ = 0;     // the printer answered: the next Write counts it
   volatile LONG offSeen_ = 0;   // the power watch found the printer off
   volatile LONG lastWriteTaken_ = 1;   // the last Write got all its bytes out
+  unsigned long lastAccepted_ = 0;     // under the connection's write lock
 };

@@ -92,7 +92,13 @@ bool PowerWatch::AfterWrite(bool written, Flags& f) {
     failures_ = 0;
     return false;
   }
-  if (++failures_ < 2 || !f.answered) return false;
+  // A printer reported off counts again only once it has answered: the writes it missed while
+  // off are not the first of a new run, or its first miss after its return would report it off.
+  if (!f.answered) {
+    failures_ = 0;
+    return false;
+  }
+  if (++failures_ < 2) return false;
   failures_ = 0;
   f.powerOff = 1;
   f.answered = 0;

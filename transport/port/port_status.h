@@ -247,7 +247,9 @@ template <class Line>
 bool CPort<Line>::Supervision::StatusBackNow() {
   Conn& c = port_.Slot();
   if (!ports::TakeWriteTurn(c, port_.m_bStop)) return false;
-  c.line.Write(escpos::kAutoStatusOn, sizeof escpos::kAutoStatusOn);
+  // After the rest of a torn write, never inside it.
+  long took = 0;
+  ports::WriteWhole(c, escpos::kAutoStatusOn, sizeof escpos::kAutoStatusOn, true, &took);
   LeaveCriticalSection(&c.writeLock);
   ports::SleepUnlessStopped(port_.m_hStopEvent, port_.m_bStop, 100);
   return true;
@@ -258,7 +260,8 @@ int CPort<Line>::Supervision::WriteNul() {
   static const uint8_t kNul[1] = {0x00};
   Conn& c = port_.Slot();
   if (!ports::TakeWriteTurn(c, port_.m_bStop)) return -1;
-  const bool taken = c.line.Write(kNul, sizeof kNul);
+  long took = 0;
+  const bool taken = ports::WriteWhole(c, kNul, sizeof kNul, true, &took);
   LeaveCriticalSection(&c.writeLock);
   return taken ? 1 : 0;
 }

@@ -42,6 +42,11 @@ inline bool Synchronous() { return ports::GetOSKind() != ports::kNt5OrLater; }
 inline bool IsPowerOffStatus(int status) {
   return status == 2002 || (Synchronous() && status == 201);
 }
+// Where a switched-off printer settles: the synchronous modes' silence probe goes unanswered
+// and takes it for cover open and paper end (201); the overlapped mode probes no quiet printer,
+// and its power watch reports it off (2002).
+#define PORT_RIG_SETTLED_POWER_OFF_STATUS 1
+inline int SettledPowerOffStatus() { return Synchronous() ? 201 : 2002; }
 // The Windows 9x silence test probes an idle printer every third pass.
 #define PORT_RIG_PROBES_IDLE_PRINTER 1
 inline bool ProbesAnIdlePrinter() { return ports::GetOSKind() == ports::kWin9x; }
