@@ -89,9 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Now and then the printer answers again.
     if ((bytes[i] & 6) == 6) pf.answered = 1;
     const int answeredBefore = pf.answered;
-    failuresInARow = written ? 0 : failuresInARow + 1;
+    // Misses count only while the printer is answering: those of a printer already reported
+    // off do not start the next run.
+    failuresInARow = (written || !answeredBefore) ? 0 : failuresInARow + 1;
     const bool off = w.AfterWrite(written, pf);
-    Require(off == (failuresInARow >= 2 && answeredBefore == 1),
+    Require(off == (failuresInARow >= 2),
             "off at the second failure in a row of a printer that had answered");
     if (off) {
       failuresInARow = 0;
