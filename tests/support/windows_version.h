@@ -1,8 +1,9 @@
 #pragma once
 // Runs a test program as a program of an older Windows: Wine answers GetVersionExA per program
 // from HKCU\Software\Wine\AppDefaults\<exe>\Version, so the program copies itself under a name
-// of its own for that version ("suite_win98.exe"), sets the version for that name and runs the
-// copy with the rest of its arguments. The library under test then takes the I/O mode of that
+// of its own for that version and this process ("suite_win98_1234.exe"), sets the version for
+// that name, runs the copy with the rest of its arguments and removes the copy and its key. A
+// name per process: shards started together must never run a copy another shard is rewriting. The library under test then takes the I/O mode of that
 // Windows (the parallel port: synchronous on win98 and nt40).
 //
 //   int main(int argc, char** argv) {
@@ -26,15 +27,16 @@ inline bool RunAsWindowsVersion(int* argc, char** argv, int* exitCode) {
   if (GetModuleFileNameA(nullptr, self, sizeof self) == 0) return true;
   std::string copy = self;
   const size_t dot = copy.rfind('.');
-  copy = copy.substr(0, dot) + "_" + version + ".exe";
-  // Every shard makes the same copy: a copy that is already there is as good.
-  CopyFileA(self, copy.c_str(), FALSE);
+  copy = copy.substr(0, dot) + "_" + version + "_" + std::to_string(GetCurrentProcessId()) + ".exe";
+  if (!CopyFileA(self, copy.c_str(), FALSE)) return true;
   const std::string exeName = copy.substr(copy.find_last_of("\\/") + 1);
   HKEY key = nullptr;
   const std::string path = "Software\\Wine\\AppDefaults\\" + exeName;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
+                      nullptr) != ERROR_SUCCESS) {
+    DeleteFileA(copy.c_str());
     return true;
+  }
   RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version.c_str()),
                  static_cast<DWORD>(version.size() + 1));
   RegCloseKey(key);
@@ -45,13 +47,15 @@ inline bool RunAsWindowsVersion(int* argc, char** argv, int* exitCode) {
   ZeroMemory(&si, sizeof si);
   si.cb = sizeof si;
   PROCESS_INFORMATION pi;
-  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
-    return true;
-  WaitForSingleObject(pi.hProcess, INFINITE);
   DWORD code = 97;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  if (CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());
+  DeleteFileA(copy.c_str());
   *exitCode = static_cast<int>(code);
   return true;
 }
