@@ -28,6 +28,7 @@ class CPOSPrinter {
  public:
   volatile LONG m_OutputComplemetFlag = 0;
   volatile LONG marksCleared = 0;
+  volatile LONG pictureMarksCleared = 0;
 };
 class CCashDrawer {
  public:
@@ -35,7 +36,7 @@ class CCashDrawer {
 };
 void PortOutputComplete(CPOSPrinter* p) { InterlockedExchange(&p->m_OutputComplemetFlag, 1); }
 void PortClearDownloadMarks(CPOSPrinter* p) { InterlockedIncrement(&p->marksCleared); }
-void PortClearImageMarks(CPOSPrinter*) {}
+void PortClearImageMarks(CPOSPrinter* p) { InterlockedIncrement(&p->pictureMarksCleared); }
 int PortDrawerOpenLevel(CCashDrawer* d) { return d->openLevel; }
 
 namespace {
@@ -337,6 +338,34 @@ TEST_F(PortContract, AFailedWriteThrowsAwayNothingTheLineTook) {
   EXPECT_TRUE(got == expected) << "the torn write was not completed before the next one";
   port.ClosePort();
 }
+
+// A line whose failed write may have met a printer switched off and on again clears the marks
+// of the pictures downloaded to it with that write, not only once a second failure in a row
+// makes the printer count as off: a printer off and on again under one write has lost them.
+#ifdef PORT_RIG_FAILED_WRITE_CLEARS_PICTURE_MARKS
+TEST_F(PortContract, AFailedWriteClearsThePictureMarks) {
+  if (!rig::FailedWriteClearsPictureMarks()) GTEST_SKIP() << "this mode keeps them";
+  CPOSPrinter so;
+  TestPort port;
+  ASSERT_TRUE(ClaimPrinter(port, so));
+  ASSERT_TRUE(WaitFor([&] { return port.GetStatus() == 0; }, 5000));
+  const Bytes job = Text("taken whole\n");
+  ASSERT_EQ(port.Write(job.data(), static_cast<long>(job.size())), 1);
+  EXPECT_EQ(0, so.pictureMarksCleared) << "a whole write keeps the marks";
+
+  ASSERT_TRUE(g_sim.Do(rig::kStallOn));
+  Bytes whole;
+  CountedWrite failed{};
+  ASSERT_TRUE(WriteUntilOneFails(port, false, 'x', 64u << 10, &whole, &failed));
+  EXPECT_GT(so.pictureMarksCleared, 0) << "the failed write left the marks";
+
+  ASSERT_TRUE(g_sim.Do(rig::kStallOff));
+  ASSERT_TRUE(WaitFor([&] { return port.Write(job.data(), static_cast<long>(job.size())) == 1; },
+                      10000))
+      << "the printer takes data again";
+  port.ClosePort();
+}
+#endif
 
 // ---- claim ----
 

@@ -11,6 +11,7 @@
 #include "transport/parallel/parallel_status.h"
 #include "transport/port/silence_test.h"
 #include "transport/port/line_events.h"
+#include "transport/port/os_kind.h"
 #include "transport/port/port_address.h"
 #include "transport/protocol/status_read.h"
 
@@ -47,6 +48,9 @@ class ParallelLine : public ports::LineDefaults {
   // Bytes of the last Write that the driver took; they go out even when the Write failed (a
   // printer that stopped taking data in the middle of it gets them once it takes data again).
   unsigned long LastWriteAccepted() const { return lastAccepted_; }
+  // A synchronous write the printer did not take whole may have met it switched off and on
+  // again: its downloaded pictures are sent again. Overlapped, the power watch decides.
+  bool FailedWriteLosesImages() const { return osKind_ != ports::kNt5OrLater; }
   unsigned long OutputQueued();
   unsigned long ReplyDeadlineMs(unsigned long bytesOut, unsigned long bytesIn,
                                 unsigned long queuedAhead) const;

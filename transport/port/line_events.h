@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "transport/port/port_links.h"
 #include "transport/protocol/status_read.h"
 
 namespace ports {
@@ -193,6 +194,28 @@ constexpr unsigned long IdentityFirstWaitMs() { return detail::IdentityFirstWait
 template <class Line>
 constexpr int IdentityReads() { return detail::IdentityReadsOf<Line>(0); }
 
+namespace detail {
+template <class Line>
+auto LineLosesImages(const Line& line, int) -> decltype(line.FailedWriteLosesImages(), bool()) {
+  return line.FailedWriteLosesImages();
+}
+template <class Line>
+bool LineLosesImages(const Line&, long) { return false; }
+}  // namespace detail
+
+// A line may define `bool FailedWriteLosesImages() const`: true when a Write that just failed
+// may have met a printer switched off and on, so the pictures downloaded to it are not to be
+// trusted. The marks of the process's printer are then cleared, and each picture is sent again
+// before it is printed next. Write lock held.
+template <class Conn>
+void AfterFailedWrite(Conn& c) {
+  if (!detail::LineLosesImages(c.line, 0)) return;
+  EnterCriticalSection(&c.ioLock);   // the printer's port stays registered meanwhile
+  if (c.printerPort != nullptr && c.printerPort->m_pPrinter != nullptr)
+    PortClearImageMarks(c.printerPort->m_pPrinter);
+  LeaveCriticalSection(&c.ioLock);
+}
+
 // Writes under the connection's write lock, the rest of an earlier torn write first. A write
 // that fails after the line took part of it keeps the rest to go first next time when
 // `keepRest`; a caller that goes on after the accepted bytes itself passes false. *accepted:
@@ -204,10 +227,14 @@ bool WriteWhole(Conn& c, const uint8_t* data, long length, bool keepRest, long* 
     const long size = static_cast<long>(c.owed.size());
     const bool ok = c.line.Write(reinterpret_cast<const uint8_t*>(c.owed.data()), size);
     c.owed.erase(0, static_cast<size_t>(Accepted(c.line, ok, size)));
-    if (!ok) return false;
+    if (!ok) {
+      AfterFailedWrite(c);
+      return false;
+    }
   }
   const bool ok = c.line.Write(data, length);
   *accepted = Accepted(c.line, ok, length);
+  if (!ok) AfterFailedWrite(c);
   if (!ok && keepRest && *accepted > 0 && *accepted < length)
     c.owed.assign(reinterpret_cast<const char*>(data) + *accepted,
                   static_cast<size_t>(length - *accepted));

@@ -50,6 +50,10 @@ inline int SettledPowerOffStatus() { return Synchronous() ? 201 : 2002; }
 // The Windows 9x silence test probes an idle printer every third pass.
 #define PORT_RIG_PROBES_IDLE_PRINTER 1
 inline bool ProbesAnIdlePrinter() { return ports::GetOSKind() == ports::kWin9x; }
+// A synchronous write that fails clears the printer's picture marks at once; overlapped, only
+// the power watch does.
+#define PORT_RIG_FAILED_WRITE_CLEARS_PICTURE_MARKS 1
+inline bool FailedWriteClearsPictureMarks() { return Synchronous(); }
 // A synchronous read drops what comes after the reply it read: late replies are lost.
 inline bool KeepsLateReplies() { return !Synchronous(); }
 
