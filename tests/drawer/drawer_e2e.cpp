@@ -175,7 +175,9 @@ TEST_F(DrawerTest, OpenDrawerPulsesTheConfiguredPinAndWaitsForTheSensor) {
       EXPECT_EQ(100003, co.GetPropertyNumber(7));
     }
     // A write may end before the printer has its last bytes (USB): wait for the kick itself.
-    if (*c.kick) EXPECT_TRUE(g_sim.Do("wait kicks 1 2000"));
+    if (*c.kick) {
+      EXPECT_TRUE(g_sim.Do("wait kicks 1 2000"));
+    }
     const std::vector<std::string> kicks = Kicks();
     if (*c.kick) {
       ASSERT_EQ(1u, kicks.size());

@@ -131,7 +131,9 @@ TEST_F(ParallelDrawerE2E, ADrawerClaimBesideAThermalPrinterGoesByThePrintersStat
     ASSERT_EQ(0, OpenDrawer(drawer, DrawerSettings{}));
     ASSERT_EQ(0, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
     printer.SetPropertyNumber(3, 1);   // DeviceEnabled: the printer reports what its port knows
-    if (c.fault) ASSERT_TRUE(Sim().Do(c.fault));
+    if (c.fault) {
+      ASSERT_TRUE(Sim().Do(c.fault));
+    }
     ASSERT_TRUE(printer.sink().WaitUntil(
         [&](const std::vector<SinkEvent>& events) {
           const std::vector<long> data = StatusData(events);
@@ -141,7 +143,9 @@ TEST_F(ParallelDrawerE2E, ADrawerClaimBesideAThermalPrinterGoesByThePrintersStat
         << "the printer did not report it";
     const DWORD start = GetTickCount();
     EXPECT_EQ(c.result, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
-    if (c.result != 0) EXPECT_GE(GetTickCount() - start, 3000u) << "asked for the claim time";
+    if (c.result != 0) {
+      EXPECT_GE(GetTickCount() - start, 3000u) << "asked for the claim time";
+    }
     EXPECT_EQ(0, drawer.Close());
     EXPECT_EQ(0, printer.Close());
   }
@@ -190,7 +194,9 @@ TEST_F(ParallelDrawerE2E, AReleaseByTheApplicationPausesAndOneByCloseServiceDoes
       EXPECT_EQ(0, drawer.CallResultCode("ReleaseDevice"));
     }
     EXPECT_EQ(c.pauses, dialogs.Count());
-    if (!c.byClose) EXPECT_EQ(0, drawer.Close());
+    if (!c.byClose) {
+      EXPECT_EQ(0, drawer.Close());
+    }
   }
 }
 

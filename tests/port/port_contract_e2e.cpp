@@ -499,7 +499,9 @@ void IdlePrinterStaysReady(DWORD idleMs, const char* printerSetup) {
   TestPort port;
   ASSERT_TRUE(ClaimPrinter(port, so));
   ASSERT_TRUE(WaitFor([&] { return port.GetStatus() == 0; }, 5000));
-  if (printerSetup) ASSERT_TRUE(g_sim.Do(printerSetup)) << printerSetup;
+  if (printerSetup) {
+    ASSERT_TRUE(g_sim.Do(printerSetup)) << printerSetup;
+  }
   const Bytes text = Text("idle line\n");
   int faults = 0, failedWrites = 0, lastFault = 0;
   const DWORD start = GetTickCount();
