@@ -694,15 +694,8 @@ int TryInitInOtherProcess(const char* deviceName) {
   ZeroMemory(&si, sizeof si);
   si.cb = sizeof si;
   PROCESS_INFORMATION pi;
-  // Under a loaded Wine a process start now and then fails at once; the second try is the
-  // one that counts.
-  bool started = false;
-  for (int attempt = 0; attempt < 2 && !started; ++attempt) {
-    if (attempt > 0) Sleep(500);
-    started = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                             &pi) != 0;
-  }
-  if (!started) return -1;
+  if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return -1;
   DWORD code = 98;
   if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 97);
   GetExitCodeProcess(pi.hProcess, &code);

@@ -3,7 +3,8 @@
 // from HKCU\Software\Wine\AppDefaults\<exe>\Version, so the program copies itself under a name
 // of its own for that version and this process ("suite_win98_1234.exe"), sets the version for
 // that name, runs the copy with the rest of its arguments and removes the copy and its key. A
-// name per process: shards started together must never run a copy another shard is rewriting. The library under test then takes the I/O mode of that
+// name per process: shards started together must never run, or start a second process from, a
+// copy another shard is rewriting. The library under test then takes the I/O mode of that
 // Windows (the parallel port: synchronous on win98 and nt40).
 //
 //   int main(int argc, char** argv) {
@@ -27,7 +28,8 @@ inline bool RunAsWindowsVersion(int* argc, char** argv, int* exitCode) {
   if (GetModuleFileNameA(nullptr, self, sizeof self) == 0) return true;
   std::string copy = self;
   const size_t dot = copy.rfind('.');
-  copy = copy.substr(0, dot) + "_" + version + "_" + std::to_string(GetCurrentProcessId()) + ".exe";
+  copy = copy.substr(0, dot) + "_" + version + "_" + std::to_string(GetCurrentProcessId()) +
+         ".exe";
   if (!CopyFileA(self, copy.c_str(), FALSE)) return true;
   const std::string exeName = copy.substr(copy.find_last_of("\\/") + 1);
   HKEY key = nullptr;
