@@ -19,6 +19,7 @@
 #include "transport/port/line_contract.h"
 #include "transport/port/port_address.h"
 #include "transport/port/port_links.h"
+#include "transport/port/stop_pause.h"
 
 namespace ports {
 template <class Line>
@@ -229,7 +230,7 @@ class CPort {
   unsigned long m_nClaimTimeout;
   HANDLE m_pStatusThread;
   volatile int m_bStop;
-  HANDLE m_hStopEvent;   // set with m_bStop: the status thread's waits end at once
+  ports::StopPause m_StopPause;   // stopped with m_bStop: the status thread's pauses end at once
   volatile int m_bThreadStarted;
   volatile int m_bStatusThreadRunning;
   volatile LONG m_nPassesDone;   // whole passes of the status thread since its start

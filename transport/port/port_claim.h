@@ -73,9 +73,8 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
   }
 
   m_bStop = 0;
-  // The status thread waits on this between its passes, so it does not wake until a pass is due.
-  if (m_hStopEvent == nullptr) m_hStopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (m_hStopEvent != nullptr) ResetEvent(m_hStopEvent);
+  // The status thread pauses on this between its passes, so it does not wake until a pass is due.
+  m_StopPause.Reset();
   if (m_hStatusChanged == nullptr) m_hStatusChanged = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   m_nLastPassState = -1;   // the first pass tells its state
   m_bOffline = 1;   // the first pass switches automatic status back on

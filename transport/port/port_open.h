@@ -13,7 +13,7 @@ CPort<Line>::CPort()
     : m_DrawerState(0), m_bError(0), m_bCoverOpen(0), m_bPaperEnd(0), m_bOffline(0),
       m_bPowerOff(0), m_bFastPoll(0), m_pPrinter(nullptr), m_pDrawer(nullptr), m_nDrawerClose(0),
       m_bDrawerQueryBusy(0), m_bHoldStatusRead(0), m_bWriting(0), m_bOpen(0), m_nSlot(-1), m_bSideMarked(0),
-      m_nClaimTimeout(0), m_pStatusThread(nullptr), m_bStop(0), m_hStopEvent(nullptr), m_bThreadStarted(0),
+      m_nClaimTimeout(0), m_pStatusThread(nullptr), m_bStop(0), m_bThreadStarted(0),
       m_bStatusThreadRunning(0), m_nPassesDone(0), m_dwStatusThreadId(0), m_nPendingDrawer(-1),
       m_nCarry(0),
       m_nWritesRunning(0), m_dwLastWriteEnd(0), m_nOwnReply(0), m_nPassReadBytes(0),
@@ -24,7 +24,6 @@ CPort<Line>::CPort()
 template <class Line>
 CPort<Line>::~CPort() {
   ClosePort();
-  if (m_hStopEvent != nullptr) CloseHandle(m_hStopEvent);
   if (m_hStatusChanged != nullptr) CloseHandle(m_hStatusChanged);
 }
 
@@ -148,7 +147,7 @@ void CPort<Line>::ClosePort() {
   // The status thread ends at its next pass boundary; wait for it outside the table lock.
   if (m_pStatusThread != nullptr) {
     m_bStop = 1;
-    if (m_hStopEvent != nullptr) SetEvent(m_hStopEvent);
+    m_StopPause.Stop();
     WaitForSingleObject(m_pStatusThread, INFINITE);
     CloseHandle(m_pStatusThread);
     m_pStatusThread = nullptr;

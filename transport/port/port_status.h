@@ -30,16 +30,6 @@ bool TakeWriteTurn(Conn& c, const volatile int& stop) {
   return taken;
 }
 
-// Waits up to `ms` unless a stop request comes first: on the stop event, so that the thread
-// sleeps through the whole wait; without one (it could not be made), in short steps.
-inline void SleepUnlessStopped(HANDLE stopEvent, const volatile int& stop, DWORD ms) {
-  if (stopEvent != nullptr) {
-    if (!stop) WaitForSingleObject(stopEvent, ms);
-    return;
-  }
-  const DWORD start = GetTickCount();
-  while (!stop && GetTickCount() - start < ms) Sleep(10);
-}
 }  // namespace ports
 
 template <class Line>
@@ -100,8 +90,7 @@ DWORD WINAPI CPort<Line>::StatusThread(LPVOID param) {
 
 template <class Line>
 void CPort<Line>::StatusPass(unsigned* passes) {
-  ports::SleepUnlessStopped(m_hStopEvent, m_bStop,
-                            m_bFastPoll ? Line::kFastStatusPassMs : Line::kStatusPassMs);
+  m_StopPause.Pause(m_bFastPoll ? Line::kFastStatusPassMs : Line::kStatusPassMs);
   if (m_bStop) return;
   Conn& c = Slot();
 
@@ -113,7 +102,7 @@ void CPort<Line>::StatusPass(unsigned* passes) {
       ports::WriteWhole(c, escpos::kAutoStatusOn, sizeof escpos::kAutoStatusOn, true, &took);
       LeaveCriticalSection(&c.writeLock);
     }
-    ports::SleepUnlessStopped(m_hStopEvent, m_bStop, 100);
+    m_StopPause.Pause(100);
   }
 
   EnterCriticalSection(&c.ioLock);
@@ -131,7 +120,7 @@ void CPort<Line>::StatusPass(unsigned* passes) {
     long took = 0;
     ports::WriteWhole(c, escpos::kAutoStatusOn, sizeof escpos::kAutoStatusOn, true, &took);
     LeaveCriticalSection(&c.writeLock);
-    ports::SleepUnlessStopped(m_hStopEvent, m_bStop, 100);
+    m_StopPause.Pause(100);
   }
 
   ++*passes;
@@ -251,7 +240,7 @@ bool CPort<Line>::Supervision::StatusBackNow() {
   long took = 0;
   ports::WriteWhole(c, escpos::kAutoStatusOn, sizeof escpos::kAutoStatusOn, true, &took);
   LeaveCriticalSection(&c.writeLock);
-  ports::SleepUnlessStopped(port_.m_hStopEvent, port_.m_bStop, 100);
+  port_.m_StopPause.Pause(100);
   return true;
 }
 

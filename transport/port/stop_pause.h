@@ -1,0 +1,35 @@
+#pragma once
+// The status thread's pauses (between passes, after a request), which a stop ends at once.
+// Where Windows has condition variables (Vista and later) a pause waits on one: Wine serves
+// that wait inside the process, where a wait on an event, and even a Sleep, is a request to its
+// server and a timer there, twice a second for an idle claimed printer. Older Windows waits on
+// an event.
+#include <windows.h>
+
+namespace ports {
+
+class StopPause {
+ public:
+  enum class Wait { Best, EventOnly };   // EventOnly: as on Windows without condition variables
+
+  explicit StopPause(Wait how = Wait::Best);
+  ~StopPause();
+  StopPause(const StopPause&) = delete;
+  StopPause& operator=(const StopPause&) = delete;
+
+  // Before a thread that pauses starts: not stopped.
+  void Reset();
+  // Ends the pause running now and every later one, until the next Reset.
+  void Stop();
+  // Pauses up to `ms`, less when stopped. True when stopped.
+  bool Pause(DWORD ms);
+
+ private:
+  bool useCondition_;
+  CRITICAL_SECTION lock_;
+  void* condition_ = nullptr;   // a CONDITION_VARIABLE: one pointer, zero when unused
+  HANDLE event_ = nullptr;      // without condition variables; Sleep in steps without it too
+  volatile LONG stopped_ = 0;
+};
+
+}  // namespace ports
