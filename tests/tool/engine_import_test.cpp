@@ -1,5 +1,8 @@
 // The import engine under Wine: restores from hive files that the export itself wrote, and
 // registers stub libraries that log their order.
+#include <windows.h>
+#include <shlwapi.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -226,6 +229,61 @@ TEST_F(ImportTest, AMissingClassKeyIsCreatedAndRestored) {
   EXPECT_EQ(Import(), 0);
   EXPECT_EQ(Snapshot(kPrinterKey), printerSeed_);
   EXPECT_EQ(Snapshot(kDrawerKey), drawerSeed_);
+}
+
+// Device and value names are the user's: one with a character outside the ANSI code page
+// (here Devanagari, in neither code page 1252 nor 949) must survive the round trip as well.
+const std::wstring kWideDevice = L"Device\u0915";
+const std::wstring kWideValue = L"Port\u0915";
+
+std::wstring WidePath(const char* classKey, const std::wstring& device) {
+  const std::string key(classKey);
+  return std::wstring(key.begin(), key.end()) + L"\\" + device;
+}
+
+void SetWideString(const std::wstring& path, const std::wstring& name, const std::wstring& value) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+// The value's text, or "<none>" when the key or value is missing.
+std::wstring WideString(const std::wstring& path, const std::wstring& name) {
+  wchar_t text[64] = {};
+  DWORD size = sizeof text - sizeof(wchar_t);
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, path.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, text, &size) !=
+      ERROR_SUCCESS)
+    return L"<none>";
+  return text;
+}
+
+TEST_F(ImportTest, NamesOutsideTheCodePageRoundTrip) {
+  const std::wstring device = WidePath(kPrinterKey, kWideDevice);
+  SetWideString(device, kWideValue, L"COM\u0915");
+  std::string folder;
+  RecordingSink exportSink;
+  ASSERT_TRUE(tool::ExportSettings({true, true, true, true, true}, tool_.Path(),
+                                   [] { return tool::LocalTime{2025, 3, 4, 18, 0, 0}; }, system_, exportSink, &folder));
+  const RegistrySnapshot seeded = Snapshot(kPrinterKey);
+  ResetStubs();
+
+  // Changed once (the name must be found to be emptied), then again after the first import.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    SetWideString(device, kWideValue, L"COM9");
+    SetString(std::string(kPrinterKey) + "\\Stale", "Port", "LPT1");
+    RecordingSink sink;
+    EXPECT_EQ(tool::ImportFromFolder(folder, "ExportInfo.ini", false, true, system_, sink), 0);
+    EXPECT_THAT(sink.messages, ElementsAre(kRestored));
+    EXPECT_EQ(WideString(device, kWideValue), L"COM\u0915");
+    EXPECT_FALSE(KeyExists(std::string(kPrinterKey) + "\\Stale"));
+    EXPECT_EQ(Snapshot(kPrinterKey), seeded);
+  }
+  SHDeleteKeyW(HKEY_LOCAL_MACHINE, device.c_str());
 }
 
 TEST_F(ImportTest, ShowSuccessOffShowsNothingOnSuccess) {
