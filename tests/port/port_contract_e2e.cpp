@@ -378,8 +378,9 @@ struct ClaimCase {
 
 TEST_F(PortContract, ClaimOutcomes) {
   // A line that drops what comes after its read's interval time-out (50 ms) gets its bytes
-  // within that interval; the others take them further apart.
-  const char* const byteAtATime = rig::KeepsLateReplies() ? "set split 40" : "set split 20";
+  // well within that interval (a loaded machine stretched 20 ms gaps past it); the others take
+  // them further apart.
+  const char* const byteAtATime = rig::KeepsLateReplies() ? "set split 40" : "set split 10";
   const ClaimCase cases[] = {
       {"healthy thermal", "Thermal", {}, 0},
       {"healthy, other thermal name", "RecPrinter.POSPrinter.T1", {}, 0},
