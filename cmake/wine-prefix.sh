@@ -4,10 +4,8 @@
 #
 # The test run uses several prefixes (shared, per USB slot, per network namespace, the tool's),
 # and a booted prefix is 700 MB, nearly all of it Wine's own libraries. So one prefix is booted
-# per checkout (build/wine/template) and every other is a copy of it whose files under drive_c are
-# hard links (nothing writes them; Wine loads its libraries from its own folder) and whose
-# top-level files, the registry among them, are real copies. Where hard links are not possible
-# the copy is a whole one.
+# per checkout (build/wine/template) and every other is a copy of it (copy-prefix.sh: Wine's
+# libraries hard links, the registry real copies).
 set -e
 : "${WINEPREFIX:?}"
 [ -f "$WINEPREFIX/.ready" ] && exit 0
@@ -39,13 +37,6 @@ if [ ! -f "$template/.ready" ]; then
   rm -rf "$template"
   boot "$template"
 fi
-if cp -al "$template" "$prefix.new" 2>/dev/null; then
-  for f in "$template"/* "$template"/.[!.]*; do
-    if [ -f "$f" ] && [ ! -L "$f" ]; then cp --remove-destination -p "$f" "$prefix.new/${f##*/}"; fi
-  done
-else
-  rm -rf "$prefix.new"
-  cp -a "$template" "$prefix.new"
-fi
+"$here/copy-prefix.sh" "$template" "$prefix.new"
 flock -u 8
 mv "$prefix.new" "$prefix"

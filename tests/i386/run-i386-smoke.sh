@@ -16,14 +16,7 @@ sim="$checkout/build/host/bin/escpos-sim"
 work="$checkout/build/i386"
 rm -rf "$work"
 mkdir -p "$work"
-# Hard links where the file system allows (the prefix is 600 MB of Wine's own libraries, which
-# nothing writes); the registry files are copies (Wine replaces them by renaming anyway).
-if cp -al "$template" "$work/prefix" 2>/dev/null; then
-  for f in system.reg user.reg userdef.reg; do cp --remove-destination "$template/$f" "$work/prefix/$f"; done
-else
-  rm -rf "$work/prefix"
-  cp -a "$template" "$work/prefix" || exit 1
-fi
+"$checkout/cmake/copy-prefix.sh" "$template" "$work/prefix" || exit 1
 
 simpid=""
 cleanup() {
