@@ -13,17 +13,8 @@
 
 namespace {
 
-constexpr LCID kDispatchLocale = 0x800;
 constexpr DWORD kThreadStartMs = 5000;
 constexpr int kPauseRounds = 3;
-
-DISPID LookUpName(IDispatch* control, const wchar_t* name) {
-  DISPID id = DISPID_UNKNOWN;
-  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  if (FAILED(control->GetIDsOfNames(IID_NULL, names, 1, kDispatchLocale, &id)))
-    return DISPID_UNKNOWN;
-  return id;
-}
 
 }  // namespace
 
@@ -167,12 +158,11 @@ long CCashDrawer::OpenService(const char*, const char* DeviceName, IDispatch* pD
   RegCloseKey(key);  // only its existence counts: every value is read through its own opening
 
   if (pDispatch == nullptr) return m_ResultCode = OPOS_E_NOSERVICE;
-  m_pControl = pDispatch;
-  m_dispDirectIO = LookUpName(pDispatch, L"SODirectIO");
-  m_dispStatusUpdate =
-      m_dispDirectIO == DISPID_UNKNOWN ? DISPID_UNKNOWN : LookUpName(pDispatch, L"SOStatusUpdate");
-  if (m_dispStatusUpdate == DISPID_UNKNOWN) {
-    m_pControl = nullptr;
+  m_Control.Attach(pDispatch);
+  if (FAILED(m_Control.LookUp(L"SODirectIO", &m_dispDirectIO)) ||
+      FAILED(m_Control.LookUp(L"SOStatusUpdate", &m_dispStatusUpdate))) {
+    m_dispStatusUpdate = DISPID_UNKNOWN;
+    m_Control.Detach();
     return m_ResultCode = OPOS_E_NOSERVICE;
   }
 
@@ -217,6 +207,7 @@ long CCashDrawer::CloseService() {
   m_State = OPOS_S_CLOSED;
   m_Claimed = 0;
   m_Log.EndService();
+  m_Control.Detach();  // the control object's reference, taken at OpenService
   return m_ResultCode = OPOS_SUCCESS;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/automation_object.h"
+#include "platform/dispatch_driver.h"
 #include "platform/message_window.h"
 #include "platform/module_state.h"
 #include "platform/worker_thread.h"
@@ -151,8 +152,9 @@ class CCashDrawer : public platform::AutomationObject {
 
   CDebugLog m_Log;
 
-  // The control object, called from the window on the thread that opened the service.
-  IDispatch* m_pControl = nullptr;  // no reference is taken
+  // The control object, called from the window on the thread that opened the service; held with
+  // a reference from OpenService to CloseService.
+  platform::DispatchDriver m_Control;
   DISPID m_dispDirectIO = DISPID_UNKNOWN;
   DISPID m_dispStatusUpdate = DISPID_UNKNOWN;
   platform::MessageWindow m_EventWindow;

@@ -59,16 +59,10 @@ bool CCashDrawer::OnWindowMessage(void* context, UINT message, WPARAM, LPARAM lP
 }
 
 void CCashDrawer::DeliverToControl(EventRecord* record) {
-  if (m_pControl == nullptr || m_dispStatusUpdate == DISPID_UNKNOWN) return;
-  VARIANTARG arg;
-  VariantInit(&arg);
-  arg.vt = VT_I4;
-  arg.lVal = record->data;
-  DISPPARAMS params = {&arg, nullptr, 1, 0};
+  if (m_dispStatusUpdate == DISPID_UNKNOWN) return;
+  const VARIANTARG arg = platform::DispatchDriver::Long(record->data);
   VARIANT result;
-  VariantInit(&result);
-  m_pControl->Invoke(m_dispStatusUpdate, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr,
-                     nullptr);
+  m_Control.Call(m_dispStatusUpdate, &arg, 1, &result);
   VariantClear(&result);
 }
 

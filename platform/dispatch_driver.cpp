@@ -2,6 +2,13 @@
 
 namespace platform {
 
+void DispatchDriver::Attach(IDispatch* target) {
+  if (target) target->AddRef();
+  IDispatch* previous = target_;
+  target_ = target;
+  if (previous) previous->Release();
+}
+
 HRESULT DispatchDriver::LookUp(const wchar_t* name, DISPID* id) const {
   if (!id) return E_POINTER;
   *id = DISPID_UNKNOWN;

@@ -1,7 +1,7 @@
 #pragma once
-// Calls methods of another automation object (the control object) by name. The pointer is held
-// without a reference: the control object owns the service object and outlives it, and it is
-// attached when the service is opened and detached when the service object goes away.
+// Calls methods of another automation object (the control object) by name. The object is held
+// with a reference from Attach to Detach: a client may hand OpenService an event object that it
+// lets go of at once (a script's temporary), and the events still have to reach it.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -16,8 +16,8 @@ class DispatchDriver {
   DispatchDriver(const DispatchDriver&) = delete;
   DispatchDriver& operator=(const DispatchDriver&) = delete;
 
-  void Attach(IDispatch* target) { target_ = target; }
-  void Detach() { target_ = nullptr; }
+  void Attach(IDispatch* target);
+  void Detach() { Attach(nullptr); }
   IDispatch* Target() const { return target_; }
 
   // One name per call. Fails when nothing is attached or the name is unknown.

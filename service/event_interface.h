@@ -15,8 +15,8 @@
 // The control object's callbacks, found by name at OpenService.
 class CPOSPrinterCO {
  public:
-  // Attaches without a reference and looks the four names up one by one. On a failed lookup the
-  // proxy is detached again and the answer is false.
+  // Attaches with a reference (let go at Detach, at CloseService) and looks the four names up
+  // one by one. On a failed lookup the proxy is detached again and the answer is false.
   bool Bind(IDispatch* controlObject);
   void Detach() { m_Driver.Detach(); }
   bool Bound() const { return m_Driver.Target() != nullptr; }

@@ -339,5 +339,6 @@ long CPOSPrinter::CloseService() {
   if (!IsThermalPrinter()) Sleep(100);
   m_Log.EndService();
   SetState(OPOS_S_CLOSED);
+  m_CO.Detach();  // the control object's reference, taken at OpenService
   return Result(OPOS_SUCCESS);
 }

@@ -87,6 +87,27 @@ TEST_P(ServiceObjectOpen, OpensAndReportsItsVersion) {
   EXPECT_EQ(kOposSuccess, co.Close());
 }
 
+// A client may pass OpenService an event object that it drops at once (a script's temporary):
+// the service object holds its own reference from OpenService to CloseService, and no longer.
+TEST_P(ServiceObjectOpen, HoldsTheEventObjectFromOpenToClose) {
+  ASSERT_EQ(S_OK, RegisterDll(ExecutableFolder() + lib_->file));
+  DeviceEntryFixture entry(DeviceClassName(cls_), alias_, physical_);
+  ASSERT_EQ(ERROR_SUCCESS, entry.Write(progId_, StandardDeviceValues(*lib_, cls_)));
+
+  ControlObject co(cls_);
+  IDispatch* sink = &co.sink();
+  const auto references = [sink] {
+    const ULONG n = sink->AddRef();
+    sink->Release();
+    return n - 1;
+  };
+  const ULONG before = references();
+  ASSERT_EQ(kOposSuccess, co.Open(alias_).result);
+  EXPECT_EQ(before + 1, references());
+  EXPECT_EQ(kOposSuccess, co.Close());
+  EXPECT_EQ(before, references());
+}
+
 std::vector<OpenCase> AllCases() {
   std::vector<OpenCase> cases;
   for (const ServiceLibrary& lib : kServiceLibraries) {

@@ -67,7 +67,9 @@ TEST(ClassFactoryTest, ModuleFindsRegisteredFactoriesByClass) {
 class DriverTest : public ::testing::Test {
  protected:
   void SetUp() override { target_ = new Probe(&destroyed_); }
-  void TearDown() override { target_->GetIDispatch()->Release(); }
+  void TearDown() override {
+    if (target_) target_->GetIDispatch()->Release();
+  }
   bool destroyed_ = false;
   Probe* target_ = nullptr;
   platform::DispatchDriver driver_;
@@ -75,7 +77,7 @@ class DriverTest : public ::testing::Test {
 
 TEST_F(DriverTest, LooksUpNamesAndCallsWithReferencesWrittenBack) {
   driver_.Attach(target_->GetIDispatch());
-  EXPECT_EQ(target_->GetIDispatch()->AddRef(), 2u);  // attaching took no reference
+  EXPECT_EQ(target_->GetIDispatch()->AddRef(), 3u);  // attaching took a reference
   target_->GetIDispatch()->Release();
 
   DISPID bump = 0;
@@ -103,6 +105,23 @@ TEST_F(DriverTest, LooksUpNamesAndCallsWithReferencesWrittenBack) {
   ASSERT_EQ(driver_.Call(add, ordered, 2, &result), S_OK);
   EXPECT_EQ(result.lVal, 7);
   EXPECT_EQ(driver_.Call(add, ordered, 1, nullptr), DISP_E_BADPARAMCOUNT);
+}
+
+// A client may hand over an event object it lets go of at once: the driver keeps it alive and
+// callable until it detaches, and lets go of it then.
+TEST_F(DriverTest, HoldsItsTargetUntilDetached) {
+  driver_.Attach(target_->GetIDispatch());
+  target_->GetIDispatch()->Release();
+  target_ = nullptr;
+  EXPECT_FALSE(destroyed_);
+  DISPID add = 0;
+  ASSERT_EQ(driver_.LookUp(L"Add", &add), S_OK);
+  const VARIANTARG args[] = {platform::DispatchDriver::Long(1), platform::DispatchDriver::Long(2)};
+  VARIANT result;
+  ASSERT_EQ(driver_.Call(add, args, 2, &result), S_OK);
+  EXPECT_EQ(result.lVal, 3);
+  driver_.Detach();
+  EXPECT_TRUE(destroyed_);
 }
 
 TEST_F(DriverTest, DetachedDriverCallsNothing) {
