@@ -25,15 +25,16 @@ const Message kPrinterRestoreFailed{ResultState::Failure, "Failed to restore pri
 const char kVictimKey[] = "SOFTWARE\\MigranoTestVictim";
 const std::string kBackupKey = std::string(tool::kBackupParentKey) + "\\POSPrinter";
 
-// Keys directly under HKEY_LOCAL_MACHINE that a restore loads its hive under.
+// Keys directly under HKEY_LOCAL_MACHINE that a restore of this process loaded its hive under.
 std::vector<std::string> TemporaryHiveKeys() {
+  const std::string prefix = "MigranoRestore-" + std::to_string(GetCurrentProcessId()) + "-";
   std::vector<std::string> names;
   for (DWORD i = 0;; ++i) {
     char name[256];
     DWORD length = sizeof name;
     if (RegEnumKeyExA(HKEY_LOCAL_MACHINE, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
       break;
-    if (std::string(name, length).rfind("MigranoRestore-", 0) == 0) names.emplace_back(name, length);
+    if (std::string(name, length).rfind(prefix, 0) == 0) names.emplace_back(name, length);
   }
   return names;
 }
