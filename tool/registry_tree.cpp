@@ -121,8 +121,10 @@ bool IsLink(HKEY key) {
 }
 
 bool DeleteTreeNoFollow(HKEY parent, const wchar_t* name) {
-  HKEY key = OpenNoFollow(parent, name, KEY_ALL_ACCESS);
-  if (!key) return RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, KEY_READ, &key) == ERROR_FILE_NOT_FOUND;
+  HKEY key = nullptr;
+  const LONG rc = RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS, &key);
+  if (rc == ERROR_FILE_NOT_FOUND) return true;
+  if (rc != ERROR_SUCCESS) return false;
   if (!IsLink(key)) {
     std::vector<std::wstring> subkeys;
     ReadSubkeys(key, &subkeys);
@@ -143,14 +145,10 @@ bool RemoveLinks(HKEY key) {
       clean = false;
       continue;
     }
-    const bool link = IsLink(child);
+    // A link has no subkeys of its own: it goes by itself.
+    const bool removed = IsLink(child) ? DeleteOpenKey(child) : RemoveLinks(child);
     RegCloseKey(child);
-    clean = (link ? DeleteTreeNoFollow(key, name.c_str()) : [&] {
-      HKEY inner = OpenNoFollow(key, name.c_str(), KEY_ALL_ACCESS);
-      const bool removed = inner && RemoveLinks(inner);
-      if (inner) RegCloseKey(inner);
-      return removed;
-    }()) && clean;
+    clean = clean && removed;
   }
   return clean;
 }

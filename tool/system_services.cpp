@@ -42,19 +42,30 @@ std::string TemporaryHiveName() {
 
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
-// A hive file loaded under a temporary name of HKEY_LOCAL_MACHINE, opened without following a
-// link, and gone again on every path: links inside are removed first (unloading a link would
-// delete the key it names), then the hive is unloaded, then any key a failed load left behind is
-// deleted.
+// A private copy of a hive file in the temporary folder, loaded under a temporary name of
+// HKEY_LOCAL_MACHINE, opened without following a link, and gone again on every path. A copy,
+// because a loaded hive file is held open by the system (the documented restore must still read
+// the file) and is written back to (the package's file stays as it came). Links inside are removed
+// first (unloading a link would delete the key it names), then the hive is unloaded, then any key
+// a failed load left behind is deleted, then the copy and the logs the system keeps beside it.
 class TemporaryHive {
  public:
   explicit TemporaryHive(const std::string& file) : name_(TemporaryHiveName()) {
-    if (RegLoadKeyA(HKEY_LOCAL_MACHINE, name_.c_str(), file.c_str()) == ERROR_SUCCESS &&
+    char folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length >= sizeof folder) return;
+    copy_ = std::string(folder) + name_ + ".hive";
+    if (copy_.size() >= MAX_PATH - 8 || !CopyFileA(file.c_str(), copy_.c_str(), FALSE)) {
+      copy_.clear();
+      return;
+    }
+    if (RegLoadKeyA(HKEY_LOCAL_MACHINE, name_.c_str(), copy_.c_str()) == ERROR_SUCCESS &&
         RegOpenKeyExA(HKEY_LOCAL_MACHINE, name_.c_str(), REG_OPTION_OPEN_LINK, KEY_READ, &key_) != ERROR_SUCCESS)
       key_ = nullptr;
   }
   ~TemporaryHive() {
     if (key_) RegCloseKey(key_);
+    if (copy_.empty()) return;
     HKEY root = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, name_.c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS, &root) ==
         ERROR_SUCCESS) {
@@ -65,6 +76,7 @@ class TemporaryHive {
     }
     RegUnLoadKeyA(HKEY_LOCAL_MACHINE, name_.c_str());
     DeleteTreeNoFollow(HKEY_LOCAL_MACHINE, Wide(name_).c_str());
+    for (const char* suffix : {"", ".LOG", ".LOG1", ".LOG2"}) DeleteFileA((copy_ + suffix).c_str());
   }
   TemporaryHive(const TemporaryHive&) = delete;
   TemporaryHive& operator=(const TemporaryHive&) = delete;
@@ -73,6 +85,7 @@ class TemporaryHive {
 
  private:
   std::string name_;
+  std::string copy_;  // empty when there is none
   HKEY key_ = nullptr;
 };
 

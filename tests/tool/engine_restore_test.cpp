@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <random>
+#include <set>
 
 #include "tests/tool/recording_sink.h"
 #include "tests/tool/tool_fixture.h"
@@ -36,6 +37,18 @@ std::vector<std::string> TemporaryHiveKeys() {
       break;
     if (std::string(name, length).rfind(prefix, 0) == 0) names.emplace_back(name, length);
   }
+  return names;
+}
+
+// Files of the temporary folder that a restore of this process copied a hive file to (or that
+// the system kept beside such a copy).
+std::set<std::string> TemporaryHiveFiles() {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string prefix = "MigranoRestore-" + std::to_string(GetCurrentProcessId()) + "-";
+  std::set<std::string> names;
+  for (const std::string& name : FilesIn(temp))
+    if (name.rfind(prefix, 0) == 0) names.insert(name);
   return names;
 }
 
@@ -98,6 +111,7 @@ class RestoreTest : public ::testing::Test {
     EXPECT_EQ(Snapshot(kPrinterKey), changed_);
     EXPECT_THAT(sink.messages, ElementsAre(kPrinterRestoreFailed));
     EXPECT_THAT(TemporaryHiveKeys(), ::testing::IsEmpty());
+    EXPECT_THAT(TemporaryHiveFiles(), ::testing::IsEmpty());
     EXPECT_FALSE(KeyExists(tool::kBackupParentKey));
     EXPECT_EQ(StubLog(), "");
   }
@@ -350,6 +364,7 @@ TEST_F(RestoreTest, MutatedSettingsFilesRestoreWholeOrChangeNothing) {
       EXPECT_EQ(Snapshot(kPrinterKey), before);
     }
     ASSERT_THAT(TemporaryHiveKeys(), ::testing::IsEmpty());
+    ASSERT_THAT(TemporaryHiveFiles(), ::testing::IsEmpty());
     ASSERT_FALSE(KeyExists(tool::kBackupParentKey));
   }
   // Both outcomes occurred, so the loop tried what it claims to.
