@@ -117,16 +117,32 @@ int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
     return FailImport(sink, kDrawerKeyFailed, text::kDrawerCreateKey);
   if (!system.EnableRestorePrivilege()) return FailImport(sink, kRestorePrivilegeFailed, text::kFailedToEnable);
 
+  // Every selected file is checked before any class key is replaced, so that a refused file
+  // leaves both class keys as they were.
+  const struct {
+    bool wanted;
+    const char* classKey;
+    const char* hiveFile;
+    const std::string& digest;
+    int code;
+    const char* message;
+  } classes[] = {
+      {request.printer, kPrinterClassKey, kPrinterHiveFile, request.printerDigest, kPrinterRestoreFailed,
+       text::kPrinterRestore},
+      {request.drawer, kDrawerClassKey, kDrawerHiveFile, request.drawerDigest, kDrawerRestoreFailed,
+       text::kDrawerRestore},
+  };
   std::string path;
-  if (request.printer) {
-    if (!JoinPath(toolFolder, kPrinterHiveFile, &path)) return FailImport(sink, kImportPathTooLong, text::kImportPathTooLong);
-    if (request.digestMalformed || system.RestoreRegistryKey(kPrinterClassKey, path, request.printerDigest) < 0)
-      return FailImport(sink, kPrinterRestoreFailed, text::kPrinterRestore);
+  for (const auto& c : classes) {
+    if (!c.wanted) continue;
+    if (!system.RecoverClassKey(c.classKey)) return FailImport(sink, c.code, c.message);
+    if (!JoinPath(toolFolder, c.hiveFile, &path)) return FailImport(sink, kImportPathTooLong, text::kImportPathTooLong);
+    if (request.digestMalformed || !system.SettingsFileAcceptable(path, c.digest))
+      return FailImport(sink, c.code, c.message);
   }
-  if (request.drawer) {
-    if (!JoinPath(toolFolder, kDrawerHiveFile, &path)) return FailImport(sink, kImportPathTooLong, text::kImportPathTooLong);
-    if (request.digestMalformed || system.RestoreRegistryKey(kDrawerClassKey, path, request.drawerDigest) < 0)
-      return FailImport(sink, kDrawerRestoreFailed, text::kDrawerRestore);
+  for (const auto& c : classes) {
+    if (c.wanted && (!JoinPath(toolFolder, c.hiveFile, &path) || system.RestoreRegistryKey(c.classKey, path, c.digest) < 0))
+      return FailImport(sink, c.code, c.message);
   }
 
   struct Registration {

@@ -89,6 +89,12 @@ class TemporaryHive {
   HKEY key_ = nullptr;
 };
 
+bool Acceptable(const TemporaryHive& hive, const std::string& expectedDigest) {
+  TreeFacts facts;
+  return hive.Key() && DescribeTree(hive.Key(), &facts) && !facts.hasLink &&
+         (expectedDigest.empty() || facts.digest == expectedDigest);
+}
+
 bool CopyTree(HKEY target, HKEY source) {
   return EmptyKey(target) && SHCopyKeyW(source, nullptr, target, 0) == ERROR_SUCCESS && KeysEqual(source, target);
 }
@@ -156,6 +162,26 @@ bool SystemServices::ClassKeyDigest(const char* subkey, std::string* digest) {
   return described;
 }
 
+bool SystemServices::RecoverClassKey(const char* subkey) {
+  const std::string backupPath = BackupKeyPath(subkey);
+  HKEY probe = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, backupPath.c_str(), 0, KEY_READ, &probe) != ERROR_SUCCESS) return true;
+  RegCloseKey(probe);
+  HKEY target = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                      &target, nullptr) != ERROR_SUCCESS)
+    return false;
+  const bool recovered = PutBackLeftover(backupPath, target);
+  RegFlushKey(target);
+  RegCloseKey(target);
+  return recovered;
+}
+
+bool SystemServices::SettingsFileAcceptable(const std::string& file, const std::string& expectedDigest) {
+  TemporaryHive hive(file);
+  return Acceptable(hive, expectedDigest);
+}
+
 bool SystemServices::RestoreKeyFromFile(HKEY target, const std::string& file) {
   return RegRestoreKeyA(target, file.c_str(), REG_FORCE_RESTORE) == ERROR_SUCCESS;
 }
@@ -177,10 +203,7 @@ int SystemServices::RestoreRegistryKey(const char* subkey, const std::string& fi
   const int result = [&] {
     if (!PutBackLeftover(backupPath, target)) return -2;
     TemporaryHive hive(file);
-    if (!hive.Key()) return -2;
-    TreeFacts facts;
-    if (!DescribeTree(hive.Key(), &facts) || facts.hasLink) return -2;
-    if (!expectedDigest.empty() && facts.digest != expectedDigest) return -2;
+    if (!Acceptable(hive, expectedDigest)) return -2;
 
     HKEY backup = nullptr;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, backupPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,

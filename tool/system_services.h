@@ -35,6 +35,12 @@ class SystemServices {
   // load, holds a link, does not match `expectedDigest` (unless that is empty), or could not be
   // put in. On -2 the class key holds what it held before.
   virtual int RestoreRegistryKey(const char* subkey, const std::string& file, const std::string& expectedDigest);
+  // Puts back into the class key a copy of its old contents that a run ended half way left aside;
+  // true when there was none or it is back.
+  virtual bool RecoverClassKey(const char* subkey);
+  // True when the hive file loads, holds no link and matches `expectedDigest` (unless that is
+  // empty): what RestoreRegistryKey checks before it changes anything.
+  virtual bool SettingsFileAcceptable(const std::string& file, const std::string& expectedDigest);
   // The documented restore of a hive file over an open key; true when it reports success.
   virtual bool RestoreKeyFromFile(HKEY target, const std::string& file);
   // Makes `target` a copy of `source`: emptied, copied, compared.

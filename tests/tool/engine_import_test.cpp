@@ -191,6 +191,20 @@ TEST_F(ImportTest, FailuresShowOneMessageAndStop) {
   }
 }
 
+// Both files are checked before either class key is replaced: a damaged drawer file leaves the
+// printer key as it was too.
+TEST_F(ImportTest, ADamagedSecondFileLeavesTheFirstClassKeyAlone) {
+  ChangeRegistry();
+  const RegistrySnapshot printerChanged = Snapshot(kPrinterKey), drawerChanged = Snapshot(kDrawerKey);
+  const std::string drawerFile = ReadFile(folder_ + "CashDrawer.export");
+  WriteFile(folder_ + "CashDrawer.export", drawerFile.substr(0, drawerFile.size() / 2));
+  EXPECT_EQ(Import(), -5);
+  EXPECT_THAT(sink_.messages, ElementsAre(Failure("Failed to restore drawer")));
+  EXPECT_EQ(Snapshot(kPrinterKey), printerChanged);
+  EXPECT_EQ(Snapshot(kDrawerKey), drawerChanged);
+  EXPECT_EQ(StubLog(), "");
+}
+
 TEST_F(ImportTest, ALibraryAnsweringSFalseHasRegistered) {
   SetStubResult("Usbivo.dll", S_FALSE);
   EXPECT_EQ(Import(), 0);
