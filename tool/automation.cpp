@@ -1,6 +1,8 @@
 #include "tool/automation.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace tool {
 
@@ -10,12 +12,16 @@ const IID kApplicationDispatchIid = {0xAC1EA607, 0x8325, 0x419A, {0x80, 0xE0, 0x
 namespace {
 
 LONG g_liveObjects = 0;
+class ApplicationProxy;
+// The objects alive now (all on the program's one apartment thread).
+std::vector<ApplicationProxy*> g_proxies;
 
 // An empty dispatch interface: no names, no members.
 class ApplicationProxy final : public IDispatch {
  public:
   explicit ApplicationProxy(AutomationHost* host) : host_(host) {
     InterlockedIncrement(&g_liveObjects);
+    g_proxies.push_back(this);
     if (host_) host_->ProxyCreated(this);
   }
 
@@ -34,11 +40,16 @@ class ApplicationProxy final : public IDispatch {
     const LONG left = InterlockedDecrement(&references_);
     if (left == 0) {
       const bool last = InterlockedDecrement(&g_liveObjects) == 0;
+      g_proxies.erase(std::remove(g_proxies.begin(), g_proxies.end(), this), g_proxies.end());
       if (host_) host_->ProxyDestroyed(this, last);
       delete this;
     }
     return left;
   }
+  void Detach(AutomationHost* host) {
+    if (host_ == host) host_ = nullptr;
+  }
+
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
     *count = 0;
@@ -120,6 +131,10 @@ std::string ClsidText() {
 }
 
 }  // namespace
+
+void DetachAutomationHost(AutomationHost* host) {
+  for (ApplicationProxy* proxy : g_proxies) proxy->Detach(host);
+}
 
 bool RegisterApplicationClass(const char* programPath) {
   const std::string clsid = ClsidText();

@@ -21,6 +21,10 @@ class AutomationHost {
   virtual void ProxyDestroyed(IDispatch* proxy, bool lastObject) = 0;
 };
 
+// Clears every live object's link to `host` (the dialog ends before its clients let go): their
+// later releases no longer reach it.
+void DetachAutomationHost(AutomationHost* host);
+
 // Writes the class's registry entries under HKEY_CLASSES_ROOT (local server: this program).
 bool RegisterApplicationClass(const char* programPath);
 

@@ -10,9 +10,14 @@ namespace tool {
 MigranoDlg::MigranoDlg(const char* commandLine, bool automation)
     : ModalDialog({GetModuleHandleW(nullptr), IDD_MIGRANO_DIALOG, MIGRANO_LANGUAGE}),
       commandLine_(commandLine ? commandLine : ""),
-      automation_(automation) {}
+      automation_(automation) {
+  // An unattended run answers success only once its import has run: a dialog that could not even
+  // be made imported nothing.
+  if (!automation_ && ParseCommandLine(commandLine_).mode != LaunchMode::Interactive) exitCode_ = kExitNotRun;
+}
 
 MigranoDlg::~MigranoDlg() {
+  DetachAutomationHost(this);
   if (m_hIcon) DestroyIcon(m_hIcon);
   if (m_hSmallIcon) DestroyIcon(m_hSmallIcon);
 }
@@ -118,7 +123,7 @@ void MigranoDlg::OnImportOpos() {
 }
 
 bool MigranoDlg::CanExit() {
-  if (m_pAutoProxy) {
+  if (m_nAutoClients > 0) {
     // A client still holds the automation object: stay alive for it, out of sight.
     hiddenForClient_ = true;
     ShowWindow(Handle(), SW_HIDE);
@@ -144,9 +149,13 @@ bool MigranoDlg::OnCommand(WORD id, WORD notification) {
   }
 }
 
-void MigranoDlg::ProxyCreated(IDispatch* proxy) { m_pAutoProxy = proxy; }
+void MigranoDlg::ProxyCreated(IDispatch* proxy) {
+  m_pAutoProxy = proxy;
+  ++m_nAutoClients;
+}
 
 void MigranoDlg::ProxyDestroyed(IDispatch* proxy, bool lastObject) {
+  if (m_nAutoClients > 0) --m_nAutoClients;
   if (m_pAutoProxy == proxy) m_pAutoProxy = nullptr;
   // Nobody needs the program any more: end when it was started for a client or was closed.
   if (lastObject && (automation_ || hiddenForClient_) && Handle()) EndDialog(IDOK);

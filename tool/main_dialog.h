@@ -21,7 +21,7 @@ class MigranoDlg : public platform::ModalDialog, public AutomationHost {
   MigranoDlg(const char* commandLine, bool automation);
   ~MigranoDlg() override;
 
-  // The unattended import's exit code (0 in interactive use).
+  // The unattended import's exit code (0 in interactive use; kExitNotRun until the import ran).
   int ExitCode() const { return exitCode_; }
 
   void ProxyCreated(IDispatch* proxy) override;
@@ -46,7 +46,8 @@ class MigranoDlg : public platform::ModalDialog, public AutomationHost {
   HICON m_hSmallIcon = nullptr;
   UINT codePage_ = 0;
   std::string m_szToolFolder;  // with its trailing backslash
-  IDispatch* m_pAutoProxy = nullptr;
+  IDispatch* m_pAutoProxy = nullptr;  // the latest automation object
+  int m_nAutoClients = 0;              // automation objects alive: each keeps the program running
   bool hiddenForClient_ = false;
   int exitCode_ = 0;
 

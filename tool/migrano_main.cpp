@@ -35,8 +35,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
       const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
       if (length > 0 && length < MAX_PATH) tool::RegisterApplicationClass(path);
     }
-    dialog.DoModal();
+    const INT_PTR ended = dialog.DoModal();
     exitCode = dialog.ExitCode();
+    if (ended == -1 && exitCode == 0) exitCode = tool::kExitNotRun;
   }
   OleUninitialize();
   return exitCode;

@@ -24,6 +24,7 @@ enum ImportResult : int {
 constexpr int kExitCommandLineError = 12;  // usage text or "Invalid command"
 constexpr int kExitProgramFolderError = 13;
 constexpr int kExitOleFailed = 14;
+constexpr int kExitNotRun = 15;  // the dialog the import runs in could not be made
 
 inline int ExitCodeFor(int importResult) { return importResult < 0 ? -importResult : importResult; }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 namespace tool {
 namespace {
 
@@ -60,14 +62,20 @@ bool ExportSettings(const ExportOptions& options, const std::string& toolFolder,
   if (exportFolder) *exportFolder = folder;
 
   if (!system.EnableBackupPrivilege()) return Fail(sink, text::kFailedToEnable);
-  std::string path;
-  if (options.printer &&
-      (!JoinPath(folder, kPrinterHiveFile, &path) || system.SaveRegistryKey(kPrinterClassKey, path) < 0))
+  // The digest is taken before and after the save: a key that changed meanwhile might not match
+  // its file, and the import would refuse it.
+  std::string path, printerDigest, drawerDigest;
+  const auto save = [&](const char* classKey, const char* hiveFile, std::string* digest) {
+    std::string after;
+    return JoinPath(folder, hiveFile, &path) && system.ClassKeyDigest(classKey, digest) &&
+           system.SaveRegistryKey(classKey, path) >= 0 && system.ClassKeyDigest(classKey, &after) && after == *digest;
+  };
+  if (options.printer && !save(kPrinterClassKey, kPrinterHiveFile, &printerDigest))
     return Fail(sink, text::kPrinterSaveFailed);
-  if (options.drawer &&
-      (!JoinPath(folder, kDrawerHiveFile, &path) || system.SaveRegistryKey(kDrawerClassKey, path) < 0))
+  if (options.drawer && !save(kDrawerClassKey, kDrawerHiveFile, &drawerDigest))
     return Fail(sink, text::kDrawerSaveFailed);
-  if (!JoinPath(folder, kIndexFile, &path) || !system.WriteIndexFile(path, options.printer, options.drawer))
+  if (!JoinPath(folder, kIndexFile, &path) ||
+      !system.WriteIndexFile(path, options.printer, options.drawer, printerDigest, drawerDigest))
     return Fail(sink, text::kIndexWriteFailed);
 
   // Optional files that are not there are passed over; a copy of a file that is there must work.
@@ -84,22 +92,57 @@ bool ExportSettings(const ExportOptions& options, const std::string& toolFolder,
 
 int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
                    SystemServices& system, ResultSink& sink) {
+  // A control object the import will register must be in the package before any class key is
+  // replaced: found missing only at its registration, it failed an import that had already
+  // restored everything. (A missing library still fails at its turn, after the ones before it.)
+  const struct {
+    const char* file;
+    bool wanted;
+    int code;
+    const char* message;
+  } controls[] = {
+      {kPrinterControl, request.printer, kPrinterControlRegisterFailed, text::kPrinterControlRegister},
+      {kDrawerControl, request.drawer, kDrawerControlRegisterFailed, text::kDrawerControlRegister},
+      {kUtilityControl, request.registerUtility, kUtilityRegisterFailed, text::kUtilityRegister},
+  };
+  for (const auto& control : controls) {
+    std::string file;
+    if (control.wanted && !(JoinPath(toolFolder, control.file, &file) && system.FileExists(file)))
+      return FailImport(sink, control.code, control.message);
+  }
+
   if (request.printer && !system.OpenOrCreateClassKey(kPrinterClassKey))
     return FailImport(sink, kPrinterKeyFailed, text::kPrinterCreateKey);
   if (request.drawer && !system.OpenOrCreateClassKey(kDrawerClassKey))
     return FailImport(sink, kDrawerKeyFailed, text::kDrawerCreateKey);
   if (!system.EnableRestorePrivilege()) return FailImport(sink, kRestorePrivilegeFailed, text::kFailedToEnable);
 
+  // Every selected file is checked before any class key is replaced, so that a refused file
+  // leaves both class keys as they were.
+  const struct {
+    bool wanted;
+    const char* classKey;
+    const char* hiveFile;
+    const std::string& digest;
+    int code;
+    const char* message;
+  } classes[] = {
+      {request.printer, kPrinterClassKey, kPrinterHiveFile, request.printerDigest, kPrinterRestoreFailed,
+       text::kPrinterRestore},
+      {request.drawer, kDrawerClassKey, kDrawerHiveFile, request.drawerDigest, kDrawerRestoreFailed,
+       text::kDrawerRestore},
+  };
   std::string path;
-  if (request.printer) {
-    if (!JoinPath(toolFolder, kPrinterHiveFile, &path)) return FailImport(sink, kImportPathTooLong, text::kImportPathTooLong);
-    if (system.RestoreRegistryKey(kPrinterClassKey, path) < 0)
-      return FailImport(sink, kPrinterRestoreFailed, text::kPrinterRestore);
+  for (const auto& c : classes) {
+    if (!c.wanted) continue;
+    if (!system.RecoverClassKey(c.classKey)) return FailImport(sink, c.code, c.message);
+    if (!JoinPath(toolFolder, c.hiveFile, &path)) return FailImport(sink, kImportPathTooLong, text::kImportPathTooLong);
+    if (request.digestMalformed || !system.SettingsFileAcceptable(path, c.digest))
+      return FailImport(sink, c.code, c.message);
   }
-  if (request.drawer) {
-    if (!JoinPath(toolFolder, kDrawerHiveFile, &path)) return FailImport(sink, kImportPathTooLong, text::kImportPathTooLong);
-    if (system.RestoreRegistryKey(kDrawerClassKey, path) < 0)
-      return FailImport(sink, kDrawerRestoreFailed, text::kDrawerRestore);
+  for (const auto& c : classes) {
+    if (c.wanted && (!JoinPath(toolFolder, c.hiveFile, &path) || system.RestoreRegistryKey(c.classKey, path, c.digest) < 0))
+      return FailImport(sink, c.code, c.message);
   }
 
   struct Registration {
@@ -133,6 +176,12 @@ int ImportFromFolder(const std::string& toolFolder, const std::string& iniName, 
   request.printer = IndexValueSelects(system.ReadIndexValue(iniPath, kIndexPrinterKey));
   request.drawer = IndexValueSelects(system.ReadIndexValue(iniPath, kIndexDrawerKey));
   request.registerUtility = registerUtility;
+  for (const auto& record : {std::make_pair(kIndexPrinterDigestKey, &request.printerDigest),
+                             std::make_pair(kIndexDrawerDigestKey, &request.drawerDigest)}) {
+    // One character more than a digest, so that a longer value is not cut into a valid one.
+    const std::string value = system.ReadIndexValue(iniPath, record.first, kDigestChars + 1);
+    if (ParseDigestRecord(value, record.second) == DigestRecord::Malformed) request.digestMalformed = true;
+  }
 
   std::string hive;
   if (request.printer && !(JoinPath(toolFolder, kPrinterHiveFile, &hive) && system.FileExists(hive)))

@@ -28,6 +28,9 @@ struct ImportRequest {
   bool printer = false;          // the index file selects the printer class
   bool drawer = false;           // ... the drawer class
   bool registerUtility = false;  // box 1003
+  // The index's digest records (ParseDigestRecord); empty: an older export, no record.
+  std::string printerDigest, drawerDigest;
+  bool digestMalformed = false;  // a record is there but is no digest: nothing is restored
 };
 
 // Restores the selected class keys from the hive files of `toolFolder` and registers the

@@ -46,6 +46,19 @@ size_t LongestExportFileName() {
 
 bool IndexValueSelects(const std::string& value) { return std::atoi(value.c_str()) == 1; }
 
+DigestRecord ParseDigestRecord(const std::string& value, std::string* digest) {
+  if (value.empty()) return DigestRecord::Absent;
+  if (value.size() != kDigestChars) return DigestRecord::Malformed;
+  std::string lower;
+  for (char c : value) {
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return DigestRecord::Malformed;
+    lower += c;
+  }
+  *digest = lower;
+  return DigestRecord::Valid;
+}
+
 bool JoinPath(const std::string& folder, const std::string& name, std::string* out) {
   std::string joined = folder;
   if (joined.empty() || joined.back() != '\\') joined += '\\';

@@ -13,6 +13,12 @@ constexpr char kIndexFile[] = "ExportInfo.ini";
 constexpr char kIndexSection[] = "ExportedOposInfo";
 constexpr char kIndexPrinterKey[] = "POSPrinter";
 constexpr char kIndexDrawerKey[] = "CashDrawer";
+// Added beside the two flags (the flags stay as they were, for older readers): the SHA-256 of
+// each saved class key's tree, so that the import refuses a settings file that does not load
+// into exactly what was saved. An index without them comes from an older export.
+constexpr char kIndexPrinterDigestKey[] = "POSPrinterDigest";
+constexpr char kIndexDrawerDigestKey[] = "CashDrawerDigest";
+constexpr size_t kDigestChars = 64;
 
 // The service-object libraries, registered in this order by every import.
 extern const char* const kServiceLibraries[4];
@@ -56,6 +62,13 @@ size_t LongestExportFileName();
 
 // An index-file value selects its class only when it reads as the number 1.
 bool IndexValueSelects(const std::string& value);
+
+enum class DigestRecord {
+  Absent,     // an export from an older tool: nothing to compare with
+  Valid,      // *digest holds the 64 lower-case hex digits
+  Malformed,  // something else: the file cannot be trusted
+};
+DigestRecord ParseDigestRecord(const std::string& value, std::string* digest);
 
 // Joins a folder (with or without a trailing backslash) and a name; false, leaving `out` alone,
 // when the result would not fit a Windows path buffer.

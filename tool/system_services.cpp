@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include <cstdio>
+#include <string>
 
 #include "tool/registry_tree.h"
 #include "tool/settings_layout.h"
@@ -39,6 +40,85 @@ std::string TemporaryHiveName() {
   return name;
 }
 
+std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+// A private copy of a hive file in the temporary folder, loaded under a temporary name of
+// HKEY_LOCAL_MACHINE, opened without following a link, and gone again on every path. A copy,
+// because a loaded hive file is held open by the system (the documented restore must still read
+// the file) and is written back to (the package's file stays as it came). Links inside are removed
+// first (unloading a link would delete the key it names), then the hive is unloaded, then any key
+// a failed load left behind is deleted, then the copy and the logs the system keeps beside it.
+class TemporaryHive {
+ public:
+  explicit TemporaryHive(const std::string& file) : name_(TemporaryHiveName()) {
+    char folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length >= sizeof folder) return;
+    copy_ = std::string(folder) + name_ + ".hive";
+    if (copy_.size() >= MAX_PATH - 8 || !CopyFileA(file.c_str(), copy_.c_str(), FALSE)) {
+      copy_.clear();
+      return;
+    }
+    if (RegLoadKeyA(HKEY_LOCAL_MACHINE, name_.c_str(), copy_.c_str()) == ERROR_SUCCESS &&
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, name_.c_str(), REG_OPTION_OPEN_LINK, KEY_READ, &key_) != ERROR_SUCCESS)
+      key_ = nullptr;
+  }
+  ~TemporaryHive() {
+    if (key_) RegCloseKey(key_);
+    if (copy_.empty()) return;
+    HKEY root = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, name_.c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS, &root) ==
+        ERROR_SUCCESS) {
+      const bool link = IsLink(root);
+      if (!link) RemoveLinks(root);
+      RegCloseKey(root);
+      if (link) DeleteTreeNoFollow(HKEY_LOCAL_MACHINE, Wide(name_).c_str());
+    }
+    RegUnLoadKeyA(HKEY_LOCAL_MACHINE, name_.c_str());
+    DeleteTreeNoFollow(HKEY_LOCAL_MACHINE, Wide(name_).c_str());
+    for (const char* suffix : {"", ".LOG", ".LOG1", ".LOG2"}) DeleteFileA((copy_ + suffix).c_str());
+  }
+  TemporaryHive(const TemporaryHive&) = delete;
+  TemporaryHive& operator=(const TemporaryHive&) = delete;
+
+  HKEY Key() const { return key_; }
+
+ private:
+  std::string name_;
+  std::string copy_;  // empty when there is none
+  HKEY key_ = nullptr;
+};
+
+bool Acceptable(const TemporaryHive& hive, const std::string& expectedDigest) {
+  TreeFacts facts;
+  return hive.Key() && DescribeTree(hive.Key(), &facts) && !facts.hasLink &&
+         (expectedDigest.empty() || facts.digest == expectedDigest);
+}
+
+bool CopyTree(HKEY target, HKEY source) {
+  return EmptyKey(target) && SHCopyKeyW(source, nullptr, target, 0) == ERROR_SUCCESS && KeysEqual(source, target);
+}
+
+std::string BackupKeyPath(const char* subkey) {
+  const std::string path = subkey;
+  return std::string(kBackupParentKey) + "\\" + path.substr(path.find_last_of('\\') + 1);
+}
+
+void DeleteBackup(const std::string& backupPath) {
+  SHDeleteKeyA(HKEY_LOCAL_MACHINE, backupPath.c_str());
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kBackupParentKey);  // only when no other class's copy is left
+}
+
+// True when no copy was left, or it is back in the class key.
+bool PutBackLeftover(const std::string& backupPath, HKEY target) {
+  HKEY leftover = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, backupPath.c_str(), 0, KEY_READ, &leftover) != ERROR_SUCCESS) return true;
+  const bool back = CopyTree(target, leftover);
+  RegCloseKey(leftover);
+  if (back) DeleteBackup(backupPath);
+  return back;
+}
+
 }  // namespace
 
 bool SystemServices::EnableBackupPrivilege() { return EnablePrivilege("SeBackupPrivilege"); }
@@ -72,31 +152,85 @@ int SystemServices::SaveRegistryKey(const char* subkey, const std::string& file)
   return rc == ERROR_SUCCESS ? 0 : -2;
 }
 
-// Load the hive beside the class key, make the class key a copy of it, check the copy and unload.
-// One path on every system: RegRestoreKey is not used, since under Wine it reports success and
-// changes nothing.
-int SystemServices::RestoreRegistryKey(const char* subkey, const std::string& file) {
+bool SystemServices::ClassKeyDigest(const char* subkey, std::string* digest) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  TreeFacts facts;
+  const bool described = DescribeTree(key, &facts) && !facts.hasLink;
+  RegCloseKey(key);
+  if (described) *digest = facts.digest;
+  return described;
+}
+
+bool SystemServices::RecoverClassKey(const char* subkey) {
+  const std::string backupPath = BackupKeyPath(subkey);
+  HKEY probe = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, backupPath.c_str(), 0, KEY_READ, &probe) != ERROR_SUCCESS) return true;
+  RegCloseKey(probe);
+  HKEY target = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                      &target, nullptr) != ERROR_SUCCESS)
+    return false;
+  const bool recovered = PutBackLeftover(backupPath, target);
+  RegFlushKey(target);
+  RegCloseKey(target);
+  return recovered;
+}
+
+bool SystemServices::SettingsFileAcceptable(const std::string& file, const std::string& expectedDigest) {
+  TemporaryHive hive(file);
+  return Acceptable(hive, expectedDigest);
+}
+
+bool SystemServices::RestoreKeyFromFile(HKEY target, const std::string& file) {
+  return RegRestoreKeyA(target, file.c_str(), REG_FORCE_RESTORE) == ERROR_SUCCESS;
+}
+
+bool SystemServices::ReplaceKeyContents(HKEY target, HKEY source) { return CopyTree(target, source); }
+
+// The hive is loaded beside the class key and checked before anything changes: it must hold no
+// link and, when the export recorded one, load into exactly the tree whose digest it recorded
+// (a file cut short or altered loads in part, or not at all). The class key's contents are then
+// kept aside, the documented restore runs, and when it reports success but the key does not match
+// the file, the key is made a copy of the loaded hive. Whatever fails, the old contents go back.
+int SystemServices::RestoreRegistryKey(const char* subkey, const std::string& file, const std::string& expectedDigest) {
   HKEY target = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_ALL_ACCESS, &target) != ERROR_SUCCESS &&
       RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                       nullptr, &target, nullptr) != ERROR_SUCCESS)
     return -1;
-  const std::string hiveName = TemporaryHiveName();
-  if (RegLoadKeyA(HKEY_LOCAL_MACHINE, hiveName.c_str(), file.c_str()) != ERROR_SUCCESS) {
-    RegCloseKey(target);
-    return -2;  // the class key is left as it was
-  }
-  HKEY loaded = nullptr;
-  bool restored = false;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, hiveName.c_str(), 0, KEY_READ, &loaded) == ERROR_SUCCESS) {
-    restored = EmptyKey(target) && SHCopyKeyA(loaded, nullptr, target, 0) == ERROR_SUCCESS &&
-               KeysEqual(loaded, target);
-    RegCloseKey(loaded);
-  }
-  RegUnLoadKeyA(HKEY_LOCAL_MACHINE, hiveName.c_str());
+  const std::string backupPath = BackupKeyPath(subkey);
+  const int result = [&] {
+    if (!PutBackLeftover(backupPath, target)) return -2;
+    TemporaryHive hive(file);
+    if (!Acceptable(hive, expectedDigest)) return -2;
+
+    HKEY backup = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, backupPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &backup, nullptr) != ERROR_SUCCESS)
+      return -2;
+    if (!CopyTree(backup, target)) {
+      RegCloseKey(backup);
+      DeleteBackup(backupPath);
+      return -2;
+    }
+    bool restored = false;
+    if (RestoreKeyFromFile(target, file)) {
+      if (KeysEqual(hive.Key(), target)) {
+        restored = true;
+      } else if (KeysEqual(backup, target)) {
+        restored = ReplaceKeyContents(target, hive.Key());
+      }
+    }
+    const bool whole = restored || CopyTree(target, backup);
+    RegCloseKey(backup);
+    // Kept when the old contents could not be put back: the next import puts them back.
+    if (whole) DeleteBackup(backupPath);
+    return restored ? 0 : -2;
+  }();
   RegFlushKey(target);
   RegCloseKey(target);
-  return restored ? 0 : -2;
+  return result;
 }
 
 bool SystemServices::FileExists(const std::string& path) {
@@ -115,18 +249,23 @@ bool SystemServices::CopyFileTo(const std::string& from, const std::string& to) 
   return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
 }
 
-bool SystemServices::WriteIndexFile(const std::string& path, bool printer, bool drawer) {
-  const bool written =
+bool SystemServices::WriteIndexFile(const std::string& path, bool printer, bool drawer,
+                                    const std::string& printerDigest, const std::string& drawerDigest) {
+  bool written =
       WritePrivateProfileStringA(kIndexSection, kIndexPrinterKey, printer ? "1" : "0", path.c_str()) &&
       WritePrivateProfileStringA(kIndexSection, kIndexDrawerKey, drawer ? "1" : "0", path.c_str());
+  if (written && !printerDigest.empty())
+    written = WritePrivateProfileStringA(kIndexSection, kIndexPrinterDigestKey, printerDigest.c_str(), path.c_str());
+  if (written && !drawerDigest.empty())
+    written = WritePrivateProfileStringA(kIndexSection, kIndexDrawerDigestKey, drawerDigest.c_str(), path.c_str());
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());  // flush the profile cache
   return written;
 }
 
-std::string SystemServices::ReadIndexValue(const std::string& path, const char* key) {
-  char value[32] = {};
-  GetPrivateProfileStringA(kIndexSection, key, "", value, sizeof value, path.c_str());
-  return value;
+std::string SystemServices::ReadIndexValue(const std::string& path, const char* key, size_t maxChars) {
+  std::string value(maxChars + 1, '\0');
+  GetPrivateProfileStringA(kIndexSection, key, "", &value[0], static_cast<DWORD>(value.size()), path.c_str());
+  return value.c_str();
 }
 
 // Loaded by full path, with the library's own folder first for its dependencies; OLE is up while

@@ -8,6 +8,12 @@
 
 namespace tool {
 
+// Where the import keeps a class key's old contents aside until the new ones are in (one subkey
+// per class, named as the class): outside ServiceOPOS, so that no reader takes it for a device
+// class. A copy found here at the start of an import was left by a run that ended half way and
+// is put back first.
+constexpr char kBackupParentKey[] = "SOFTWARE\\OLEforRetail\\MigranoBackup";
+
 class SystemServices {
  public:
   virtual ~SystemServices() = default;
@@ -22,18 +28,35 @@ class SystemServices {
   virtual bool OpenOrCreateClassKey(const char* subkey);
   // 0 saved, -1 the key cannot be opened for reading, -2 the save failed.
   virtual int SaveRegistryKey(const char* subkey, const std::string& file);
-  // 0 restored, -1 the key can be neither opened nor created, -2 the hive did not load or the
-  // key does not equal it afterwards.
-  virtual int RestoreRegistryKey(const char* subkey, const std::string& file);
+  // The digest of the key's tree as the import will check it (DescribeTree); false when the key
+  // cannot be read or holds a link.
+  virtual bool ClassKeyDigest(const char* subkey, std::string* digest);
+  // 0 restored, -1 the key can be neither opened nor created, -2 not restored: the hive did not
+  // load, holds a link, does not match `expectedDigest` (unless that is empty), or could not be
+  // put in. On -2 the class key holds what it held before.
+  virtual int RestoreRegistryKey(const char* subkey, const std::string& file, const std::string& expectedDigest);
+  // Puts back into the class key a copy of its old contents that a run ended half way left aside;
+  // true when there was none or it is back.
+  virtual bool RecoverClassKey(const char* subkey);
+  // True when the hive file loads, holds no link and matches `expectedDigest` (unless that is
+  // empty): what RestoreRegistryKey checks before it changes anything.
+  virtual bool SettingsFileAcceptable(const std::string& file, const std::string& expectedDigest);
+  // The documented restore of a hive file over an open key; true when it reports success.
+  virtual bool RestoreKeyFromFile(HKEY target, const std::string& file);
+  // Makes `target` a copy of `source`: emptied, copied, compared.
+  virtual bool ReplaceKeyContents(HKEY target, HKEY source);
 
   // True only for a file (a folder is not one).
   virtual bool FileExists(const std::string& path);
   // False when the folder exists already or cannot be made; *existed tells which.
   virtual bool CreateNewFolder(const std::string& path, bool* existed);
   virtual bool CopyFileTo(const std::string& from, const std::string& to);
-  virtual bool WriteIndexFile(const std::string& path, bool printer, bool drawer);
-  // The value of one key of the index file's section (at most 31 characters; "" when absent).
-  virtual std::string ReadIndexValue(const std::string& path, const char* key);
+  // The two flags, then a digest for each class that has one (empty: not written).
+  virtual bool WriteIndexFile(const std::string& path, bool printer, bool drawer, const std::string& printerDigest,
+                              const std::string& drawerDigest);
+  // The value of one key of the index file's section (at most `maxChars` characters, longer
+  // values cut; "" when absent).
+  virtual std::string ReadIndexValue(const std::string& path, const char* key, size_t maxChars = 31);
 
   // 0 registered, -2 the file does not load, -3 no DllRegisterServer, -4 it returned a failure.
   virtual int RegisterServerFile(const std::string& path);

@@ -90,7 +90,18 @@ TEST_F(ExportTest, IndexFileHoldsExactlyTheChosenClasses) {
     options.printer = c.printer;
     options.drawer = c.drawer;
     ASSERT_TRUE(tool::ExportSettings(options, tool.Path(), [] { return kNoon; }, system_, sink, &folder));
-    EXPECT_EQ(ReadFile(folder + "\\ExportInfo.ini"), c.bytes);
+    // The two flags as they always were, then the digest of each saved class key.
+    std::string expected = c.bytes, digest;
+    if (c.printer) {
+      ASSERT_TRUE(system_.ClassKeyDigest(kPrinterKey, &digest));
+      expected += "POSPrinterDigest=" + digest + "\r\n";
+    }
+    if (c.drawer) {
+      ASSERT_TRUE(system_.ClassKeyDigest(kDrawerKey, &digest));
+      expected += "CashDrawerDigest=" + digest + "\r\n";
+    }
+    EXPECT_EQ(ReadFile(folder + "\\ExportInfo.ini"), expected);
+    EXPECT_EQ(digest.size(), c.printer || c.drawer ? 64u : 0u);
   }
 }
 
@@ -114,8 +125,10 @@ TEST_F(ExportTest, TwoExportsInOneSecondGetTheirOwnFolders) {
   ASSERT_TRUE(Export({false, true, false, false, false}, &second));
   EXPECT_EQ(first, tool_.Path() + kStamp);
   EXPECT_EQ(second, tool_.Path() + kStamp + "(1)");
-  EXPECT_EQ(ReadFile(first + "\\ExportInfo.ini"), "[ExportedOposInfo]\r\nPOSPrinter=1\r\nCashDrawer=0\r\n");
-  EXPECT_EQ(ReadFile(second + "\\ExportInfo.ini"), "[ExportedOposInfo]\r\nPOSPrinter=0\r\nCashDrawer=1\r\n");
+  EXPECT_THAT(ReadFile(first + "\\ExportInfo.ini"),
+              ::testing::StartsWith("[ExportedOposInfo]\r\nPOSPrinter=1\r\nCashDrawer=0\r\nPOSPrinterDigest="));
+  EXPECT_THAT(ReadFile(second + "\\ExportInfo.ini"),
+              ::testing::StartsWith("[ExportedOposInfo]\r\nPOSPrinter=0\r\nCashDrawer=1\r\nCashDrawerDigest="));
   EXPECT_TRUE(FilesIn(first).count("POSPrinter.export"));
   EXPECT_FALSE(FilesIn(second).count("POSPrinter.export"));
 }

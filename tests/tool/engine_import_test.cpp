@@ -160,8 +160,13 @@ TEST_F(ImportTest, FailuresShowOneMessageAndStop) {
        "Drawer CCO Register failed !!!", kAllRegistered},
       {"printer control fails", [](const std::string&) { SetStubResult("OPOSPOSPrinter.ocx", E_FAIL); }, false, -7,
        "Printer CCO Register failed !!!", "Serivo.dll;Parivo.dll;Usbivo.dll;Netivo.dll;OPOSPOSPrinter.ocx;"},
+      // A control object to be registered is looked for before anything is changed.
+      {"printer control missing", [](const std::string& f) { DeleteFileA((f + "OPOSPOSPrinter.ocx").c_str()); },
+       false, -7, "Printer CCO Register failed !!!", ""},
+      {"drawer control missing", [](const std::string& f) { DeleteFileA((f + "OPOSCashDrawer.ocx").c_str()); },
+       false, -8, "Drawer CCO Register failed !!!", ""},
       {"utility missing", [](const std::string& f) { DeleteFileA((f + "Lumbrel.ocx").c_str()); }, true, -9,
-       "Utility Register failed !!!", kAllRegistered},
+       "Utility Register failed !!!", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -180,10 +185,24 @@ TEST_F(ImportTest, FailuresShowOneMessageAndStop) {
     EXPECT_EQ(tool::ImportFromFolder(folder, "ExportInfo.ini", row.registerUtility, true, system_, sink), row.result);
     EXPECT_THAT(sink.messages, ElementsAre(Failure(row.message)));
     EXPECT_EQ(StubLog(), row.log);
-    if (row.result == -4 || row.result == -10) {
+    if (std::string(row.log).empty()) {  // nothing registered: nothing restored either
       EXPECT_EQ(Snapshot(kPrinterKey), printerChanged);
     }
   }
+}
+
+// Both files are checked before either class key is replaced: a damaged drawer file leaves the
+// printer key as it was too.
+TEST_F(ImportTest, ADamagedSecondFileLeavesTheFirstClassKeyAlone) {
+  ChangeRegistry();
+  const RegistrySnapshot printerChanged = Snapshot(kPrinterKey), drawerChanged = Snapshot(kDrawerKey);
+  const std::string drawerFile = ReadFile(folder_ + "CashDrawer.export");
+  WriteFile(folder_ + "CashDrawer.export", drawerFile.substr(0, drawerFile.size() / 2));
+  EXPECT_EQ(Import(), -5);
+  EXPECT_THAT(sink_.messages, ElementsAre(Failure("Failed to restore drawer")));
+  EXPECT_EQ(Snapshot(kPrinterKey), printerChanged);
+  EXPECT_EQ(Snapshot(kDrawerKey), drawerChanged);
+  EXPECT_EQ(StubLog(), "");
 }
 
 TEST_F(ImportTest, ALibraryAnsweringSFalseHasRegistered) {

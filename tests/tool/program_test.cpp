@@ -5,6 +5,9 @@
 #include <objbase.h>
 #include <shlwapi.h>
 
+#include <functional>
+#include <vector>
+
 #include "tests/tool/recording_sink.h"
 #include "tests/tool/tool_driver.h"
 #include "tests/tool/tool_fixture.h"
@@ -104,6 +107,48 @@ TEST_F(ProgramTest, UnattendedFailuresEndWithTheirExitCodes) {
     Press(shown, IDOK);
     EXPECT_EQ(tool.WaitForExit(), row.exitCode);
     EXPECT_EQ(StubLog(), "");
+  }
+}
+
+// A dialog template whose one control is of a window class nobody registered: no dialog is made
+// from it.
+std::vector<BYTE> UnmakeableDialogTemplate() {
+  std::vector<BYTE> bytes;
+  const auto put16 = [&](WORD value) { bytes.insert(bytes.end(), {LOBYTE(value), HIBYTE(value)}); };
+  const auto put32 = [&](DWORD value) { put16(LOWORD(value)); put16(HIWORD(value)); };
+  put32(WS_POPUP | WS_CAPTION);  // style
+  put32(0);                      // extended style
+  put16(1);                      // one control
+  for (short value : {0, 0, 100, 50}) put16(static_cast<WORD>(value));
+  put16(0), put16(0), put16(0);  // no menu, the standard class, no title
+  while (bytes.size() % 4) bytes.push_back(0);
+  put32(WS_CHILD | WS_VISIBLE);
+  put32(0);
+  for (short value : {0, 0, 10, 10}) put16(static_cast<WORD>(value));
+  put16(1000);
+  for (const wchar_t* c = L"MigranoNoSuchClass"; *c; ++c) put16(*c);
+  put16(0), put16(0), put16(0);  // class end, no text, no creation data
+  return bytes;
+}
+
+// A copy of the program whose main dialog cannot be made: the unattended import runs inside that
+// dialog, so the run imported nothing and must say so.
+TEST_F(ProgramTest, AnUnattendedRunWhoseDialogCannotBeMadeEndsNonZero) {
+  std::vector<BYTE> dialog = UnmakeableDialogTemplate();
+  HANDLE update = BeginUpdateResourceA(Program().c_str(), FALSE);
+  ASSERT_NE(update, nullptr);
+  ASSERT_TRUE(UpdateResourceA(update, RT_DIALOG, MAKEINTRESOURCEA(102), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                              dialog.data(), static_cast<DWORD>(dialog.size())));
+  ASSERT_TRUE(EndUpdateResourceA(update, FALSE));
+  for (const char* arguments : {"\"-N\" \"ExportInfo.ini\"", "\"-Y\" \"ExportInfo.ini\""}) {
+    SCOPED_TRACE(arguments);
+    ToolProcess tool(Program(), arguments);
+    ASSERT_TRUE(tool.Started());
+    const DWORD exitCode = tool.WaitForExit();
+    EXPECT_NE(exitCode, 0u);
+    EXPECT_NE(exitCode, static_cast<DWORD>(STILL_ACTIVE));
+    EXPECT_EQ(StubLog(), "");
+    EXPECT_NE(Snapshot(kPrinterKey), printerSeed_);
   }
 }
 
@@ -222,7 +267,18 @@ TEST_F(ProgramTest, KoreanCodePageShowsKoreanCaptionsAndTheMessageUnchanged) {
   EXPECT_EQ(tool.WaitForExit(), 10u);
 }
 
-TEST_F(ProgramTest, AutomationClientKeepsTheProgramAliveUntilItLetsGo) {
+// Waits (bounded) for `condition`.
+bool WaitFor(const std::function<bool()>& condition) {
+  for (int i = 0; i < 300; ++i) {
+    if (condition()) return true;
+    Sleep(50);
+  }
+  return condition();
+}
+
+// The program, started by COM for its clients, lives while any of them holds an object: closing
+// the dialog only hides it, and a client that lets go leaves it alive for the others.
+TEST_F(ProgramTest, AutomationClientsKeepTheProgramAliveUntilTheLastLetsGo) {
   {  // an ordinary start writes the class's registration
     ToolProcess tool(Program(), "");
     HWND main = tool.WaitForDialog(kMainCaption);
@@ -233,29 +289,37 @@ TEST_F(ProgramTest, AutomationClientKeepsTheProgramAliveUntilItLetsGo) {
   ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
   CLSID clsid;
   ASSERT_EQ(CLSIDFromProgID(L"Migrano.Application", &clsid), S_OK);
-  IDispatch* application = nullptr;
-  ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&application)),
-            S_OK);
+  // Which client lets go before "Program Exit" is pressed: none, or the later one.
+  for (bool laterLetsGoFirst : {false, true}) {
+    SCOPED_TRACE(laterLetsGoFirst ? "the later client lets go first" : "one client");
+    IDispatch* first = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&first)),
+              S_OK);
+    if (laterLetsGoFirst) {
+      IDispatch* second = nullptr;
+      ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&second)),
+                S_OK);
+      second->Release();
+    }
 
-  HWND main = nullptr;
-  for (int i = 0; i < 100 && !main; ++i) {
-    main = FindWindowW(L"#32770", kMainCaption);
-    if (!main) Sleep(50);
+    HWND main = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (main = FindWindowW(L"#32770", kMainCaption)) != nullptr; }));
+    DWORD serverId = 0;
+    GetWindowThreadProcessId(main, &serverId);
+    HANDLE server = OpenProcess(SYNCHRONIZE, FALSE, serverId);
+    ASSERT_NE(server, nullptr);
+
+    Press(main, IDOK);  // closing only hides it while a client holds an object
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(main); }));
+    EXPECT_EQ(WaitForSingleObject(server, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    UINT count = 99;
+    EXPECT_EQ(first->GetTypeInfoCount(&count), S_OK);  // a call that reaches the program
+    EXPECT_EQ(count, 0u);
+
+    first->Release();
+    EXPECT_EQ(WaitForSingleObject(server, 15000), static_cast<DWORD>(WAIT_OBJECT_0));
+    CloseHandle(server);
   }
-  ASSERT_NE(main, nullptr);
-  DWORD serverId = 0;
-  GetWindowThreadProcessId(main, &serverId);
-  HANDLE server = OpenProcess(SYNCHRONIZE, FALSE, serverId);
-  ASSERT_NE(server, nullptr);
-
-  Press(main, IDOK);  // closing only hides it while the client holds the object
-  Sleep(500);
-  EXPECT_EQ(WaitForSingleObject(server, 0), static_cast<DWORD>(WAIT_TIMEOUT));
-  EXPECT_FALSE(IsWindowVisible(main));
-
-  application->Release();
-  EXPECT_EQ(WaitForSingleObject(server, 15000), static_cast<DWORD>(WAIT_OBJECT_0));
-  CloseHandle(server);
   CoUninitialize();
 }
 

@@ -1,8 +1,12 @@
 // Names of export folders, the index values that select a class, path bounds and the gradient.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "tool/gradient.h"
 #include "tool/settings_layout.h"
+#include "tool/sha256.h"
 
 namespace {
 
@@ -20,6 +24,51 @@ TEST(SettingsLayoutTest, OnlyTheNumberOneSelectsAClass) {
   } cases[] = {{"1", true}, {"0", false}, {"2", false}, {"abc", false}, {"", false}, {" 1", true}, {"-1", false},
                {"01", true}};
   for (const auto& c : cases) EXPECT_EQ(tool::IndexValueSelects(c.value), c.selects) << '"' << c.value << '"';
+}
+
+TEST(SettingsLayoutTest, DigestRecordsAreSixtyFourHexDigitsOrRefused) {
+  const std::string digest(64, 'a');
+  const struct {
+    std::string value;
+    tool::DigestRecord record;
+    std::string digest;
+  } cases[] = {
+      {"", tool::DigestRecord::Absent, ""},
+      {digest, tool::DigestRecord::Valid, digest},
+      {std::string(64, 'F'), tool::DigestRecord::Valid, std::string(64, 'f')},
+      {digest.substr(1), tool::DigestRecord::Malformed, ""},
+      {digest + "0", tool::DigestRecord::Malformed, ""},  // cut to 64 it would read as valid
+      {std::string(63, 'a') + "g", tool::DigestRecord::Malformed, ""},
+      {std::string(63, 'a') + " ", tool::DigestRecord::Malformed, ""},
+      {"1", tool::DigestRecord::Malformed, ""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(tool::ParseDigestRecord(c.value, &out), c.record) << '"' << c.value << '"';
+    EXPECT_EQ(out, c.digest) << '"' << c.value << '"';
+  }
+}
+
+// The published test vectors, and input fed in pieces across the 64-byte blocks.
+TEST(SettingsLayoutTest, Sha256MatchesItsPublishedVectors) {
+  const struct {
+    std::string input;
+    const char* digest;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases) {
+    tool::Sha256 whole;
+    whole.Add(c.input.data(), c.input.size());
+    EXPECT_EQ(whole.HexDigest(), c.digest) << c.input.size();
+    tool::Sha256 pieces;
+    for (size_t at = 0; at < c.input.size(); at += 37) pieces.Add(c.input.data() + at, std::min<size_t>(37, c.input.size() - at));
+    EXPECT_EQ(pieces.HexDigest(), c.digest) << c.input.size();
+  }
 }
 
 TEST(SettingsLayoutTest, JoinedPathsStayWithinAPathBuffer) {

@@ -1,0 +1,74 @@
+// Fuzz target over what Migrano reads from outside before it touches the registry: the command
+// line of an unattended import, and the index file's values (the class flags and the digest
+// records). The first byte chooses which.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "tool/command_line.h"
+#include "tool/settings_layout.h"
+#include "tool/sha256.h"
+
+namespace {
+
+void Require(bool ok) {
+  if (!ok) std::abort();
+}
+
+void CheckCommandLine(std::string_view line) {
+  const tool::CommandLineRequest request = tool::ParseCommandLine(line);
+  if (request.mode == tool::LaunchMode::Automation) return;
+  // Nothing short is ever an import; nothing long is ever read.
+  if (line.size() <= 9) Require(request.mode == tool::LaunchMode::Interactive);
+  if (line.size() > tool::kMaxCommandLine) Require(request.mode == tool::LaunchMode::Usage);
+  if (request.mode != tool::LaunchMode::Import) {
+    Require(request.iniName.empty());
+    return;
+  }
+  // An import names one plain file of the program's folder, found whole between two quotes.
+  Require(request.iniName.size() <= tool::kMaxIniName);
+  Require(request.iniName.find_first_of("\"\\/:") == std::string::npos);
+  if (!request.iniName.empty()) Require(line.find("\"" + request.iniName + "\"") != std::string_view::npos);
+  Require(line.find('"') != std::string_view::npos);
+}
+
+void CheckIndexValue(const std::string& value) {
+  std::string digest = "unchanged";
+  switch (tool::ParseDigestRecord(value, &digest)) {
+    case tool::DigestRecord::Absent:
+      Require(value.empty() && digest == "unchanged");
+      break;
+    case tool::DigestRecord::Valid:
+      Require(value.size() == tool::kDigestChars && digest.size() == tool::kDigestChars);
+      for (size_t i = 0; i < digest.size(); ++i) {
+        const char c = digest[i];
+        Require((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+        Require(c == value[i] || c == value[i] - 'A' + 'a');
+      }
+      break;
+    case tool::DigestRecord::Malformed:
+      Require(!value.empty() && digest == "unchanged");
+      break;
+  }
+  // A flag selects its class only when it reads as the number 1.
+  if (tool::IndexValueSelects(value)) Require(value.find('1') != std::string::npos);
+  // The digest the import compares is always 64 lower-case hex digits.
+  tool::Sha256 hash;
+  hash.Add(value.data(), value.size());
+  std::string computed = hash.HexDigest();
+  Require(tool::ParseDigestRecord(computed, &digest) == tool::DigestRecord::Valid && digest == computed);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (data[0] & 1) {
+    CheckCommandLine(rest);
+  } else {
+    CheckIndexValue(rest);
+  }
+  return 0;
+}
