@@ -1,6 +1,6 @@
 # Run after linking a service-object library: it must export the four COM entry points by their
 # plain names and import no compiler runtime DLL (a COM server is loaded into applications that
-# do not ship one). Usage: cmake -DOBJDUMP=... -DLIBRARY=... -P check_exports.cmake
+# do not ship one). Usage: cmake -DOBJDUMP=... -DLIBRARY=... [-DMAP=<link map> -DNO_SERIAL=ON] -P check_exports.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${LIBRARY}")
@@ -27,12 +27,17 @@ if(NO_SERIAL AND NOT COMM_API)
     endif()
   endforeach()
 endif()
+# The linker's map names every archive member it took and every symbol it placed, whether or not
+# the file keeps a symbol table (the shipped one does not).
 if(NO_SERIAL)
-  execute_process(COMMAND ${OBJDUMP} -t ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "objdump -t failed on ${LIBRARY}")
+  if(NOT EXISTS "${MAP}")
+    message(FATAL_ERROR "no link map ${MAP} for ${LIBRARY}")
   endif()
-  if(symbols MATCHES "SerialLine|SerialPort")
-    message(FATAL_ERROR "${LIBRARY} contains the serial port class")
+  file(READ "${MAP}" map)
+  if(NOT map MATCHES "Archive member included")
+    message(FATAL_ERROR "${MAP} lists no archive member: not a map of this link")
+  endif()
+  if(map MATCHES "libserial_port\\.a|SerialLine|SerialPort")
+    message(FATAL_ERROR "${LIBRARY} contains the serial port class (see ${MAP})")
   endif()
 endif()

@@ -1,6 +1,7 @@
 #pragma once
-// What the 32-bit smoke suite knows of a library it drives: its entry of tests/i386/targets.txt
-// and the device entries that point it at this run's simulated printer.
+// What the 32-bit smoke suite knows of a library it drives: its entry of tests/i386/targets.txt,
+// the simulated printer that run-i386-smoke.sh started for its link kind, and the device entries
+// that point it at that printer.
 #include <windows.h>
 
 #include <ostream>
@@ -15,7 +16,7 @@ namespace i386_smoke {
 
 struct SmokeTarget {
   const testco::ServiceLibrary* library = nullptr;
-  std::string link;  // "com"
+  std::string link;  // "com", "usb", "lpt", "tcp": a rig of tests/support/rigs/
 };
 
 inline void PrintTo(const SmokeTarget& t, std::ostream* os) {
@@ -26,17 +27,25 @@ inline void PrintTo(const SmokeTarget& t, std::ostream* os) {
 // unreadable file gives an entry with no library, which the tests report as a failure.
 std::vector<SmokeTarget> LoadTargets();
 
-// The device values for `target` on this run's printer (thermal receipt printer, or the cash
-// drawer on pin 2 with 100/200 ms pulses). Empty for a link kind this suite cannot reach yet.
+// The device values for `target` on its link's printer (thermal receipt printer, or the cash
+// drawer on pin 2 with 100/200 ms pulses), from I386_RIG_VALUES_<LINK>. Empty for a link kind
+// this run started no printer for.
 std::vector<testco::RegistryValue> DeviceValues(const SmokeTarget& target, testco::DeviceClass cls);
 
-// The device keys of a .reg file: (class, key name) for every key directly under the
-// POSPrinter or CashDrawer class key.
+// The control address of the printer of `link` (I386_SIM_<LINK>), or "".
+std::string SimAddress(const std::string& link);
+
+// The devices of a .reg file: every key directly under the POSPrinter or CashDrawer class key,
+// and every alias (a string value of the class key).
 struct SampleDevice {
   testco::DeviceClass cls;
   std::string name;
   std::string progId;
+  std::string address;  // "IP", where the entry has one
+  std::string aliasOf;  // an alias: the device key it names ("" for a device key)
 };
 std::vector<SampleDevice> DevicesOfRegFile(const std::string& path, std::string* error);
+// Gives each alias the ProgID and the address of the device it names (found in any file).
+void ResolveAliases(std::vector<SampleDevice>* devices);
 
 }  // namespace i386_smoke

@@ -1,7 +1,7 @@
 // The shipped 32-bit libraries as an application uses them, run under 32-bit Wine in the i386
 // root (tests/i386/run-i386-smoke.sh): the test control object, built by the same i686
 // toolchain, finds each service object through the registry and its ProgID, and the bytes are
-// checked at the simulated printer. Faults only 32-bit code has (calling conventions of thread,
+// checked at the simulated printer of the library's transport. Faults only 32-bit code has (calling conventions of thread,
 // window and COM procedures, structure layout, pointer truncation) show up here first.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,7 +41,15 @@ enum : long { kPaperOk = 26, kCoverOpen = 11, kCoverClosed = 12, kDrawerIsOpen =
 const char kPrinterKey[] = "I386Smoke.Printer";
 const char kDrawerKey[] = "I386Smoke.Drawer";
 
-escpos::sim::SimControl g_sim;
+// One simulated printer per link kind, each with its own control channel.
+escpos::sim::SimControl& Sim(const std::string& link) {
+  static std::map<std::string, std::unique_ptr<escpos::sim::SimControl>> sims;
+  std::unique_ptr<escpos::sim::SimControl>& sim = sims[link];
+  if (!sim) sim.reset(new escpos::sim::SimControl);
+  const std::string address = i386_smoke::SimAddress(link);
+  if (!sim->Connected() && !address.empty()) sim->Connect(address);
+  return *sim;
+}
 
 using Bytes = std::vector<unsigned char>;
 
@@ -68,11 +78,11 @@ std::string HexText(const Bytes& bytes) {
 
 // What the printer received since the last "clear", less what status monitoring sends in
 // between (real-time requests, automatic status back); waits (bounded) for `atLeast` bytes.
-Bytes Received(size_t atLeast) {
+Bytes Received(escpos::sim::SimControl& sim, size_t atLeast) {
   Bytes out;
   for (int attempt = 0; attempt < 100; ++attempt) {
     out.clear();
-    for (const std::string& line : g_sim.Send("get commands").data) {
+    for (const std::string& line : sim.Send("get commands").data) {
       const size_t colon = line.find(": ");
       if (colon == std::string::npos) continue;
       const std::string name = line.substr(0, colon);
@@ -86,9 +96,9 @@ Bytes Received(size_t atLeast) {
   return out;
 }
 
-bool PrintedLine(const std::string& text) {
+bool PrintedLine(escpos::sim::SimControl& sim, const std::string& text) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::vector<std::string> lines = g_sim.Send("get printed").data;
+    const std::vector<std::string> lines = sim.Send("get printed").data;
     if (std::find(lines.begin(), lines.end(), text) != lines.end()) return true;
     Sleep(100);
   }
@@ -154,12 +164,11 @@ std::string TargetName(const ::testing::TestParamInfo<SmokeTarget>& info) {
 
 class SmokeTest : public ::testing::TestWithParam<SmokeTarget> {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(g_sim.Connect()) << "no simulated printer"; }
-
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(com_.hr()));
     const SmokeTarget& t = GetParam();
     ASSERT_NE(nullptr, t.library) << t.link;
+    ASSERT_TRUE(sim().Connected()) << "no simulated printer for \"" << t.link << "\"";
     printerValues_ = i386_smoke::DeviceValues(t, DeviceClass::POSPrinter);
     ASSERT_FALSE(printerValues_.empty()) << "no way to reach the printer by \"" << t.link << "\"";
     // Known module sizes: the barcode bytes below follow from them.
@@ -172,8 +181,12 @@ class SmokeTest : public ::testing::TestWithParam<SmokeTarget> {
                              i386_smoke::DeviceValues(t, DeviceClass::CashDrawer)));
     for (const char* line : {"set cover closed", "set paper ok", "set power on", "set drawer closed",
                              "set model thermal", "set pin 2", "set sense low", "clear"})
-      ASSERT_TRUE(g_sim.Do(line)) << line;
+      ASSERT_TRUE(sim().Do(line)) << line;
   }
+
+  escpos::sim::SimControl& sim() { return Sim(GetParam().link); }
+  Bytes Received(size_t atLeast) { return ::Received(sim(), atLeast); }
+  bool PrintedLine(const std::string& text) { return ::PrintedLine(sim(), text); }
 
   // Open through the registry and the ProgID, claim, enable; the ready printer's first report
   // comes through the message pump.
@@ -184,7 +197,7 @@ class SmokeTest : public ::testing::TestWithParam<SmokeTarget> {
     co.SetPropertyNumber(kDeviceEnabled, 1);
     ASSERT_EQ(0, co.GetPropertyNumber(kResultCode));
     ASSERT_TRUE(WaitForStatus(co, readyStatus)) << "no StatusUpdate " << readyStatus;
-    ASSERT_TRUE(g_sim.Do("clear"));
+    ASSERT_TRUE(sim().Do("clear"));
     co.sink().ClearEvents();
   }
 
@@ -204,9 +217,9 @@ class SmokeTest : public ::testing::TestWithParam<SmokeTarget> {
 TEST_P(SmokeTest, StatusChangesReachTheApplicationThroughItsMessagePump) {
   ControlObject co(DeviceClass::POSPrinter);
   ASSERT_NO_FATAL_FAILURE(OpenClaimEnable(co, kPrinterKey, kPaperOk));
-  ASSERT_TRUE(g_sim.Do("set cover open"));
+  ASSERT_TRUE(sim().Do("set cover open"));
   EXPECT_TRUE(WaitForStatus(co, kCoverOpen));
-  ASSERT_TRUE(g_sim.Do("set cover closed"));
+  ASSERT_TRUE(sim().Do("set cover closed"));
   EXPECT_TRUE(WaitForStatus(co, kCoverClosed));
   ReleaseAndClose(co);
 }
@@ -253,7 +266,7 @@ TEST_P(SmokeTest, ATransactionIsHeldUntilItEnds) {
   ASSERT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
   EXPECT_EQ(0, PrintNormal(co, "in the transaction\n"));
   Sleep(300);
-  EXPECT_TRUE(g_sim.Send("get printed").data.empty()) << "printed before the transaction ended";
+  EXPECT_TRUE(sim().Send("get printed").data.empty()) << "printed before the transaction ended";
   EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
   EXPECT_TRUE(PrintedLine("in the transaction"));
   ReleaseAndClose(co);
@@ -276,7 +289,7 @@ TEST_P(SmokeTest, BarcodeAndQrCodeReachThePrinterWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(g_sim.Do("clear"));
+    ASSERT_TRUE(sim().Do("clear"));
     EXPECT_EQ(0, co.CallResultCode("PrintBarCode",
                                    {DispatchArg::Long(2), DispatchArg::String(c.data),
                                     DispatchArg::Long(c.symbology), DispatchArg::Long(c.height),
@@ -310,7 +323,7 @@ TEST_P(SmokeTest, PicturesFromAFileAndFromMemoryPrintAsRasterImages) {
   EXPECT_EQ(expected, HexText(Received(Hex(expected).size())));
   DeleteFileA(path.c_str());
 
-  ASSERT_TRUE(g_sim.Do("clear"));
+  ASSERT_TRUE(sim().Do("clear"));
   co.SetPropertyNumber(kBinaryConversion, 1);
   EXPECT_EQ(0, co.CallResultCode("PrintMemoryBitmap",
                                  {DispatchArg::Long(2), DispatchArg::String(NibbleText(bmp)),
@@ -325,7 +338,7 @@ TEST_P(SmokeTest, TheDrawerOpensOnItsKickAndWaitForDrawerCloseEndsWhenItCloses) 
   ControlObject co(DeviceClass::CashDrawer);
   ASSERT_NO_FATAL_FAILURE(OpenClaimEnable(co, kDrawerKey, kDrawerIsClosed));
   EXPECT_EQ(0, co.CallResultCode("OpenDrawer"));
-  const std::vector<std::string> kicks = g_sim.Send("kicks").data;
+  const std::vector<std::string> kicks = sim().Send("kicks").data;
   ASSERT_EQ(1u, kicks.size());
   EXPECT_EQ(0u, kicks[0].find("pin=2 on=100 off=200")) << kicks[0];
   EXPECT_EQ(1, co.GetPropertyNumber(kDrawerOpened));
@@ -340,7 +353,7 @@ TEST_P(SmokeTest, TheDrawerOpensOnItsKickAndWaitForDrawerCloseEndsWhenItCloses) 
     SetEvent(done);
   });
   EXPECT_NE(WAIT_OBJECT_0, WaitForSingleObject(done, 500)) << "returned with the drawer open";
-  ASSERT_TRUE(g_sim.Do("set drawer closed"));
+  ASSERT_TRUE(sim().Do("set drawer closed"));
   const bool ended = WaitForSingleObject(done, kWaitMs) == WAIT_OBJECT_0;
   if (!ended) co.CallResultCode("ReleaseDevice");  // lets a stuck wait go
   waiter.join();
@@ -368,36 +381,44 @@ std::vector<std::string> SampleFiles() {
   return out;
 }
 
-// The run imported each sample with regedit before this program started; every device the
-// sample names opens, and the devices of a library this suite drives claim too (the sample's
-// port reaches the simulated printer).
+// The run imported each sample with regedit before this program started; every device and
+// alias the sample names opens, and those of a library this suite drives claim too, on the
+// printer of that library's link (a sample's COM1, LPT1 and first USB printer are this run's;
+// a network address of a sample is not, so such a device only opens).
 TEST(SampleRegistryFiles, EveryDeviceTheyNameOpens) {
   ComApartment com;
   ASSERT_TRUE(SUCCEEDED(com.hr()));
   const std::vector<std::string> files = SampleFiles();
   ASSERT_FALSE(files.empty()) << "I386_SAMPLE_REGS names no file";
   const std::vector<SmokeTarget> targets = i386_smoke::LoadTargets();
-  ASSERT_TRUE(g_sim.Connected() || g_sim.Connect());
+  std::vector<i386_smoke::SampleDevice> devices;
   for (const std::string& file : files) {
-    SCOPED_TRACE(file);
     std::string error;
-    const std::vector<i386_smoke::SampleDevice> devices = i386_smoke::DevicesOfRegFile(file, &error);
-    EXPECT_FALSE(devices.empty()) << error;
-    for (const i386_smoke::SampleDevice& d : devices) {
-      SCOPED_TRACE(d.name);
-      ControlObject co(d.cls);
-      const OpenReport r = co.Open(d.name);
-      EXPECT_EQ(kOposSuccess, r.result) << OpenStepName(r.step);
-      if (r.result != kOposSuccess) continue;
-      const bool driven = std::any_of(targets.begin(), targets.end(), [&](const SmokeTarget& t) {
-        return t.library && (d.progId == t.library->printerProgId || d.progId == t.library->drawerProgId);
-      });
-      if (driven) {
-        EXPECT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(5000)}));
-        EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
-      }
-      EXPECT_EQ(0, co.Close());
+    const std::vector<i386_smoke::SampleDevice> found = i386_smoke::DevicesOfRegFile(file, &error);
+    EXPECT_FALSE(found.empty()) << error;
+    devices.insert(devices.end(), found.begin(), found.end());
+  }
+  i386_smoke::ResolveAliases(&devices);
+  for (const i386_smoke::SampleDevice& d : devices) {
+    SCOPED_TRACE(d.name);
+    EXPECT_FALSE(d.progId.empty()) << "an alias of nothing: " << d.aliasOf;
+    ControlObject co(d.cls);
+    const OpenReport r = co.Open(d.name);
+    EXPECT_EQ(kOposSuccess, r.result) << OpenStepName(r.step);
+    if (r.result != kOposSuccess) continue;
+    const auto target = std::find_if(targets.begin(), targets.end(), [&](const SmokeTarget& t) {
+      return t.library && (d.progId == t.library->printerProgId || d.progId == t.library->drawerProgId);
+    });
+    if (target != targets.end() && d.address.empty()) {
+      escpos::sim::SimControl& sim = Sim(target->link);
+      ASSERT_TRUE(sim.Connected()) << target->link;
+      for (const char* line :
+           {"set cover closed", "set paper ok", "set power on", "set drawer closed", "set model thermal"})
+        ASSERT_TRUE(sim.Do(line)) << line;
+      EXPECT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(5000)}));
+      EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
     }
+    EXPECT_EQ(0, co.Close());
   }
 }
 

@@ -13,26 +13,6 @@ std::string Env(const char* name) {
   return p ? p : "";
 }
 
-// "Name=text" or "Name=#number", separated by spaces; {port} stands for the printer's port.
-std::vector<RegistryValue> ParseValues(const std::string& text, const std::string& port) {
-  std::vector<RegistryValue> out;
-  std::istringstream words(text);
-  std::string word;
-  while (words >> word) {
-    const size_t eq = word.find('=');
-    if (eq == std::string::npos) continue;
-    std::string value = word.substr(eq + 1);
-    const size_t at = value.find("{port}");
-    if (at != std::string::npos) value.replace(at, 6, port);
-    if (!value.empty() && value[0] == '#')
-      out.push_back(RegistryValue::Number(word.substr(0, eq),
-                                          static_cast<DWORD>(std::strtoul(value.c_str() + 1, nullptr, 10))));
-    else
-      out.push_back(RegistryValue::Text(word.substr(0, eq), value));
-  }
-  return out;
-}
-
 std::vector<std::string> Commands(const std::string& text, const char* otherwise) {
   std::vector<std::string> out;
   std::string all = text.empty() ? otherwise : text;
@@ -53,7 +33,7 @@ E2ERig Load() {
   const std::string file = Env("ESCPOS_RIG_LIBRARY");
   for (const ServiceLibrary& lib : kServiceLibraries)
     if (file == lib.file) rig.library = &lib;
-  rig.connection = ParseValues(Env("ESCPOS_RIG_VALUES"), rig.port);
+  rig.connection = ParseRigValues(Env("ESCPOS_RIG_VALUES"), rig.port);
   rig.powerOff = Commands(Env("ESCPOS_RIG_POWER_OFF"), "set power off");
   rig.powerOn = Commands(Env("ESCPOS_RIG_POWER_ON"), "set power on");
   rig.pace = Env("ESCPOS_RIG_PACE");
@@ -61,6 +41,25 @@ E2ERig Load() {
 }
 
 }  // namespace
+
+std::vector<RegistryValue> ParseRigValues(const std::string& text, const std::string& port) {
+  std::vector<RegistryValue> out;
+  std::istringstream words(text);
+  std::string word;
+  while (words >> word) {
+    const size_t eq = word.find('=');
+    if (eq == std::string::npos) continue;
+    std::string value = word.substr(eq + 1);
+    const size_t at = value.find("{port}");
+    if (at != std::string::npos) value.replace(at, 6, port);
+    if (!value.empty() && value[0] == '#')
+      out.push_back(RegistryValue::Number(word.substr(0, eq),
+                                          static_cast<DWORD>(std::strtoul(value.c_str() + 1, nullptr, 10))));
+    else
+      out.push_back(RegistryValue::Text(word.substr(0, eq), value));
+  }
+  return out;
+}
 
 const E2ERig& Rig() {
   static const E2ERig rig = Load();

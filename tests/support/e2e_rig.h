@@ -28,6 +28,9 @@ struct E2ERig {
   std::string pace;
 };
 
+// A rig's `values`: "Name=text" or "Name=#number", separated by spaces; {port} stands for `port`.
+std::vector<RegistryValue> ParseRigValues(const std::string& text, const std::string& port);
+
 const E2ERig& Rig();
 // Where the rig's library differs from the serial one in what an application sees.
 const LibraryBehaviour& RigBehaviour();
