@@ -1,5 +1,8 @@
 #include "fuzz/translator_model.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "output/line_settings.h"
 
 namespace translator_model {
