@@ -33,6 +33,8 @@ class FuzzedKey : public SettingsSource {
     uint32_t type = 0;
     std::vector<uint8_t> data;
     if (!Next(name, false, type, data)) return false;
+    // What does not fit the reader's buffer is not read at all.
+    if (data.size() > kMaxSettingText + 1) return false;
     std::string text;
     if (!DecodeSettingText(type, data.empty() ? nullptr : data.data(), data.size(), &text))
       return false;

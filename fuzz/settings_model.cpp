@@ -82,9 +82,10 @@ std::vector<Row> Table(TransportKind kind) {
   return {};
 }
 
-// REG_SZ or REG_EXPAND_SZ, ending at its first NUL, at most 255 characters.
+// REG_SZ or REG_EXPAND_SZ that fits the reader's 256-byte buffer, ending at its first NUL, at
+// most 255 characters.
 bool TextOf(const RawRead& r, std::string* out) {
-  if (!r.present || (r.type != 1 && r.type != 2)) return false;
+  if (!r.present || (r.type != 1 && r.type != 2) || r.data.size() > 256) return false;
   std::string text;
   for (uint8_t b : r.data) {
     if (b == 0) break;
