@@ -1,8 +1,11 @@
 // Fuzz target over barcode data and arguments: every answer is 0 or 106, a refusal leaves no
-// bytes, and every command's length fields describe exactly the bytes that follow them.
+// bytes, every command's length fields describe exactly the bytes that follow them, and a
+// one-dimensional code is accepted or refused, and sent as the symbology, text position,
+// alignment and data, that a table of the symbologies of its own says.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,8 +16,11 @@ using namespace escpos;
 
 namespace {
 
-void Require(bool ok) {
-  if (!ok) std::abort();
+// Names the broken promise's line, so that a finding says which check it broke.
+void Require(bool ok, int line = __builtin_LINE()) {
+  if (ok) return;
+  std::fprintf(stderr, "barcode_fuzz.cpp:%d: check failed\n", line);
+  std::abort();
 }
 
 void RequireFramed(long symbology, const std::vector<uint8_t>& out) {
@@ -36,6 +42,78 @@ void RequireFramed(long symbology, const std::vector<uint8_t>& out) {
     }
   }
   std::abort();
+}
+
+// A one-dimensional symbology as the printer knows it: the m of GS k m, and which data
+// lengths the symbology has (with and without its check digit).
+struct Symbology1D {
+  long symbology;
+  uint8_t m;
+  bool (*lengthOk)(const std::string& data);
+};
+
+const Symbology1D kSymbologies1D[] = {
+    {101, 65, [](const std::string& d) { return d.size() == 11 || d.size() == 12; }},  // UPC-A
+    {102, 66, [](const std::string& d) {  // UPC-E, given in its UPC-A form
+       return (d.size() == 11 || d.size() == 12) && d[0] == '0';
+     }},
+    {103, 68, [](const std::string& d) { return d.size() == 7 || d.size() == 8; }},    // EAN-8
+    {104, 67, [](const std::string& d) { return d.size() == 12 || d.size() == 13; }},  // EAN-13
+    {106, 70, [](const std::string& d) { return d.size() % 2 == 0; }},               // ITF
+    {107, 71, [](const std::string&) { return true; }},                              // Codabar
+    {108, 69, [](const std::string&) { return true; }},                              // Code 39
+    {109, 72, [](const std::string&) { return true; }},                              // Code 93
+    {110, 73, [](const std::string&) { return true; }},                              // Code 128
+    {123, 73, [](const std::string&) { return true; }},  // Code 128, parsed: its own coding
+};
+
+const Symbology1D* Find1D(long symbology) {
+  for (const Symbology1D& s : kSymbologies1D)
+    if (s.symbology == symbology) return &s;
+  return nullptr;
+}
+
+// The one-dimensional command against the table: refused exactly when the table refuses it
+// (parsed Code 128 aside, whose coding may refuse more), else ending in GS H with the text
+// position, and GS k with the symbology's m and the data (plain Code 128 with a code set
+// named in front), after the justification asked for.
+void RequireModel1D(const BarcodeArgs& args, const BarcodeSettings& settings, long result,
+                    const std::vector<uint8_t>& out) {
+  const Symbology1D* sym = Find1D(args.symbology);
+  if (!sym) return;
+  const std::string data(args.data.substr(0, args.data.find('\0')));
+  const bool positionOk = args.textPosition >= -13 && args.textPosition <= -11;
+  const bool refused = !positionOk || !sym->lengthOk(data) || data.size() > 255;
+  if (refused) {
+    Require(result == kBarcodeIllegal);
+    return;
+  }
+  if (args.symbology != 123 && data.size() <= 253) Require(result == kBarcodeOk);
+  if (result != kBarcodeOk) return;
+
+  size_t i = 0;
+  if (settings.recLineChars == 42 || settings.recLineChars == 56) {
+    const uint8_t font = settings.recLineChars == 42 ? 0x30 : 0x31;
+    Require(out.size() >= 3 && out[0] == 0x1D && out[1] == 0x66 && out[2] == font);
+    i = 3;
+  }
+  // GS w, GS h, then ESC a, GS H, GS k.
+  Require(out.size() >= i + 16);
+  Require(out[i] == 0x1D && out[i + 1] == 0x77 && out[i + 3] == 0x1D && out[i + 4] == 0x68);
+  i += 6;
+  const uint8_t justify = args.alignment == -1 ? 0x30 : args.alignment == -3 ? 0x32 : 0x31;
+  Require(out[i] == 0x1B && out[i + 1] == 0x61 && out[i + 2] == justify);
+  const uint8_t hri = static_cast<uint8_t>(0x30 + (-11 - args.textPosition));
+  Require(out[i + 3] == 0x1D && out[i + 4] == 0x48 && out[i + 5] == hri);
+  Require(out[i + 6] == 0x1D && out[i + 7] == 0x6B && out[i + 8] == sym->m);
+  const std::string payload(out.begin() + i + 10, out.end());
+  Require(out[i + 9] == payload.size());
+  if (args.symbology == 123) return;
+  if (args.symbology == 110) {
+    Require(payload == data || payload == "{A" + data || payload == "{B" + data);
+  } else {
+    Require(payload == data);
+  }
 }
 
 }  // namespace
@@ -69,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   Require(result == kBarcodeOk || result == kBarcodeIllegal);
   if (result == kBarcodeIllegal) Require(out.empty());
   else RequireFramed(args.symbology, out);
+  RequireModel1D(args, settings, result, out);
 
   // PrintBarCode as a whole, with its own checks and BinaryConversion decoding.
   PrintBarCodeRequest request;

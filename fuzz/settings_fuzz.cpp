@@ -1,14 +1,17 @@
 // Fuzz target over the registry settings: every value the reader asks for comes back as
 // arbitrary registry data (type, length, bytes) through the checks the Windows side applies,
-// then the whole settings record is read for each deliverable and the receipt setup derived.
+// then the whole settings record is read for each deliverable, compared field by field with a
+// model of the documented value tables, and the receipt setup derived.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "fuzz/settings_model.h"
 #include "service/printer_settings.h"
 #include "service/printer_settings_decode.h"
 #include "transport/protocol/device_model.h"
@@ -26,10 +29,12 @@ class FuzzedKey : public SettingsSource {
  public:
   explicit FuzzedKey(FuzzedDataProvider& in) : in_(in) {}
 
-  bool ReadString(const char*, std::string* out) override {
+  bool ReadString(const char* name, std::string* out) override {
     uint32_t type = 0;
     std::vector<uint8_t> data;
-    if (!Next(type, data)) return false;
+    if (!Next(name, false, type, data)) return false;
+    // What does not fit the reader's buffer is not read at all.
+    if (data.size() > kMaxSettingText + 1) return false;
     std::string text;
     if (!DecodeSettingText(type, data.empty() ? nullptr : data.data(), data.size(), &text))
       return false;
@@ -39,10 +44,10 @@ class FuzzedKey : public SettingsSource {
     return true;
   }
 
-  bool ReadDword(const char*, uint32_t* out) override {
+  bool ReadDword(const char* name, uint32_t* out) override {
     uint32_t type = 0;
     std::vector<uint8_t> data;
-    if (!Next(type, data)) return false;
+    if (!Next(name, true, type, data)) return false;
     uint32_t value = 0;
     if (!DecodeSettingDword(type, data.empty() ? nullptr : data.data(), data.size(), &value))
       return false;
@@ -54,9 +59,32 @@ class FuzzedKey : public SettingsSource {
     return true;
   }
 
+  // Every answer given, in order.
+  const std::vector<settings_model::RawRead>& reads() const { return reads_; }
+
  private:
-  bool Next(uint32_t& type, std::vector<uint8_t>& data) {
+  bool Next(const char* name, bool dword, uint32_t& type, std::vector<uint8_t>& data) {
+    settings_model::RawRead read;
+    read.name = name;
+    read.dword = dword;
+    read.present = Answer(dword, type, data);
+    read.type = type;
+    read.data = data;
+    reads_.push_back(read);
+    return read.present;
+  }
+
+  bool Answer(bool dword, uint32_t& type, std::vector<uint8_t>& data) {
     if (in_.remaining_bytes() == 0 || in_.ConsumeIntegralInRange(0, 15) == 0) return false;
+    if (dword && in_.ConsumeBool()) {
+      // A well-formed number, mostly a small one: the ranges that matter lie there.
+      type = kRegDword;
+      const int32_t n = in_.ConsumeBool() ? in_.ConsumeIntegralInRange<int32_t>(-2, 15)
+                                          : in_.ConsumeIntegral<int32_t>();
+      const uint32_t u = static_cast<uint32_t>(n);
+      data = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+      return true;
+    }
     type = in_.ConsumeIntegralInRange<uint32_t>(0, 5);
     // Mostly the sizes the types suggest, sometimes any size.
     const size_t length = in_.ConsumeBool() ? (type == kRegDword ? 4 : in_.ConsumeIntegralInRange<size_t>(0, 24))
@@ -66,6 +94,7 @@ class FuzzedKey : public SettingsSource {
   }
 
   FuzzedDataProvider& in_;
+  std::vector<settings_model::RawRead> reads_;
 };
 
 }  // namespace
@@ -87,6 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (result == 104) Require(!failed.empty());
   Require(info.Port.size() <= kMaxSettingText && info.IP.size() <= kMaxSettingText &&
           info.DeviceName.size() <= kMaxSettingText);
+  const std::string differs = settings_model::Compare(kind, deviceKey.reads(), result, failed, info);
+  if (!differs.empty()) {
+    std::fprintf(stderr, "settings: %s\n", differs.c_str());
+    std::abort();
+  }
 
   const ReceiptSetup setup = DeriveReceiptSetup(info);
   Require(setup.RecLineChars >= 0 && setup.RecLineWidth >= 0);

@@ -1,12 +1,16 @@
 // Fuzz target over the translator and the text preparation: print data and the settings it is
 // translated with, each call's promises checked (caps, result codes, state left alone on
-// overflow, plain text copied through), then the preparation, validation and logo paths.
+// overflow, plain text copied through), then the preparation, validation and logo paths; and the
+// same bytes read as tokens of a model (fuzz/translator_model.h), whose data must translate
+// into exactly the bytes the model gives.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/translator_model.h"
 #include "output/line_settings.h"
 #include "output/text_preparation.h"
 #include "output/translator.h"
@@ -96,5 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
                                 builder);
   Require(logo == kResultSuccess || logo == kResultIllegal);
   Require(state.topLogo.size() <= kMaxLogoBytes && state.bottomLogo.size() <= kMaxLogoBytes);
+
+  const translator_model::ModelCase model = translator_model::Build(data, settings);
+  TranslatorState fresh;
+  const TranslationResult translated = TranslateEscapeSequences(model.data, settings, fresh, builder);
+  if (translated.resultCode != kResultSuccess || translated.bytes != model.expected) {
+    std::fprintf(stderr, "translator: %zu bytes of data gave %zu bytes, the model %zu\n",
+                 model.data.size(), translated.bytes.size(), model.expected.size());
+    std::abort();
+  }
   return 0;
 }

@@ -83,6 +83,8 @@ PictureStatus ReadWholeFile(const std::string& path, std::unique_ptr<GlobalBlock
     FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) return PictureStatus::CannotOpen;
+    // Regular files only: a device or a pipe has no size to read up to and may never answer.
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) return PictureStatus::CannotOpen;
     LARGE_INTEGER fileSize;
     if (!GetFileSizeEx(file.get(), &fileSize) || fileSize.QuadPart < 0) return PictureStatus::CannotOpen;
     if (fileSize.QuadPart == 0) return PictureStatus::BadFormat;

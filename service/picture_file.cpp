@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "service/picture_file_open.h"
+
 namespace printer_core {
 
 namespace {
@@ -20,11 +22,11 @@ struct FileCloser {
 PictureFile ReadPictureFile(const std::string& path, uint64_t maxBytes) {
   PictureFile file;
   if (path.empty()) return file;
-  // The C runtime opens for shared reading on Windows, like the file's other readers.
-  FileCloser closer{std::fopen(path.c_str(), "rb")};
+  // Regular files only: a device or a pipe would keep the reader waiting for an end of file.
+  FileCloser closer{OpenRegularFileForReading(path)};
   if (!closer.f) return file;
   // Read in chunks up to the cap instead of trusting a size asked for beforehand: the file may
-  // be growing, or be a device that has no size.
+  // be growing.
   std::vector<uint8_t> bytes;
   uint8_t chunk[64 * 1024];
   for (;;) {

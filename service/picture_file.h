@@ -11,7 +11,8 @@ namespace printer_core {
 
 enum class PictureFileStatus {
   Ok,
-  CannotOpen,  // missing, unreadable, or shorter than a BMP file header (14 bytes)
+  CannotOpen,  // missing, unreadable, not a regular file (a device, a pipe), or shorter
+               // than a BMP file header (14 bytes)
   TooBig,      // beyond kMaxPictureFileBytes
 };
 
@@ -25,7 +26,7 @@ struct PictureFile {
   bool IsBmp() const { return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
 };
 
-// Reads `path` (ANSI) whole, opened for shared reading. `maxBytes` is for tests.
+// Reads `path` (ANSI) whole, opened for shared reading if it names a regular file. `maxBytes` is for tests.
 PictureFile ReadPictureFile(const std::string& path, uint64_t maxBytes = kMaxPictureFileBytes);
 
 // OPOS result and extended result of a status that is not Ok: a file that cannot be read is

@@ -118,3 +118,21 @@ TempFile::~TempFile() { DeleteFileA(path_.c_str()); }
 std::string MissingPath() {
     return TempFolder() + "picture_test_" + std::to_string(GetCurrentProcessId()) + "_missing.png";
 }
+
+SilentPipe::SilentPipe()
+    : path_("\\\\.\\pipe\\picture_test_" + std::to_string(GetCurrentProcessId()) + "_" +
+            std::to_string(GetTickCount())) {
+    handle_ = CreateNamedPipeA(path_.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
+                               PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+}
+
+SilentPipe::~SilentPipe() {
+    if (ok()) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+bool SilentPipe::ok() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+
+std::vector<std::string> DeviceNames() {
+    return {"NUL", "CON", "COM1", "LPT1", "\\\\.\\LPT25", "\\\\.\\COM1", "\\\\.\\NUL",
+            TempFolder() + "NUL", TempFolder() + "COM1.bmp"};
+}

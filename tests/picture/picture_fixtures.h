@@ -30,3 +30,23 @@ private:
 
 // A path in the temporary folder that does not exist.
 std::string MissingPath();
+
+// A named pipe whose server end is open and never writes: a client can open it, and a read
+// from it waits for ever. Removed by the destructor.
+class SilentPipe {
+public:
+    SilentPipe();
+    ~SilentPipe();
+    SilentPipe(const SilentPipe&) = delete;
+    SilentPipe& operator=(const SilentPipe&) = delete;
+    bool ok() const;
+    const std::string& path() const { return path_; }
+
+private:
+    void* handle_;
+    std::string path_;
+};
+
+// Names that open a device rather than a file (ports, the console, the null device); a file
+// reader must refuse them without reading. The silent pipe's name is not among them.
+std::vector<std::string> DeviceNames();

@@ -184,6 +184,20 @@ TEST(PictureDecoding, FileThatCannotBeOpened) {
     }
 }
 
+// A device or a pipe never ends as a file does: the reader refuses it instead of waiting on it
+// (a hang here is stopped by the test's timeout).
+TEST(PictureDecoding, DevicesAndPipesAreNotFiles) {
+    SilentPipe pipe;
+    ASSERT_TRUE(pipe.ok());
+    std::vector<std::string> paths = DeviceNames();
+    paths.push_back(pipe.path());
+    for (const std::string& path : paths) {
+        escpos::RgbImage image = Sentinel();
+        EXPECT_EQ(platform::ReadPictureFile(path, image), PictureStatus::CannotOpen) << "'" << path << "'";
+        EXPECT_EQ(image.rgb, Sentinel().rgb);
+    }
+}
+
 TEST(PictureDecoding, OversizedPictureRefusedBeforeItsPixels) {
     for (const Pixels& big : {Pixels{20000, 10, std::vector<uint32_t>(200000, kWhite)},
                               Pixels{10, 20000, std::vector<uint32_t>(200000, kWhite)}}) {

@@ -377,6 +377,28 @@ TEST_F(GraphicsE2E, MalformedOrMissingFilesAreRefusedAndSendNothing) {
   }
 }
 
+// A file name that names a device or a pipe is answered at once as a file that cannot be
+// opened: the reader never waits for an end of file that a port does not have. A hang here is
+// stopped by the suite's timeout.
+TEST_F(GraphicsE2E, DevicesAndPipesAreRefusedAsFilesThatCannotBeOpened) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  SilentPipe pipe;
+  ASSERT_TRUE(pipe.ok());
+  std::vector<std::string> paths = DeviceNames();
+  paths.push_back(pipe.path());
+  for (const char* method : {"PrintBitmap", "SetBitmap"}) {
+    SCOPED_TRACE(method);
+    Clear();
+    for (const std::string& path : paths) {
+      SCOPED_TRACE(path);
+      const long result = std::string(method) == "PrintBitmap" ? PrintBitmap(path, -11, -2)
+                                                               : SetBitmap(1, path, -11, -2);
+      EXPECT_EQ(106, result);
+    }
+    ExpectNothingSent();
+  }
+}
+
 TEST_F(GraphicsE2E, WidthsThePaperCannotTakeAreRefused) {
   ASSERT_NO_FATAL_FAILURE(Start());
   TempFile bmp("graphics-width.bmp", Bmp24(kTwoRows));

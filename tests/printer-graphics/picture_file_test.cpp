@@ -6,6 +6,13 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "service/picture_file.h"
 
 using printer_core::PictureFileStatus;
@@ -21,6 +28,41 @@ std::string WriteTemp(const std::string& name, const std::vector<uint8_t>& bytes
   }
   return path;
 }
+
+// Things that open like files but are not: devices that never reach an end of file (or only
+// after the size cap: /dev/zero), and a pipe nobody writes to. Before the reader asked what it
+// had opened, each of these kept it reading or waiting for ever.
+class NotAFile {
+ public:
+  NotAFile() {
+#ifdef _WIN32
+    pipePath_ = "\\\\.\\pipe\\picture_file_test_" + std::to_string(GetCurrentProcessId());
+    pipe_ = CreateNamedPipeA(pipePath_.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
+                             PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+    paths_ = {"NUL", "CON", "COM1", "\\\\.\\NUL", "\\\\.\\LPT25", pipePath_};
+#else
+    pipePath_ = ::testing::TempDir() + "picture_file_test_fifo_" + std::to_string(getpid());
+    ::unlink(pipePath_.c_str());
+    ::mkfifo(pipePath_.c_str(), 0600);
+    paths_ = {"/dev/null", "/dev/zero", "/dev/tty", pipePath_};
+#endif
+  }
+  ~NotAFile() {
+#ifdef _WIN32
+    if (pipe_ != INVALID_HANDLE_VALUE) CloseHandle(pipe_);
+#else
+    ::unlink(pipePath_.c_str());
+#endif
+  }
+  const std::vector<std::string>& paths() const { return paths_; }
+
+ private:
+  std::string pipePath_;
+  std::vector<std::string> paths_;
+#ifdef _WIN32
+  HANDLE pipe_;
+#endif
+};
 
 }  // namespace
 
@@ -67,5 +109,16 @@ TEST(PictureFile, MissingFilesAndFoldersCannotBeOpened) {
        {std::string(), ::testing::TempDir() + "no-such-picture.png", ::testing::TempDir()}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(PictureFileStatus::CannotOpen, printer_core::ReadPictureFile(path).status);
+  }
+}
+
+// A hang here is stopped by the test's timeout.
+TEST(PictureFile, DevicesAndPipesCannotBeOpened) {
+  const NotAFile notAFile;
+  for (const std::string& path : notAFile.paths()) {
+    SCOPED_TRACE(path);
+    const printer_core::PictureFile file = printer_core::ReadPictureFile(path);
+    EXPECT_EQ(PictureFileStatus::CannotOpen, file.status);
+    EXPECT_TRUE(file.bytes.empty());
   }
 }
