@@ -77,7 +77,7 @@ TEST_P(StopPauseTest, ANudgeEndsOnePauseWithoutStopping) {
   bool stopped = true;
   EXPECT_LT(TimedPause(pause, 30000, &stopped), 10000u);
   EXPECT_FALSE(stopped);
-  EXPECT_GE(TimedPause(pause, 100, &stopped), 90u) << "the nudge ended more than one pause";
+  EXPECT_GE(TimedPause(pause, 1000, &stopped), 500u) << "the nudge ended more than one pause";
   EXPECT_FALSE(stopped);
 
   struct Nudger {
