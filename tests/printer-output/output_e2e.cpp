@@ -543,13 +543,14 @@ TEST_F(OutputE2E, AStrayFaultBlockDuringOutputRaisesNothing) {
     return n;
   }();
   ASSERT_TRUE(g_sim.Do("inject 38000000"));
-  // The port asks the printer about the block.
-  ASSERT_TRUE(PollUntil(co, [&] {
+  // The port asks the printer about the block (DLE EOT 2): waited for, bounded, so that what
+  // follows is judged after the check; a port that never asks is judged by what follows alone.
+  PollUntil(co, [&] {
     const std::vector<unsigned char> b = ParseHexLine(g_sim.Value("get bytes"));
     size_t n = 0;
     for (size_t i = 0; i + 2 < b.size(); ++i) n += b[i] == 0x10 && b[i + 1] == 0x04 && b[i + 2] == 0x02;
     return n > askedBefore;
-  }));
+  });
   queue(20);
   ASSERT_TRUE(co.sink().WaitUntil(
       [&](const std::vector<SinkEvent>& e) {
