@@ -84,11 +84,10 @@ class UsbLine : public ports::LineDefaults {
       status.PowerOff();
     }
     // Closed here after a failed write, the device may still be there: a printer that only
-    // stalled, or was unplugged with its power kept, still holds what it took, perhaps half a
-    // command. The new connection starts clean, and what the printer did not confirm goes again.
+    // stalled keeps what it took, and what it has not confirmed must not be sent again. One
+    // that left the bus meanwhile starts clean on the new connection (PowerOff, DownloadsLost).
     bool wentOff = handle_ == nullptr;
     if (handle_ != nullptr) CloseDevice();   // a write failed on it
-    status.NewConnection();
     while (!status.Stopping()) {
       // A device that went while a write failed is off as well.
       if (!DevicePresent()) {
