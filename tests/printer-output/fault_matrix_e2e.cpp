@@ -370,7 +370,7 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
     EXPECT_EQ(2001, co.GetPropertyNumber(kPowerState));
   }
   if (std::string(row.name).rfind("stray_block", 0) == 0) {
-    // The false cover-open is right again within a second of the first sign of it.
+    // The false cover-open is right again within a second of the last block.
     co.sink().WaitUntil(
         [](const std::vector<SinkEvent>& e) {
           const std::vector<long> s = OfKind(e, SinkEventKind::StatusUpdate);
@@ -388,7 +388,10 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
     }
     if (first != 0) {
       if (cleared == 0) cleared = first;  // it never reached the CoverOpen property
-      EXPECT_LE(cleared - first, 1000u);
+      // Blocks repeated: each is right again within a second of its coming.
+      ULONGLONG span = 0;
+      for (const Step& step : row.fault) span += step.pauseMs;
+      EXPECT_LE(cleared - first, 1000u + span);
     }
     EXPECT_EQ(0, co.GetPropertyNumber(kCoverOpen));
   }
