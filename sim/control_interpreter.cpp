@@ -56,7 +56,7 @@ const char* kHelp[] = {
     "set pin 2|5", "set sense low|high", "set kickdelay MS", "set power on|off", "set power off after N",
     "set online on|off", "set identity ok|wrong|none|wrong-once", "set model thermal|impact", "set realtime parse|scan",
     "set delay MS", "set split MS", "set prefix HEX|none", "set stall on|off", "set cts 0|1",
-    "set dsr 0|1", "set baud N", "set accept on|off", "set flow on|off", "set plug on|off", "drop [fin|rst]",
+    "set dsr 0|1", "set baud N", "set accept on|off", "set flow on|off", "set plug on|off", "drop [fin|rst]", "kill",
     "set blackhole on|off", "get connections", "set asbvalues interface|network", "set window BYTES",
     "discard", "inject HEX", "get printed",
     "get line", "get commands", "get bytes [N]", "get count", "get taken", "get sent", "get drawer",
@@ -110,6 +110,14 @@ ControlReply ControlInterpreter::Execute(const std::string& line, uint64_t nowMs
     const bool reset = w.size() >= 2 && w[1] == "rst";
     if (w.size() >= 2 && !reset && w[1] != "fin") return Err("drop [fin|rst]");
     if (!link_ || !(reset ? link_->ResetClient() : link_->DropClient())) return Err("no client to drop");
+    return Ok();
+  }
+  if (verb == "kill") {
+    // The printer's process dies: the kernel resets its connection, and whatever it held is
+    // gone, as at a power cut; `set power on` starts it again.
+    if (link_) link_->ResetClient();
+    core_.SetPower(false, nowMs);
+    PublishModemLines();
     return Ok();
   }
   if (verb == "help") {

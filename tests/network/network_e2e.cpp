@@ -20,6 +20,7 @@
 #include "tests/printer-graphics/graphics_fixtures.h"
 #include "tests/support/control_object.h"
 #include "tests/support/sim_e2e.h"
+#include "transport/protocol/clean_start.h"
 
 using namespace testco;
 
@@ -221,8 +222,9 @@ TEST_F(NetworkE2E, AnAddressWithLeadingZerosStaysOnline) {
 
 // The printer resets the connection in the middle of a synchronous job: the library connects
 // again at once and sends the whole job again, after the picture it prints (a new connection
-// is a printer that lost its downloads). The printer sees the first attempt's start, the
-// picture, the whole job, and automatic status back switched on again; nothing else.
+// is a printer that lost its downloads). The printer sees the first attempt's start, the clean
+// start that ends and drops what it kept of it, the picture, the whole job, and automatic
+// status back switched on again; nothing else.
 TEST_F(NetworkE2E, AJobCutByAResetGoesAgainWholeOnANewConnection) {
   ASSERT_TRUE(Sim().Do("set window 2048"));
   ControlObject co(DeviceClass::POSPrinter);
@@ -257,14 +259,22 @@ TEST_F(NetworkE2E, AJobCutByAResetGoesAgainWholeOnANewConnection) {
   EXPECT_EQ(0, result) << "the job went again whole";
   EXPECT_EQ(before + 1, Accepted()) << "one new connection";
   int statusBackOn = 0;
-  const std::string got = WithoutStatusBackOn(SettledBytes(), &statusBackOn);
+  std::string got = WithoutStatusBackOn(SettledBytes(), &statusBackOn);
   EXPECT_GE(statusBackOn, 1) << "automatic status back switched on again";
+  uint8_t cleanBytes[escpos::kCleanStartLength];
+  const size_t cleanLength = escpos::CleanStart(escpos::CleanStartKind::DropHeld, cleanBytes);
+  const std::string clean(reinterpret_cast<const char*>(cleanBytes), cleanLength);
+  const size_t cleanAt = got.find(clean);
+  ASSERT_NE(std::string::npos, cleanAt) << "the new connection starts clean";
+  got.erase(cleanAt, clean.size());
+  EXPECT_EQ(std::string::npos, got.find(clean)) << "one clean start";
   const std::string tail = download + jobBytes;
   ASSERT_GT(got.size(), tail.size());
   EXPECT_EQ(tail, got.substr(got.size() - tail.size())) << "the picture, then the whole job";
   const std::string first = got.substr(0, got.size() - tail.size());
   EXPECT_LT(first.size(), jobBytes.size());
   EXPECT_EQ(jobBytes.substr(0, first.size()), first) << "the first attempt's start";
+  EXPECT_EQ(first.size(), cleanAt) << "the clean start first on the new connection";
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 

@@ -1,9 +1,10 @@
 // Asynchronous output through printer faults, one row per fault: 300 lines are queued, the
 // printer fails while they go out, and the application answers every Error with retry once the
-// printer is healthy again. Every line reaches the printer once and in order; a line the printer
-// took but could not confirm before it lost its power may come again after the retry, but no
-// line is reported complete before the printer has it. Runs against the rig's library and its
-// simulated printer (tests/support/run_sim_e2e.sh), so every transport adds its rows by its rig.
+// printer is healthy again. Every line reaches the printer once and in order, none glued to
+// another; a line the printer printed but could not confirm before it lost its power or its
+// connection may come again (a bounded run of them), but no line is reported complete before
+// the printer has it. Runs against the rig's library and its simulated printer
+// (tests/support/run_sim_e2e.sh); a row names the transports it applies to.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -33,6 +34,10 @@ constexpr DWORD kRowLimitMs = 90000;
 constexpr DWORD kEventWaitMs = 5000;
 // The service object polls the printer's status every 500 ms and hands a change over in 20 ms.
 constexpr ULONGLONG kStatusPeriodMs = 520;
+// Lines printed again after the printer lost its power or its connection: those it printed
+// after the last confirmation that reached the port, at most two confirmation requests' runs
+// of 8 groups.
+constexpr size_t kReprintBound = 16;
 
 enum : long {
   kOutputId = 5,
@@ -63,34 +68,79 @@ struct Step {
   DWORD pauseMs;
 };
 
+// What a row does to the printer's output.
+enum class Loss {
+  None,       // nothing: every line prints once
+  Power,      // it loses its power: lines printed but not confirmed come again; PowerState shows it
+  Connection  // its connection is made anew: the same for the lines, its power stays
+};
+
 struct FaultRow {
   const char* name;
-  std::vector<const char*> before;  // set before the lines are queued
-  std::vector<Step> fault;          // once kFaultAfterLines were printed
-  std::vector<const char*> after;   // once every line completed
-  // The printer loses power: lines it took but had not confirmed are printed again.
-  bool powerLoss;
-  // At most this many Error events: one per fault, none where the printer only reads slowly.
+  std::vector<const char*> transports;  // the rigs it applies to; empty: every rig
+  std::vector<const char*> before;      // set before the lines are queued
+  std::vector<Step> fault;              // once kFaultAfterLines were printed
+  std::vector<const char*> after;       // once every line completed
+  Loss loss;
+  // At most this many Error events: one per fault, none where the printer only reads slowly,
+  // none where the printer's interface reconnects by itself or a stray block is checked.
   int maxErrors;
 };
 
 const FaultRow kRows[] = {
-    {"cover_open", {}, {{"set cover open", 0}, {"", 800}, {"set cover closed", 0}}, {}, false, 1},
-    {"paper_end", {}, {{"set paper end", 0}, {"", 800}, {"set paper ok", 0}}, {}, false, 1},
-    {"power_off", {}, {{"set power off", 0}, {"", 2500}, {"set power on", 0}}, {}, true, 1},
-    {"stall", {}, {{"set stall on", 0}, {"", 3000}, {"set stall off", 0}}, {}, false, 1},
+    {"cover_open", {}, {}, {{"set cover open", 0}, {"", 800}, {"set cover closed", 0}}, {}, Loss::None, 1},
+    {"paper_end", {}, {}, {{"set paper end", 0}, {"", 800}, {"set paper ok", 0}}, {}, Loss::None, 1},
+    {"power_off", {}, {}, {{"set power off", 0}, {"", 2500}, {"set power on", 0}}, {}, Loss::Power, 1},
+    {"stall", {}, {}, {{"set stall on", 0}, {"", 3000}, {"set stall off", 0}}, {}, Loss::None, 1},
     {"garbage",
+     {},
      {},
      {{"inject A55A00FF7E130D0A21", 0}, {"", 150}, {"inject 0D0D7E7E00", 0}, {"", 150},
       {"inject FFFEFD5A5A", 0}, {"", 150}, {"inject 2122232425262728", 0}},
      {},
-     false,
+     Loss::None,
      1},
     // The printer reads at 38400 baud while the port sends at 115200.
-    {"slow_line", {"set baud 38400"}, {}, {"set baud 0"}, false, 0},
+    {"slow_line", {}, {"set baud 38400"}, {}, {"set baud 0"}, Loss::None, 0},
     // One well-formed cover-open block while the printer is healthy.
-    {"stray_block", {}, {{"inject 38000000", 0}}, {}, false, 1},
+    {"stray_block", {}, {}, {{"inject 38000000", 0}}, {}, Loss::None, 1},
+    // The same block three times over: each is checked and none is an Error.
+    {"stray_block_repeated",
+     {},
+     {},
+     {{"inject 38000000", 0}, {"", 300}, {"inject 38000000", 0}, {"", 300}, {"inject 38000000", 0}},
+     {},
+     Loss::None,
+     0},
+    // The printer keeps its link and goes silent: it reads nothing and answers nothing.
+    {"silent", {}, {}, {{"set blackhole on", 0}, {"", 3500}, {"set blackhole off", 0}}, {}, Loss::None, 1},
+    // The printer's interface ends the connection and keeps its power and what it had received,
+    // half a line or half a command: the port connects again at once.
+    {"drop_fin", {"tcp"}, {}, {{"drop fin", 0}}, {}, Loss::Connection, 1},
+    {"drop_rst", {"tcp"}, {}, {{"drop rst", 0}}, {}, Loss::Connection, 1},
+    // The printer's process dies and starts again 1.5 s later, with nothing of what it had. A
+    // retry before the status thread connected again (every 3 s) meets the printer still gone.
+    {"killed", {"tcp"}, {}, {{"kill", 0}, {"", 1500}, {"set power on", 0}}, {}, Loss::Connection, 2},
+    // The USB printer is unplugged for 1.5 s and plugged in again; it keeps its power.
+    {"unplug", {"usb"}, {}, {{"set plug off", 0}, {"", 1500}, {"set plug on", 0}}, {}, Loss::Connection, 1},
+    // The parallel cable is pulled for 2.5 s and put back; the printer keeps its power.
+    {"cable_pulled", {"lpt"}, {}, {{"set plug off", 0}, {"", 2500}, {"set plug on", 0}}, {}, Loss::Connection, 1},
 };
+
+bool AppliesToRig(const FaultRow& row) {
+  if (row.transports.empty()) return true;
+  for (const char* t : row.transports)
+    if (Rig().transport == t) return true;
+  return false;
+}
+
+// Commands after which the printer is away until the matching one below.
+bool StartsOutage(const std::string& c) {
+  return c == "set power off" || c == "set plug off" || c == "kill" || c == "set blackhole on";
+}
+bool EndsOutage(const std::string& c) {
+  return c == "set power on" || c == "set plug on" || c == "set blackhole off";
+}
 
 std::string LineText(const char* row, int i) {
   char head[32];
@@ -132,7 +182,7 @@ class FaultMatrix : public SimPrinterE2E, public ::testing::WithParamInterface<F
   void SetUp() override {
     SimPrinterE2E::SetUp();
     if (HasFatalFailure()) return;
-    SimDo({"set stall off", "set baud 0", "set cover closed", "set paper ok", "set power on",
+    SimDo({"set stall off", "set blackhole off", "set baud 0", "set cover closed", "set paper ok", "set power on",
            "set split 0", "set prefix none", "set model thermal", "clear"});
     if (HasFatalFailure()) return;
     ASSERT_EQ(ERROR_SUCCESS, WriteEntry(RigValues("ThermalReceipt")));
@@ -141,6 +191,9 @@ class FaultMatrix : public SimPrinterE2E, public ::testing::WithParamInterface<F
 
 TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
   const FaultRow& row = GetParam();
+  if (!AppliesToRig(row)) GTEST_SKIP() << row.name << " is not a fault of the " << Rig().transport << " line";
+  const bool powerLoss = row.loss == Loss::Power;
+  const bool mayReprint = row.loss != Loss::None;
   ControlObject co(DeviceClass::POSPrinter);
   OpenClaimEnableObject(co);
   ASSERT_FALSE(HasFatalFailure());
@@ -151,7 +204,7 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
   ULONGLONG powerOffSeen = 0;
   size_t completeWhenSeen = 0;
   const auto watchPower = [&]() {
-    if (!row.powerLoss || powerOffSeen != 0) return;
+    if (!powerLoss || powerOffSeen != 0) return;
     if (co.GetPropertyNumber(kPowerState) != 2004) return;
     powerOffSeen = GetTickCount64();
     completeWhenSeen = OfKind(co.sink().Events(), SinkEventKind::OutputComplete).size();
@@ -186,16 +239,16 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
       }
       // Power goes off and on as the transport's printer does it (a USB printer leaves the bus).
       const std::string command = s.command;
+      if (StartsOutage(command)) switchedOff = true;
       if (command == "set power off") {
-        switchedOff = true;
         powerOffAt = GetTickCount64();
         for (const std::string& c : Rig().powerOff) faults.Do(c);
       } else if (command == "set power on") {
         for (const std::string& c : Rig().powerOn) faults.Do(c);
-        switchedOff = false;
       } else {
         faults.Do(command);
       }
+      if (EndsOutage(command)) switchedOff = false;
     }
     faultDone = true;
   });
@@ -208,7 +261,7 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
     // A library that takes nothing while the printer is gone refuses the line (107) when the
     // outage comes before the queue is full (a loaded machine queues slower than the printer
     // prints): the application queues it again once the printer is back, as a POS one would.
-    if (result == 107 && row.powerLoss && Rig().library->outputNeedsPower) {
+    if (result == 107 && mayReprint && Rig().library->outputNeedsPower) {
       const ULONGLONG until = GetTickCount64() + 20000;
       while ((switchedOff || co.GetPropertyNumber(kPowerState) != 2001) &&
              GetTickCount64() < until) {
@@ -250,14 +303,15 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
   const std::vector<long> ids = OfKind(events, SinkEventKind::OutputComplete);
   for (int i = 0; i < kLines; ++i) ASSERT_EQ(firstId + i, ids[static_cast<size_t>(i)]) << "at " << i;
 
-  // What the printer printed: every line once, in order; after a power loss the lines it took
-  // without confirming them come again, from the first line not reported complete.
+  // What the printer printed: every line once, in order, none glued to a fragment of another;
+  // after a power loss or a new connection the lines it printed without confirming them come
+  // again, from the first line not reported complete.
   std::vector<std::string> printed;
   const ULONGLONG printedBy = GetTickCount64() + 5000;
   do {
     printed = g_sim.Send("get printed").data;
   } while (printed.size() < lines.size() && GetTickCount64() < printedBy && (Sleep(50), true));
-  if (!row.powerLoss) {
+  if (!mayReprint) {
     // The first line out of place first: it tells more than the count.
     for (size_t i = 0; i < lines.size() && i < printed.size(); ++i)
       ASSERT_EQ(lines[i], printed[i]) << "line " << i;
@@ -271,19 +325,27 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
       EXPECT_EQ(lines, printed);
     } else {
       const auto resumed = std::find(lines.begin(), lines.end(), printed[cut]);
-      ASSERT_NE(resumed, lines.end()) << "printed after the power loss: " << printed[cut];
+      ASSERT_NE(resumed, lines.end()) << "printed after the cut (a glued line?): " << printed[cut];
       const size_t from = static_cast<size_t>(resumed - lines.begin());
-      EXPECT_LE(from, cut) << "lines lost at the power loss";
+      EXPECT_LE(from, cut) << "lines lost at the cut";
+      EXPECT_LE(cut - from, kReprintBound) << "lines printed again";
       const std::vector<std::string> rest(printed.begin() + static_cast<long>(cut), printed.end());
       EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(from), lines.end()), rest);
     }
-    // Lines reported complete before the Error were all printed before the cut.
+    // Lines reported complete before the Error were all printed before the cut (a connection
+    // made again at once raises none).
     size_t completeBeforeError = 0;
+    bool errorRaised = false;
     for (const SinkEvent& e : events) {
-      if (e.kind == SinkEventKind::Error) break;
+      if (e.kind == SinkEventKind::Error) {
+        errorRaised = true;
+        break;
+      }
       if (e.kind == SinkEventKind::OutputComplete) ++completeBeforeError;
     }
-    EXPECT_LE(completeBeforeError, cut);
+    if (errorRaised) {
+      EXPECT_LE(completeBeforeError, cut);
+    }
   }
 
   std::vector<const SinkEvent*> errors;
@@ -291,7 +353,10 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
     if (e.kind == SinkEventKind::Error) errors.push_back(&e);
   EXPECT_LE(errors.size(), static_cast<size_t>(row.maxErrors));
 
-  if (row.powerLoss) {
+  // A parallel printer that stops taking data in the middle of output is an Error at once; the
+  // power watch tells it off only after two failed writes while it is quiet, which an outage of
+  // 2.5 s under retries may never give.
+  if (powerLoss && Rig().transport != "lpt") {
     // PowerState shows the outage within two status periods, while the lines still wait; the
     // StatusUpdate events follow in order (the application holds its Error event meanwhile).
     ASSERT_GT(powerOffAt.load(), 0u);
@@ -304,8 +369,8 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
     EXPECT_NE(std::find(off, status.end(), 2001), status.end()) << "no StatusUpdate 2001 after it";
     EXPECT_EQ(2001, co.GetPropertyNumber(kPowerState));
   }
-  if (std::string(row.name) == "stray_block") {
-    // The false cover-open is right again within a second of the first sign of it.
+  if (std::string(row.name).rfind("stray_block", 0) == 0) {
+    // The false cover-open is right again within a second of the last block.
     co.sink().WaitUntil(
         [](const std::vector<SinkEvent>& e) {
           const std::vector<long> s = OfKind(e, SinkEventKind::StatusUpdate);
@@ -323,7 +388,10 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
     }
     if (first != 0) {
       if (cleared == 0) cleared = first;  // it never reached the CoverOpen property
-      EXPECT_LE(cleared - first, 1000u);
+      // Blocks repeated: each is right again within a second of its coming.
+      ULONGLONG span = 0;
+      for (const Step& step : row.fault) span += step.pauseMs;
+      EXPECT_LE(cleared - first, 1000u + span);
     }
     EXPECT_EQ(0, co.GetPropertyNumber(kCoverOpen));
   }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "tests/support/opos_registry.h"
 #include "tests/support/sim_e2e.h"
 #include "tests/support/windows_version.h"
+#include "transport/protocol/clean_start.h"
 
 using namespace testco;
 
@@ -83,6 +85,20 @@ bool IsStatusBackSwitch(const std::vector<unsigned char>& b, size_t i) {
 // status thread (DLE EOT n, GS a switching automatic status back, idle NUL probes) and the
 // asynchronous writer's confirmation requests. A lone NUL is told from a NUL inside a command
 // by the printer's own reading of the bytes.
+// The length of the clean start the port sends first after it took the printer as off (its
+// NULs, where the rig passes over NUL bytes, may be gone), or 0.
+size_t CleanStartAt(const std::vector<unsigned char>& b, size_t i) {
+  size_t nuls = 0;
+  while (i + nuls < b.size() && b[i + nuls] == 0x00) ++nuls;
+  if (nuls != 0 && nuls != escpos::kCleanStartFill) return 0;
+  const size_t at = i + nuls;
+  if (nuls != 0 && at < b.size() && b[at] == 0x0A) return nuls + 1;
+  if (at + sizeof escpos::kClearBuffers > b.size()) return 0;
+  if (!std::equal(std::begin(escpos::kClearBuffers), std::end(escpos::kClearBuffers), b.begin() + at))
+    return 0;
+  return nuls + sizeof escpos::kClearBuffers;
+}
+
 std::vector<unsigned char> Received() {
   std::vector<unsigned char> all;
   if (RigBehaviour().idleNulProbes) {
@@ -93,7 +109,9 @@ std::vector<unsigned char> Received() {
   }
   std::vector<unsigned char> out;
   for (size_t i = 0; i < all.size();) {
-    if (IsConfirmationRequest(all, i)) {
+    if (const size_t clean = CleanStartAt(all, i)) {
+      i += clean;
+    } else if (IsConfirmationRequest(all, i)) {
       i += 11;
     } else if (IsStatusRequest(all, i) || IsStatusBackSwitch(all, i)) {
       i += 3;

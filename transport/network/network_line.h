@@ -91,9 +91,11 @@ class NetworkLine {
     bool taken = false;
     // A release that began meanwhile keeps no new connection.
     if (!status.Stopping())
-      status.WithConnectionHeld([this, fresh, &taken] {
+      status.WithConnectionHeld([this, fresh, &taken, &status] {
         if (lost_) {
           ReplaceSocket(fresh);
+          // The printer may have kept its power and part of the old connection's output.
+          status.NewConnection();
           taken = true;
         }
       });

@@ -27,10 +27,10 @@ bool ParallelLine::KeyOf(const PortAddress& address, std::string* key) {
 
 bool ParallelLine::Open(const PortAddress& address) {
   const int kind = ports::GetOSKind();
-  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (kind == ports::kNt5OrLater ? FILE_FLAG_OVERLAPPED : 0);
-  HANDLE h = CreateFileA(address.name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                         OPEN_EXISTING, flags, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  osKind_ = kind;
+  name_ = address.name;
+  HANDLE h = OpenByName();
+  if (h == nullptr) return false;
   HANDLE readDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (readDone == nullptr) {
     CloseHandle(h);
@@ -41,13 +41,42 @@ bool ParallelLine::Open(const PortAddress& address) {
   SetupComm(h, 1024, 0);
   handle_ = h;
   readDone_ = readDone;
-  osKind_ = kind;
+  writeTimeoutMs_ = kOpenWriteTimeoutMs;
+  off_ = false;
+  lastOpenAgain_ = 0;
   silence_ = ports::SilenceTest(kind);
   power_ = parallel::PowerWatch();
   flags_ = parallel::Flags();
   flags_.answered = 1;
   // A synchronous read must end by itself even before the claim sets the line's time-outs.
   SetTimeouts(kOpenWriteTimeoutMs);
+  return true;
+}
+
+HANDLE ParallelLine::OpenByName() const {
+  const DWORD flags =
+      FILE_ATTRIBUTE_NORMAL | (osKind_ == ports::kNt5OrLater ? FILE_FLAG_OVERLAPPED : 0);
+  HANDLE h = CreateFileA(name_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         flags, nullptr);
+  return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
+bool ParallelLine::Adopt(HANDLE h) {
+  HANDLE readDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (readDone == nullptr) {
+    CloseHandle(h);
+    return false;
+  }
+  Close();
+  // What the old handle had queued went with its device.
+  PurgeComm(h, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+  SetupComm(h, 1024, 0);
+  handle_ = h;
+  readDone_ = readDone;
+  SetTimeouts(writeTimeoutMs_);
+  power_ = parallel::PowerWatch();
+  lastAccepted_ = 0;
+  InterlockedExchange(&lastWriteTaken_, 1);
   return true;
 }
 
@@ -73,7 +102,9 @@ void ParallelLine::SetTimeouts(DWORD writeConstantMs) {
 
 void ParallelLine::PortEvent(ports::PortEvent e, long value, const char*) {
   if (e != ports::PortEvent::ClaimStart) return;
-  SetTimeouts(static_cast<DWORD>(value));
+  writeTimeoutMs_ = static_cast<DWORD>(value);
+  SetTimeouts(writeTimeoutMs_);
+  off_ = false;
   // A printer that has just been claimed counts as having answered.
   silence_ = ports::SilenceTest(osKind_);
   power_ = parallel::PowerWatch();

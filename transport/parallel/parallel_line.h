@@ -67,7 +67,10 @@ class ParallelLine : public ports::LineDefaults {
   template <class Status>
   void Supervise(Status& status) {
     if (InterlockedExchange(&askStatusBack_, 0)) status.StatusBackNow();
-    if (InterlockedExchange(&onlineSeen_, 0)) status.PowerOn();
+    if (InterlockedExchange(&onlineSeen_, 0)) {
+      off_ = false;
+      status.PowerOn();
+    }
     if (InterlockedExchange(&offSeen_, 0)) PrinterOff(status);
 
     // The silence test: a printer that may have gone quiet is asked for its offline status.
@@ -104,16 +107,44 @@ class ParallelLine : public ports::LineDefaults {
     if (parallel::PowerWatch::WantsNulProbe(status.PassBytes(), status.OutputGoing(), f))
       status.WriteNul();
     if (InterlockedExchange(&offSeen_, 0)) PrinterOff(status);
+    if (off_ && !status.Stopping()) TryOpenAgain(status);
   }
 
  private:
+  // While the printer takes no data, the port is opened again by its name this often.
+  static constexpr DWORD kOpenAgainPeriodMs = 1000;
+
   template <class Status>
   void PrinterOff(Status& status) {
+    off_ = true;
     status.PowerOff();
     // Automatic status back is asked for at every pass until the printer is back and its
     // first block reports it on.
     status.StatusBackAgain();
   }
+  // A port whose device went away and came back (a pulled cable or adapter) keeps failing on the
+  // old handle: a new open by the port's name succeeds only then (the held handle is exclusive),
+  // and replaces it. The printer kept its power and may hold part of the old output, so the new
+  // handle starts clean; status back is asked for again and the printer's next block says it
+  // is back.
+  template <class Status>
+  void TryOpenAgain(Status& status) {
+    const DWORD now = GetTickCount();
+    if (lastOpenAgain_ != 0 && now - lastOpenAgain_ < kOpenAgainPeriodMs) return;
+    lastOpenAgain_ = now != 0 ? now : 1;
+    HANDLE fresh = OpenByName();
+    if (fresh == nullptr) return;
+    bool taken = false;
+    status.WithConnectionHeld([this, fresh, &taken, &status] {
+      taken = Adopt(fresh);
+      if (taken) status.NewConnection();
+    });
+    if (taken) status.StatusBackAgain();
+  }
+  // The port opened by its name, or nullptr.
+  HANDLE OpenByName() const;
+  // Takes `h` in place of the handle held (closed); false when it cannot (h is closed too).
+  bool Adopt(HANDLE h);
   void SetTimeouts(DWORD writeConstantMs);
   bool WriteOverlapped(const uint8_t* data, long length, long* accepted);
   bool WriteSynchronous(const uint8_t* data, long length, long* accepted);
@@ -133,4 +164,9 @@ class ParallelLine : public ports::LineDefaults {
   volatile LONG offSeen_ = 0;   // the power watch found the printer off
   volatile LONG lastWriteTaken_ = 1;   // the last Write got all its bytes out
   unsigned long lastAccepted_ = 0;     // under the connection's write lock
+  std::string name_;                    // as configured
+  DWORD writeTimeoutMs_ = 0;            // the claim's write time-out, for a handle opened again
+  // The power watch found the printer off and no block since said it is back (status thread).
+  bool off_ = false;
+  DWORD lastOpenAgain_ = 0;
 };

@@ -43,6 +43,9 @@ struct Connection {
   // not go on after them itself: it goes first at the next write, so no command stays torn.
   // Under writeLock.
   std::string owed;
+  // The printer may hold part of the output it had before (a new connection, a printer taken
+  // as off): the next write sends escpos::CleanStart of this kind (escpos::CleanStartKind) first.
+  volatile LONG startClean = 0;
 };
 
 template <class Line>

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "transport/port/port_links.h"
+#include "transport/protocol/clean_start.h"
 #include "transport/protocol/status_read.h"
 
 namespace ports {
@@ -223,6 +224,20 @@ void AfterFailedWrite(Conn& c) {
 template <class Conn>
 bool WriteWhole(Conn& c, const uint8_t* data, long length, bool keepRest, long* accepted) {
   *accepted = 0;
+  const LONG clean = InterlockedExchange(&c.startClean, 0);
+  if (clean != 0) {
+    // Before anything else, also before the status thread's requests: a fragment left in the
+    // printer would swallow them or glue the next line onto itself. The rest of a torn write
+    // goes with the fragment: alone, it would print as a broken line.
+    c.owed.clear();
+    uint8_t bytes[escpos::kCleanStartLength];
+    const size_t n = escpos::CleanStart(static_cast<escpos::CleanStartKind>(clean), bytes);
+    if (!c.line.Write(bytes, static_cast<long>(n))) {
+      InterlockedCompareExchange(&c.startClean, clean, 0);
+      AfterFailedWrite(c);
+      return false;
+    }
+  }
   if (!c.owed.empty()) {
     const long size = static_cast<long>(c.owed.size());
     const bool ok = c.line.Write(reinterpret_cast<const uint8_t*>(c.owed.data()), size);

@@ -178,6 +178,10 @@ class CPort {
     void ProbeUnanswered();
     // The printer lost what was downloaded to it (a new connection to it).
     void DownloadsLost();
+    // The line is making its connection anew (call it before the new connection takes output,
+    // or inside WithConnectionHeld): the first write on it starts clean, dropping what the
+    // printer kept of the old one, which is then output the printer lost.
+    void NewConnection();
     // Its pictures are to be downloaded again, but it kept its output (it stayed on).
     void ImagesLost();
     // Runs `change` while no other thread writes to or reads the connection: a line that
@@ -192,6 +196,8 @@ class CPort {
   };
 
   Conn& Slot() const;
+  // The printer lost its output, or may have kept part of it: the next write starts clean.
+  void PrinterMayHoldFragment();
   bool IsDrawerSide() const;
   bool IsThermal() const;
   int CheckThermal();

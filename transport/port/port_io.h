@@ -107,8 +107,9 @@ int CPort<Line>::WriteCounted(const void* data, long length, long* accepted) {
 // The connection failed under a write (an error, or no progress for the send time-out), and the
 // line can connect again: one attempt, or for a "DotPrint30" printer one every 3000 ms until it
 // is back or the port is being closed, without the write lock between attempts (that wait holds
-// the writer's thread). A new connection is a printer that lost what it had not printed and its
-// downloads. A writer that goes on by itself (the asynchronous writer, whose queue writes again
+// the writer's thread). The new connection starts clean (Conn::startClean): the printer may have
+// kept a fragment of the old one's output, which is ended and dropped with everything it held,
+// so it is a printer that lost what it had not printed and its downloads. A writer that goes on by itself (the asynchronous writer, whose queue writes again
 // what the printer did not confirm) gets false and nothing sent again; any other writer's data
 // goes again whole, as the printer may have lost any part of it. Write lock held.
 template <class Line>
@@ -129,7 +130,7 @@ bool CPort<Line>::WriteOnNewConnection(Conn& c, const uint8_t* bytes, long lengt
   if (!back) return false;
   c.owed.clear();
   InterlockedIncrement(&m_nWriteReconnections);
-  if (m_pPrinter != nullptr) PortClearDownloadMarks(m_pPrinter);
+  PrinterMayHoldFragment();
   // The status thread switches automatic status back on again after this write.
   held([&c] {
     if (c.printerPort != nullptr) c.printerPort->m_bOffline = 1;

@@ -113,6 +113,8 @@ int CPort<Line>::InitPort(const PortAddress& address) {
     Conn& c = ports::LocalConnection<Line>(slot);
     ports::Tell(c.line, ports::PortEvent::InitStart, 0, address.name.c_str());
     c.owed.clear();   // a new connection owes nothing
+    // An open follows a release that ended the printer's output: it starts as it always did.
+    InterlockedExchange(&c.startClean, 0);
     if (!c.line.Open(address)) {
       ports::Tell(c.line, ports::PortEvent::OpenFailed);
       ports::FreeSlot(table, slot);

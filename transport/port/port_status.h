@@ -206,6 +206,18 @@ void CPort<Line>::StatusPass(unsigned* passes) {
   TellStatusChange();
 }
 
+// The printer is taken as having lost what it had not printed (its downloads, the output it did
+// not confirm, which the asynchronous writer sends again). It may have kept part of it all the
+// same, so the next write on the connection starts clean. Any thread; no lock needed.
+template <class Line>
+void CPort<Line>::PrinterMayHoldFragment() {
+  if (m_nSlot < 0) return;
+  const escpos::CleanStartKind kind =
+      IsThermal() ? escpos::CleanStartKind::DropHeld : escpos::CleanStartKind::EndLine;
+  InterlockedExchange(&Slot().startClean, static_cast<LONG>(kind));
+  if (m_pPrinter != nullptr) PortClearDownloadMarks(m_pPrinter);
+}
+
 template <class Line>
 void CPort<Line>::TellStatusChange() {
   if (m_hStatusChanged == nullptr) return;
@@ -243,14 +255,20 @@ void CPort<Line>::Supervision::PowerOn() {
 
 template <class Line>
 void CPort<Line>::Supervision::PowerOff() {
-  if (port_.m_pPrinter != nullptr) PortClearDownloadMarks(port_.m_pPrinter);
+  // Off, or only out of reach (a pulled cable) and holding what it had received.
+  port_.PrinterMayHoldFragment();
   port_.m_bPowerOff = 1;
   Note("Power OFF");
 }
 
 template <class Line>
 void CPort<Line>::Supervision::DownloadsLost() {
-  if (port_.m_pPrinter != nullptr) PortClearDownloadMarks(port_.m_pPrinter);
+  port_.PrinterMayHoldFragment();
+}
+
+template <class Line>
+void CPort<Line>::Supervision::NewConnection() {
+  port_.PrinterMayHoldFragment();
 }
 
 template <class Line>
@@ -341,7 +359,7 @@ void CPort<Line>::Supervision::ProbeAnswered() {
 
 template <class Line>
 void CPort<Line>::Supervision::ProbeUnanswered() {
-  if (port_.m_pPrinter != nullptr) PortClearDownloadMarks(port_.m_pPrinter);
+  port_.PrinterMayHoldFragment();
   port_.m_bCoverOpen = 1;
   port_.m_bPaperEnd = 1;
   port_.m_bOffline = 1;

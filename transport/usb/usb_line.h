@@ -84,7 +84,8 @@ class UsbLine : public ports::LineDefaults {
       status.PowerOff();
     }
     // Closed here after a failed write, the device may still be there: a printer that only
-    // stalled keeps what it took, and what it has not confirmed must not be sent again.
+    // stalled keeps what it took, and what it has not confirmed must not be sent again. One
+    // that left the bus meanwhile starts clean on the new connection (PowerOff, DownloadsLost).
     bool wentOff = handle_ == nullptr;
     if (handle_ != nullptr) CloseDevice();   // a write failed on it
     while (!status.Stopping()) {
