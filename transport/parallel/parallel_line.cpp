@@ -180,6 +180,8 @@ void ParallelLine::RefineStatusRead(const uint8_t* bytes, int count,
     case parallel::DrawerVote::None:
       break;
   }
-  if (v.vote != parallel::DrawerVote::None) InterlockedExchange(&onlineSeen_, 1);
+  // Every block of a printer that is on ends a power-off report, not the online one alone: a
+  // printer back with its paper near end or its cover open sends no other.
+  if (v.powerBack) InterlockedExchange(&onlineSeen_, 1);
   if (f.answered) InterlockedExchange(&heard_, 1);
 }
