@@ -381,7 +381,7 @@ TEST_F(PortContract, ClaimOutcomes) {
   // well within that interval (a loaded machine stretched 20 ms gaps past it); the others take
   // them further apart.
   const char* const byteAtATime = rig::KeepsLateReplies() ? "set split 40" : "set split 10";
-  const ClaimCase cases[] = {
+  std::vector<ClaimCase> cases = {
       {"healthy thermal", "Thermal", {}, 0},
       {"healthy, other thermal name", "RecPrinter.POSPrinter.T1", {}, 0},
       {"cover open", "Thermal", {"set cover open"}, 201},
@@ -403,6 +403,12 @@ TEST_F(PortContract, ClaimOutcomes) {
       {"impact printer", "DotPrint", {"set model impact"}, 0},
       {"impact printer, silent", "DotPrint", {"set model impact", rig::kSilence}, 0},
   };
+  // A probe that asks one question at a time: replies so late that an attempt gives up with its
+  // paper question unanswered, whose reply (paper end: it has the cover bit's place set) then
+  // comes while the next attempt asks for the cover.
+  if (ports::ClaimProbeOneAtATime<rig::TestLine>())
+    cases.push_back({"paper end, replies late into the next attempt", "Thermal",
+                     {"set paper end", "set delay 1100"}, 203});
   for (const auto& c : cases) {
     const bool late = std::any_of(c.setup.begin(), c.setup.end(), [](const char* cmd) {
       return std::strncmp(cmd, "set delay", 9) == 0;
@@ -682,6 +688,33 @@ TEST_F(PortContract, DrawerAloneReadsItsSensorAtEverySpeed) {
       EXPECT_EQ(drawer.m_bError, 0) << c.simBaud << " baud";
     }
     drawer.ClosePort();
+  }
+}
+
+// A line whose claim asks no drawer sensor: a drawer claimed alone sends one NUL byte and
+// nothing else, and an impact printer's claim asks nothing (its status thread's own requests
+// follow, but no DLE EOT 1).
+TEST_F(PortContract, AClaimThatAsksNoSensorSendsNoStatusRequest) {
+  if (ports::ClaimCheckAsksSensor<rig::TestLine>()) GTEST_SKIP() << "this line's claim reads the sensor";
+  {
+    SetUp();
+    CCashDrawer dso;
+    TestPort drawer;
+    ASSERT_TRUE(Open(drawer, "Standard", nullptr, &dso));
+    ASSERT_EQ(drawer.Claim(1000), 0);
+    EXPECT_EQ(Bytes{0x00}, Received()) << "a drawer alone";
+    drawer.ClosePort();
+  }
+  {
+    SetUp();
+    ASSERT_TRUE(g_sim.Do("set model impact"));
+    CPOSPrinter so;
+    TestPort printer;
+    ASSERT_TRUE(Open(printer, "DotPrint", &so, nullptr));
+    ASSERT_EQ(printer.Claim(1000), 0);
+    const Bytes got = Received();
+    printer.ClosePort();
+    EXPECT_FALSE(Contains(got, Bytes{0x10, 0x04, 0x01})) << "an impact printer";
   }
 }
 
