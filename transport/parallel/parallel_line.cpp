@@ -31,6 +31,12 @@ bool ParallelLine::Open(const PortAddress& address) {
   HANDLE h = CreateFileA(address.name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                          OPEN_EXISTING, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
+  // Only a device is a port: a name that reaches a file, a pipe or a share would have the
+  // claim's requests written into it.
+  if (GetFileType(h) != FILE_TYPE_CHAR) {
+    CloseHandle(h);
+    return false;
+  }
   HANDLE readDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (readDone == nullptr) {
     CloseHandle(h);
