@@ -381,7 +381,7 @@ TEST_F(PortContract, ClaimOutcomes) {
   // well within that interval (a loaded machine stretched 20 ms gaps past it); the others take
   // them further apart.
   const char* const byteAtATime = rig::KeepsLateReplies() ? "set split 40" : "set split 10";
-  std::vector<ClaimCase> cases = {
+  const ClaimCase cases[] = {
       {"healthy thermal", "Thermal", {}, 0},
       {"healthy, other thermal name", "RecPrinter.POSPrinter.T1", {}, 0},
       {"cover open", "Thermal", {"set cover open"}, 201},
@@ -403,12 +403,6 @@ TEST_F(PortContract, ClaimOutcomes) {
       {"impact printer", "DotPrint", {"set model impact"}, 0},
       {"impact printer, silent", "DotPrint", {"set model impact", rig::kSilence}, 0},
   };
-  // A probe that asks one question at a time: replies so late that an attempt gives up with its
-  // paper question unanswered, whose reply (paper end: it has the cover bit's place set) then
-  // comes while the next attempt asks for the cover.
-  if (ports::ClaimProbeOneAtATime<rig::TestLine>())
-    cases.push_back({"paper end, replies late into the next attempt", "Thermal",
-                     {"set paper end", "set delay 1100"}, 203});
   for (const auto& c : cases) {
     const bool late = std::any_of(c.setup.begin(), c.setup.end(), [](const char* cmd) {
       return std::strncmp(cmd, "set delay", 9) == 0;
@@ -422,6 +416,24 @@ TEST_F(PortContract, ClaimOutcomes) {
     EXPECT_EQ(port.Claim(3000), c.result) << c.what;
     port.ClosePort();
   }
+}
+
+// A probe that asks one question at a time, with replies so late that an attempt gives up with
+// its paper question unanswered: that reply (paper end: the bit where a cover reply says open is
+// set) comes while the next attempt asks for the cover. The cover is closed, and the claim
+// never says otherwise; whether the last attempt got both answers in its time depends on the
+// machine's pace, so paper end and silence both hold.
+TEST_F(PortContract, ALateReplyOfAnEarlierAttemptIsNotTheNextAttemptsAnswer) {
+  if (!ports::ClaimProbeOneAtATime<rig::TestLine>()) GTEST_SKIP() << "this line asks all at once";
+  if (!rig::KeepsLateReplies()) GTEST_SKIP() << "this line drops late replies";
+  for (const char* cmd : {"set paper end", "set delay 1100"}) ASSERT_TRUE(g_sim.Do(cmd)) << cmd;
+  CPOSPrinter so;
+  TestPort port;
+  ASSERT_TRUE(Open(port, "Thermal", &so, nullptr));
+  const int r = port.Claim(3000);
+  port.ClosePort();
+  EXPECT_NE(201, r) << "a late paper reply read as the cover's";
+  EXPECT_TRUE(r == 203 || r == rig::kSilentClaim) << r;
 }
 
 // ---- status ----
