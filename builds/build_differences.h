@@ -79,6 +79,13 @@ struct ReferenceDifferences {
   // A pause before each output job is written, on the Windows 9x family and NT 4 only (their
   // synchronous port drivers), in ms; 0: none.
   static constexpr unsigned long kJobPauseOnOldWindowsMs = 0;
+  // The printer's status from the port's codes alone: a fourth status memory for a printer that
+  // stops taking data (port code 2002, StatusUpdate 2004) and 512 reporting it offline (2003);
+  // GetPrinterStatus answers the port's code and leaves PowerState; the interactive check's
+  // Start answers a code other than cover open and paper end as it is.
+  static constexpr bool kStatusFromPortCodes = false;
+  // PowerNotify after OpenService: true enabled, false disabled.
+  static constexpr bool kPowerNotifyAtOpen = true;
 };
 
 // What the Ethernet and the parallel libraries share.

@@ -30,13 +30,15 @@ constexpr Rule kSerial[] = {
     kDeviceName,
 };
 
-// The builds without a serial line read no line settings; a missing DrawerClose means no
-// sensor there.
-constexpr Rule kPortNamed[] = {
+// The parallel build reads the drawer's own buffer values but no line settings; a missing
+// DrawerClose reads a sensor, as on the serial line.
+constexpr Rule kParallel[] = {
     Text("Port", &DrawerSettings::Port),
-    kPin, kOpenLevel, kPulseOn, kPulseOff,
-    Plain("DrawerClose", 0, &DrawerSettings::DrawerClose),
+    Plain("OutputBuf", 1024, &DrawerSettings::OutputBuf),
+    Plain("InputSleep", 24, &DrawerSettings::InputSleep),
+    Plain("DrawerClose", 1024, &DrawerSettings::DrawerClose),
     kDeviceName,
+    kPin, kOpenLevel, kPulseOn, kPulseOff,
 };
 
 // The USB build reads the drawer's own buffer values and the printer's serial tag as well.
@@ -62,7 +64,7 @@ RuleList<DrawerSettings> RulesFor(TransportKind kind) {
   switch (kind) {
     case TransportKind::Network: return ListOf(kNetwork);
     case TransportKind::Usb: return ListOf(kUsb);
-    case TransportKind::Parallel: return ListOf(kPortNamed);
+    case TransportKind::Parallel: return ListOf(kParallel);
     case TransportKind::Serial: break;
   }
   return ListOf(kSerial);

@@ -6,6 +6,7 @@
 
 #include "transport/parallel/parallel_status.h"
 #include "transport/port/silence_test.h"
+#include "transport/protocol/parallel_status_read.h"
 
 using namespace parallel;
 

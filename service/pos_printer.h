@@ -196,10 +196,10 @@ class CPOSPrinter : public platform::AutomationObject {
   // Status monitoring.
   HANDLE m_hStatusPoll = nullptr;
   HANDLE m_hStatusChange = nullptr;
-  // The parallel library keeps a fourth memory, for a printer that stops taking data.
-  static constexpr bool kParallelStatus =
-      build::kTransportKind == printer_core::TransportKind::Parallel;
-  std::conditional_t<kParallelStatus, printer_core::ParallelStatusMonitor,
+  // A build whose status comes from the port's codes keeps a fourth memory, for a printer that
+  // stops taking data.
+  static constexpr bool kStatusFromPortCodes = build::Differences::kStatusFromPortCodes;
+  std::conditional_t<kStatusFromPortCodes, printer_core::ParallelStatusMonitor,
                      printer_core::StatusMonitor>
       m_StatusMemory;
   printer_core::StatusChangeQueue m_StatusChanges;

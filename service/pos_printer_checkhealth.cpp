@@ -128,8 +128,8 @@ void CPOSPrinter::RunCheckHealthStart() {
              status == EXT_PRINTER_POWER_OFF) {
     SetProp(PIDX_ResultCodeExtended, status);
     SetProp(PIDX_ResultCode, OPOS_E_EXTENDED);
-  } else if (kParallelStatus) {
-    // The parallel library answers the port's own code (106 offline, 2002 not taking data).
+  } else if (kStatusFromPortCodes) {
+    // The port's own code as it is (the parallel port's 106 offline, 2002 not taking data).
     SetProp(PIDX_ResultCode, status);
   } else {
     SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);

@@ -89,8 +89,9 @@ long CPOSPrinter::OpenService(const char* DeviceClass, const char* DeviceName,
 
   SetProp(PIDX_BinaryConversion, OPOS_BC_NONE);
   SetProp(PIDX_PowerState, OPOS_PS_UNKNOWN);
-  // The parallel library leaves power reporting off until the application switches it on.
-  SetProp(PIDX_PowerNotify, kParallelStatus ? OPOS_PN_DISABLED : OPOS_PN_ENABLED);
+  // A build may leave power reporting off until the application switches it on.
+  SetProp(PIDX_PowerNotify,
+          build::Differences::kPowerNotifyAtOpen ? OPOS_PN_ENABLED : OPOS_PN_DISABLED);
   SetProp(PIDX_CapPowerReporting, OPOS_PR_STANDARD);
   SetState(OPOS_S_IDLE);
   m_Bitmaps.SetStoredFlag(false);
@@ -310,7 +311,10 @@ long CPOSPrinter::ReleaseDevice() {
     Sleep(10);
     m_bStop = 1;
     Sleep(100);
+  } else {
+    m_bStop = 1;
   }
+  // The pauses come once the stop flag is set, before the threads are woken to see it.
   for (int i = 0; i < build::Differences::kReleasePausesBeforeStop; ++i) RunClosePause();
   StopWorkers();
   if (impact) Sleep(200);  // after the stop and after the wait

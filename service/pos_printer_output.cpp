@@ -8,8 +8,9 @@
 long CPOSPrinter::GetPrinterStatus(long Station) {
   if (Station != PTR_S_RECEIPT) return OPOS_E_ILLEGAL;
   const long status = m_pp.GetStatus();
-  // The parallel port's power state reaches the printer only as its code 2002.
-  if (kParallelStatus) return status;
+  // Where the status comes from the port's codes, its power state reaches the printer only as
+  // the port's code (2002).
+  if (kStatusFromPortCodes) return status;
   if (Prop(PIDX_PowerNotify) != OPOS_PN_ENABLED) return status;
   if (m_pp.m_bPowerOff) {
     SetProp(PIDX_PowerState, OPOS_PS_OFF_OFFLINE);

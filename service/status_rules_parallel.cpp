@@ -40,8 +40,7 @@ PollOutcome ParallelStatusMonitor::Poll(long s, bool, bool powerNotify) {
       out.codes.push_back(STATUS_CHANGE_COVER_OPEN);
     }
     if (s == kPortPaperEnd && paper_ != 0) {
-      // A cover reported open is reported closed first, or the application never learns it.
-      if (cover_ == 0) out.codes.push_back(STATUS_CHANGE_COVER_OK);
+      // The cover memory is set good without an event of its own: paper end reports only 8.
       paper_ = 0;
       cover_ = 1;
       out.codes.push_back(STATUS_CHANGE_REC_EMPTY);

@@ -66,6 +66,8 @@ struct Differences : AlsoParallel {
   static constexpr bool kOpenDrawerFromKnownState = true;
   static constexpr bool kDrawerReleasePauses = true;
   static constexpr bool kCheckHealthStartMessageBox = true;
+  static constexpr bool kStatusFromPortCodes = true;
+  static constexpr bool kPowerNotifyAtOpen = false;
 };
 
 }  // namespace build

@@ -61,6 +61,21 @@ TEST(DrawerSettings, UsbReadsItsValuesInOrderAndAMissingSerialTagIs1024) {
   EXPECT_EQ(drawer::AddressOf(s).usbSerial, 12);
 }
 
+TEST(DrawerSettings, ParallelReadsItsValuesInOrderAndAMissingDrawerCloseReadsTheSensor) {
+  MemoryKey k;
+  k.texts = {{"Port", "LPT1"}, {"DeviceName", "Standard"}};
+  drawer::DrawerSettings s;
+  ASSERT_EQ(drawer::ReadDrawerSettings(k, TransportKind::Parallel, &s), 0);
+  const std::vector<std::string> order = {"Port",       "OutputBuf",      "InputSleep",
+                                          "DrawerClose", "DeviceName",     "ConnectorPinNo",
+                                          "OpenLevel",   "PulseOnTime",    "PulseOffTime"};
+  EXPECT_EQ(k.reads, order);
+  EXPECT_EQ(s.DrawerClose, 1024);
+  EXPECT_EQ(s.OutputBuf, 1024);
+  EXPECT_EQ(s.InputSleep, 24);
+  EXPECT_EQ(s.Port, "LPT1");
+}
+
 TEST(DrawerSettings, AMissingRequiredValueFailsWithItsName) {
   struct Case { TransportKind kind; const char* drop; };
   const Case cases[] = {
@@ -86,8 +101,8 @@ TEST(DrawerSettings, AMissingRequiredValueFailsWithItsName) {
   EXPECT_EQ(drawer::ReadDrawerSettings(k, TransportKind::Serial, &s), 104);
 }
 
-TEST(DrawerSettings, OtherBuildsReadNoLineSettingsAndNoSensorByDefault) {
-  for (TransportKind kind : {TransportKind::Usb, TransportKind::Parallel, TransportKind::Network}) {
+TEST(DrawerSettings, UsbAndNetworkReadNoLineSettingsAndNoSensorByDefault) {
+  for (TransportKind kind : {TransportKind::Usb, TransportKind::Network}) {
     MemoryKey k;
     k.texts = {{"Port", "LPT1"}, {"IP", "10.1.2.3"}, {"DeviceName", "Standard"}};
     drawer::DrawerSettings s;

@@ -18,7 +18,7 @@ using namespace testco;
 namespace {
 
 constexpr int kPowerNotify = 13, kPowerState = 14, kDeviceEnabled = 3, kResultCode = 6;
-constexpr int kErrorString = 1008005, kAsyncMode = 8001;
+constexpr int kErrorString = 1008005, kAsyncMode = 8001, kClaimed = 1;
 
 class ParallelStatusE2E : public SimPrinterE2E {
  protected:
@@ -112,6 +112,68 @@ TEST_F(ParallelStatusE2E, APrinterThatStopsTakingDataIsReportedOff) {
     }
     EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
   }
+}
+
+// A printer reported off that comes back with its paper near end (or its cover open, or out of
+// paper) sends only that block, never the online one: the block alone reports it back, and
+// output goes through again. The printer stays silent otherwise, so nothing else can clear it.
+TEST_F(ParallelStatusE2E, APrinterBackWithAFaultBlockIsNoLongerReportedOff) {
+  struct Case { const char* what; const char* block; std::vector<long> tail; long print; };
+  const Case cases[] = {
+      {"paper near end", "14000300", {2001}, 0},
+      {"cover open", "3C000000", {11, 2003}, 114},
+      {"paper end", "1C000F0F", {24, 2003}, 114},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    ControlObject co(DeviceClass::POSPrinter);
+    OpenClaimEnable(co, 1);
+    ASSERT_TRUE(WaitForStatusTail(co, {2001, 2001, 12, 26}));
+    SimDo({"set power off", "set flow off"});
+    ASSERT_TRUE(WaitForStatusTail(co, {2004}, 10000));
+    // It takes data again, and says nothing but its blocks.
+    SimDo({"set flow on"});
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(Sim().Do(std::string("inject ") + c.block));
+    EXPECT_TRUE(WaitForStatusTail(co, c.tail, 10000));
+    EXPECT_NE(2004, co.GetPropertyNumber(kPowerState));
+    EXPECT_EQ(c.print, co.CallResultCode("PrintNormal", {DispatchArg::Long(2),
+                                                         DispatchArg::String("back\n")}));
+    SimDo({"set power on"});
+    EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  }
+}
+
+// A Port that names a regular file is no port: the claim fails as for a port that cannot be
+// opened, and the file keeps every byte it had.
+TEST_F(ParallelStatusE2E, APortNamingARegularFileIsNotOpenedAndTheFileStaysAsItWas) {
+  char dir[MAX_PATH] = {};
+  ASSERT_NE(0u, GetTempPathA(sizeof dir, dir));
+  const std::string path = std::string(dir) + RunName("parallel-port-file") + ".txt";
+  const std::string content = "receipt archive: must stay as it is\r\n";
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, f);
+  DWORD done = 0;
+  WriteFile(f, content.data(), static_cast<DWORD>(content.size()), &done, nullptr);
+  CloseHandle(f);
+  ASSERT_EQ(ERROR_SUCCESS,
+            WriteEntry(WithValue(RigValues("ThermalReceipt"), RegistryValue::Text("Port", path))));
+  {
+    ControlObject co(DeviceClass::POSPrinter);
+    ASSERT_EQ(0, co.Open(alias_).result);
+    EXPECT_EQ(112, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+    EXPECT_EQ(0, co.GetPropertyNumber(kClaimed));
+  }
+  std::string after;
+  f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, f);
+  char buf[256];
+  while (ReadFile(f, buf, sizeof buf, &done, nullptr) && done > 0) after.append(buf, done);
+  CloseHandle(f);
+  DeleteFileA(path.c_str());
+  EXPECT_EQ(content, after);
 }
 
 // A pulled cable: the printer is gone, not switched off. The port's reads and writes fail, the

@@ -1,6 +1,7 @@
 // The parallel status thread's decisions: what one read says and when a printer that stops
 // taking data is reported off.
 #include "transport/parallel/parallel_status.h"
+#include "transport/protocol/parallel_status_read.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,32 @@ TEST(ParallelDecodeRead, OneReadByTable) {
     ExpectFlags(c.after, f, c.what);
     EXPECT_EQ(c.vote, v.vote) << c.what;
     EXPECT_EQ(c.processId, v.processIdSeen) << c.what;
+  }
+}
+
+// A printer reported off comes back with whatever block its state gives: each block of a printer
+// that is on ends the report, or one back with its paper near end stays "not taking data".
+TEST(ParallelDecodeRead, EveryBlockOfAPrinterThatIsOnEndsAPowerOffReport) {
+  struct Case { const char* what; std::vector<uint8_t> bytes; bool powerBack; };
+  const std::vector<uint8_t> sixNearEnd = {0x14, 0, 3, 0, 0x14, 0, 3, 0, 0x14, 0, 3, 0,
+                                           0x14, 0, 3, 0, 0x14, 0, 3, 0, 0x14, 0, 3, 0};
+  const Case cases[] = {
+      {"online", {0x14, 0, 0, 0}, true},
+      {"near end, normal form", {0x14, 0, 3, 0x0F}, true},
+      {"near end, other form", {0x14, 0, 3, 0}, true},
+      {"six near-end blocks", sixNearEnd, true},
+      {"cover open", {0x3C, 0, 0, 0}, true},
+      {"cover open, other form", {0x38, 0, 0x0F, 0x0F}, true},
+      {"paper end", {0x1C, 0, 0x0F, 0x0F}, true},
+      {"offline first byte in the online form", {0x18, 0, 0, 0}, false},
+      {"a stray reply byte", {0x12}, false},
+      {"nothing", {}, false},
+  };
+  for (const Case& c : cases) {
+    Flags f = F(0, 0, 0, 1, 0, 0);
+    const parallel::ReadVerdict v = DecodeRead(c.bytes.data(), c.bytes.size(), f);
+    EXPECT_EQ(c.powerBack, v.powerBack) << c.what;
+    EXPECT_EQ(c.powerBack ? 0 : 1, f.powerOff) << c.what;
   }
 }
 

@@ -418,6 +418,24 @@ TEST_F(PortContract, ClaimOutcomes) {
   }
 }
 
+// A probe that asks one question at a time, with replies so late that an attempt gives up with
+// its paper question unanswered: that reply (paper end: the bit where a cover reply says open is
+// set) comes while the next attempt asks for the cover. The cover is closed, and the claim
+// never says otherwise; whether the last attempt got both answers in its time depends on the
+// machine's pace, so paper end and silence both hold.
+TEST_F(PortContract, ALateReplyOfAnEarlierAttemptIsNotTheNextAttemptsAnswer) {
+  if (!ports::ClaimProbeOneAtATime<rig::TestLine>()) GTEST_SKIP() << "this line asks all at once";
+  if (!rig::KeepsLateReplies()) GTEST_SKIP() << "this line drops late replies";
+  for (const char* cmd : {"set paper end", "set delay 1100"}) ASSERT_TRUE(g_sim.Do(cmd)) << cmd;
+  CPOSPrinter so;
+  TestPort port;
+  ASSERT_TRUE(Open(port, "Thermal", &so, nullptr));
+  const int r = port.Claim(3000);
+  port.ClosePort();
+  EXPECT_NE(201, r) << "a late paper reply read as the cover's";
+  EXPECT_TRUE(r == 203 || r == rig::kSilentClaim) << r;
+}
+
 // ---- status ----
 
 // Switches the printer off or on. How a printer goes off and comes back is the line's: the rig
@@ -682,6 +700,33 @@ TEST_F(PortContract, DrawerAloneReadsItsSensorAtEverySpeed) {
       EXPECT_EQ(drawer.m_bError, 0) << c.simBaud << " baud";
     }
     drawer.ClosePort();
+  }
+}
+
+// A line whose claim asks no drawer sensor: a drawer claimed alone sends one NUL byte and
+// nothing else, and an impact printer's claim asks nothing (its status thread's own requests
+// follow, but no DLE EOT 1).
+TEST_F(PortContract, AClaimThatAsksNoSensorSendsNoStatusRequest) {
+  if (ports::ClaimCheckAsksSensor<rig::TestLine>()) GTEST_SKIP() << "this line's claim reads the sensor";
+  {
+    SetUp();
+    CCashDrawer dso;
+    TestPort drawer;
+    ASSERT_TRUE(Open(drawer, "Standard", nullptr, &dso));
+    ASSERT_EQ(drawer.Claim(1000), 0);
+    EXPECT_EQ(Bytes{0x00}, Received()) << "a drawer alone";
+    drawer.ClosePort();
+  }
+  {
+    SetUp();
+    ASSERT_TRUE(g_sim.Do("set model impact"));
+    CPOSPrinter so;
+    TestPort printer;
+    ASSERT_TRUE(Open(printer, "DotPrint", &so, nullptr));
+    ASSERT_EQ(printer.Claim(1000), 0);
+    const Bytes got = Received();
+    printer.ClosePort();
+    EXPECT_FALSE(Contains(got, Bytes{0x10, 0x04, 0x01})) << "an impact printer";
   }
 }
 

@@ -384,7 +384,9 @@ TEST_F(PrinterE2E, CoverClosingOverEmptyPaperReportsTheCoverFirst) {
   ASSERT_TRUE(WaitForStatus(co, {11}));
   ASSERT_TRUE(g_sim.Do("set paper end"));
   ASSERT_TRUE(g_sim.Do("set cover closed"));
-  EXPECT_TRUE(WaitForStatus(co, {11, 12, 24}));
+  EXPECT_TRUE(WaitForStatus(co, RigBehaviour().paperEndReportsCoverClosedFirst
+                                    ? std::vector<long>{11, 12, 24}
+                                    : std::vector<long>{11, 24}));
   EXPECT_EQ(0, co.GetPropertyNumber(8003));
   EXPECT_EQ(1, co.GetPropertyNumber(8014));
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));

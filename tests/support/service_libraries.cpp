@@ -33,7 +33,7 @@ const char* const kParallelRequired[] = {"Port", "DeviceName", nullptr};
 constexpr LibraryBehaviour kParallel = {
     kParallelRequired, 2002, 0, false, true, "Service Object Version : 1.3\n",
     "Device Name : ThermalP\n", "Device Name : Thermal\n", "OPOS QXJ\n", "OPOS QXJ\n", 2, "42,64",
-    false, false, 1, true, true, 0, false, true, true};
+    false, false, 1, true, true, 0, false, true, true, false};
 
 }  // namespace
 

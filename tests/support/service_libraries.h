@@ -56,6 +56,9 @@ struct LibraryBehaviour {
   bool checkHealthStartMessageBox = false;
   // The library writes no debug log (its texts go to the debugger output).
   bool noDebugLog = false;
+  // Paper end found after the cover was reported open reports the cover closed (12) before
+  // the paper (24); false: the paper event alone, which sets CoverOpen 0 too.
+  bool paperEndReportsCoverClosedFirst = true;
 };
 
 struct ServiceLibrary {

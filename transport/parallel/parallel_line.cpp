@@ -58,7 +58,14 @@ HANDLE ParallelLine::OpenByName() const {
       FILE_ATTRIBUTE_NORMAL | (osKind_ == ports::kNt5OrLater ? FILE_FLAG_OVERLAPPED : 0);
   HANDLE h = CreateFileA(name_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          flags, nullptr);
-  return h == INVALID_HANDLE_VALUE ? nullptr : h;
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  // Only a device is a port: a name that reaches a file, a pipe or a share would have the
+  // claim's requests written into it.
+  if (GetFileType(h) != FILE_TYPE_CHAR) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  return h;
 }
 
 bool ParallelLine::Adopt(HANDLE h) {
@@ -211,6 +218,8 @@ void ParallelLine::RefineStatusRead(const uint8_t* bytes, int count,
     case parallel::DrawerVote::None:
       break;
   }
-  if (v.vote != parallel::DrawerVote::None) InterlockedExchange(&onlineSeen_, 1);
+  // Every block of a printer that is on ends a power-off report, not the online one alone: a
+  // printer back with its paper near end or its cover open sends no other.
+  if (v.powerBack) InterlockedExchange(&onlineSeen_, 1);
   if (f.answered) InterlockedExchange(&heard_, 1);
 }

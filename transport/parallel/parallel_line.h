@@ -33,6 +33,8 @@ class ParallelLine : public ports::LineDefaults {
   static constexpr unsigned long kClaimProbeMs = 1500;
   static constexpr bool kClaimProbeOneAtATime = true;
   static constexpr bool kDrawerCheckFromPrinter = true;
+  // A drawer claimed alone sends one NUL byte; an impact printer's claim sends nothing.
+  static constexpr bool kClaimCheckAsksSensor = false;
 
   ParallelLine() = default;
   ParallelLine(const ParallelLine&) = delete;

@@ -125,7 +125,11 @@ void RefineRead(Line&, const uint8_t*, int, const escpos::PrinterFlags&, escpos:
 //     cover open nor paper end probes once more, and goes on when that passes;
 //   kDrawerCheckFromPrinter (true): a drawer claimed beside a thermal printer whose status thread
 //     runs takes the printer's flags as its probe (cover open 201, paper end 203, automatic
-//     status back not on yet 106) instead of passing.
+//     status back not on yet 106) instead of passing;
+//   kClaimCheckAsksSensor (true): the claim's check of a printer that is not thermal, and of a
+//     drawer with no printer beside it, sends a NUL byte and DLE EOT 1 and reads the drawer
+//     sensor from the reply; false: the drawer sends the NUL byte alone (its claim reads the
+//     sensor afterwards) and the printer is sent nothing.
 namespace detail {
 template <class Line>
 constexpr auto PowerOffStatusOf(int) -> decltype(Line::kPowerOffStatus, int()) {
@@ -175,6 +179,12 @@ constexpr auto DrawerCheckFromPrinterOf(int) -> decltype(Line::kDrawerCheckFromP
 }
 template <class Line>
 constexpr bool DrawerCheckFromPrinterOf(long) { return false; }
+template <class Line>
+constexpr auto ClaimCheckAsksSensorOf(int) -> decltype(Line::kClaimCheckAsksSensor, bool()) {
+  return Line::kClaimCheckAsksSensor;
+}
+template <class Line>
+constexpr bool ClaimCheckAsksSensorOf(long) { return true; }
 }  // namespace detail
 
 template <class Line>
@@ -185,6 +195,8 @@ template <class Line>
 constexpr bool FinalCheckAfterClaimTime() { return detail::FinalCheckOf<Line>(0); }
 template <class Line>
 constexpr bool DrawerCheckFromPrinter() { return detail::DrawerCheckFromPrinterOf<Line>(0); }
+template <class Line>
+constexpr bool ClaimCheckAsksSensor() { return detail::ClaimCheckAsksSensorOf<Line>(0); }
 
 template <class Line>
 constexpr int PowerOffStatus() { return detail::PowerOffStatusOf<Line>(0); }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "transport/port/claim_replies.h"
 #include "transport/port/line_contract.h"
 #include "transport/port/port_address.h"
 #include "transport/port/port_links.h"
@@ -240,6 +241,8 @@ class CPort {
   void ReleaseSideMark();
   bool StatusKnown() const { return m_bStatusThreadRunning && m_bThreadStarted; }
 
+  // The claim probe's requests still waiting for their replies, over every attempt of one claim.
+  ports::ClaimReplies m_ClaimReplies;
   volatile int m_bOpen;
   int m_nSlot;            // slot of the connection table, -1 when not open
   int m_bSideMarked;      // this object holds its side's in-use mark

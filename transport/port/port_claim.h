@@ -32,6 +32,7 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
   m_bPaperEnd = 0;
   m_bError = 0;
   m_nClaimTimeout = timeoutMs;
+  m_ClaimReplies.Reset();
   ports::Tell(Slot().line, ports::PortEvent::ClaimStart, static_cast<long>(timeoutMs));
 
   int r = Check();
@@ -107,24 +108,24 @@ int CPort<Line>::Check() {
 
 template <class Line>
 int CPort<Line>::CheckThermalOneAtATime() {
-  // Cover first, then paper, one request at a time, each read 10 ms after it. An answer counts
-  // only once every request sent so far was answered, so a late answer to an earlier request is
-  // never taken for a newer one; a request is asked again only after a silence long enough to
-  // take it as lost.
+  // Cover first, then paper, one request at a time, each read 10 ms after it. Replies are
+  // matched to the requests in the order asked, over the whole claim (m_ClaimReplies): a late
+  // reply to a request of an earlier attempt, or to an earlier question, is never taken for the
+  // answer to the current one. A request is asked again after a silence long enough to take it
+  // as lost; its reply, should it still come within one probe's time, answers that same
+  // question. A printer switched on in the middle of the claim answers only what it was asked
+  // since: the requests it never got age out of the matching within one probe's time.
   constexpr DWORD kAskAgainMs = 300;
   const uint8_t* const requests[2] = {escpos::kOfflineStatusRequest, escpos::kPaperStatusRequest};
   const DWORD start = GetTickCount();
   int step = 0;
-  int sent = 0, replies = 0;
-  uint8_t last = 0;
   bool awaiting = false;
   DWORD askedAt = 0;
   for (;;) {
     if (GetTickCount() - start > ports::ClaimProbeMs<Line>()) return Line::kNoAnswerCode;
     if (!awaiting || GetTickCount() - askedAt >= kAskAgainMs) {
-      if (awaiting) sent = replies;   // the earlier request is taken as lost
       if (Write(requests[step], 3)) {
-        ++sent;
+        m_ClaimReplies.Asked(step, static_cast<uint32_t>(GetTickCount()));
         awaiting = true;
         askedAt = GetTickCount();
       }
@@ -132,19 +133,23 @@ int CPort<Line>::CheckThermalOneAtATime() {
     Sleep(10);
     uint8_t buf[256];
     const int n = Read(buf, sizeof buf);
+    bool answered = false;
+    uint8_t answer = 0;
+    const DWORD now = GetTickCount();
     for (int i = 0; i < n; ++i)
-      if (escpos::IsStatusReplyByte(buf[i])) {
-        ++replies;
-        last = buf[i];
+      if (escpos::IsStatusReplyByte(buf[i]) &&
+          m_ClaimReplies.Answered(now, static_cast<uint32_t>(ports::ClaimProbeMs<Line>())) == step && !answered) {
+        answered = true;
+        answer = buf[i];
       }
-    if (awaiting && replies >= sent) {
+    if (answered) {
       awaiting = false;
       if (step == 0) {
-        if (escpos::CoverOpenFromOfflineStatus(last)) return 201;
+        if (escpos::CoverOpenFromOfflineStatus(answer)) return 201;
         step = 1;
         continue;
       }
-      if (escpos::PaperEndFromPaperStatus(last)) return 203;
+      if (escpos::PaperEndFromPaperStatus(answer)) return 203;
       Slot().line.NoteClaimSignals();
       return 0;
     }
@@ -219,6 +224,12 @@ int CPort<Line>::CheckOther() {
       const int fromPrinter = CheckFromPrinterFlags();
       if (fromPrinter >= 0) return fromPrinter;
     }
+    return 0;
+  }
+  if (!ports::ClaimCheckAsksSensor<Line>()) {
+    // A drawer alone wakes the line with one NUL byte and reads its sensor after the claim; a
+    // printer that is not thermal is not asked anything.
+    if (IsDrawerSide()) Write(kNul, sizeof kNul);
     return 0;
   }
   if (!Write(kNul, sizeof kNul)) return 0;

@@ -1,5 +1,6 @@
 #include "transport/protocol/status_read.h"
 
+#include "transport/protocol/status_block.h"
 #include "transport/protocol/status_bytes.h"
 
 namespace escpos {
@@ -29,40 +30,28 @@ bool BlockTailPlausible(const uint8_t* tail, size_t count) {
   return true;
 }
 
-bool BlockIsClean(const uint8_t* blk) {
-  const uint8_t b = blk[1], c = blk[2], d = blk[3];
-  if (b != 0) return false;
-  return (c == 0x00 && d == 0x00) || (c == 0x00 && d == 0x0F) || (c == 0x03 && d == 0x0F);
-}
-
-// One block's effect on the flags; the drawer state changes only through a clean online block.
+// One block's effect on the flags; the drawer state changes only through a normal online block.
 void ApplyBlock(const uint8_t* blk, PrinterFlags& f) {
   const uint8_t a = blk[0], c = blk[2];
-  const bool clean = BlockIsClean(blk);
-  if (a == 0x38 || a == 0x3C) {
+  const bool normal = IsNormalStatusBlock(blk);
+  if (IsCoverOpenBlockStart(a)) {
     f.coverOpen = 1;
     f.paperEnd = 0;
     f.offline = 1;
     return;
   }
-  if (clean && (a == 0x10 || a == 0x14)) {
-    f.drawerState = a == 0x10 ? 1 : 0;
-    f.coverOpen = 0;
-    f.paperEnd = 0;
-    f.offline = 0;
+  if (normal && IsOnlineBlockStart(a)) {
+    f.drawerState = a == kOnlinePinLow ? 1 : 0;
+    ClearStatusFaults(f);
     return;
   }
-  if (!clean && c == 0x0F && (a == 0x18 || a == 0x1C)) {
+  if (!normal && IsPaperEndBlock(a, c)) {
     f.coverOpen = 0;
     f.paperEnd = 1;
     f.offline = 1;
     return;
   }
-  if (!clean && c == 0x03 && (a == 0x10 || a == 0x14)) {
-    f.coverOpen = 0;
-    f.paperEnd = 0;
-    f.offline = 0;
-  }
+  if (!normal && IsNearEndOnlineBlock(a, c)) ClearStatusFaults(f);
 }
 
 void KeepReply(StatusReadResult& r, uint8_t b) {
