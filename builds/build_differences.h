@@ -33,6 +33,8 @@ struct ReferenceDifferences {
   // every 100 ms within the claim time), and the self-closing pauses once its threads run.
   static constexpr bool kPrinterSingleConnectAttempt = false;
   static constexpr int kPrinterClaimPauses = 0;
+  // A debugger-output text when the port's claim checks fail (null: none).
+  static constexpr const char* kPrinterClaimFailedText = nullptr;
   // The printer's ReleaseDevice: automatic status back is switched off before the queue drains,
   // and only while the printer is reachable, with short settling sleeps before the threads stop
   // (false: always, after the drain); and the pauses before the threads stop and after the port

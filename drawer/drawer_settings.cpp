@@ -54,7 +54,8 @@ constexpr Rule kUsb[] = {
 
 constexpr Rule kNetwork[] = {
     Text("IP", &DrawerSettings::IP),
-    Plain("Port", 9100, &DrawerSettings::TcpPort),
+    // A port outside 1..65535 or of another type would not be this printer: refused (104).
+    Exact("Port", 9100, 1, 65535, &DrawerSettings::TcpPort),
     kPin, kOpenLevel, kPulseOn, kPulseOff,
     Plain("DrawerClose", 0, &DrawerSettings::DrawerClose),
     kDeviceName,

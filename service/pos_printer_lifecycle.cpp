@@ -154,6 +154,8 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
   const int claim = m_pp.Claim(limit);
   if (claim != 0) {
     m_Log.Detail("Claim error ret = %d \r\n", claim);
+    if (build::Differences::kPrinterClaimFailedText != nullptr)
+      OutputDebugStringA(build::Differences::kPrinterClaimFailedText);
     m_pp.ClosePort();
     return FailClaim(OPOS_E_ILLEGAL, claim == OPOS_E_ILLEGAL ? EXT_IDENTITY_CHECK_FAILED : claim);
   }

@@ -12,6 +12,7 @@ using rules::Kind;
 using rules::Required;
 using rules::Text;
 using rules::Plain;
+using rules::Exact;
 using rules::Ranged;
 
 // Values every build reads; the serial build reads QRCode between Logo and TopLogo, the others
@@ -62,7 +63,8 @@ constexpr Rule kUsb[] = {
 
 constexpr Rule kNetwork[] = {
     Text("IP", &CommInfo::IP),
-    Plain("Port", 9100, &CommInfo::TcpPort),
+    // A port outside 1..65535 or of another type would not be this printer: refused (104).
+    Exact("Port", 9100, 1, 65535, &CommInfo::TcpPort),
     kOutputBuf, kInputSleep, kDrawerOpen,
     kFontType, kLogo, kTopLogo, kTopLogoAlign, k2DBarCellSize, kCutMethod, kLineFeed,
     kResolution, kCustomWidth, k1DBarCellSize, kQRCode,

@@ -31,4 +31,18 @@ bool RegistrySettingsSource::ReadDword(const char* name, uint32_t* out) {
   return DecodeSettingDword(type, buffer, size, out);
 }
 
+DwordRead RegistrySettingsSource::ReadDwordExact(const char* name, uint32_t* out) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root_, keyPath_.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return DwordRead::Missing;
+  BYTE buffer[sizeof(DWORD)] = {};
+  DWORD type = REG_NONE;
+  DWORD size = sizeof(buffer);
+  const LONG rc = RegQueryValueExA(key, name, nullptr, &type, buffer, &size);
+  RegCloseKey(key);
+  if (rc == ERROR_MORE_DATA) return DwordRead::TooLong;
+  if (rc != ERROR_SUCCESS) return DwordRead::Missing;
+  return DecodeSettingDword(type, buffer, size, out) ? DwordRead::Found : DwordRead::WrongType;
+}
+
 }  // namespace printer_core

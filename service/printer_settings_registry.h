@@ -18,6 +18,7 @@ class RegistrySettingsSource : public SettingsSource {
 
   bool ReadString(const char* name, std::string* out) override;
   bool ReadDword(const char* name, uint32_t* out) override;
+  DwordRead ReadDwordExact(const char* name, uint32_t* out) override;
 
  private:
   // Raw data of `name` into `buffer`; false when the key or the value cannot be read.

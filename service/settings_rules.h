@@ -15,15 +15,30 @@ enum class TransportKind { Serial, Usb, Network, Parallel };
 
 // One registry key. A read answers false for a value that is missing, has the wrong type or
 // size, or could not be read because the key failed to open: all of these count as missing.
+// What a number read found, for a value that tells a wrong type from a missing one.
+enum class DwordRead {
+  Found,      // a REG_DWORD of four bytes
+  Missing,    // not there, or the key could not be opened
+  TooLong,    // more than four bytes, of any type
+  WrongType,  // at most four bytes, but not a REG_DWORD of four bytes (a short text, binary)
+};
+
 struct SettingsSource {
   virtual ~SettingsSource() = default;
   virtual bool ReadString(const char* name, std::string* out) = 0;
   virtual bool ReadDword(const char* name, uint32_t* out) = 0;
+  // ReadDword telling why a value did not count; a source that cannot tell says Missing.
+  virtual DwordRead ReadDwordExact(const char* name, uint32_t* out) {
+    return ReadDword(name, out) ? DwordRead::Found : DwordRead::Missing;
+  }
 };
 
 namespace rules {
 
-enum class Kind { Dword, String };
+// Exact: a number whose wrong value would reach another device (the TCP port). Missing or
+// longer than four bytes it takes `missing`; a wrong type or a value outside [low, high] is
+// refused like a missing required value.
+enum class Kind { Dword, String, Exact };
 
 constexpr long kAny = LONG_MIN;
 constexpr long kAll = LONG_MAX;
@@ -56,6 +71,11 @@ constexpr ValueRule<Record> Text(const char* name, std::string Record::*field, i
 template <class Record>
 constexpr ValueRule<Record> Plain(const char* name, long missing, long Record::*field) {
   return {name, Kind::Dword, false, missing, kAny, kAll, 0, field, nullptr, 1};
+}
+template <class Record>
+constexpr ValueRule<Record> Exact(const char* name, long missing, long low, long high,
+                                  long Record::*field) {
+  return {name, Kind::Exact, false, missing, low, high, 0, field, nullptr, 1};
 }
 template <class Record>
 constexpr ValueRule<Record> Ranged(const char* name, long low, long high, long fallback,
@@ -93,6 +113,14 @@ bool ApplyRule(SettingsSource& source, const ValueRule<Record>& rule, Record* re
     return false;
   }
   uint32_t raw = 0;
+  if (rule.kind == Kind::Exact) {
+    const DwordRead read = source.ReadDwordExact(rule.name, &raw);
+    if (read == DwordRead::WrongType) return false;
+    const long value = read == DwordRead::Found ? AsSigned(raw) : rule.missing;
+    if (value < rule.low || value > rule.high) return false;
+    record->*rule.dword = value;
+    return true;
+  }
   const bool found = source.ReadDword(rule.name, &raw);
   long value = found ? AsSigned(raw) : rule.missing;
   if (rule.required) {

@@ -63,6 +63,7 @@ struct Differences : AlsoParallel {
   static constexpr const char* kRecLineCharsList = "42,56";
   static constexpr const char* kCheckHealthExternalDeviceLine = "Device Name : ThermalN\n";
   static constexpr bool kPrinterSingleConnectAttempt = true;
+  static constexpr const char* kPrinterClaimFailedText = "m_pp.Claim failed";
   static constexpr bool kReleaseStatusBackOffFirstWhileOnline = true;
   static constexpr const char* kTransactionBlankOnlyFor = "DotPrint30";
   static constexpr bool kOpenDrawerReadsPinBesidePrinter = true;

@@ -2,6 +2,7 @@
 // registry entry reached through an alias, creation by ProgID, every method name resolved, and
 // OpenService with the control object's sink.
 #include <gtest/gtest.h>
+#include <winsock2.h>
 
 #include <ostream>
 #include <string>
@@ -29,6 +30,46 @@ void PrintTo(const OpenCase& c, std::ostream* os) {
 std::string CaseName(const ::testing::TestParamInfo<OpenCase>& info) {
   std::string file = info.param.library->file;
   return file.substr(0, file.find('.')) + "_" + DeviceClassName(info.param.cls);
+}
+
+// A TCP port on 127.0.0.1 that refuses connections while this object lives: bound, never
+// listening, so nothing else can take it meanwhile (a printer simulator on 9100, say).
+class ClosedTcpPort {
+ public:
+  ClosedTcpPort() {
+    WSADATA data;
+    started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    sock_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in at = {};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int len = sizeof at;
+    if (sock_ != INVALID_SOCKET && bind(sock_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+        getsockname(sock_, reinterpret_cast<sockaddr*>(&at), &len) == 0)
+      port_ = ntohs(at.sin_port);
+  }
+  ~ClosedTcpPort() {
+    if (sock_ != INVALID_SOCKET) closesocket(sock_);
+    if (started_) WSACleanup();
+  }
+  ClosedTcpPort(const ClosedTcpPort&) = delete;
+  ClosedTcpPort& operator=(const ClosedTcpPort&) = delete;
+  long port() const { return port_; }
+
+ private:
+  bool started_ = false;
+  SOCKET sock_ = INVALID_SOCKET;
+  long port_ = 0;
+};
+
+// The library's device values; an Ethernet one points at a port where nobody listens.
+std::vector<RegistryValue> ValuesWithNoPrinter(const ServiceLibrary& lib, DeviceClass cls,
+                                               const ClosedTcpPort& closed) {
+  std::vector<RegistryValue> values = StandardDeviceValues(lib, cls);
+  if (std::string(lib.transport) != "tcp") return values;
+  for (RegistryValue& v : values)
+    if (v.name == "Port") v = RegistryValue::Number("Port", static_cast<DWORD>(closed.port()));
+  return values;
 }
 
 class ServiceObjectOpen : public ::testing::TestWithParam<OpenCase> {
@@ -69,12 +110,15 @@ TEST_P(ServiceObjectOpen, ThroughTheAliasPathWithEveryMethodResolved) {
 }
 
 // Every library's printer and drawer open with their device entry and report their version. The
-// serial library reaches its port only at claim (and COM1 is no printer here); the others claim
-// with 112 until their transports exist.
+// serial library reaches its port only at claim (and COM1 is no printer here); the others find
+// no printer where their entry points (the Ethernet one: a port nobody listens on) and claim
+// with 112.
 TEST_P(ServiceObjectOpen, OpensAndReportsItsVersion) {
   ASSERT_EQ(S_OK, RegisterDll(ExecutableFolder() + lib_->file));
   DeviceEntryFixture entry(DeviceClassName(cls_), alias_, physical_);
-  ASSERT_EQ(ERROR_SUCCESS, entry.Write(progId_, StandardDeviceValues(*lib_, cls_)));
+  const ClosedTcpPort closed;
+  ASSERT_NE(0, closed.port());
+  ASSERT_EQ(ERROR_SUCCESS, entry.Write(progId_, ValuesWithNoPrinter(*lib_, cls_, closed)));
 
   ControlObject co(cls_);
   OpenReport r = co.Open(alias_);

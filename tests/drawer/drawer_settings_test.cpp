@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/memory_settings_source.h"
+#include "tests/support/tcp_port_cases.h"
 
 namespace {
 
@@ -115,6 +116,22 @@ TEST(DrawerSettings, UsbAndNetworkReadNoLineSettingsAndNoSensorByDefault) {
       EXPECT_EQ(s.TcpPort, 9100);
     } else {
       EXPECT_EQ(s.Port, "LPT1");
+    }
+  }
+}
+
+TEST(DrawerSettings, NetworkPortOutsideItsRangeOrOfAnotherTypeIsRefused) {
+  for (const auto& c : testing_support::kTcpPortCases) {
+    MemoryKey k;
+    k.texts = {{"IP", "10.1.2.3"}, {"DeviceName", "Standard"}};
+    testing_support::StorePort(c, k);
+    drawer::DrawerSettings s;
+    std::string failed;
+    EXPECT_EQ(drawer::ReadDrawerSettings(k, TransportKind::Network, &s, &failed), c.result) << c.what;
+    if (c.result == 0) {
+      EXPECT_EQ(s.TcpPort, c.port) << c.what;
+    } else {
+      EXPECT_EQ(failed, "Port") << c.what;
     }
   }
 }

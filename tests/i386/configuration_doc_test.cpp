@@ -63,7 +63,8 @@ std::map<std::string, std::vector<DocRow>> DocTables() {
 
 // The ranges the document may state.
 struct Range {
-  enum Kind { Any, Between, AtLeast, Always } kind = Any;
+  // Refused: a stored value outside low..high makes OpenService answer `fallback` (104).
+  enum Kind { Any, Between, AtLeast, Always, Refused } kind = Any;
   long low = 0, high = 0, fallback = 0;
 };
 
@@ -72,6 +73,9 @@ bool ParseRange(const std::string& text, Range* r) {
   char tail = 0;
   if (text == "any") {
     r->kind = Range::Any;
+  } else if (std::sscanf(text.c_str(), "%ld to %ld (else OpenService %ld%c", &a, &b, &c, &tail) == 4 &&
+             tail == ')') {
+    *r = {Range::Refused, a, b, c};
   } else if (std::sscanf(text.c_str(), "%ld to %ld (else %ld%c", &a, &b, &c, &tail) == 4 && tail == ')') {
     *r = {Range::Between, a, b, c};
   } else if (std::sscanf(text.c_str(), "%ld and up (else %ld%c", &a, &c, &tail) == 3 && tail == ')') {
@@ -205,6 +209,18 @@ TEST(ConfigurationDocument, PrinterTablesTellWhatAMissingOrOutOfRangeValueBecome
       struct Probe {
         long stored, expected;
       };
+      if (range.kind == Range::Refused) {
+        for (long stored : {range.low, range.high}) {
+          EXPECT_EQ(stored, NumberAfterOpen(b.kind, row.name, true, static_cast<uint32_t>(stored),
+                                            &result)) << "stored " << stored;
+          EXPECT_EQ(0, result);
+        }
+        for (long stored : {range.low - 1, range.high + 1}) {
+          NumberAfterOpen(b.kind, row.name, true, static_cast<uint32_t>(stored), &result);
+          EXPECT_EQ(range.fallback, result) << "stored " << stored;
+        }
+        continue;
+      }
       std::vector<Probe> probes;
       switch (range.kind) {
         case Range::Any: probes = {{0, 0}, {7, 7}, {70000, 70000}}; break;
@@ -216,6 +232,7 @@ TEST(ConfigurationDocument, PrinterTablesTellWhatAMissingOrOutOfRangeValueBecome
           probes = {{range.low, range.low}, {range.low - 1, range.fallback}, {70000, 70000}};
           break;
         case Range::Always: probes = {{0, range.fallback}, {7, range.fallback}}; break;
+        case Range::Refused: break;
       }
       for (const Probe& p : probes) {
         EXPECT_EQ(p.expected, NumberAfterOpen(b.kind, row.name, true,
@@ -267,7 +284,25 @@ TEST(ConfigurationDocument, DrawerTablesListWhatEachBuildReadsAndWhatAMissingVal
     EXPECT_EQ(code, doc);
     for (const DocRow& row : it->second) {
       SCOPED_TRACE(row.name);
-      EXPECT_EQ("any", row.range);
+      Range range;
+      ASSERT_TRUE(ParseRange(row.range, &range)) << "unreadable range \"" << row.range << "\"";
+      if (range.kind == Range::Refused) {
+        for (long stored : {range.low, range.high, range.low - 1, range.high + 1}) {
+          RecordingKey key;
+          key.stored = row.name;
+          key.storedValue = static_cast<uint32_t>(stored);
+          drawer::DrawerSettings d;
+          const long result = drawer::ReadDrawerSettings(key, b.kind, &d);
+          const bool inside = stored >= range.low && stored <= range.high;
+          EXPECT_EQ(inside ? 0 : range.fallback, result) << "stored " << stored;
+          const long* field = DrawerNumberField(d, row.name);
+          if (inside && field) {
+            EXPECT_EQ(stored, *field) << "stored " << stored;
+          }
+        }
+      } else {
+        EXPECT_EQ("any", row.range);
+      }
       RecordingKey key;
       key.missing = row.name;
       drawer::DrawerSettings d;

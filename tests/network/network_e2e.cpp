@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +20,8 @@
 #include "tests/picture/picture_fixtures.h"
 #include "tests/printer-graphics/graphics_fixtures.h"
 #include "tests/support/control_object.h"
+#include "tests/support/e2e_rig.h"
+#include "tests/support/opos_registry.h"
 #include "tests/support/sim_e2e.h"
 #include "transport/protocol/clean_start.h"
 
@@ -69,6 +72,13 @@ class DebuggerTexts {
   std::vector<std::pair<DWORD, std::string>> Seen() const {
     std::lock_guard<std::mutex> lock(Mutex());
     return Texts();
+  }
+  // The texts that begin with `prefix`.
+  std::vector<std::string> Starting(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const auto& t : Seen())
+      if (t.second.compare(0, prefix.size(), prefix) == 0) found.push_back(t.second);
+    return found;
   }
   // The tick counts of the texts equal to `text`.
   std::vector<DWORD> Times(const std::string& text) const {
@@ -187,6 +197,118 @@ TEST_F(NetworkE2E, APrinterThatWentAwayComesBackWithoutANewClaim) {
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 
+// ---- the connection lost under a writer ----
+
+// Calls `call` until it answers 0, at most `bound` ms: the calls it took, or -1.
+int TriesUntilSuccess(const std::function<long()>& call, DWORD bound = 10000) {
+  const DWORD start = GetTickCount();
+  for (int tries = 1;; ++tries) {
+    if (call() == 0) return tries;
+    if (GetTickCount() - start > bound) return -1;
+    Sleep(50);
+  }
+}
+
+class NetworkDrawerE2E : public NetworkE2E {
+ protected:
+  void TearDown() override { RemoveDeviceKey("CashDrawer", drawerKey_); }
+  // The drawer's entry (the rig's address, pin 2, sensor read) and the drawer claimed and
+  // enabled on it.
+  void OpenClaimEnableDrawer(ControlObject& co) {
+    ASSERT_EQ(ERROR_SUCCESS, WriteDeviceKey("CashDrawer", drawerKey_, Rig().library->drawerProgId,
+                                            RigDrawerValues(DrawerSettings{})));
+    IDispatch* drawer = CreateRigDrawer();
+    ASSERT_NE(nullptr, drawer);
+    const OpenReport r = co.OpenCreated(drawer, drawerKey_);
+    drawer->Release();
+    ASSERT_EQ(kOposSuccess, r.result) << OpenStepName(r.step) << " " << r.openServiceResult;
+    ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+    co.SetPropertyNumber(3, 1);
+    ASSERT_EQ(1, co.GetPropertyNumber(3));
+  }
+  // OpenDrawer until it answers 0 (a closed drawer each time): the tries, or -1.
+  static int OpenDrawerTries(ControlObject& co) {
+    return TriesUntilSuccess([&co] {
+      Sim().Do("set drawer closed");
+      return co.CallResultCode("OpenDrawer");
+    });
+  }
+  static size_t Kicks() { return Sim().Send("kicks").data.size(); }
+
+  const std::string drawerKey_ = RunName("NetworkE2EDrawer");
+};
+
+// The printer drops the connection of a drawer that is alone on it (no printer claimed in the
+// process, or the printer released before): whoever writes next connects again, so OpenDrawer
+// works again on a new connection and the kick reaches the printer. Before, the lost
+// connection refused every write and only a printer's status thread connected again.
+TEST_F(NetworkDrawerE2E, ADrawerAloneConnectsAgainAfterThePrinterDroppedTheConnection) {
+  struct Case {
+    const char* what;
+    bool printerFirst;   // a printer claimed beside the drawer and released before the drop
+    const char* drop;
+  };
+  const Case cases[] = {
+      {"drawer alone, orderly close", false, "drop fin"},
+      {"drawer alone, reset", false, "drop rst"},
+      {"drawer left after its printer's release", true, "drop fin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Sim().Do("set drawer closed"));
+    ASSERT_TRUE(Sim().Do("clear"));
+    ControlObject printer(DeviceClass::POSPrinter);
+    if (c.printerFirst) OpenClaimEnable(printer);
+    ControlObject drawer(DeviceClass::CashDrawer);
+    OpenClaimEnableDrawer(drawer);
+    if (HasFatalFailure()) return;
+    if (c.printerFirst) ASSERT_EQ(0, printer.CallResultCode("ReleaseDevice"));
+    ASSERT_EQ(1, OpenDrawerTries(drawer)) << "the kick on the first connection";
+    const size_t kicks = Kicks();
+    const long connections = Accepted();
+    ASSERT_TRUE(Sim().Do(c.drop));
+    EXPECT_NE(-1, OpenDrawerTries(drawer)) << "OpenDrawer never worked again";
+    EXPECT_EQ(kicks + 1, Kicks());
+    EXPECT_EQ(connections + 1, Accepted()) << "one new connection";
+    EXPECT_EQ(0, drawer.CallResultCode("ReleaseDevice"));
+    EXPECT_EQ(0, drawer.Close());
+    if (c.printerFirst) EXPECT_EQ(0, printer.Close());
+  }
+}
+
+// A print between the loss of the connection and the status thread's next pass connects again
+// itself, and its text arrives whole on the new connection.
+TEST_F(NetworkE2E, APrintRightAfterTheConnectionWasDroppedConnectsAgain) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  const long connections = Accepted();
+  ASSERT_TRUE(Sim().Do("drop rst"));
+  ASSERT_TRUE(Sim().Do("clear"));
+  EXPECT_NE(-1, TriesUntilSuccess([&co] { return Print(co, "after the drop\n"); }));
+  EXPECT_TRUE(Sim().Do("wait lines 1 5000"));
+  EXPECT_NE(std::string::npos, SettledBytes().find("after the drop\n"));
+  EXPECT_EQ(connections + 1, Accepted()) << "one new connection";
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// A printer that takes the connection and never answers (as one held by another application
+// does): the claim probes for its whole time and fails with 106, extended 10007, saying why in
+// the debugger output.
+TEST_F(NetworkE2E, AClaimThatGetsNoAnswerFailsWithTheNoAnswerCode) {
+  ASSERT_TRUE(Sim().Do("set blackhole on"));
+  DebuggerTexts texts;
+  ControlObject co(DeviceClass::POSPrinter);
+  ASSERT_EQ(0, co.Open(alias_).result);
+  EXPECT_EQ(106, co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+  EXPECT_EQ(10007, co.GetPropertyNumber(kResultCodeExtended));
+  EXPECT_EQ(0, co.GetPropertyNumber(1)) << "claimed";
+  EXPECT_EQ(1u, texts.Times("Network:Check() failed").size());
+  EXPECT_EQ(1u, texts.Times("m_pp.Claim failed").size());
+  ASSERT_TRUE(Sim().Do("set blackhole off"));
+  EXPECT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+  EXPECT_EQ(0, co.Close());
+}
+
 // Nobody listening: the printer's claim tries once and fails with 112 at once.
 TEST_F(NetworkE2E, AClaimWithNobodyListeningFailsAtOnce) {
   ASSERT_TRUE(Sim().Do("set accept off"));
@@ -214,7 +336,7 @@ TEST_F(NetworkE2E, AnAddressWithLeadingZerosStaysOnline) {
   OpenClaimEnable(co);
   Sleep(static_cast<DWORD>(FromEnvironment("NETWORK_IDLE_SECONDS", 14)) * 1000);
   EXPECT_EQ(before + 1, Accepted()) << "the connection was given up and made again";
-  EXPECT_TRUE(texts.Times("Printer Power OFF").empty()) << "two echoes counted as failed";
+  EXPECT_TRUE(texts.Starting("Printer Power OFF").empty()) << "two echoes counted as failed";
   EXPECT_EQ(2001, co.GetPropertyNumber(kPowerState));
   EXPECT_EQ(0, Print(co, "still here\n"));
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));

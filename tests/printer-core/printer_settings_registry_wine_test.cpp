@@ -72,13 +72,17 @@ TEST_F(RegistrySettings, NumbersMustBeFourByteDwords) {
     std::string bytes;
     bool ok;
     uint32_t value;
+    DwordRead exact;
   };
+  // `exact`: what a read that tells a wrong type from a missing value finds.
   const Case cases[] = {
-      {"Dword", REG_DWORD, std::string("\x09\0\0\0", 4), true, 9},
-      {"Short", REG_BINARY, std::string("\x01", 1), false, 0},
-      {"ShortDword", REG_DWORD, std::string("\x01\0", 2), false, 0},
-      {"Qword", REG_QWORD, std::string("\x01\0\0\0\0\0\0\0", 8), false, 0},
-      {"Text", REG_SZ, std::string("1\0", 2), false, 0},
+      {"Dword", REG_DWORD, std::string("\x09\0\0\0", 4), true, 9, DwordRead::Found},
+      {"Short", REG_BINARY, std::string("\x01", 1), false, 0, DwordRead::WrongType},
+      {"Binary4", REG_BINARY, std::string("\x8C\x23\0\0", 4), false, 0, DwordRead::WrongType},
+      {"ShortDword", REG_DWORD, std::string("\x01\0", 2), false, 0, DwordRead::WrongType},
+      {"Qword", REG_QWORD, std::string("\x01\0\0\0\0\0\0\0", 8), false, 0, DwordRead::TooLong},
+      {"Text", REG_SZ, std::string("1\0", 2), false, 0, DwordRead::WrongType},
+      {"LongText", REG_SZ, std::string("9100\0", 5), false, 0, DwordRead::TooLong},
   };
   for (const Case& c : cases) Raw(c.name, c.type, c.bytes);
   RegistrySettingsSource source(HKEY_CURRENT_USER, devicePath_);
@@ -86,7 +90,10 @@ TEST_F(RegistrySettings, NumbersMustBeFourByteDwords) {
     uint32_t out = 0xA5A5A5A5u;
     EXPECT_EQ(c.ok, source.ReadDword(c.name, &out)) << c.name;
     EXPECT_EQ(c.ok ? c.value : 0xA5A5A5A5u, out) << c.name;
+    EXPECT_EQ(c.exact, source.ReadDwordExact(c.name, &out)) << c.name;
   }
+  uint32_t absent = 0;
+  EXPECT_EQ(DwordRead::Missing, source.ReadDwordExact("Absent", &absent));
 }
 
 TEST_F(RegistrySettings, OpensThroughAnAliasAndFailsOnAMissingKey) {

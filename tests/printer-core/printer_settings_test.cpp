@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/memory_settings_source.h"
+#include "tests/support/tcp_port_cases.h"
 
 namespace printer_core {
 namespace {
@@ -192,6 +193,22 @@ TEST(ReadSettings, NetworkBuildNeedsAnAddressAndNoSerialValues) {
   std::string failed;
   EXPECT_EQ(104, ReadSettings(key, TransportKind::Network, &info, &failed));
   EXPECT_EQ("IP", failed);
+}
+
+TEST(ReadSettings, NetworkPortOutsideItsRangeOrOfAnotherTypeIsRefused) {
+  for (const auto& c : testing_support::kTcpPortCases) {
+    FakeKey key;
+    key.texts = {{"IP", "10.0.0.5"}, {"DeviceName", "ThermalN"}};
+    testing_support::StorePort(c, key);
+    CommInfo info;
+    std::string failed;
+    EXPECT_EQ(c.result, ReadSettings(key, TransportKind::Network, &info, &failed)) << c.what;
+    if (c.result == 0) {
+      EXPECT_EQ(c.port, info.TcpPort) << c.what;
+    } else {
+      EXPECT_EQ("Port", failed) << c.what;
+    }
+  }
 }
 
 TEST(ReadSettings, UsbBuildReadsTheDeviceNameTwice) {

@@ -16,6 +16,8 @@ class MemorySettingsSource : public printer_core::SettingsSource {
   std::map<std::string, uint32_t> numbers;
   std::vector<std::string> reads;
   std::map<std::string, int> failingReads;  // reads of a present value that still fail
+  // Numbers stored other than as a four-byte REG_DWORD: what an exact read finds instead.
+  std::map<std::string, printer_core::DwordRead> shapes;
 
   bool ReadString(const char* name, std::string* out) override {
     reads.push_back(name);
@@ -34,6 +36,13 @@ class MemorySettingsSource : public printer_core::SettingsSource {
     if (it == numbers.end()) return false;
     *out = it->second;
     return true;
+  }
+  printer_core::DwordRead ReadDwordExact(const char* name, uint32_t* out) override {
+    auto shape = shapes.find(name);
+    if (shape == shapes.end())
+      return ReadDword(name, out) ? printer_core::DwordRead::Found : printer_core::DwordRead::Missing;
+    reads.push_back(name);
+    return shape->second;
   }
 };
 

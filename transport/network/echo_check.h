@@ -10,6 +10,9 @@ constexpr unsigned long kEchoPeriodMs = 6000;
 constexpr unsigned long kEchoRetryMs = 1500;
 constexpr unsigned long kEchoTimeoutMs = 2000;
 constexpr int kEchoFailuresForGone = 2;
+// The echo period goes in three steps: 2 s each, 1 s while the status poll runs fast (the
+// transaction flush waits for the printer's reply).
+inline unsigned long EchoStepMs(bool fastPoll) { return fastPoll ? 1000 : 2000; }
 // A lost connection is tried again this long after the last attempt.
 constexpr unsigned long kReconnectPeriodMs = 3000;
 

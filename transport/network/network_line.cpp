@@ -61,12 +61,8 @@ const char* EchoStatusText(DWORD code) {
 
 NetworkLine::~NetworkLine() { Close(); }
 
-bool NetworkLine::KeyOf(const PortAddress& address, std::string* key) {
-  unsigned long a = 0;
-  if (!ParseIp(address.ip, &a)) return false;
-  in_addr in;
-  in.s_addr = a;
-  *key = std::string(inet_ntoa(in)) + ":" + std::to_string(TcpPortOf(address));
+bool NetworkLine::KeyOf(const PortAddress&, std::string* key) {
+  *key = "TCP";
   return true;
 }
 
@@ -130,6 +126,7 @@ bool NetworkLine::Open(const PortAddress& address) {
     WSACleanup();
     return false;
   }
+  osKind_ = ports::GetOSKind();
   ip_ = address.ip;
   ipAddress_ = a;
   tcpPort_ = TcpPortOf(address);
@@ -186,8 +183,19 @@ int NetworkLine::ReadWaiting(uint8_t* buffer, unsigned long maximum) {
   return 0;
 }
 
+bool NetworkLine::PeerClosed() const {
+  char next = 0;
+  return recv(static_cast<SOCKET>(sock_), &next, 1, MSG_PEEK) == 0;
+}
+
 bool NetworkLine::Write(const uint8_t* data, long length) {
   if (sock_ == kNoSocket || lost_) return false;
+  // Sent after the printer closed its end, the bytes would go nowhere and the send would still
+  // succeed: the connection is taken as lost, and the port makes it again for them.
+  if (PeerClosed()) {
+    InterlockedExchange(&lost_, 1);
+    return false;
+  }
   DWORD lastProgress = GetTickCount();
   while (length > 0) {
     const int n = send(static_cast<SOCKET>(sock_), reinterpret_cast<const char*>(data), static_cast<int>(length), 0);
@@ -259,14 +267,23 @@ void NetworkLine::EchoLoop() {
   // One reply record, the payload and room for an ICMP error.
   uint8_t reply[sizeof(ICMP_ECHO_REPLY) + sizeof payload + 8];
   int failures = 0;
+  bool stop = false;
   for (;;) {
-    const DWORD wait = failures > 0 ? net::kEchoRetryMs : net::kEchoPeriodMs;
-    if (WaitForSingleObject(echoStop_, wait) == WAIT_OBJECT_0) break;
+    if (failures > 0) {
+      stop = WaitForSingleObject(echoStop_, net::kEchoRetryMs) == WAIT_OBJECT_0;
+    } else {
+      // The period in three steps, each as long as the poll's pace asks when it begins.
+      for (int step = 0; step < 3 && !stop; ++step)
+        stop = WaitForSingleObject(echoStop_, net::EchoStepMs(fastEcho_ != 0)) == WAIT_OBJECT_0;
+    }
+    if (stop) break;
     const DWORD replies = IcmpSendEcho(icmp, ipAddress_, payload, sizeof payload, nullptr, reply,
                                        sizeof reply, net::kEchoTimeoutMs);
     const ICMP_ECHO_REPLY* r = reinterpret_cast<const ICMP_ECHO_REPLY*>(reply);
+    if (replies > 0) EchoReplyTexts(replies, *r);
     if (replies > 0 ? net::EchoReplyCounts(replies, r->Status, r->Address, ipAddress_)
                     : false) {
+      OutputDebugStringA("Printer Power OK");
       failures = 0;
       continue;
     }
@@ -275,10 +292,70 @@ void NetworkLine::EchoLoop() {
       OutputDebugStringA(EchoStatusText(GetLastError()));
     }
     if (++failures >= net::kEchoFailuresForGone) {
-      OutputDebugStringA("Printer Power OFF");
+      // The sign tells a reply from another address (+, -) from no reply.
+      OutputDebugStringA(replies == 0 ? "Printer Power OFF"
+                         : r->Address > ipAddress_ ? "Printer Power OFF(+)"
+                                                   : "Printer Power OFF(-)");
       InterlockedExchange(&echoGone_, 1);
       break;
     }
   }
+  OutputDebugStringA("1 Ping Terminated ****************************************");
   IcmpCloseHandle(icmp);
+}
+
+void NetworkLine::EchoReplyTexts(unsigned long replies, const ICMP_ECHO_REPLY& r) const {
+  char text[96];
+  in_addr from;
+  from.s_addr = r.Address;
+  std::snprintf(text, sizeof text, "Sent icmp message to %s\n", ip_.c_str());
+  OutputDebugStringA(text);
+  std::snprintf(text, sizeof text, "Received %ld icmp message responses\n", static_cast<long>(replies));
+  OutputDebugStringA(text);
+  std::snprintf(text, sizeof text, "Received %d bytes from %s\n", static_cast<int>(r.DataSize),
+                inet_ntoa(from));
+  OutputDebugStringA(text);
+  std::snprintf(text, sizeof text, "Status = %ld\n", static_cast<long>(r.Status));
+  OutputDebugStringA(text);
+  std::snprintf(text, sizeof text, "Roundtrip time = %ld ms\n", static_cast<long>(r.RoundTripTime));
+  OutputDebugStringA(text);
+  std::snprintf(text, sizeof text, "Printer IP = %s\n", ip_.c_str());
+  OutputDebugStringA(text);
+}
+
+void NetworkLine::PortEvent(ports::PortEvent e, long value, const char*) {
+  using ports::PortEvent;
+  char text[64];
+  switch (e) {
+    case PortEvent::InitStart:
+      std::snprintf(text, sizeof text, "g_lShareCount = %ld", value);
+      OutputDebugStringA(text);
+      break;
+    case PortEvent::Joined: OutputDebugStringA("InitPort::g_lShareCount != 0"); break;
+    case PortEvent::CheckFailed: OutputDebugStringA("Network:Check() failed"); break;
+    case PortEvent::IdentityFailed: OutputDebugStringA("Network:KALDO_ID_Chick() failed"); break;
+    case PortEvent::StatusBackOn: OutputDebugStringA("----- Set ASB ON"); break;
+    case PortEvent::StatusThreadEnd:
+      OutputDebugStringA("2 Status Terminated ****************************************");
+      break;
+    default: break;
+  }
+}
+
+void NetworkLine::RefineStatusRead(const uint8_t* bytes, int count, const escpos::PrinterFlags& before,
+                                   escpos::PrinterFlags& after, escpos::StatusReadResult& result) {
+  if (count <= 0) return;
+  // "[n-bytes]" and the first 24 byte values.
+  char text[16 + 24 * 4];
+  int at = std::snprintf(text, sizeof text, "[%d-bytes]", count);
+  for (int i = 0; i < count && i < 24 && at > 0 && at < static_cast<int>(sizeof text); ++i)
+    at += std::snprintf(text + at, sizeof text - at, " %d", bytes[i]);
+  OutputDebugStringA(text);
+  if (result.processIdSeen || result.lastConfirmation >= 0)
+    OutputDebugStringA("----- m_OutputComplemetFlag !!!");
+  if (after.coverOpen && !before.coverOpen) OutputDebugStringA("Cover Open 1");
+  else if (after.paperEnd && !before.paperEnd) OutputDebugStringA("Paper Empty");
+  else if (result.blocks > 0 && !after.coverOpen && !after.paperEnd &&
+           (before.coverOpen || before.paperEnd))
+    OutputDebugStringA("Paper Near Empty 1");
 }

@@ -8,8 +8,12 @@
 #include <string>
 
 #include "transport/network/echo_check.h"
+#include "transport/port/line_events.h"
+#include "transport/port/os_kind.h"
 #include "transport/port/port_address.h"
 #include "transport/protocol/network_status_read.h"
+
+struct icmp_echo_reply;
 
 class NetworkLine {
  public:
@@ -21,18 +25,32 @@ class NetworkLine {
   static constexpr size_t kMaxIpChars = 63;
   // A failed write gets one new connection at once (ReconnectAfterWrite).
   static constexpr bool kReconnectsAfterWrite = true;
+  // The claim's probe of a thermal printer: DLE EOT 2, then DLE EOT 4, one at a time, each read
+  // 10 ms after it, within 1500 ms. A drawer claimed beside a thermal printer whose status
+  // thread runs asks nothing and answers from the printer's flags (201, 203, 106).
+  static constexpr unsigned long kClaimProbeMs = 1500;
+  static constexpr bool kClaimProbeOneAtATime = true;
+  static constexpr bool kDrawerCheckFromPrinter = true;
+  // The identity answer is read 10 ms after the question, then every 100 ms, 11 reads at most.
+  static constexpr unsigned long kIdentityFirstWaitMs = 10;
+  static constexpr unsigned long kIdentityReadGapMs = 100;
+  static constexpr int kIdentityReads = 11;
+  // A "DotPrint30" printer gets a pause after each send: it takes data slowly.
+  static constexpr unsigned long kDotPrint30WritePauseMs = 50;
 
   NetworkLine() = default;
   ~NetworkLine();
   NetworkLine(const NetworkLine&) = delete;
   NetworkLine& operator=(const NetworkLine&) = delete;
 
-  // "10.0.0.5:9100"; false for an IP text that is too long or no IPv4 address, or no port.
   // The Ethernet printer's reading of automatic status back (network_status_read.h).
   static escpos::StatusReadResult DecodeStatus(const uint8_t* bytes, size_t count, bool thermal,
                                                escpos::PrinterFlags& flags) {
     return escpos::DecodeNetworkStatusRead(bytes, count, thermal, flags);
   }
+  // One connection per process: whoever claims second joins it, whatever its own IP and Port
+  // say (they count only for the side that opens the connection). So every address has the
+  // one key.
   static bool KeyOf(const PortAddress& address, std::string* key);
   bool Open(const PortAddress& address);
   void Close();
@@ -40,15 +58,25 @@ class NetworkLine {
   bool Write(const uint8_t* data, long length);
   unsigned long OutputQueued() { return 0; }
   unsigned long ReplyDeadlineMs(unsigned long, unsigned long, unsigned long) const { return 500; }
-  bool ReadyForData(const std::string&, bool*) { return sock_ != kNoSocket && !lost_; }
+  // A lost connection takes writes too: the write fails and the port makes the connection
+  // again under it (ReconnectAfterWrite), whoever writes, also a drawer alone on it.
+  bool ReadyForData(const std::string&, bool*) { return started_; }
   void NoteClaimSignals() {}
   bool SignalLostSinceClaim() { return false; }
+  // Debug texts of the connection's life.
+  void PortEvent(ports::PortEvent e, long value, const char* text);
+  // The status read's debug texts: what arrived, and what it changed.
+  void RefineStatusRead(const uint8_t* bytes, int count, const escpos::PrinterFlags& before,
+                        escpos::PrinterFlags& after, escpos::StatusReadResult& result);
 
   // Runs on the status thread: starts echo supervision, and when the connection is gone (two
   // failed echoes, a failed send, the printer closed it) takes the printer as off and connects
   // again every 3000 ms. A new connection replaces the old one while nobody sends or reads.
   template <class Status>
   void Supervise(Status& status) {
+    InterlockedExchange(&fastEcho_, status.FastPoll() ? 1 : 0);
+    // Windows NT before 5 sends one NUL byte at every pass.
+    if (osKind_ == ports::kOldNt && !lost_) status.WriteNul();
     if (echoGone_ && !lost_) {
       OutputDebugStringA("----- Printer OFF");
       lost_ = 1;
@@ -82,6 +110,7 @@ class NetworkLine {
     if (status.Stopping()) return;
     if (InterlockedCompareExchange(&connecting_, 1, 0) != 0) return;   // a writer connects
     lastAttempt_ = now ? now : 1;
+    OutputDebugStringA(ip_.c_str());
     const Socket fresh = lost_ ? Connect() : kNoSocket;
     if (fresh == kNoSocket) {
       InterlockedExchange(&connecting_, 0);
@@ -110,10 +139,12 @@ class NetworkLine {
     status.StatusBackAgain();
   }
 
-  // Called by the port with its write lock held after a Write failed: one attempt to connect
-  // again (at most about 1 s). `withReadsHeld(f)` runs f while nobody reads the connection;
-  // the new connection replaces the old one there. True when the connection is back, also when
-  // the status thread made it again meanwhile; false leaves it to the status thread.
+  // Called by the port with its write lock held after a Write failed, also one refused at once
+  // on a connection already lost: one attempt to connect again (at most about 1 s), at most one
+  // attempt per reconnection period (the status thread's included), so that a printer that is
+  // away does not cost every write a second. `withReadsHeld(f)` runs f while nobody reads the
+  // connection; the new connection replaces the old one there. True when the connection is
+  // back, also when the status thread made it again meanwhile; false when it is not.
   template <class Held>
   bool ReconnectAfterWrite(Held withReadsHeld) {
     if (!started_) return false;
@@ -127,6 +158,12 @@ class NetworkLine {
       InterlockedExchange(&connecting_, 0);
       return true;
     }
+    const DWORD now = GetTickCount();
+    if (lastAttempt_ != 0 && now - lastAttempt_ < net::kReconnectPeriodMs) {
+      InterlockedExchange(&connecting_, 0);
+      return false;
+    }
+    lastAttempt_ = now ? now : 1;
     // The broken connection goes first: a printer serves one connection at a time.
     withReadsHeld([this] { DropSocket(); });
     const Socket fresh = Connect();
@@ -150,12 +187,16 @@ class NetworkLine {
   using Socket = uintptr_t;
   static constexpr Socket kNoSocket = ~static_cast<Socket>(0);
   Socket Connect() const;
+  // The printer closed its end (an orderly close): what is sent now would be lost.
+  bool PeerClosed() const;
   static void CloseSocket(Socket s);
   void DropSocket();
   void ReplaceSocket(Socket fresh);
   void StartEcho();
   void StopEcho();
   static DWORD WINAPI EchoThread(LPVOID param);
+  // The debug texts of an echo that got replies.
+  void EchoReplyTexts(unsigned long replies, const icmp_echo_reply& r) const;
   void EchoLoop();
 
   Socket sock_ = kNoSocket;
@@ -171,6 +212,8 @@ class NetworkLine {
   volatile LONG echoGone_ = 0;   // two echoes in a row failed
   volatile LONG connecting_ = 0;  // the status thread or a writer is making a new connection
   volatile LONG echoRestart_ = 0; // a new connection: echo supervision starts again
+  volatile LONG fastEcho_ = 0;    // the transaction flush polls fast: echoes every 3 s
+  int osKind_ = ports::kNt5OrLater;
   // How long a writer waits for the status thread's connection attempt (1 s at most) to end.
   static constexpr DWORD kReconnectWaitMs = 2000;
 };

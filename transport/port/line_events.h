@@ -13,7 +13,8 @@
 namespace ports {
 
 enum class PortEvent {
-  InitStart,       // InitPort got past the side check; text: the Port setting
+  InitStart,       // InitPort got past the side check; text: the Port setting; value: users
+                   // of the connection in this process before this one (0 when it opens)
   Joined,          // value: users of the connection in this process now
   Opened,          // value: likewise, 1
   OpenFailed,
@@ -21,9 +22,12 @@ enum class PortEvent {
   Closed,          // value: users left; 0 when the connection closed
   ClaimStart,      // value: the claim time in ms
   CheckPassed,
+  CheckFailed,     // the claim's time ran out on a probe that did not pass; value: its code
   IdentityPassed,
   IdentityFailed,
   ClaimDone,
+  StatusBackOn,    // the status thread switched automatic status back on
+  StatusThreadEnd, // the status thread ends
 };
 
 struct LineDefaults {
@@ -115,8 +119,11 @@ void RefineRead(Line&, const uint8_t*, int, const escpos::PrinterFlags&, escpos:
 //   kPowerOffStatus: GetStatus's code for a printer that is off (2004);
 //   kOfflineStatus: GetStatus's code while automatic status back is not on yet or the printer
 //     is offline (0: such a printer is not reported);
-//   kIdentityFirstWaitMs, kIdentityReads: the identity handshake's wait before its first read
-//     (100 ms) and how many reads, 50 ms apart, it makes at most (61);
+//   kIdentityFirstWaitMs, kIdentityReads, kIdentityReadGapMs: the identity handshake's wait
+//     before its first read (100 ms), how many reads it makes at most (61) and how far apart
+//     (50 ms);
+//   kDotPrint30WritePauseMs: a pause after each Write of a "DotPrint30" printer, write lock
+//     held, so that the slow printer takes the data before more comes (0);
 //   kClaimProbeMs: how long one claim-time probe of a thermal printer asks before it takes the
 //     printer as silent (2000 ms);
 //   kClaimProbeOneAtATime (true): the probe asks for the cover (DLE EOT 2), then for the paper
@@ -155,6 +162,18 @@ constexpr auto IdentityReadsOf(int) -> decltype(Line::kIdentityReads, int()) {
 }
 template <class Line>
 constexpr int IdentityReadsOf(long) { return 61; }
+template <class Line>
+constexpr auto IdentityReadGapOf(int) -> decltype(Line::kIdentityReadGapMs, 0ul) {
+  return Line::kIdentityReadGapMs;
+}
+template <class Line>
+constexpr unsigned long IdentityReadGapOf(long) { return 50; }
+template <class Line>
+constexpr auto DotPrint30PauseOf(int) -> decltype(Line::kDotPrint30WritePauseMs, 0ul) {
+  return Line::kDotPrint30WritePauseMs;
+}
+template <class Line>
+constexpr unsigned long DotPrint30PauseOf(long) { return 0; }
 template <class Line>
 constexpr auto ClaimProbeMsOf(int) -> decltype(Line::kClaimProbeMs, 0ul) {
   return Line::kClaimProbeMs;
@@ -206,6 +225,10 @@ template <class Line>
 constexpr unsigned long IdentityFirstWaitMs() { return detail::IdentityFirstWaitOf<Line>(0); }
 template <class Line>
 constexpr int IdentityReads() { return detail::IdentityReadsOf<Line>(0); }
+template <class Line>
+constexpr unsigned long IdentityReadGapMs() { return detail::IdentityReadGapOf<Line>(0); }
+template <class Line>
+constexpr unsigned long DotPrint30WritePauseMs() { return detail::DotPrint30PauseOf<Line>(0); }
 
 namespace detail {
 template <class Line>

@@ -149,6 +149,8 @@ class CPort {
    public:
     Supervision(CPort& port, unsigned* passes) : port_(port), passes_(passes) {}
     bool Stopping() const { return port_.m_bStop != 0; }
+    // The transaction flush waits for the printer's reply: the pass runs at its fast period.
+    bool FastPoll() const { return port_.m_bFastPoll != 0; }
     // Sends DLE EOT 2 and listens as long as a reply may take: the bytes that arrived, or -1
     // when output is going out and the request waits for a later pass.
     int AskOfflineStatus();

@@ -44,6 +44,7 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
         // A printer that said nothing (or nothing yet) gets one last probe where the line says.
         if (ports::FinalCheckAfterClaimTime<Line>() && r != 201 && r != 203) r = Check();
         if (r != 0) {
+          ports::Tell(Slot().line, ports::PortEvent::CheckFailed, r);
           ReleaseSideMark();
           return r;
         }
@@ -272,7 +273,7 @@ int CPort<Line>::KALDO_ID_Chick() {
     // A whole reply came and the line stayed quiet since: it was not the expected one.
     quiet = got == 0 ? quiet + 1 : 0;
     if (quiet >= 3 && n >= escpos::kIdentityReplySize) return 106;
-    Sleep(50);
+    Sleep(ports::IdentityReadGapMs<Line>());
   }
   return 106;
 }

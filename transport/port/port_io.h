@@ -87,6 +87,8 @@ int CPort<Line>::WriteCounted(const void* data, long length, long* accepted) {
   long took = 0;
   bool ok = ports::WriteWhole(c, bytes, length, accepted == nullptr, &took);
   if (accepted) *accepted = took;
+  if (ports::DotPrint30WritePauseMs<Line>() != 0 && escpos::IsDotPrint30(m_strDeviceName))
+    Sleep(ports::DotPrint30WritePauseMs<Line>());
   // Switching status back off goes with a release: a connection lost under it is not made again.
   const bool statusBackOff = length >= 3 && std::memcmp(bytes, escpos::kAutoStatusOff, 3) == 0;
   if (!ok && ports::ReconnectsAfterWrite<Line>() && !statusBackOff)

@@ -81,7 +81,7 @@ int CPort<Line>::InitPort(const PortAddress& address) {
       return 0;
     }
     Conn& c = ports::LocalConnection<Line>(slot);
-    ports::Tell(c.line, ports::PortEvent::InitStart, 0, address.name.c_str());
+    ports::Tell(c.line, ports::PortEvent::InitStart, c.users, address.name.c_str());
     InterlockedIncrement(&table.openCount[slot]);
     EnterCriticalSection(&c.ioLock);
     ++c.users;

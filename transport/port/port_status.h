@@ -158,6 +158,7 @@ DWORD WINAPI CPort<Line>::StatusThread(LPVOID param) {
   CPort* self = static_cast<CPort*>(param);
   unsigned passes = 0;
   while (!self->m_bStop) self->StatusPass(&passes);
+  ports::Tell(self->Slot().line, ports::PortEvent::StatusThreadEnd);
   self->m_bStatusThreadRunning = 0;
   return 0;
 }
@@ -172,6 +173,7 @@ void CPort<Line>::StatusPass(unsigned* passes) {
   if (m_bOffline) {
     // Never inside another caller's write: after it, before the next.
     if (ports::TakeWriteTurn(c, m_bStop)) {
+      ports::Tell(c.line, ports::PortEvent::StatusBackOn);
       long took = 0;
       ports::WriteWhole(c, escpos::kAutoStatusOn, sizeof escpos::kAutoStatusOn, true, &took);
       LeaveCriticalSection(&c.writeLock);

@@ -224,5 +224,6 @@ void UsbLine::PortEvent(ports::PortEvent e, long value, const char* text) {
     case PortEvent::IdentityPassed: log_.Line(" - Id : Success \r\n"); break;
     case PortEvent::IdentityFailed: log_.Line(" - Id : Failed \r\n"); break;
     case PortEvent::ClaimDone: log_.Line("USB: Claim success \r\n"); break;
+    default: break;   // moments this log does not record
   }
 }
