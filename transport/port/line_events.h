@@ -23,6 +23,8 @@ enum class PortEvent {
   IdentityPassed,
   IdentityFailed,
   ClaimDone,
+  DrawerStatusStart,  // the drawer side's claim-time sensor query begins (no printer of the process)
+  DrawerStatusRead,   // value: the reply byte, plus 0x100 when it says open; text: the OpenLevel
 };
 
 struct LineDefaults {
@@ -124,7 +126,11 @@ void RefineRead(Line&, const uint8_t*, int, const escpos::PrinterFlags&, escpos:
 //     cover open nor paper end probes once more, and goes on when that passes;
 //   kDrawerCheckFromPrinter (true): a drawer claimed beside a thermal printer whose status thread
 //     runs takes the printer's flags as its probe (cover open 201, paper end 203, automatic
-//     status back not on yet 106) instead of passing.
+//     status back not on yet 106) instead of passing;
+//   kEmptyWriteAnswer: what Write answers for 0 bytes on an open connection, sending nothing (0);
+//   kClaimProbeEveryPrinter (true): an impact printer's claim probes it as a thermal printer's
+//     does (cover open 201, paper end 203, silent kNoAnswerCode), and a drawer claimed without a
+//     printer of the process sends one NUL byte and asks nothing.
 namespace detail {
 template <class Line>
 constexpr auto PowerOffStatusOf(int) -> decltype(Line::kPowerOffStatus, int()) {
@@ -174,7 +180,22 @@ constexpr auto DrawerCheckFromPrinterOf(int) -> decltype(Line::kDrawerCheckFromP
 }
 template <class Line>
 constexpr bool DrawerCheckFromPrinterOf(long) { return false; }
+template <class Line>
+constexpr auto ProbeEveryPrinterOf(int) -> decltype(Line::kClaimProbeEveryPrinter, bool()) {
+  return Line::kClaimProbeEveryPrinter;
+}
+template <class Line>
+constexpr bool ProbeEveryPrinterOf(long) { return false; }
+template <class Line>
+constexpr auto EmptyWriteAnswerOf(int) -> decltype(Line::kEmptyWriteAnswer, int()) {
+  return Line::kEmptyWriteAnswer;
+}
+template <class Line>
+constexpr int EmptyWriteAnswerOf(long) { return 0; }
 }  // namespace detail
+
+template <class Line>
+constexpr int EmptyWriteAnswer() { return detail::EmptyWriteAnswerOf<Line>(0); }
 
 template <class Line>
 constexpr unsigned long ClaimProbeMs() { return detail::ClaimProbeMsOf<Line>(0); }
@@ -184,6 +205,8 @@ template <class Line>
 constexpr bool FinalCheckAfterClaimTime() { return detail::FinalCheckOf<Line>(0); }
 template <class Line>
 constexpr bool DrawerCheckFromPrinter() { return detail::DrawerCheckFromPrinterOf<Line>(0); }
+template <class Line>
+constexpr bool ClaimProbeEveryPrinter() { return detail::ProbeEveryPrinterOf<Line>(0); }
 
 template <class Line>
 constexpr int PowerOffStatus() { return detail::PowerOffStatusOf<Line>(0); }
