@@ -56,6 +56,9 @@ struct LibraryBehaviour {
   bool checkHealthStartMessageBox = false;
   // The library writes no debug log (its texts go to the debugger output).
   bool noDebugLog = false;
+  // The drawer's sensor poll, once enabling woke it, goes on while the drawer is disabled:
+  // DrawerOpened follows the drawer and its changes are reported (false: polling stops).
+  bool drawerPolledWhileDisabled = false;
 };
 
 struct ServiceLibrary {
