@@ -49,7 +49,8 @@ struct ReferenceDifferences {
   static constexpr bool kDrawerNoSensingBesideImpactPrinter = false;
   // Self-closing pauses of WaitForDrawerClose before its wait (DrawerClose not 0, no error).
   static constexpr int kWaitForDrawerClosePauses = 0;
-  // The drawer's sensor poll runs while it is claimed, enabled or not.
+  // The drawer's sensor poll, once woken (by enabling or OpenDrawer), runs while the drawer is
+  // claimed, enabled or not. false: it stops while the drawer is disabled.
   static constexpr bool kDrawerPollWhileDisabled = false;
   // OpenDrawer beside a printer of the process. false: the drawer takes the state that the
   // printer's status keeps, and pulses pin 2 even on a drawer reported open. true: it reads pin
@@ -65,14 +66,23 @@ struct ReferenceDifferences {
   static constexpr bool kAsyncErrorYieldsToRelease = false;
   // The writer's pause after the application answered an Error event, before it goes on.
   static constexpr unsigned long kAsyncPauseAfterErrorMs = 0;
-  // The 256 NUL bytes at a transaction's begin: null sends them to every impact model and lets
-  // the printer settle after them; a name prefix sends them to that model only, without a pause.
+  // The asynchronous writer tells its steps on the debugger output: before each wait, at the
+  // start of a pass, and before it writes a job with its pictures put in or as it is.
+  static constexpr bool kAsyncWriterDebugTexts = false;
+  // The 256 NUL bytes at a transaction's begin: null sends them to every impact model; a name
+  // prefix sends them to that model only.
   static constexpr const char* kTransactionBlankOnlyFor = nullptr;
   // false: a transaction's begin sends no blank block to any model.
   static constexpr bool kTransactionBlank = true;
+  // The printer is given kDotPrintSettleMs after the blank block, also where the block goes to
+  // one model only.
+  static constexpr bool kTransactionBlankSettles = true;
   // OpenDrawer asks the printer nothing before the pulse: it goes by the state the drawer knows,
   // pulses only a drawer not known open, and looks for it open 31 times 100 ms apart.
   static constexpr bool kOpenDrawerFromKnownState = false;
+  // OpenDrawer logs the moment it sees the drawer open beside a printer, and tells its start
+  // and its successful end on the debugger output.
+  static constexpr bool kOpenDrawerTraces = false;
   // The drawer's ReleaseDevice, unless CloseService called it, pauses before its threads stop
   // and after it left the port.
   static constexpr bool kDrawerReleasePauses = false;
@@ -103,10 +113,10 @@ struct AlsoParallel : ReferenceDifferences {
   static constexpr unsigned long kDrawerMinClaimMs = 3000;
   static constexpr bool kDrawerNoSensingBesideImpactPrinter = true;
   static constexpr int kWaitForDrawerClosePauses = 4;
-  // kDrawerPollWhileDisabled stays false here for now: a poll of a disabled drawer without a
-  // printer races OpenDrawer's own status query for the one reply (pin 5 then fails with 106).
+  static constexpr bool kDrawerPollWhileDisabled = true;
   static constexpr bool kAsyncWriteFailureFromStatus = true;
   static constexpr unsigned long kJobPauseOnOldWindowsMs = 10;
+  static constexpr bool kTransactionBlankSettles = false;
 };
 
 }  // namespace build

@@ -263,7 +263,7 @@ long CCashDrawer::ClaimDevice(long Timeout) {
   if (PrinterSharesPort()) {
     s = SensorOpen();
   } else {
-    s = m_Port.DrawerStatus();
+    s = m_Port.DrawerStatus(true);
     if (s != 0 && s != 1) s = 0;
   }
   m_DrawerOpened = s;

@@ -107,6 +107,17 @@ class CCashDrawer : public platform::AutomationObject {
   bool WaitPrinterIdle();          // false after the printer stayed busy for the limit
   long AwaitDrawerStatusAnswer();  // OPOS_SUCCESS once the drawer's status query is answered
   bool Stopping() { return InterlockedCompareExchange(&m_bTerminate, 0, 0) != 0; }
+  // Runs `ask`, a query of the drawer's own port, as the only one at a time: the sensor poll
+  // (which may run while the drawer is disabled) and the working methods ask the same printer
+  // and must not take each other's replies. `markBusy` also tells the port's own waits.
+  template <class F>
+  int AskOwnPort(F ask, bool markBusy = true) {
+    std::lock_guard<std::mutex> lock(m_SensorQueryMutex);
+    if (markBusy) m_Port.m_bDrawerQueryBusy = 1;
+    const int r = ask();
+    if (markBusy) m_Port.m_bDrawerQueryBusy = 0;
+    return r;
+  }
   // cash_drawer_open_known.cpp: OpenDrawer where the build asks nothing before the pulse.
   long OpenDrawerFromKnownState();
 
@@ -172,6 +183,7 @@ class CCashDrawer : public platform::AutomationObject {
   volatile long m_nDrawerState = 0;
   volatile long m_nLastReported = -1;
   volatile LONG m_nMethodsRunning = 0;   // OpenDrawer / WaitForDrawerClose callers inside
+  std::mutex m_SensorQueryMutex;         // one query of the drawer's own port at a time
   HANDLE m_hStop = nullptr;              // set by ReleaseDevice: every wait ends
   HANDLE m_hCheckTrigger = nullptr, m_hStatusTrigger = nullptr, m_hLockTrigger = nullptr,
          m_hBeepTrigger = nullptr;

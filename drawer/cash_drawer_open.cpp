@@ -84,9 +84,7 @@ bool CCashDrawer::WaitPrinterIdle() {
 long CCashDrawer::AwaitDrawerStatusAnswer() {
   const DWORD start = GetTickCount();
   for (;;) {
-    m_Port.m_bDrawerQueryBusy = 1;
-    const int s = m_Port.AskDrawerStatus();
-    m_Port.m_bDrawerQueryBusy = 0;
+    const int s = AskOwnPort([this] { return m_Port.AskDrawerStatus(); });
     if (s == 0) return OPOS_SUCCESS;
     if (Stopping()) return OPOS_E_NOTCLAIMED;
     if (GetTickCount() - start >= drawer::kPrinterWaitLimitMs) {
@@ -98,6 +96,7 @@ long CCashDrawer::AwaitDrawerStatusAnswer() {
 }
 
 long CCashDrawer::OpenDrawer() {
+  if (build::Differences::kOpenDrawerTraces) OutputDebugStringA("Start OpenDrawer()");
   m_Log.Start("OpenDrawer: Start \r\n");
   InterlockedExchange(&m_bQuietSinceEnable, 0);
   if (m_State == OPOS_S_CLOSED) {
@@ -124,21 +123,19 @@ long CCashDrawer::OpenDrawer() {
     if (m_Comm.DrawerClose == 0) {
       m_nDrawerState = 0;
     } else if (!thermalDrawer) {
-      m_Port.m_bDrawerQueryBusy = 1;
-      const int pin = m_Port.ReadDrawerPin();
-      m_Port.m_bDrawerQueryBusy = 0;
+      const int pin = AskOwnPort([this] { return m_Port.ReadDrawerPin(); });
       m_Log.Detail("ReadDrawerPin = %d \r\n", pin);
       m_nDrawerState = drawer::DrawerStateFromPinRead(pin, m_OpenLevel, m_nDrawerState);
     }
   } else if (printer) {
     m_DrawerOpened = SensorOpen();
   } else {
-    m_Port.m_bDrawerQueryBusy = 1;
-    PauseOrStop(kBeforeQueryMs);
-    m_Log.Line(" -- Get status Command \r\n");
-    const int s = m_Port.DrawerStatus();
+    const int s = AskOwnPort([this] {
+      PauseOrStop(kBeforeQueryMs);
+      m_Log.Line(" -- Get status Command \r\n");
+      return m_Port.DrawerStatus();
+    });
     if (s == 0 || s == 1) m_DrawerOpened = s;
-    m_Port.m_bDrawerQueryBusy = 0;
   }
   if (!readsPin) m_nDrawerState = m_DrawerOpened;
   if (printer)
@@ -161,7 +158,7 @@ long CCashDrawer::OpenDrawer() {
     if (pulse) {
       if (printer || pin == 2) {
         if (SensorError()) return m_ResultCode = OPOS_E_ILLEGAL;
-      } else if (m_Port.GetStatus() != 0) {
+      } else if (AskOwnPort([this] { return m_Port.GetStatus(); }, false) != 0) {
         return m_ResultCode = OPOS_E_ILLEGAL;
       }
       if (readsPin && !thermalDrawer) {
@@ -192,13 +189,13 @@ long CCashDrawer::OpenDrawer() {
       break;
     }
     if (!printer) {
-      // Nothing else may be polling (a disabled drawer has no sensor poll): ask directly.
-      m_Port.m_bDrawerQueryBusy = 1;
-      m_Port.DrawerStatus();
-      m_Port.m_bDrawerQueryBusy = 0;
+      // Ask directly: the sensor poll may not run (a disabled drawer where the build does not
+      // poll it), and takes its turn at the port when it does.
+      AskOwnPort([this] { return m_Port.DrawerStatus(); });
     }
     if (SensorOpen()) {
       if (!printer) m_Log.Line(" -- [%d] Drawer is opened  \r\n", 1);
+      else if (build::Differences::kOpenDrawerTraces) m_Log.Line(" - [%d] Drawer is opened  \r\n", 1);
       m_DrawerOpened = 1;
       m_nDrawerState = 1;
       break;
@@ -211,6 +208,7 @@ long CCashDrawer::OpenDrawer() {
     PauseOrStop(kSensorPollMs);
   }
   m_Log.Detail("OepnDrawer Success  \r\n");
+  if (build::Differences::kOpenDrawerTraces) OutputDebugStringA("End OpenDrawer()");
   return m_ResultCode = OPOS_SUCCESS;
 }
 
@@ -242,9 +240,7 @@ long CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long 
     // thread has made a pass.
     bool ownStateStale = printer;
     auto askSensor = [this] {
-      m_Port.m_bDrawerQueryBusy = 1;
-      const int s = m_Port.DrawerStatus();
-      m_Port.m_bDrawerQueryBusy = 0;
+      const int s = AskOwnPort([this] { return m_Port.DrawerStatus(); });
       return s == 0 || s == 1;
     };
     for (int pass = 0;; ++pass) {

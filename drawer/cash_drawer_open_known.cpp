@@ -36,7 +36,8 @@ long CCashDrawer::OpenDrawerFromKnownState() {
       kick = WaitPrinterIdle();
       if (Stopping()) return OPOS_E_NOTCLAIMED;
       if (kick && SensorError()) return OPOS_E_ILLEGAL;
-    } else if (pin == 2 ? m_Port.m_bError != 0 : m_Port.GetStatus() != 0) {
+    } else if (pin == 2 ? m_Port.m_bError != 0
+                        : AskOwnPort([this] { return m_Port.GetStatus(); }, false) != 0) {
       return OPOS_E_ILLEGAL;
     }
     if (kick && !m_DrawerOpened) {
@@ -62,10 +63,8 @@ long CCashDrawer::OpenDrawerFromKnownState() {
   for (;;) {
     if (Stopping()) return OPOS_E_NOTCLAIMED;
     if (!PrinterSharesPort()) {
-      // Nobody else may be asking (a disabled drawer has no sensor poll): ask directly.
-      m_Port.m_bDrawerQueryBusy = 1;
-      m_Port.DrawerStatus();
-      m_Port.m_bDrawerQueryBusy = 0;
+      // Ask directly; the sensor poll, where it runs, takes its turn at the port.
+      AskOwnPort([this] { return m_Port.DrawerStatus(); });
     }
     if (SensorOpen()) {
       m_DrawerOpened = 1;

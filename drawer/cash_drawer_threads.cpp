@@ -105,8 +105,8 @@ void CCashDrawer::DrawerCheckThread(void* object, platform::WorkerThread& thread
   while (self->WaitTrigger(self->m_hCheckTrigger)) {
     ResetEvent(self->m_hCheckTrigger);
     if (self->Stopping()) break;
-    if (!self->m_Claimed ||
-        (!self->m_DeviceEnabled && !build::Differences::kDrawerPollWhileDisabled)) {
+    if (!self->m_Claimed) continue;
+    if (!self->m_DeviceEnabled && !build::Differences::kDrawerPollWhileDisabled) {
       // Polling resumes when the drawer is enabled (DoDeviceEnabled sets the trigger).
       continue;
     }
@@ -121,7 +121,7 @@ void CCashDrawer::DrawerCheckThread(void* object, platform::WorkerThread& thread
         self->m_DrawerOpened = s;
         sampled = true;
       }
-    } else if (!self->m_Port.m_bDrawerQueryBusy && self->m_Port.GetStatus() == 0) {
+    } else if (self->AskOwnPort([self] { return self->m_Port.GetStatus(); }, false) == 0) {
       const int s = self->SensorOpen(printer);
       self->m_nDrawerState = s;
       self->m_DrawerOpened = s;

@@ -210,8 +210,9 @@ class CPOSPrinter : public platform::AutomationObject {
   long WriteJob(const std::string& bytes, bool textJob);
   // WriteJob with `trailer` after the job's bytes, leaving out the first `skip` bytes of the
   // whole (a line took them already); *accepted: how many of the whole the line has taken.
+  // `asyncWriter`: the asynchronous writer's job, whose write the build may trace.
   long WriteJobFrom(const std::string& bytes, bool textJob, const std::string& trailer, long skip,
-                    long* accepted);
+                    long* accepted, bool asyncWriter = false);
   // SubmitOutput after the transaction test: queued in asynchronous mode, else written now.
   long DeliverOutput(long Station, const std::string& bytes, bool noOutputId, bool textJob);
   long WriteNow(const std::string& bytes, bool textJob);

@@ -17,6 +17,13 @@
 #include "transport/protocol/status_read.h"
 
 namespace {
+// The writer's steps on the debugger output, where the build traces them.
+void TraceAsyncWriter(const char* text) {
+  if (build::Differences::kAsyncWriterDebugTexts) OutputDebugStringA(text);
+}
+}  // namespace
+
+namespace {
 constexpr unsigned char kWakeLineFeed = 0x0A;
 constexpr DWORD kImpactQuietMs = 1000;
 constexpr DWORD kImpactSettleMs = 100;  // before an impact printer's closing status check
@@ -66,6 +73,8 @@ CPOSPrinter::WriterTurn CPOSPrinter::TakeNextJob() {
   }
   if (m_JobList.PassActive()) turn.job = m_JobList.NextJob();
   if (!turn.job) {
+    // A new pass: no job in progress.
+    TraceAsyncWriter("AsyncPrintHandler:pos == NULL(1)");
     m_JobList.EndPass();
     m_bClearOnError = 0;
     const bool windowFull = confirming && (m_JobList.Unconfirmed() >= kMaxUnconfirmedGroups ||
@@ -73,6 +82,8 @@ CPOSPrinter::WriterTurn CPOSPrinter::TakeNextJob() {
     if (!windowFull && m_JobList.BeginPass()) turn.job = m_JobList.NextJob();
   }
   if (!turn.job) {
+    // Nothing to write in this pass.
+    TraceAsyncWriter("AsyncPrintHandler:pos == NULL(2)");
     m_JobList.EndPass();
     ResetEvent(m_hJobAdded);
     if (m_JobList.Unconfirmed() > 0) {
@@ -111,7 +122,7 @@ long CPOSPrinter::WriteAsyncJob(const printer_core::OutputJob& job, const std::s
     if (!m_pp.Write(&kWakeLineFeed, 1)) return OPOS_E_ILLEGAL;
   }
   m_dwLastAsyncWrite = now;
-  if (WriteJobFrom(job.bytes, job.textJob, trailer, skip, accepted) == OPOS_SUCCESS)
+  if (WriteJobFrom(job.bytes, job.textJob, trailer, skip, accepted, true) == OPOS_SUCCESS)
     return OPOS_SUCCESS;
   if (!build::Differences::kAsyncWriteFailureFromStatus) return OPOS_E_ILLEGAL;
   // The printer says why: a cover or paper fault is the recoverable error, anything else fails.
@@ -335,6 +346,7 @@ void CPOSPrinter::AsyncPrintHandler(void* param, platform::WorkerThread& thread)
   int quietReconnections = 0;
   const HANDLE wake[] = {self->m_hJobAdded, self->m_hStop};
   for (;;) {
+    TraceAsyncWriter("AsyncPrintHandler:Wait");
     WaitForMultipleObjects(2, wake, FALSE, INFINITE);
     if (self->m_bStop) break;
     if (!self->Claimed()) {

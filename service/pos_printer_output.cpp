@@ -33,7 +33,7 @@ long CPOSPrinter::WriteJob(const std::string& bytes, bool textJob) {
 }
 
 long CPOSPrinter::WriteJobFrom(const std::string& bytes, bool textJob, const std::string& trailer,
-                               long skip, long* accepted) {
+                               long skip, long* accepted, bool asyncWriter) {
   *accepted = 0;
   // The synchronous port drivers of the 9x family and NT 4 get a moment between jobs.
   if (m_dwJobPauseMs != 0) Sleep(m_dwJobPauseMs);
@@ -49,6 +49,10 @@ long CPOSPrinter::WriteJobFrom(const std::string& bytes, bool textJob, const std
   const escpos::ImageEscapeExpansion expansion =
       escpos::ExpandImageEscapes(bytes, textJob, CommInfo.Logo, slots);
   if (expansion.resultCode != OPOS_SUCCESS) return expansion.resultCode;
+  if (asyncWriter && build::Differences::kAsyncWriterDebugTexts)
+    OutputDebugStringA(expansion.downloads.empty() && expansion.bytes == bytes
+                           ? "AsyncPrintHandler:Write - 2"
+                           : "AsyncPrintHandler:Write - 1");
   OutputScope lock(*this);
   long result = OPOS_SUCCESS;
   for (int slot : expansion.downloads) {

@@ -74,7 +74,7 @@ long CPOSPrinter::FlushTransaction(bool begin) {
         OutputScope lock(*this);
         m_pp.Write(blank.data(), static_cast<long>(blank.size()));
       }
-      if (only == nullptr) Sleep(kDotPrintSettleMs);
+      if (build::Differences::kTransactionBlankSettles) Sleep(kDotPrintSettleMs);
     }
     return OPOS_SUCCESS;
   }

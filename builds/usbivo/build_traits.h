@@ -76,6 +76,9 @@ struct Differences : ReferenceDifferences {
   static constexpr bool kAsyncErrorYieldsToRelease = true;
   static constexpr unsigned long kAsyncPauseAfterErrorMs = 1000;
   static constexpr const char* kTransactionBlankOnlyFor = "DotPrint30";
+  static constexpr bool kDrawerPollWhileDisabled = true;
+  static constexpr bool kAsyncWriterDebugTexts = true;
+  static constexpr bool kOpenDrawerTraces = true;
 };
 
 }  // namespace build

@@ -243,6 +243,40 @@ TEST_F(DrawerPrinterTest, TheDrawerFollowsThePrinterSideStateWithoutQueries) {
   }
 }
 
+// Where the library polls a disabled drawer, the drawer beside a printer goes on following the
+// printer side's state after it was disabled: DrawerOpened and its StatusUpdates follow the
+// drawer, and still nothing is asked of the printer for it.
+TEST_F(DrawerPrinterTest, ADisabledDrawerBesideThePrinterFollowsTheDrawerWhereTheLibraryPolls) {
+  if (!RigBehaviour().drawerPolledWhileDisabled)
+    GTEST_SKIP() << "this library stops polling while the drawer is disabled";
+  ControlObject printer(DeviceClass::POSPrinter), drawer(DeviceClass::CashDrawer);
+  ASSERT_EQ(0, OpenPrinter(printer));
+  ASSERT_EQ(0, OpenDrawer(drawer));
+  ASSERT_EQ(0, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+  ASSERT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  drawer.SetPropertyNumber(3, 1);
+  ASSERT_TRUE(StatusEndsWith(drawer, kDrawerClosed));
+  drawer.SetPropertyNumber(3, 0);
+  ASSERT_TRUE(g_sim.Do("clear"));
+  const auto openedBecomes = [&drawer](long want) {
+    return drawer.sink().WaitUntil(
+        [&drawer, want](const std::vector<SinkEvent>&) {
+          return drawer.GetPropertyNumber(1001) == want;
+        },
+        kBound);
+  };
+  ASSERT_TRUE(g_sim.Do("set drawer open"));
+  EXPECT_TRUE(openedBecomes(1)) << "DrawerOpened did not follow the drawer while disabled";
+  EXPECT_TRUE(StatusEndsWith(drawer, kDrawerOpen));
+  ASSERT_TRUE(g_sim.Do("set drawer closed"));
+  EXPECT_TRUE(openedBecomes(0));
+  EXPECT_TRUE(StatusEndsWith(drawer, kDrawerClosed));
+  EXPECT_EQ(0u, CountOf(Commands(), kDrawerQueryCommand))
+      << "the drawer asked for its sensor beside the printer";
+  EXPECT_EQ(0, drawer.Close());
+  EXPECT_EQ(0, printer.Close());
+}
+
 // The beep calls the drawer made, one "<Hz> <ms>" per beep (OPOS_BEEP_RECORD).
 std::vector<std::string> BeepsIn(const std::string& file) {
   std::vector<std::string> lines;

@@ -275,6 +275,51 @@ TEST_F(DrawerTest, StatusUpdatesFollowTheSensorOnceTheGatesOpen) {
   EXPECT_EQ(0, co.Close());
 }
 
+// A drawer disabled after its enabling: where the library's sensor poll goes on while the
+// drawer is disabled, DrawerOpened follows the drawer and each change is reported (the gates
+// that enabling opened stay open); where polling stops, nothing changes until the next enabling.
+// Either way the enabling reports the state the drawer is in then.
+TEST_F(DrawerTest, SensorChangesWhileDisabledAsTheLibraryPolls) {
+  ControlObject co(DeviceClass::CashDrawer);
+  OpenWith(co, DrawerSettings{});
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+  co.SetPropertyNumber(3, 1);
+  auto seqIs = [](std::vector<long> want) {
+    return [want](const std::vector<SinkEvent>& ev) { return StatusSequence(ev) == want; };
+  };
+  ASSERT_TRUE(co.sink().WaitUntil(seqIs({0}), kBound)) << "the state at enabling";
+  co.SetPropertyNumber(3, 0);
+  ASSERT_EQ(0, co.GetPropertyNumber(3));
+  if (RigBehaviour().drawerPolledWhileDisabled) {
+    ASSERT_TRUE(g_sim.Do("set drawer open"));
+    EXPECT_TRUE(WaitFor([&] { return co.GetPropertyNumber(1001) == 1; }))
+        << "DrawerOpened did not follow the drawer while disabled";
+    EXPECT_TRUE(co.sink().WaitUntil(seqIs({0, 1}), kBound)) << "opened while disabled";
+    ASSERT_TRUE(g_sim.Do("set drawer closed"));
+    EXPECT_TRUE(WaitFor([&] { return co.GetPropertyNumber(1001) == 0; }));
+    EXPECT_TRUE(co.sink().WaitUntil(seqIs({0, 1, 0}), kBound)) << "closed while disabled";
+    ASSERT_TRUE(g_sim.Do("set drawer open"));
+    EXPECT_TRUE(co.sink().WaitUntil(seqIs({0, 1, 0, 1}), kBound));
+  } else {
+    ASSERT_TRUE(g_sim.Do("set drawer open"));
+  }
+  // The enabling reports the state again, also where the last report said the same.
+  const auto statusUpdates = [](const std::vector<SinkEvent>& ev) {
+    std::vector<long> values;
+    for (const SinkEvent& e : ev)
+      if (e.kind == SinkEventKind::StatusUpdate) values.push_back(e.value);
+    return values;
+  };
+  const size_t before = statusUpdates(co.sink().Events()).size();
+  co.SetPropertyNumber(3, 1);
+  EXPECT_TRUE(co.sink().WaitUntil([&](const std::vector<SinkEvent>& ev) {
+    const std::vector<long> values = statusUpdates(ev);
+    return values.size() > before && values.back() == 1;
+  }, kBound)) << "the enabling reports the drawer open";
+  EXPECT_EQ(1, co.GetPropertyNumber(1001));
+  EXPECT_EQ(0, co.Close());
+}
+
 // DrawerClose 0: no sensor is wired, so the drawer always counts as closed, whatever the
 // switch says, and nothing asks for it.
 TEST_F(DrawerTest, ADrawerWithoutSensorAlwaysCountsAsClosed) {

@@ -381,6 +381,7 @@ TEST_F(PortContract, ClaimOutcomes) {
   // well within that interval (a loaded machine stretched 20 ms gaps past it); the others take
   // them further apart.
   const char* const byteAtATime = rig::KeepsLateReplies() ? "set split 40" : "set split 10";
+  const bool probesImpact = ports::ClaimProbeEveryPrinter<rig::TestLine>();
   const ClaimCase cases[] = {
       {"healthy thermal", "Thermal", {}, 0},
       {"healthy, other thermal name", "RecPrinter.POSPrinter.T1", {}, 0},
@@ -401,7 +402,13 @@ TEST_F(PortContract, ClaimOutcomes) {
       {"cover open, late replies a byte at a time", "Thermal",
        {"set cover open", "set delay 150", "set split 30"}, 201},
       {"impact printer", "DotPrint", {"set model impact"}, 0},
-      {"impact printer, silent", "DotPrint", {"set model impact", rig::kSilence}, 0},
+      // A line that probes impact printers too refuses one that says it cannot print.
+      {"impact printer, silent", "DotPrint", {"set model impact", rig::kSilence},
+       probesImpact ? rig::kSilentClaim : 0},
+      {"impact printer, cover open", "DotPrint30", {"set model impact", "set cover open"},
+       probesImpact ? 201 : 0},
+      {"impact printer, paper end", "DotPrint30", {"set model impact", "set paper end"},
+       probesImpact ? 203 : 0},
   };
   for (const auto& c : cases) {
     const bool late = std::any_of(c.setup.begin(), c.setup.end(), [](const char* cmd) {

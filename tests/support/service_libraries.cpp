@@ -20,12 +20,13 @@ constexpr LibraryBehaviour kSerial = {
 constexpr LibraryBehaviour kNetwork = {
     kNetworkRequired, 2004, 0, true, true, "Service Object Version : 1.3\n",
     "Device Name : ThermalN\n", "Device Name : Thermal\n", "OPOS QXJ\n", "OPOS QXJ\n", 2, "42,56",
-    false, true, 1, true, false, 1, true, false, true};
+    false, true, 1, true, false, 1, true, false, true, true, true};
 // A gone USB printer refuses output with 107 before anything else (the rig's outputNeedsPower).
+// The drawer's sensor poll goes on while it is disabled (also the Ethernet and parallel ones).
 constexpr LibraryBehaviour kUsb = {
     kUsbRequired, 111, 100003, false, true, "Service Object Version : 1.3\n",
     "Device Name : Thermal\n", "Device Name : MRV-300\n", "OLE OPOS QXJ\n", "KALDO OPOS QXJ\n", 2,
-    "42,64", false, false, 1, false};
+    "42,64", false, false, 1, false, false, 1, true, false, false, true, true};
 // The parallel library: the port name is required; a printer that stops taking data is 2002,
 // handed back as the result; idle NUL probes; PowerNotify 0 after opening; OpenDrawer goes by
 // the state it knows; a failed Start shows a message box.
@@ -33,7 +34,7 @@ const char* const kParallelRequired[] = {"Port", "DeviceName", nullptr};
 constexpr LibraryBehaviour kParallel = {
     kParallelRequired, 2002, 0, false, true, "Service Object Version : 1.3\n",
     "Device Name : ThermalP\n", "Device Name : Thermal\n", "OPOS QXJ\n", "OPOS QXJ\n", 2, "42,64",
-    false, false, 1, true, true, 0, false, true, true, false};
+    false, false, 1, true, true, 0, false, true, true, false, true};
 
 }  // namespace
 

@@ -59,6 +59,9 @@ struct LibraryBehaviour {
   // Paper end found after the cover was reported open reports the cover closed (12) before
   // the paper (24); false: the paper event alone, which sets CoverOpen 0 too.
   bool paperEndReportsCoverClosedFirst = true;
+  // The drawer's sensor poll, once enabling woke it, goes on while the drawer is disabled:
+  // DrawerOpened follows the drawer and its changes are reported (false: polling stops).
+  bool drawerPolledWhileDisabled = false;
 };
 
 struct ServiceLibrary {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -172,26 +173,34 @@ TEST_F(UsbE2E, ClaimOutcomesAndTheirTimes) {
   ASSERT_TRUE(CreateDirectoryA(kLogFolder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
   struct Case {
     const char* what;
+    bool impact;
     const char* fault;
     long result, extended;
     DWORD atLeastMs;
     const char* logLine;
   } const cases[] = {
-      {"cover open", "set cover open", 106, 201, 1000, nullptr},
-      {"paper end", "set paper end", 106, 203, 1000, nullptr},
-      {"identity answer wrong twice", "set identity wrong", 106, 10007, 0, " - Id : Failed \r\n"},
-      {"identity answer wrong once", "set identity wrong-once", 0, 0, 0, " - Id : Success \r\n"},
-      {"silent: the window, then one more probe", "set power off", 106, 10007, 1000 + 1500, nullptr},
+      {"cover open", false, "set cover open", 106, 201, 1000, nullptr},
+      {"paper end", false, "set paper end", 106, 203, 1000, nullptr},
+      {"identity answer wrong twice", false, "set identity wrong", 106, 10007, 0, " - Id : Failed \r\n"},
+      {"identity answer wrong once", false, "set identity wrong-once", 0, 0, 0, " - Id : Success \r\n"},
+      {"silent: the window, then one more probe", false, "set power off", 106, 10007, 1000 + 1500, nullptr},
+      // An impact printer is probed as a thermal one, without the identity question.
+      {"impact printer", true, "clear", 0, 0, 0, " - Check : Success \r\n"},
+      {"impact printer, cover open", true, "set cover open", 106, 201, 1000, nullptr},
+      {"impact printer, silent", true, "set power off", 106, 10007, 1000 + 1500, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // Straight to the simulator: through the rig, power means the plug.
     ASSERT_TRUE(Sim().Do("set power on"));
     SimDo({"set cover closed", "set paper ok", "set identity ok", "clear"});
+    ASSERT_TRUE(Sim().Do(c.impact ? "set model impact" : "set model thermal"));
     ASSERT_TRUE(Sim().Do(c.fault));
     const std::string before = ReadFileText(TodaysLogPath());
     ControlObject co(DeviceClass::POSPrinter);
-    ASSERT_EQ(0, OpenService(co, RigValues("ThermalReceipt")));
+    ASSERT_EQ(0, OpenService(co, c.impact ? WithValue(RigValues("ThermalReceipt"),
+                                                      RegistryValue::Text("DeviceName", "DotPrint30"))
+                                          : RigValues("ThermalReceipt")));
     const DWORD start = GetTickCount();
     EXPECT_EQ(c.result, Claim(co, 1000));
     const DWORD took = GetTickCount() - start;
@@ -203,7 +212,48 @@ TEST_F(UsbE2E, ClaimOutcomesAndTheirTimes) {
     if (c.logLine != nullptr) {
       EXPECT_NE(std::string::npos, log.find(c.logLine, before.size())) << log.substr(before.size());
     }
+    if (c.impact) {
+      EXPECT_EQ(std::string::npos, log.find(" - Id : ", before.size())) << "no identity question";
+    }
   }
+  ASSERT_TRUE(Sim().Do("set model thermal"));
+}
+
+// A printer that loses its automatic status back without leaving the bus (switched off and on
+// again, the device still listed) says nothing any more: the quiet status reads switch the
+// setting on again, and status changes are seen again.
+TEST_F(UsbE2E, APrinterThatLostItsStatusBackSettingGetsItAgain) {
+  ControlObject co(DeviceClass::POSPrinter);
+  ASSERT_EQ(0, OpenService(co, RigValues("ThermalReceipt")));
+  ASSERT_EQ(0, Claim(co, 3000));
+  co.SetPropertyNumber(3, 1);
+  const auto statusBackOn = [this] {
+    return Sim().Value("get state").find(" asb=0 ") == std::string::npos;
+  };
+  const auto within = [&co](DWORD ms, const std::function<bool()>& done) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+      if (GetTickCount() - start > ms) return false;
+      co.sink().WaitUntil([](const std::vector<SinkEvent>&) { return false; }, 50);
+    }
+    return true;
+  };
+  ASSERT_TRUE(within(10000, statusBackOn)) << "the claim switched status back on";
+  // Straight to the simulator: the power, not the plug.
+  ASSERT_TRUE(Sim().Do("set power off"));
+  ASSERT_TRUE(Sim().Do("set power on"));
+  ASSERT_FALSE(statusBackOn()) << "the printer came back without its setting";
+  EXPECT_TRUE(within(10000, statusBackOn)) << "status back was never switched on again";
+  // And the printer's status reaches the service object again.
+  co.sink().ClearEvents();
+  ASSERT_TRUE(Sim().Do("set cover open"));
+  EXPECT_TRUE(co.sink().WaitUntil([](const std::vector<SinkEvent>& events) {
+    return std::any_of(events.begin(), events.end(), [](const SinkEvent& e) {
+      return e.kind == SinkEventKind::StatusUpdate && e.value == 11;  // cover open
+    });
+  }, 10000)) << "the open cover was not reported";
+  ASSERT_TRUE(Sim().Do("set cover closed"));
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 
 // Discovery over the listed interfaces: one listed but never linked does not open (as one that
@@ -318,6 +368,56 @@ TEST_F(UsbE2E, EveryByteValueAndALargeRasterArriveWhole) {
   const std::vector<unsigned char> statusBack = {0x1D, 0x61, 0xFF};
   EXPECT_GT(CountOf(got, statusBack), 0u) << "status back was asked for meanwhile";
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// A drawer claimed with no printer in the process shows the device that it can write, one NUL
+// byte, and asks nothing more for its claim; its first reading of the sensor is told in the
+// transport's log.
+TEST_F(UsbE2E, ADrawerAloneIsClaimedWithOneNulAndLogsItsFirstSensorReading) {
+  ASSERT_TRUE(CreateDirectoryA(kLogFolder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  struct Case {
+    const char* what;
+    long drawerClose;
+    const char* setup;
+    long drawerOpened;
+    const char* logLine;  // after "USB: DrawerStatus Start"
+  } const cases[] = {
+      // No sensor: nothing is asked at all, so the NUL byte is all the printer gets.
+      {"no sensor", 0, "set drawer closed", 0, nullptr},
+      {"no sensor, silent printer", 0, "set power off", 0, nullptr},
+      {"sensor, drawer closed", 1024, "set drawer closed", 0,
+       " - DrawerOpened = FALSE : OpenLevel = 1 [16]\r\n"},
+      {"sensor, drawer open", 1024, "set drawer open", 1,
+       " - DrawerOpened = TRUE : OpenLevel = 1 [12] \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Sim().Do("set power on"));
+    SimDo({"set sense low", "set drawer closed"});
+    ASSERT_TRUE(Sim().Do(c.setup));
+    ASSERT_TRUE(Sim().Do("clear"));
+    const std::string before = ReadFileText(TodaysLogPath());
+    ControlObject drawer(DeviceClass::CashDrawer);
+    DrawerSettings settings;
+    settings.drawerClose = c.drawerClose;
+    ASSERT_EQ(0, OpenService(drawer, RigDrawerValues(settings)));
+    ASSERT_EQ(0, Claim(drawer, 1000));
+    EXPECT_EQ(c.drawerOpened, drawer.GetPropertyNumber(1001));
+    // A printer switched off takes nothing in; the claim passes all the same.
+    if (c.drawerClose == 0 && std::string(c.setup) != "set power off") {
+      EXPECT_EQ(std::vector<unsigned char>{0x00}, ParseHex(Sim().Value("get bytes")))
+          << "only the NUL byte went out";
+    }
+    EXPECT_EQ(0, drawer.CallResultCode("ReleaseDevice"));
+    const std::string log = ReadFileText(TodaysLogPath()).substr(before.size());
+    const size_t started = log.find("USB: DrawerStatus Start \r\n");
+    EXPECT_NE(std::string::npos, started) << log;
+    if (c.logLine != nullptr && started != std::string::npos) {
+      EXPECT_NE(std::string::npos, log.find(c.logLine, started)) << log;
+    }
+  }
+  ASSERT_TRUE(Sim().Do("set power on"));
+  ASSERT_TRUE(Sim().Do("set drawer closed"));
 }
 
 bool PowerStateBecomes(ControlObject& co, long state) {

@@ -28,6 +28,8 @@ enum class PortEvent {
   ClaimDone,
   StatusBackOn,    // the status thread switched automatic status back on
   StatusThreadEnd, // the status thread ends
+  DrawerStatusStart,  // the drawer side's claim-time sensor query begins (no printer of the process)
+  DrawerStatusRead,   // value: the reply byte, plus 0x100 when it says open; text: the OpenLevel
 };
 
 struct LineDefaults {
@@ -137,6 +139,10 @@ void RefineRead(Line&, const uint8_t*, int, const escpos::PrinterFlags&, escpos:
 //     drawer with no printer beside it, sends a NUL byte and DLE EOT 1 and reads the drawer
 //     sensor from the reply; false: the drawer sends the NUL byte alone (its claim reads the
 //     sensor afterwards) and the printer is sent nothing.
+//   kEmptyWriteAnswer: what Write answers for 0 bytes on an open connection, sending nothing (0);
+//   kClaimProbeEveryPrinter (true): an impact printer's claim probes it as a thermal printer's
+//     does (cover open 201, paper end 203, silent kNoAnswerCode), and a drawer claimed without a
+//     printer of the process sends one NUL byte and asks nothing.
 namespace detail {
 template <class Line>
 constexpr auto PowerOffStatusOf(int) -> decltype(Line::kPowerOffStatus, int()) {
@@ -204,7 +210,21 @@ constexpr auto ClaimCheckAsksSensorOf(int) -> decltype(Line::kClaimCheckAsksSens
 }
 template <class Line>
 constexpr bool ClaimCheckAsksSensorOf(long) { return true; }
+constexpr auto ProbeEveryPrinterOf(int) -> decltype(Line::kClaimProbeEveryPrinter, bool()) {
+  return Line::kClaimProbeEveryPrinter;
+}
+template <class Line>
+constexpr bool ProbeEveryPrinterOf(long) { return false; }
+template <class Line>
+constexpr auto EmptyWriteAnswerOf(int) -> decltype(Line::kEmptyWriteAnswer, int()) {
+  return Line::kEmptyWriteAnswer;
+}
+template <class Line>
+constexpr int EmptyWriteAnswerOf(long) { return 0; }
 }  // namespace detail
+
+template <class Line>
+constexpr int EmptyWriteAnswer() { return detail::EmptyWriteAnswerOf<Line>(0); }
 
 template <class Line>
 constexpr unsigned long ClaimProbeMs() { return detail::ClaimProbeMsOf<Line>(0); }
@@ -216,6 +236,7 @@ template <class Line>
 constexpr bool DrawerCheckFromPrinter() { return detail::DrawerCheckFromPrinterOf<Line>(0); }
 template <class Line>
 constexpr bool ClaimCheckAsksSensor() { return detail::ClaimCheckAsksSensorOf<Line>(0); }
+constexpr bool ClaimProbeEveryPrinter() { return detail::ProbeEveryPrinterOf<Line>(0); }
 
 template <class Line>
 constexpr int PowerOffStatus() { return detail::PowerOffStatusOf<Line>(0); }

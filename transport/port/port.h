@@ -65,7 +65,8 @@ class CPort {
   // be called from the status thread.
   void ClosePort();
   // Drawer side, at its claim: 0 closed, 1 open, 106 no answer within 1000 ms.
-  int DrawerStatus();
+  // `atClaim`: the drawer's claim asks, and the line hears of the query and its answer.
+  int DrawerStatus(bool atClaim = false);
   // Drawer side, for a build whose drawer asks the sensor itself also beside a printer of this
   // process (once the printer's status thread reads the connection, it hands the reply on).
   // ReadDrawerPin: 1 the reply says connector pin 3 low (0x12), 0 another reply, 106 no reply
@@ -206,6 +207,8 @@ class CPort {
   int CheckThermal();
   int CheckThermalOneAtATime();
   int CheckOther();
+  // Where the line probes every printer at its claim (kClaimProbeEveryPrinter).
+  int CheckEveryPrinter();
   // `besidePrinter`: the query also runs while a printer of this process shares the connection;
   // `lastReply` receives the reply byte it went by.
   int QueryDrawerSensor(DWORD limitMs, int* state, bool besidePrinter = false,

@@ -103,7 +103,30 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
 
 template <class Line>
 int CPort<Line>::Check() {
+  if (ports::ClaimProbeEveryPrinter<Line>()) return CheckEveryPrinter();
   if (!IsThermal()) return CheckOther();
+  return ports::ClaimProbeOneAtATime<Line>() ? CheckThermalOneAtATime() : CheckThermal();
+}
+
+template <class Line>
+int CPort<Line>::CheckEveryPrinter() {
+  if (IsDrawerSide()) {
+    if (m_pPrinter == nullptr) {
+      // Alone on the device: the drawer shows it can write, and asks nothing at its claim.
+      static const uint8_t kNul[1] = {0x00};
+      Write(kNul, sizeof kNul);
+      return 0;
+    }
+    // Beside a printer of the process the printer side reads the device: a running thermal
+    // printer's flags answer, anything else passes (the drawer takes its state from there).
+    if (ports::DrawerCheckFromPrinter<Line>()) {
+      const int fromPrinter = CheckFromPrinterFlags();
+      if (fromPrinter >= 0) return fromPrinter;
+    }
+    return 0;
+  }
+  // Thermal or impact, the printer itself says whether its cover is open or its paper out; a
+  // printer that says nothing is not claimed.
   return ports::ClaimProbeOneAtATime<Line>() ? CheckThermalOneAtATime() : CheckThermal();
 }
 

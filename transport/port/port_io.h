@@ -1,5 +1,6 @@
 #pragma once
 // CPort: reading, writing and the status queries.
+#include <cstdio>
 #include <cstring>
 
 #include "transport/port/arrival_wait.h"
@@ -69,7 +70,9 @@ int CPort<Line>::WriteCounted(const void* data, long length, long* accepted) {
     if (offline) m_bOffline = 1;
     return 0;
   }
-  if (length <= 0 || data == nullptr) return 0;
+  // Nothing to send: the line says whether that counts as done.
+  if (length <= 0) return ports::EmptyWriteAnswer<Line>();
+  if (data == nullptr) return 0;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   const bool printerSide = !IsDrawerSide();
   if (printerSide) InterlockedIncrement(&m_nWritesRunning);
@@ -349,18 +352,25 @@ int CPort<Line>::FlagStatus() const {
 }
 
 template <class Line>
-int CPort<Line>::DrawerStatus() {
+int CPort<Line>::DrawerStatus(bool atClaim) {
   if (m_pPrinter != nullptr) return m_DrawerState;
+  if (atClaim && m_nSlot >= 0) ports::Tell(Slot().line, ports::PortEvent::DrawerStatusStart);
   int state = 0;
   if (m_nDrawerClose == 0) {
     m_DrawerState = 0;
     return 0;
   }
-  const int r = QueryDrawerSensor(1000, &state);
+  uint8_t reply = 0;
+  const int r = QueryDrawerSensor(1000, &state, false, &reply);
   if (r == ports::kPrinterTookOver) return 106;
   if (r != 0) {
     m_bError = 1;
     return 106;
+  }
+  if (atClaim && m_nSlot >= 0) {
+    char level[16];
+    std::snprintf(level, sizeof level, "%d", m_pDrawer ? PortDrawerOpenLevel(m_pDrawer) : 0);
+    ports::Tell(Slot().line, ports::PortEvent::DrawerStatusRead, (state ? 0x100 : 0) | reply, level);
   }
   return state;
 }

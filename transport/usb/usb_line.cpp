@@ -224,6 +224,13 @@ void UsbLine::PortEvent(ports::PortEvent e, long value, const char* text) {
     case PortEvent::IdentityPassed: log_.Line(" - Id : Success \r\n"); break;
     case PortEvent::IdentityFailed: log_.Line(" - Id : Failed \r\n"); break;
     case PortEvent::ClaimDone: log_.Line("USB: Claim success \r\n"); break;
+    case PortEvent::DrawerStatusStart: log_.TimedLine("USB: DrawerStatus Start \r\n"); break;
+    case PortEvent::DrawerStatusRead:
+      if (value & 0x100)
+        log_.Line(" - DrawerOpened = TRUE : OpenLevel = %s [%lx] \r\n", text, value & 0xFF);
+      else
+        log_.Line(" - DrawerOpened = FALSE : OpenLevel = %s [%lx]\r\n", text, value & 0xFF);
+      break;
     default: break;   // moments this log does not record
   }
 }

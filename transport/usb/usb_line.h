@@ -23,6 +23,8 @@ class UsbLine : public ports::LineDefaults {
   static constexpr int kNoAnswerCode = 106;
   // Between two reconnection attempts.
   static constexpr DWORD kReconnectMs = 500;
+  // How long the device's read takes when the printer sends nothing: its total time-out.
+  static constexpr unsigned long kQuietReadMs = 100;
   // A claim asks the identity question a second time before it gives up; the answer is read
   // 10 ms after the question, then every 50 ms, 41 reads at most.
   static constexpr int kIdentityAttempts = 2;
@@ -35,6 +37,10 @@ class UsbLine : public ports::LineDefaults {
   static constexpr bool kClaimProbeOneAtATime = true;
   static constexpr bool kFinalCheckAfterClaimTime = true;
   static constexpr bool kDrawerCheckFromPrinter = true;
+  // Impact printers are probed as thermal ones; a drawer alone writes one NUL byte.
+  static constexpr bool kClaimProbeEveryPrinter = true;
+  // A Write of nothing on an open device is done at once.
+  static constexpr int kEmptyWriteAnswer = 1;
 
   // The USB printer's reading of automatic status back (usb_status_read.h).
   static escpos::StatusReadResult DecodeStatus(const uint8_t* bytes, size_t count, bool thermal,
@@ -69,9 +75,13 @@ class UsbLine : public ports::LineDefaults {
   void Supervise(Status& status) {
     supervised_ = true;
     // The slow-read rule: the second status read in a row that took 50 ms or more takes what was
-    // downloaded to the printer as lost and switches automatic status back on again. Reads here
-    // take what has arrived and never wait for the printer, so a quiet printer does not count.
-    if (slowReads_.AfterRead(status.PassReadMs())) {
+    // downloaded to the printer as lost and switches automatic status back on again. A read of
+    // the printer class driver that finds nothing ends only at its time-out (kQuietReadMs); reads
+    // here take what has arrived without waiting, so one that brought nothing counts as that
+    // long. A printer that lost its status-back setting while it stayed on the bus (switched off
+    // and on, initialised) says nothing any more, and so gets it again within about a second.
+    const unsigned long readMs = status.PassBytes() > 0 ? status.PassReadMs() : kQuietReadMs;
+    if (slowReads_.AfterRead(readMs)) {
       status.ImagesLost();
       status.StatusBackAgain();
     }
