@@ -138,7 +138,7 @@ void RefineRead(Line&, const uint8_t*, int, const escpos::PrinterFlags&, escpos:
 //   kClaimCheckAsksSensor (true): the claim's check of a printer that is not thermal, and of a
 //     drawer with no printer beside it, sends a NUL byte and DLE EOT 1 and reads the drawer
 //     sensor from the reply; false: the drawer sends the NUL byte alone (its claim reads the
-//     sensor afterwards) and the printer is sent nothing.
+//     sensor afterwards) and the printer is sent nothing;
 //   kEmptyWriteAnswer: what Write answers for 0 bytes on an open connection, sending nothing (0);
 //   kClaimProbeEveryPrinter (true): an impact printer's claim probes it as a thermal printer's
 //     does (cover open 201, paper end 203, silent kNoAnswerCode), and a drawer claimed without a
@@ -210,6 +210,7 @@ constexpr auto ClaimCheckAsksSensorOf(int) -> decltype(Line::kClaimCheckAsksSens
 }
 template <class Line>
 constexpr bool ClaimCheckAsksSensorOf(long) { return true; }
+template <class Line>
 constexpr auto ProbeEveryPrinterOf(int) -> decltype(Line::kClaimProbeEveryPrinter, bool()) {
   return Line::kClaimProbeEveryPrinter;
 }
@@ -236,6 +237,7 @@ template <class Line>
 constexpr bool DrawerCheckFromPrinter() { return detail::DrawerCheckFromPrinterOf<Line>(0); }
 template <class Line>
 constexpr bool ClaimCheckAsksSensor() { return detail::ClaimCheckAsksSensorOf<Line>(0); }
+template <class Line>
 constexpr bool ClaimProbeEveryPrinter() { return detail::ProbeEveryPrinterOf<Line>(0); }
 
 template <class Line>
