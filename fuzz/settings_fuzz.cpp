@@ -59,6 +59,18 @@ class FuzzedKey : public SettingsSource {
     return true;
   }
 
+  DwordRead ReadDwordExact(const char* name, uint32_t* out) override {
+    uint32_t type = 0;
+    std::vector<uint8_t> data;
+    if (!Next(name, true, type, data)) return DwordRead::Missing;
+    if (data.size() > 4) return DwordRead::TooLong;  // what does not fit four bytes
+    uint32_t value = 0;
+    if (!DecodeSettingDword(type, data.empty() ? nullptr : data.data(), data.size(), &value))
+      return DwordRead::WrongType;
+    *out = value;
+    return DwordRead::Found;
+  }
+
   // Every answer given, in order.
   const std::vector<settings_model::RawRead>& reads() const { return reads_; }
 

@@ -9,7 +9,8 @@ namespace {
 using printer_core::CommInfo;
 using printer_core::TransportKind;
 
-enum class Type { Number, Text };
+// Exact: a number whose wrong value would reach another device (the TCP port).
+enum class Type { Number, Text, Exact };
 
 // One row of a deliverable's table: a required value has no default; `low`..`high` is the
 // accepted range, anything else (also a missing value) becomes `otherwise`.
@@ -37,6 +38,10 @@ Row Any(const char* name, long missing, long CommInfo::*f) {
 }
 Row Range(const char* name, long missing, long low, long high, long CommInfo::*f) {
   return {name, Type::Number, false, missing, low, high, missing, f, nullptr};
+}
+// Missing or longer than four bytes: `missing`; another type or a value outside the range: 104.
+Row Exact(const char* name, long missing, long low, long high, long CommInfo::*f) {
+  return {name, Type::Exact, false, missing, low, high, 0, f, nullptr};
 }
 
 const Row kFontType = Range("FontType", 0, 0, 2, &CommInfo::FontType);
@@ -70,7 +75,7 @@ std::vector<Row> Table(TransportKind kind) {
               kTopLogo, kTopLogoAlign, k2D, kCutMethod, kLineFeed, kResolution, kCustomWidth, k1D,
               kQRCode, Str("DeviceName", &CommInfo::DeviceName, 2)};
     case TransportKind::Network:
-      return {Str("IP", &CommInfo::IP), Any("Port", 9100, &CommInfo::TcpPort), kOutputBuf,
+      return {Str("IP", &CommInfo::IP), Exact("Port", 9100, 1, 65535, &CommInfo::TcpPort), kOutputBuf,
               kInputSleep, kDrawerOpen, kFontType, kLogo, kTopLogo, kTopLogoAlign, k2D,
               kCutMethod, kLineFeed, kResolution, kCustomWidth, k1D, kQRCode,
               Str("DeviceName", &CommInfo::DeviceName)};
@@ -123,11 +128,16 @@ std::string Compare(TransportKind kind, const std::vector<RawRead>& reads, long 
     for (int i = 0; i < row.reads && !found; ++i) {
       if (next >= reads.size()) return std::string("the reader did not ask for ") + row.name;
       const RawRead& r = reads[next++];
-      if (r.name != row.name || r.dword != (row.type == Type::Number))
+      if (r.name != row.name || r.dword != (row.type != Type::Text))
         return Differs("value asked for", r.name, row.name);
       if (row.type == Type::Text) {
         std::string text;
         if ((found = TextOf(r, &text))) want.*row.text = text;
+      } else if (row.type == Type::Exact) {
+        long v = row.missing;
+        found = !r.present || r.data.size() > 4 || NumberOf(r, &v);
+        if (found && (v < row.low || v > row.high)) found = false;
+        if (found) want.*row.number = v;
       } else {
         long v = 0;
         found = NumberOf(r, &v) && !(row.required && v == -1);

@@ -79,6 +79,10 @@ class NotingSource : public SettingsSource {
     Note(name, true);
     return inner_.ReadDword(name, out);
   }
+  DwordRead ReadDwordExact(const char* name, uint32_t* out) override {
+    Note(name, true);
+    return inner_.ReadDwordExact(name, out);
+  }
   const std::vector<settings_model::RawRead>& reads() const { return reads_; }
 
  private:
