@@ -491,7 +491,9 @@ TEST_F(NetworkE2E, AnAbsentPrinterIsTriedEveryThreeSecondsAndReleasedWithoutStat
   }
   // Just after a failed attempt: the next is seconds away.
   const size_t seen = at.size();
-  while (failed().size() == seen) Sleep(5);
+  const DWORD nextFrom = GetTickCount();
+  while (failed().size() == seen && GetTickCount() - nextFrom < 10000) Sleep(5);
+  ASSERT_GT(failed().size(), seen) << "no further attempt to connect again";
   ASSERT_TRUE(Sim().Do("set power on"));
   ASSERT_TRUE(Sim().Do("clear"));
   ASSERT_EQ(2004, co.GetPropertyNumber(kPowerState));

@@ -312,12 +312,19 @@ TEST_F(PortContract, AFailedWriteThrowsAwayNothingTheLineTook) {
     }
     return out;
   };
-  EXPECT_TRUE(WaitFor([&] {
-    got = data();
-    return got.size() >= expected.size();
-  }, 30000)) << got.size() << " of " << expected.size() << " bytes arrived";
-  Sleep(300);   // nothing more follows
-  got = data();
+  // Whatever else the port would send arrives before a marker written after it: once the
+  // marker is there, what came before it is all there is.
+  const Bytes marker = Text("-- marker --\n");
+  const auto untilMarker = [&] {
+    EXPECT_EQ(port.Write(marker.data(), static_cast<long>(marker.size())), 1);
+    EXPECT_TRUE(WaitFor([&] {
+      got = data();
+      return got.size() >= marker.size() &&
+             std::equal(marker.begin(), marker.end(), got.end() - marker.size());
+    }, 30000)) << got.size() << " of " << expected.size() << " bytes arrived, then no marker";
+    if (got.size() >= marker.size()) got.resize(got.size() - marker.size());
+  };
+  untilMarker();
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected) << "what arrived is not what the port took, in order";
 
@@ -331,9 +338,7 @@ TEST_F(PortContract, AFailedWriteThrowsAwayNothingTheLineTook) {
   ASSERT_EQ(port.Write(after.data(), static_cast<long>(after.size())), 1);
   expected.insert(expected.end(), torn.bytes.begin(), torn.bytes.end());
   expected.insert(expected.end(), after.begin(), after.end());
-  EXPECT_TRUE(WaitFor([&] { return data().size() >= expected.size(); }, 30000));
-  Sleep(300);
-  got = data();
+  untilMarker();
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected) << "the torn write was not completed before the next one";
   port.ClosePort();

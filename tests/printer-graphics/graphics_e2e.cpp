@@ -553,10 +553,20 @@ TEST_F(GraphicsE2E, StoredPicturesPrintThroughPrintNormal) {
   std::string got = HexText(Received(g_sim, atLeast));
   EXPECT_EQ(0u, got.find(HexText(store))) << got;
   EXPECT_NE(std::string::npos, got.find(HexText(print), HexText(store).size())) << got;
+}
 
-  // A store that could not be written is kept and written before its first print (a library
-  // that writes without asking for the status writes it at once).
-  if (!RigBehaviour().syncOutputChecksStatus) return;
+// A store that could not be written is kept and written before its first print.
+TEST_F(GraphicsE2E, AStoreRefusedByAFaultIsWrittenBeforeItsFirstPrint) {
+  if (!RigBehaviour().syncOutputChecksStatus)
+    GTEST_SKIP() << "this library writes without asking for the status: a store goes at once";
+  ASSERT_NO_FATAL_FAILURE(Start());
+  co_->SetPropertyNumber(kRecLetterQuality, 1);
+  TempFile bmp("graphics-refused.bmp", Bmp24(kTwoRows));
+  const Bytes store = Hex("1D 2A 01 01 C0 40 C0 40 C0 40 C0 40");
+  const Bytes print = Hex("1B 61 32 1D 2F 30 1B 61 30");
+  const size_t atLeast = store.size() + print.size();
+  // The printer holds slot 1's picture when slot 2's store is refused.
+  ASSERT_EQ(0, SetBitmap(1, bmp.path(), -11, -3));
   ASSERT_TRUE(g_sim.Do("set cover open"));
   ASSERT_TRUE(co_->sink().WaitUntil([&](const std::vector<SinkEvent>&) {
     return co_->GetPropertyNumber(8003) == 1;
@@ -568,7 +578,7 @@ TEST_F(GraphicsE2E, StoredPicturesPrintThroughPrintNormal) {
   }, kEventWaitMs));
   Clear();
   ASSERT_EQ(0, Call("PrintNormal", {DispatchArg::Long(2), DispatchArg::String("\x1b|2B")}));
-  got = HexText(Received(g_sim, atLeast));
+  std::string got = HexText(Received(g_sim, atLeast));
   EXPECT_EQ(0u, got.find(HexText(store))) << got;
   EXPECT_NE(std::string::npos, got.find(HexText(print), HexText(store).size())) << got;
   // Printed again, the picture is in the printer now: only the print command goes.

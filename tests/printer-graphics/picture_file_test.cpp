@@ -9,6 +9,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -39,11 +40,12 @@ class NotAFile {
     pipePath_ = "\\\\.\\pipe\\picture_file_test_" + std::to_string(GetCurrentProcessId());
     pipe_ = CreateNamedPipeA(pipePath_.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
                              PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+    made_ = pipe_ != INVALID_HANDLE_VALUE;
     paths_ = {"NUL", "CON", "COM1", "\\\\.\\NUL", "\\\\.\\LPT25", pipePath_};
 #else
     pipePath_ = ::testing::TempDir() + "picture_file_test_fifo_" + std::to_string(getpid());
     ::unlink(pipePath_.c_str());
-    ::mkfifo(pipePath_.c_str(), 0600);
+    made_ = ::mkfifo(pipePath_.c_str(), 0600) == 0;
     paths_ = {"/dev/null", "/dev/zero", "/dev/tty", pipePath_};
 #endif
   }
@@ -54,15 +56,34 @@ class NotAFile {
     ::unlink(pipePath_.c_str());
 #endif
   }
+  NotAFile(const NotAFile&) = delete;
+  NotAFile& operator=(const NotAFile&) = delete;
+  // Whether the pipe is there: without it the pipe's case would test a missing file.
+  bool made() const { return made_; }
   const std::vector<std::string>& paths() const { return paths_; }
 
  private:
   std::string pipePath_;
   std::vector<std::string> paths_;
+  bool made_ = false;
 #ifdef _WIN32
   HANDLE pipe_;
 #endif
 };
+
+// The handles (Windows) or descriptors (elsewhere) the process holds: a refused device must
+// leave none open behind it.
+long OpenHandles() {
+#ifdef _WIN32
+  DWORD n = 0;
+  return GetProcessHandleCount(GetCurrentProcess(), &n) ? static_cast<long>(n) : -1;
+#else
+  long n = 0;
+  for (int fd = 0; fd < 1024; ++fd)
+    if (::fcntl(fd, F_GETFD) != -1) ++n;
+  return n;
+#endif
+}
 
 }  // namespace
 
@@ -112,13 +133,18 @@ TEST(PictureFile, MissingFilesAndFoldersCannotBeOpened) {
   }
 }
 
-// A hang here is stopped by the test's timeout.
+// A hang here is stopped by the test's timeout. Every device the reader opened is closed again
+// before the call returns, so nothing of it is left to the process's exit.
 TEST(PictureFile, DevicesAndPipesCannotBeOpened) {
   const NotAFile notAFile;
+  ASSERT_TRUE(notAFile.made()) << "the pipe could not be made";
+  const long before = OpenHandles();
+  ASSERT_GE(before, 0);
   for (const std::string& path : notAFile.paths()) {
     SCOPED_TRACE(path);
     const printer_core::PictureFile file = printer_core::ReadPictureFile(path);
     EXPECT_EQ(PictureFileStatus::CannotOpen, file.status);
     EXPECT_TRUE(file.bytes.empty());
+    EXPECT_EQ(before, OpenHandles()) << "a handle of the refused device stays open";
   }
 }

@@ -799,8 +799,13 @@ TEST_F(OutputE2E, AnAsynchronousTransactionCompletesOnce) {
   const std::vector<std::string> writes = {"one\n", "two\n", std::string(1, '\0')};
   EXPECT_TRUE(ReceivedExactly({'o', 'n', 'e', '\n', 't', 'w', 'o', '\n', 0x00}, 3000, writes))
       << HexOf(ReceivedAsWrites(writes));
-  Sleep(200);
-  EXPECT_EQ(std::vector<long>{id}, OfKind(co.sink().Events(), SinkEventKind::OutputComplete));
+  // A job after the transaction completes after it: a second completion of the transaction
+  // would come before this one.
+  ASSERT_EQ(0, PrintLine(co, "after\n"));
+  ASSERT_TRUE(co.sink().WaitUntil(
+      [](const std::vector<SinkEvent>& e) { return OfKind(e, SinkEventKind::OutputComplete).size() >= 2; },
+      kEventWaitMs));
+  EXPECT_EQ((std::vector<long>{id, id + 1}), OfKind(co.sink().Events(), SinkEventKind::OutputComplete));
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 

@@ -333,13 +333,15 @@ TEST_F(UsbE2E, EveryByteValueAndALargeRasterArriveWhole) {
   std::vector<unsigned char> raster = {0x1D, 0x76, 0x30, 0x00, 0x40, 0x00, 0x00, 0x04};
   for (int i = 0; i < 65536; ++i) raster.push_back(static_cast<unsigned char>(i * 7 + i / 64));
 
+  // The injector's own connection, made here so that a failure to make it fails the test.
+  escpos::sim::SimControl side;
+  ASSERT_TRUE(side.Connect()) << "the fault injector cannot reach the simulator";
   std::atomic<bool> printing{true};
+  std::atomic<int> injected{0}, refused{0};
   std::thread faults([&] {
-    escpos::sim::SimControl side;
-    if (!side.Connect()) return;
     // A block that says the cover is open: the status thread asks for status back at once.
     while (printing) {
-      side.Do("inject 30 00 00 00");
+      ++(side.Do("inject 30 00 00 00") ? injected : refused);
       Sleep(300);
     }
   });
@@ -354,6 +356,8 @@ TEST_F(UsbE2E, EveryByteValueAndALargeRasterArriveWhole) {
       "DirectIO", {DispatchArg::Long(110), DispatchArg::LongRef(&data), DispatchArg::StringRef(&text)});
   printing = false;
   faults.join();
+  EXPECT_EQ(0, refused.load()) << "blocks the simulator did not inject";
+  EXPECT_GT(injected.load(), 0) << "no cover-open block was injected while the data went";
   EXPECT_EQ(0, first);
   EXPECT_EQ(0, second);
   // A write ends while its last bytes are still on their way to the printer.
