@@ -112,8 +112,7 @@ endfunction()
 
 # The transports whose rigs the printer and drawer suites run against: the serial library on a
 # pseudo-terminal, the USB library through the USB rig, the Ethernet library on TCP 127.0.0.1 and
-# the parallel library on an LPT port. A suite that names its TRANSPORTS leaves the others out
-# (see there why).
+# the parallel library on an LPT port.
 set(E2E_TRANSPORTS "com;usb;tcp;lpt" CACHE STRING "transports (tests/support/rigs/*.rig) of the end-to-end suites")
 
 # rig_library(transport out): the library file a transport's rig tests ("Serivo.dll").
@@ -134,12 +133,8 @@ function(add_rig_e2e name)
   if(NOT TREE STREQUAL "win64")
     return()
   endif()
-  # TRANSPORTS: only these of E2E_TRANSPORTS (a suite whose rows a rig cannot play yet).
-  cmake_parse_arguments(T "" "EXE;SHARDS" "PROPERTIES;TRANSPORTS" ${ARGN})
+  cmake_parse_arguments(T "" "EXE;SHARDS" "PROPERTIES" ${ARGN})
   foreach(transport ${E2E_TRANSPORTS})
-    if(T_TRANSPORTS AND NOT transport IN_LIST T_TRANSPORTS)
-      continue()
-    endif()
     rig_library(${transport} library)
     string(REGEX REPLACE "\\.dll$" "" target "${library}")
     add_dependencies(${T_EXE} ${target})

@@ -64,12 +64,6 @@ MonoImage scaleRows(const RgbImage& image, int destW, int destH) {
 
 }  // namespace
 
-bool printsDot(const uint8_t* rgb, DotRule rule) {
-    if (rule == DotRule::NotWhite) return !(rgb[0] == 255 && rgb[1] == 255 && rgb[2] == 255);
-    // The printer's brightness test weighs red and green only.
-    return (rgb[0] * 299 + rgb[1] * 701) / 1000 <= 127;
-}
-
 MonoImage scaleToMono(const RgbImage& image, int destW, int destH, DotRule rule) {
     if (destW <= 0 || destH <= 0 || image.width <= 0 || image.height <= 0) return MonoImage();
     return rule == DotRule::NotWhite ? scaleRows<DotRule::NotWhite>(image, destW, destH)

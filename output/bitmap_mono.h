@@ -35,8 +35,6 @@ enum class DotRule {
     Dark,      // grey value (R x 299 + G x 701) / 1000 at most 127 (other picture formats)
 };
 
-bool printsDot(const uint8_t* rgb, DotRule rule);
-
 // The picture stretched to destW x destH by nearest pixel, then reduced to dots.
 MonoImage scaleToMono(const RgbImage& image, int destW, int destH, DotRule rule);
 

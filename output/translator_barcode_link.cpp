@@ -1,7 +1,5 @@
 #include "output/translator_barcode_link.h"
 
-#ifdef ESCPOS_HAVE_BARCODE_BUILDER
-
 #include <cstdint>
 
 namespace escpos {
@@ -21,5 +19,3 @@ InlineBarcodeBuilder InlineBarcodeBuilderFor(const BarcodeSettings& settings)
 }
 
 }  // namespace escpos
-
-#endif

@@ -19,7 +19,6 @@ class CPOSPrinterCO {
   // one by one. On a failed lookup the proxy is detached again and the answer is false.
   bool Bind(IDispatch* controlObject);
   void Detach() { m_Driver.Detach(); }
-  bool Bound() const { return m_Driver.Target() != nullptr; }
 
   void InvokeSODirectIO(long eventNumber, long* pData, std::string* pString);
   void InvokeSOError(long resultCode, long resultCodeExtended, long errorLocus,

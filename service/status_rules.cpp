@@ -13,8 +13,6 @@ const char* ErrorTextString(ErrorText text) {
   return "";
 }
 
-unsigned PollPeriodMs(TransportKind kind) { return kind == TransportKind::Serial ? 500 : 200; }
-
 void StatusMonitor::OnClaim() {
   std::lock_guard<std::mutex> lock(mutex_);
   cover_ = paper_ = power_ = 0;

@@ -23,9 +23,6 @@ constexpr long kPortPowerOff = EXT_PRINTER_POWER_OFF;
 enum class ErrorText { None = 0, CoverOpen, PaperEmpty, PowerOff, Unrecoverable };
 const char* ErrorTextString(ErrorText text);
 
-// Time between polls: the serial port answers status requests more slowly.
-unsigned PollPeriodMs(TransportKind kind);
-
 // What one poll produced: codes in the order they must be handled, and the side effects the
 // poll itself carries out.
 struct PollOutcome {

@@ -1,9 +1,7 @@
-// The inline barcode through the real barcode builder, once it is in the library.
+// The inline barcode through the real barcode builder.
 #include <gtest/gtest.h>
 
 #include "output/translator_barcode_link.h"
-
-#ifdef ESCPOS_HAVE_BARCODE_BUILDER
 
 #include <cstdint>
 #include <string>
@@ -62,5 +60,3 @@ TEST(TranslatorBarcodeLink, RefusedSymbologyFailsTheTranslation)
 }
 
 }  // namespace
-
-#endif
