@@ -125,12 +125,12 @@ int main(int argc, char** argv) {
 
     // What the peer gets: the same pixels (RGBA, as it takes them) and our dots to compare.
     ImageCommands grey, oneBit;
-    if (buildMemoryPrint(photo, kPictureOwnSize, -2, printer, grey).result != 0) return 1;
+    if (BuildMemoryPrint(photo, kPictureOwnSize, -2, printer, grey).result != 0) return 1;
     MonoImage fileDots;
-    if (decodeBmpDots(bmp.data(), bmp.size(), fileDots) != BmpStatus::Ok) return 1;
-    if (buildBmpPrint(fileDots, kPictureOwnSize, -2, printer, oneBit).result != 0) return 1;
+    if (DecodeBmpDots(bmp.data(), bmp.size(), fileDots) != BmpStatus::Ok) return 1;
+    if (BuildBmpPrint(fileDots, kPictureOwnSize, -2, printer, oneBit).result != 0) return 1;
     RgbImage bmpPixels;
-    if (decodeBmp(bmp.data(), bmp.size(), bmpPixels) != BmpStatus::Ok) return 1;
+    if (DecodeBmp(bmp.data(), bmp.size(), bmpPixels) != BmpStatus::Ok) return 1;
     if (!writeFile(dir + "/grey.rgba", rgba(photo)) || !writeFile(dir + "/grey.dots", rasterDots(grey)) ||
         !writeFile(dir + "/onebit.rgba", rgba(bmpPixels)) ||
         !writeFile(dir + "/onebit.dots", rasterDots(oneBit)) || !writeFile(dir + "/onebit.bmp", bmp)) {
@@ -141,25 +141,25 @@ int main(int argc, char** argv) {
     const int warmUp = 20, rounds = 15, calls = 20;
     const BenchTime greyTime = timeCalls([&] {
         ImageCommands out;
-        buildMemoryPrint(photo, kPictureOwnSize, -2, printer, out);
+        BuildMemoryPrint(photo, kPictureOwnSize, -2, printer, out);
     }, warmUp, rounds, calls);
     report("grey_photo", greyTime, commandBytes(grey));
 
     // The BMP from its file bytes: reading the file's pixels is part of our work.
     const BenchTime bmpTime = timeCalls([&] {
         MonoImage dots;
-        decodeBmpDots(bmp.data(), bmp.size(), dots);
+        DecodeBmpDots(bmp.data(), bmp.size(), dots);
         ImageCommands out;
-        buildBmpPrint(dots, kPictureOwnSize, -2, printer, out);
+        BuildBmpPrint(dots, kPictureOwnSize, -2, printer, out);
     }, warmUp, rounds, calls);
     report("one_bit_bmp", bmpTime, commandBytes(oneBit));
 
     // The same file through a colour picture, the way every BMP went before the direct path.
     const BenchTime viaColour = timeCalls([&] {
         RgbImage image;
-        decodeBmp(bmp.data(), bmp.size(), image);
+        DecodeBmp(bmp.data(), bmp.size(), image);
         ImageCommands out;
-        buildBmpPrint(image, kPictureOwnSize, -2, printer, out);
+        BuildBmpPrint(image, kPictureOwnSize, -2, printer, out);
     }, warmUp, rounds, calls);
     report("one_bit_bmp_via_colour", viaColour, commandBytes(oneBit));
     return 0;

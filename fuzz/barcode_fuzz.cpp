@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   args.data = data;
 
   std::vector<uint8_t> out;
-  const long result = buildBarcodeCommand(args, settings, entry, out);
+  const long result = BuildBarcodeCommand(args, settings, entry, out);
   Require(result == kBarcodeOk || result == kBarcodeIllegal);
   if (result == kBarcodeIllegal) Require(out.empty());
   else RequireFramed(args.symbology, out);
@@ -161,14 +161,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   request.thermalPrinter = capacity % 2 == 0;
   request.rotateSpecial = static_cast<long>(capacity % 3);
   std::vector<uint8_t> whole;
-  const long wholeResult = buildPrintBarCode(request, settings, whole);
+  const long wholeResult = BuildPrintBarCode(request, settings, whole);
   Require(wholeResult == kBarcodeOk || wholeResult == kBarcodeIllegal);
   if (wholeResult == kBarcodeIllegal) Require(whole.empty());
 
   // The inline escape's builder writes into a caller's area and never past it.
   std::vector<uint8_t> area(capacity);
   const std::string text = data.substr(0, data.find('\0'));
-  const int count = makePrintBarCode(text.c_str(), args.symbology, args.height, args.width,
+  const int count = MakePrintBarCode(text.c_str(), args.symbology, args.height, args.width,
                                      args.alignment, args.textPosition, settings, area.data(),
                                      area.size());
   Require(count >= 0 && static_cast<size_t>(count) <= capacity);

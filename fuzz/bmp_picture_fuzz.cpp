@@ -65,11 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   RgbImage image;
   MonoImage dots;
-  const BmpStatus status = decodeBmp(file.data(), file.size(), image);
-  Require(decodeBmpDots(file.data(), file.size(), dots) == status);
+  const BmpStatus status = DecodeBmp(file.data(), file.size(), image);
+  Require(DecodeBmpDots(file.data(), file.size(), dots) == status);
   if (status != BmpStatus::Ok) {
     Require(image.width == 0 && image.rgb.empty() && dots.width == 0 && dots.bits.empty());
-    const BmpResult r = bmpStatusResult(status);
+    const BmpResult r = BmpStatusResult(status);
     Require(r.result == 106 || r.result == 114);
     return 0;
   }
@@ -77,35 +77,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
           image.height <= kMaxImageDimension);
   Require(image.rgb.size() == static_cast<size_t>(image.width) * image.height * 3);
   Require(dots.width == image.width && dots.height == image.height);
-  Require(dots.bits == scaleToMono(image, image.width, image.height, DotRule::NotWhite).bits);
+  Require(dots.bits == ScaleToMono(image, image.width, image.height, DotRule::NotWhite).bits);
 
-  if (!WithinBudget(planBmpPrint(image.width, image.height, width, printer)) ||
-      !WithinBudget(planDecodedPrint(image.width, image.height, width, printer)) ||
-      !WithinBudget(planMemoryPrint(image.width, image.height, width, printer)))
+  if (!WithinBudget(PlanBmpPrint(image.width, image.height, width, printer)) ||
+      !WithinBudget(PlanDecodedPrint(image.width, image.height, width, printer)) ||
+      !WithinBudget(PlanMemoryPrint(image.width, image.height, width, printer)))
     return 0;
 
   ImageCommands fromDots, fromColour;
-  const PictureOutcome a = buildBmpPrint(dots, width, alignment, printer, fromDots);
-  const PictureOutcome b = buildBmpPrint(image, width, alignment, printer, fromColour);
+  const PictureOutcome a = BuildBmpPrint(dots, width, alignment, printer, fromDots);
+  const PictureOutcome b = BuildBmpPrint(image, width, alignment, printer, fromColour);
   Require(a.result == b.result && a.extended == b.extended);
   Require(SameCommands(fromDots, fromColour));
   RequireFramedRaster(fromDots);
 
-  const StoredPicture storedDots = buildBmpStore(dots, slot, width, printer, logoModel);
-  const StoredPicture storedColour = buildBmpStore(image, slot, width, printer, logoModel);
+  const StoredPicture storedDots = BuildBmpStore(dots, slot, width, printer, logoModel);
+  const StoredPicture storedColour = BuildBmpStore(image, slot, width, printer, logoModel);
   Require(storedDots.outcome.result == storedColour.outcome.result &&
           storedDots.command == storedColour.command &&
           storedDots.bitmapMode == storedColour.bitmapMode);
 
   // The same pixels as a picture of another format and from memory.
   ImageCommands decoded, memory;
-  const PictureOutcome c = buildDecodedPrint(image, width, alignment, printer, decoded);
+  const PictureOutcome c = BuildDecodedPrint(image, width, alignment, printer, decoded);
   Require(c.result == 0 || c.result == 106 || c.result == 114);
   RequireFramedRaster(decoded);
-  const PictureOutcome d = buildMemoryPrint(image, width, alignment, printer, memory);
+  const PictureOutcome d = BuildMemoryPrint(image, width, alignment, printer, memory);
   Require(d.result == 0 || d.result == 106 || d.result == 114);
   RequireFramedRaster(memory);
-  const StoredPicture stored = buildDecodedStore(image, slot, width, printer, logoModel);
+  const StoredPicture stored = BuildDecodedStore(image, slot, width, printer, logoModel);
   Require(stored.outcome.result == 0 || stored.outcome.result == 106 ||
           stored.outcome.result == 114);
   return 0;

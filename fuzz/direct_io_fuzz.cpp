@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::string text = in.ConsumeRemainingBytesAsString();
 
   // BinaryConversion: lengths and refusals as promised.
-  const auto decoded = decodeBinaryConversion(text, mode);
+  const auto decoded = DecodeBinaryConversion(text, mode);
   switch (mode) {
     case kBinaryConversionNone:
       Require(decoded && std::string(decoded->begin(), decoded->end()) == text);

@@ -8,14 +8,14 @@
 namespace escpos {
 
 enum BinaryConversionMode : long {
-    kBinaryConversionNone = 0,
-    kBinaryConversionNibble = 1,
-    kBinaryConversionDecimal = 2,
+  kBinaryConversionNone = 0,
+  kBinaryConversionNibble = 1,
+  kBinaryConversionDecimal = 2,
 };
 
 // The decoded bytes, or nothing when the text does not fit the mode (nibble text of odd
 // length, decimal text whose length is no multiple of three, an unknown mode): the caller
 // answers 106 then. NUL bytes are kept; callers that take the result as a string cut it.
-std::optional<std::vector<uint8_t>> decodeBinaryConversion(std::string_view text, long mode);
+std::optional<std::vector<uint8_t>> DecodeBinaryConversion(std::string_view text, long mode);
 
 }  // namespace escpos

@@ -10,8 +10,8 @@ namespace escpos {
 // One call of the output routine with picture commands. `noOutputId` asks it not to count this
 // submission as an output of its own (the prefix and the bands of the impact path).
 struct ImageCommand {
-    std::vector<uint8_t> bytes;
-    bool noOutputId = false;
+  std::vector<uint8_t> bytes;
+  bool noOutputId = false;
 };
 using ImageCommands = std::vector<ImageCommand>;
 
@@ -22,27 +22,27 @@ constexpr size_t kRasterSingleBytes = 32768;
 constexpr size_t kRasterBandBytes = 4096;
 
 // GS v 0 m=0 xL xH yL yH, rows [firstRow, firstRow + rows) of the picture.
-std::vector<uint8_t> rasterCommand(const MonoImage& mono, int firstRow, int rows);
+std::vector<uint8_t> RasterCommand(const MonoImage& mono, int firstRow, int rows);
 
 // The picture as raster images, each complete command one submission.
-void appendRaster(const MonoImage& mono, ImageCommands& out);
+void AppendRaster(const MonoImage& mono, ImageCommands& out);
 
 // Impact printers: per band of 8 rows, ESC * 1 nL nH with one byte per column (bit 7 the
 // band's top row), then ESC J 8. `columns` may exceed the picture (blank columns).
-void appendImpactBands(const MonoImage& mono, int columns, ImageCommands& out);
+void AppendImpactBands(const MonoImage& mono, int columns, ImageCommands& out);
 
 // Column layout of the downloaded bit image and of stored logos: for each of the 8x columns,
 // y bytes from the top, bit 7 the topmost dot.
-std::vector<uint8_t> columnImageBytes(const MonoImage& mono, int x, int y);
+std::vector<uint8_t> ColumnImageBytes(const MonoImage& mono, int x, int y);
 
 // GS * x y <image>: only when x <= 255, y <= 48 and x * y <= 1536.
-bool downloadedBitImageFits(int x, int y);
-std::vector<uint8_t> downloadedBitImageCommand(const MonoImage& mono, int x, int y);
+bool DownloadedBitImageFits(int x, int y);
+std::vector<uint8_t> DownloadedBitImageCommand(const MonoImage& mono, int x, int y);
 
 // ESC # LOGO W n xL xH yL yH <image>: the printer's stored logo n.
-std::vector<uint8_t> logoStoreCommand(const MonoImage& mono, int number, int x, int y);
+std::vector<uint8_t> LogoStoreCommand(const MonoImage& mono, int number, int x, int y);
 
 // ESC a n: -1 left, -3 right, anything else centre.
-std::vector<uint8_t> justificationBytes(long alignment);
+std::vector<uint8_t> JustificationBytes(long alignment);
 
 }  // namespace escpos

@@ -12,29 +12,29 @@ namespace escpos {
 enum LogoModel : long { kLogoDownloadedImage = 0, kLogoStored = 1 };
 
 struct StoredPicture {
-    PictureOutcome outcome;
-    std::vector<uint8_t> command;  // the store command, one submission, kept in the slot
-    long bitmapMode = 1;           // 1 printed at normal size, 0 at quadruple size
-    std::vector<uint8_t> notice;   // text for the receipt before a refusal, when not empty
+  PictureOutcome outcome;
+  std::vector<uint8_t> command;  // the store command, one submission, kept in the slot
+  long bitmapMode = 1;           // 1 printed at normal size, 0 at quadruple size
+  std::vector<uint8_t> notice;   // text for the receipt before a refusal, when not empty
 };
 
 // Slot numbers each model has.
-bool validBitmapNumber(long logoModel, long bitmapNumber);
+bool ValidBitmapNumber(long logoModel, long bitmapNumber);
 
 // A BMP file: stored at half the wanted width and printed at quadruple size when that width
 // is at least half the line; a picture too big for the store command gives 114 / 206.
-StoredPicture buildBmpStore(const RgbImage& image, long bitmapNumber, long width,
+StoredPicture BuildBmpStore(const RgbImage& image, long bitmapNumber, long width,
                             const BitmapPrinter& printer, long logoModel);
-// The same from the file's dots at its own size (decodeBmpDots): what SetBitmap uses.
-StoredPicture buildBmpStore(const MonoImage& dots, long bitmapNumber, long width,
+// The same from the file's dots at its own size (DecodeBmpDots): what SetBitmap uses.
+StoredPicture BuildBmpStore(const MonoImage& dots, long bitmapNumber, long width,
                             const BitmapPrinter& printer, long logoModel);
 
 // Another picture format: sizes as for printing it; too big gives the notice, then 114 / 206.
-StoredPicture buildDecodedStore(const RgbImage& image, long bitmapNumber, long width,
+StoredPicture BuildDecodedStore(const RgbImage& image, long bitmapNumber, long width,
                                 const BitmapPrinter& printer, long logoModel);
 
 // What an ESC|nB in print data becomes once the slot's picture is in the printer.
-std::vector<uint8_t> storedPicturePrintCommand(long logoModel, long bitmapNumber, long alignment,
+std::vector<uint8_t> StoredPicturePrintCommand(long logoModel, long bitmapNumber, long alignment,
                                                long bitmapMode);
 
 }  // namespace escpos

@@ -8,13 +8,13 @@ namespace escpos {
 
 // What CutPaper reads of the settings record, the properties and the port.
 struct CutPaperSettings {
-    bool dotPrint = false;        // IsDotPrint: impact models cut by Percentage
-    long drawerOpen = 0;          // DrawerOpen: not 0 pulses the drawer before the cut
-    bool drawerClosed = true;     // the port's m_DrawerState reads 0
-    int cutMethod = 0;            // CutMethod: 1 cut at once, 2 five line feeds first, else feed to the cutter
-    long recLinesToPaperCut = 5;  // RecLinesToPaperCut
-    int topLogo = 0;              // TopLogo 0..6: stored image printed after the cut
-    int topLogoAlign = 0;         // TopLogoAlign 0 left, 2 right, else centre
+  bool dotPrint = false;     // IsDotPrint: impact models cut by Percentage
+  long drawerOpen = 0;       // DrawerOpen: not 0 pulses the drawer before the cut
+  bool drawerClosed = true;  // the port's m_DrawerState reads 0
+  int cutMethod = 0;  // CutMethod: 1 cut at once, 2 five line feeds first, else feed to the cutter
+  long recLinesToPaperCut = 5;  // RecLinesToPaperCut
+  int topLogo = 0;              // TopLogo 0..6: stored image printed after the cut
+  int topLogoAlign = 0;         // TopLogoAlign 0 left, 2 right, else centre
 };
 
 // The cut, then (TopLogo above 0) the justification and the stored image.

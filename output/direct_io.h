@@ -14,15 +14,15 @@ constexpr long kDirectIOPrintStoredImage = 111;
 constexpr long kDirectIOPrintStoredImage2 = 112;  // same as 111
 
 enum class DirectIORoute {
-    None,       // nothing is sent; resultCode is the answer
-    Submit,     // SubmitOutput with an OutputID; its result is the answer
-    PortWrite,  // the port's Write, without status check, queue or transaction
+  None,       // nothing is sent; resultCode is the answer
+  Submit,     // SubmitOutput with an OutputID; its result is the answer
+  PortWrite,  // the port's Write, without status check, queue or transaction
 };
 
 struct DirectIOOutcome {
-    long resultCode = 0;  // 106 for refused data; 0 otherwise
-    DirectIORoute route = DirectIORoute::None;
-    std::string bytes;  // explicit length; may hold 00 bytes
+  long resultCode = 0;  // 106 for refused data; 0 otherwise
+  DirectIORoute route = DirectIORoute::None;
+  std::string bytes;  // explicit length; may hold 00 bytes
 };
 
 // Decodes `text` (the low byte of each character of *pString) by

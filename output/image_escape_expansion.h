@@ -23,19 +23,19 @@ constexpr std::size_t kMaxExpandedOutputBytes = 4 * 1024 * 1024;
 
 // What the expansion reads of one slot of the bitmap slot table.
 struct ImageEscapeSlot {
-    bool hasImage = false;    // a file name is set (m_BitmapFileName not empty)
-    long alignment = -2;      // m_BitmapAlignment: -1 left, -3 right, else centre
-    long bitmapMode = 1;      // m_BitmapMode: 1 normal size, 0 quadruple size
-    bool downloaded = false;  // m_BitmapDownloaded: the printer holds the picture
+  bool hasImage = false;    // a file name is set (m_BitmapFileName not empty)
+  long alignment = -2;      // m_BitmapAlignment: -1 left, -3 right, else centre
+  long bitmapMode = 1;      // m_BitmapMode: 1 normal size, 0 quadruple size
+  bool downloaded = false;  // m_BitmapDownloaded: the printer holds the picture
 };
 
 struct ImageEscapeExpansion {
-    long resultCode = 0;  // 106 when the expanded job would pass the cap
-    // Slots (1-based, in order) whose store command the caller writes to the
-    // port before `bytes`, setting the slot's downloaded flag when that write
-    // succeeds; a failed one is the output's failure.
-    std::vector<int> downloads;
-    std::string bytes;  // the job to write; empty means write nothing
+  long resultCode = 0;  // 106 when the expanded job would pass the cap
+  // Slots (1-based, in order) whose store command the caller writes to the
+  // port before `bytes`, setting the slot's downloaded flag when that write
+  // succeeds; a failed one is the output's failure.
+  std::vector<int> downloads;
+  std::string bytes;  // the job to write; empty means write nothing
 };
 
 // `textJob` is false for jobs that carry binary commands (pictures, barcodes,
@@ -47,18 +47,17 @@ struct ImageEscapeExpansion {
 // slot found (1 before 2) is expanded. Logo 1: every slot whose escape occurs
 // is expanded. A slot without an image has its escapes removed. The print
 // size follows the slot's mode on every path.
-ImageEscapeExpansion ExpandImageEscapes(const unsigned char* data, std::size_t length,
-                                        bool textJob, long logoModel,
+ImageEscapeExpansion ExpandImageEscapes(const unsigned char* data, std::size_t length, bool textJob,
+                                        long logoModel,
                                         const ImageEscapeSlot (&slots)[kBitmapSlotCount],
                                         std::size_t cap = kMaxExpandedOutputBytes);
 
 inline ImageEscapeExpansion ExpandImageEscapes(const std::string& data, bool textJob,
                                                long logoModel,
                                                const ImageEscapeSlot (&slots)[kBitmapSlotCount],
-                                               std::size_t cap = kMaxExpandedOutputBytes)
-{
-    return ExpandImageEscapes(reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                              textJob, logoModel, slots, cap);
+                                               std::size_t cap = kMaxExpandedOutputBytes) {
+  return ExpandImageEscapes(reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                            textJob, logoModel, slots, cap);
 }
 
 }  // namespace escpos

@@ -2,25 +2,25 @@
 
 namespace escpos {
 
-double mapModeToDotsExact(long value, long mapMode) {
-    const double v = static_cast<double>(value);
-    switch (mapMode) {
+double MapModeToDotsExact(long value, long mapMode) {
+  const double v = static_cast<double>(value);
+  switch (mapMode) {
     case kMapModeTwips: return v / 1440.0 * 25.4 / 0.141;
     case kMapModeEnglish: return v * 0.0254 / 0.141;
     case kMapModeMetric: return v * 0.01 / 0.141;
     default: return v;
-    }
+  }
 }
 
-long truncateDots(double dots) {
-    // Long is 32 bits on the Windows targets; keep inside it before the cast.
-    if (!(dots < 2147483647.0)) return 2147483647L;
-    if (!(dots > -2147483648.0)) return -2147483647L - 1;
-    return static_cast<long>(dots);
+long TruncateDots(double dots) {
+  // Long is 32 bits on the Windows targets; keep inside it before the cast.
+  if (!(dots < 2147483647.0)) return 2147483647L;
+  if (!(dots > -2147483648.0)) return -2147483647L - 1;
+  return static_cast<long>(dots);
 }
 
-long mapModeToDots(long value, long mapMode) {
-    return truncateDots(mapModeToDotsExact(value, mapMode) + 0.5);
+long MapModeToDots(long value, long mapMode) {
+  return TruncateDots(MapModeToDotsExact(value, mapMode) + 0.5);
 }
 
 }  // namespace escpos

@@ -26,9 +26,9 @@ constexpr long kPageModeMaxVertical = 832;
 // A page-mode setter's outcome: `plan` (nothing to refuse: ResultCode stays 0
 // whatever the submission answers), and the property's new value when taken.
 struct PageModeSetterOutcome {
-    bool stored = false;  // the property takes `value`
-    long value = 0;
-    SubmissionPlan plan;
+  bool stored = false;  // the property takes `value`
+  long value = 0;
+  SubmissionPlan plan;
 };
 
 // n / 25.4 x 360 truncated: the position unit of ESC $ and GS $ in page mode.

@@ -15,8 +15,8 @@ constexpr long kRotationRight90 = 257;
 constexpr long kRotationLeft90 = 258;
 
 struct RotatePrintOutcome {
-    SubmissionPlan plan;  // one submission with an OutputID, or a refusal
-    int sidewaysMode = 0;  // m_nSidewaysMode afterwards: 1 left, 2 right, 0 normal
+  SubmissionPlan plan;   // one submission with an OutputID, or a refusal
+  int sidewaysMode = 0;  // m_nSidewaysMode afterwards: 1 left, 2 right, 0 normal
 };
 
 // Station other than 2, an impact printer or a Rotation other than 1, 257

@@ -15,38 +15,38 @@ extern const char kCharacterSetList[];
 
 // The property members the setters write.
 struct SetterProperties {
-    long asyncMode = 0;
-    long characterSet = 437;
-    long jrnLetterQuality = 0;
-    long jrnLineChars = 0;
-    long jrnLineHeight = 0;
-    long jrnLineSpacing = 0;
-    long jrnLineWidth = 0;
-    long mapMode = 1;  // 1 dots, 2 twips, 3 1/1000 inch, 4 1/100 mm
-    long recLetterQuality = 0;
-    long recLineChars = 42;
-    long recLineHeight = 24;
-    long recLineSpacing = 30;
-    long recLineWidth = 512;
-    long rotateSpecial = 0;
-    long powerNotify = 0;
-    long powerState = 2000;
+  long asyncMode = 0;
+  long characterSet = 437;
+  long jrnLetterQuality = 0;
+  long jrnLineChars = 0;
+  long jrnLineHeight = 0;
+  long jrnLineSpacing = 0;
+  long jrnLineWidth = 0;
+  long mapMode = 1;  // 1 dots, 2 twips, 3 1/1000 inch, 4 1/100 mm
+  long recLetterQuality = 0;
+  long recLineChars = 42;
+  long recLineHeight = 24;
+  long recLineSpacing = 30;
+  long recLineWidth = 512;
+  long rotateSpecial = 0;
+  long powerNotify = 0;
+  long powerState = 2000;
 };
 
 // What the setters read besides the properties.
 struct SetterContext {
-    bool enabled = false;                         // DeviceEnabled
-    int sidewaysMode = 0;                         // m_nSidewaysMode: not 0 while rotated
-    std::string characterSetList = kCharacterSetList;  // CharacterSetList
+  bool enabled = false;                              // DeviceEnabled
+  int sidewaysMode = 0;                              // m_nSidewaysMode: not 0 while rotated
+  std::string characterSetList = kCharacterSetList;  // CharacterSetList
 };
 
 // ResultCode of a cartridge setter refusing a value other than 0 while disabled.
 constexpr long kCartridgeRefused = 2000;
 
 struct SetterOutcome {
-    bool handled = false;        // the index has a setter here
-    SubmissionPlan plan;         // the answer: a refusal, 0, or a command whose result is it
-    SetterProperties properties;  // the values after the call (unchanged when refused)
+  bool handled = false;         // the index has a setter here
+  SubmissionPlan plan;          // the answer: a refusal, 0, or a command whose result is it
+  SetterProperties properties;  // the values after the call (unchanged when refused)
 };
 
 // Runs the setter of property `index` (8001 AsyncMode ... 13 PowerNotify).

@@ -12,16 +12,16 @@
 namespace escpos {
 
 struct Submission {
-    std::string bytes;         // explicit length; may hold 00 bytes
-    bool noOutputId = false;   // SubmitOutput's no-identifier flag (page-mode positioning)
-    bool resultCounts = true;  // its result becomes the method's; a failure ends the plan
+  std::string bytes;         // explicit length; may hold 00 bytes
+  bool noOutputId = false;   // SubmitOutput's no-identifier flag (page-mode positioning)
+  bool resultCounts = true;  // its result becomes the method's; a failure ends the plan
 };
 
 struct SubmissionPlan {
-    // A refusal (not 0) sends nothing and is the answer. With no step whose
-    // result counts, this is also the answer after the steps are sent.
-    long resultCode = 0;
-    std::vector<Submission> steps;
+  // A refusal (not 0) sends nothing and is the answer. With no step whose
+  // result counts, this is also the answer after the steps are sent.
+  long resultCode = 0;
+  std::vector<Submission> steps;
 };
 
 // SubmitOutput on the receipt station: (bytes, no-identifier flag) -> result code.

@@ -16,17 +16,17 @@ namespace escpos {
 // Rotated text waiting for a line end (members of the printer object).
 // m_nSidewaysMode itself is TranslationSettings::sidewaysMode.
 struct SidewaysText {
-    std::string pending;  // m_strSidewaysText; its size is m_nSidewaysTextLength
-    int extraLines = 0;   // m_nSidewaysExtraLines: line feeds before the next rotated block (0..7)
+  std::string pending;  // m_strSidewaysText; its size is m_nSidewaysTextLength
+  int extraLines = 0;   // m_nSidewaysExtraLines: line feeds before the next rotated block (0..7)
 };
 
 struct PreparedOutput {
-    long resultCode = kResultSuccess;  // the method's ResultCode unless `submit` is set
-    bool submit = false;               // hand `bytes` to SubmitOutput; its result is the method's
-    std::string bytes;                 // explicit length; may hold 00 bytes
-    // False for the raw pass-through commands: their bytes are parameters, never searched for
-    // picture escapes by the output stage.
-    bool textJob = true;
+  long resultCode = kResultSuccess;  // the method's ResultCode unless `submit` is set
+  bool submit = false;               // hand `bytes` to SubmitOutput; its result is the method's
+  std::string bytes;                 // explicit length; may hold 00 bytes
+  // False for the raw pass-through commands: their bytes are parameters, never searched for
+  // picture escapes by the output stage.
+  bool textJob = true;
 };
 
 // PrintNormal after decoding: blank data sends nothing; FS p n and ESC D data

@@ -205,7 +205,7 @@ PictureStatus CPicture::ToRgbImage(escpos::RgbImage& out) const {
                 dst[0] = src[2];
                 dst[1] = src[1];
                 dst[2] = src[0];
-                if (src[3] != 255) escpos::compositeOverWhite(dst, src[3]);
+                if (src[3] != 255) escpos::CompositeOverWhite(dst, src[3]);
             }
         }
         gdip::GdipBitmapUnlockBits(loaded_->bitmap, &data);

@@ -19,7 +19,7 @@ escpos::BitmapPrinter PrinterGraphics::PicturePrinter(const CPOSPrinter& p) {
   // compared in dots, never beyond the line the printer really has.
   const long printerDots = printer_core::DeriveReceiptSetup(p.CommInfo).RecLineWidth;
   out.lineWidthDots =
-      escpos::pictureLineWidthDots(p.Prop(PIDXPtr_RecLineWidth), out.mapMode, printerDots);
+      escpos::PictureLineWidthDots(p.Prop(PIDXPtr_RecLineWidth), out.mapMode, printerDots);
   return out;
 }
 
@@ -86,7 +86,7 @@ long CPOSPrinter::PrintBarCode(long Station, const char* Data, long Symbology, l
 
   // One buffer, one submission: the printer is never left inside a barcode command.
   std::vector<uint8_t> command;
-  const long built = escpos::buildPrintBarCode(request, settings, command);
+  const long built = escpos::BuildPrintBarCode(request, settings, command);
   if (built != OPOS_SUCCESS) return Result(built);
   const std::string bytes(command.begin(), command.end());
   return Result(SubmitOutput(PTR_S_RECEIPT, bytes, false, false));
@@ -103,7 +103,7 @@ long CPOSPrinter::PrintMemoryBitmap(long Station, const char* Data, long Type, l
 
   // The argument ends at its first NUL; pictures holding 00 bytes come nibble or decimal coded.
   // Type is only logged: the decoder recognises the format from the bytes.
-  const auto decoded = escpos::decodeBinaryConversion(Data ? Data : "",
+  const auto decoded = escpos::DecodeBinaryConversion(Data ? Data : "",
                                                       Prop(PIDX_BinaryConversion));
   if (!decoded) return Result(OPOS_E_ILLEGAL);
 
@@ -115,7 +115,7 @@ long CPOSPrinter::PrintMemoryBitmap(long Station, const char* Data, long Type, l
     return PrinterGraphics::Refuse(*this, r.result, r.extended);
   }
   escpos::ImageCommands commands;
-  const escpos::PictureOutcome outcome = escpos::buildMemoryPrint(
+  const escpos::PictureOutcome outcome = escpos::BuildMemoryPrint(
       image, Width, Alignment, PrinterGraphics::PicturePrinter(*this), commands);
   if (outcome.result != OPOS_SUCCESS)
     return PrinterGraphics::Refuse(*this, outcome.result, outcome.extended);

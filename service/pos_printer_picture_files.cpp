@@ -33,9 +33,9 @@ DecodedFile DecodePictureFile(const char* fileName) {
   }
   out.bmp = file.IsBmp();
   if (out.bmp) {
-    const escpos::BmpStatus status = escpos::decodeBmpDots(file.bytes.data(), file.bytes.size(),
+    const escpos::BmpStatus status = escpos::DecodeBmpDots(file.bytes.data(), file.bytes.size(),
                                                            out.dots);
-    const escpos::BmpResult r = escpos::bmpStatusResult(status);
+    const escpos::BmpResult r = escpos::BmpStatusResult(status);
     out.result = r.result;
     out.extended = r.extended;
     return out;
@@ -64,13 +64,13 @@ long CPOSPrinter::PrintBitmap(long Station, const char* FileName, long Width, lo
   const escpos::BitmapPrinter printer = PrinterGraphics::PicturePrinter(*this);
   escpos::ImageCommands commands;
   const escpos::PictureOutcome outcome =
-      file.bmp ? escpos::buildBmpPrint(file.dots, Width, Alignment, printer, commands)
-               : escpos::buildDecodedPrint(file.image, Width, Alignment, printer, commands);
+      file.bmp ? escpos::BuildBmpPrint(file.dots, Width, Alignment, printer, commands)
+               : escpos::BuildDecodedPrint(file.image, Width, Alignment, printer, commands);
   if (outcome.result != OPOS_SUCCESS)
     return PrinterGraphics::Refuse(*this, outcome.result, outcome.extended);
   if (file.bmp && printer.thermal) {
     const escpos::PicturePlan plan =
-        escpos::planBmpPrint(file.dots.width, file.dots.height, Width, printer);
+        escpos::PlanBmpPrint(file.dots.width, file.dots.height, Width, printer);
     const long rowBytes = (plan.destW + 7) / 8;
     m_Log.Line(" -> Width = %ld Height = %d destSize = %ld \r\n", 8 * rowBytes, plan.destH,
                8 + rowBytes * plan.destH);
@@ -97,8 +97,8 @@ long CPOSPrinter::SetBitmap(long BitmapNumber, long Station, const char* FileNam
     return PrinterGraphics::Refuse(*this, file.result, file.extended);
   const escpos::BitmapPrinter printer = PrinterGraphics::PicturePrinter(*this);
   const escpos::StoredPicture picture =
-      file.bmp ? escpos::buildBmpStore(file.dots, BitmapNumber, Width, printer, CommInfo.Logo)
-               : escpos::buildDecodedStore(file.image, BitmapNumber, Width, printer,
+      file.bmp ? escpos::BuildBmpStore(file.dots, BitmapNumber, Width, printer, CommInfo.Logo)
+               : escpos::BuildDecodedStore(file.image, BitmapNumber, Width, printer,
                                            CommInfo.Logo);
   if (picture.outcome.result != OPOS_SUCCESS) {
     // A picture too big for the printer's store is reported on the receipt as well; the

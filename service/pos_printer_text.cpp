@@ -41,7 +41,7 @@ escpos::InlineBarcodeBuilder CPOSPrinter::InlineBarcode() const {
 }
 
 bool CPOSPrinter::DecodePrintData(const char* Data, std::string* decoded) const {
-  const auto bytes = escpos::decodeBinaryConversion(Text(Data), Prop(PIDX_BinaryConversion));
+  const auto bytes = escpos::DecodeBinaryConversion(Text(Data), Prop(PIDX_BinaryConversion));
   if (!bytes) return false;
   decoded->assign(bytes->begin(), bytes->end());
   return true;

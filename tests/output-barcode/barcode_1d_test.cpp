@@ -38,7 +38,7 @@ std::vector<uint8_t> build(const Case1D& c, long cellSize1D = 0) {
     settings.recLineChars = c.recLineChars;
     settings.cellSize1D = cellSize1D;
     std::vector<uint8_t> out;
-    EXPECT_EQ(buildBarcodeCommand(args, settings, c.entry, out), kBarcodeOk) << c.name;
+    EXPECT_EQ(BuildBarcodeCommand(args, settings, c.entry, out), kBarcodeOk) << c.name;
     return out;
 }
 
@@ -166,7 +166,7 @@ TEST(Barcode1D, NarrowFallbackModuleAppliesToCode39AndCode93Only) {
         BarcodeSettings settings;
         settings.narrowFallbackModule = 1;
         std::vector<uint8_t> out;
-        ASSERT_EQ(buildBarcodeCommand(args, settings, kMethod, out), kBarcodeOk) << c.name;
+        ASSERT_EQ(BuildBarcodeCommand(args, settings, kMethod, out), kBarcodeOk) << c.name;
         ASSERT_GE(out.size(), 3u) << c.name;
         EXPECT_EQ(out[0], 0x1D) << c.name;
         EXPECT_EQ(out[1], 0x77) << c.name;
@@ -212,7 +212,7 @@ TEST(Barcode1D, RefusedRequestsGive106AndNoBytes) {
         args.width = 300;
         args.textPosition = c.textPosition;
         std::vector<uint8_t> out = {0xAA};
-        EXPECT_EQ(buildBarcodeCommand(args, BarcodeSettings(), kMethod, out), kBarcodeIllegal)
+        EXPECT_EQ(BuildBarcodeCommand(args, BarcodeSettings(), kMethod, out), kBarcodeIllegal)
             << c.name;
         EXPECT_TRUE(out.empty()) << c.name;
     }
@@ -230,7 +230,7 @@ TEST(Barcode1D, LongestDataStillCountsInOneByte) {
         args.symbology = symbology;
         args.textPosition = -11;
         std::vector<uint8_t> out;
-        ASSERT_EQ(buildBarcodeCommand(args, BarcodeSettings(), kMethod, out), kBarcodeOk);
+        ASSERT_EQ(BuildBarcodeCommand(args, BarcodeSettings(), kMethod, out), kBarcodeOk);
         // GS k m n is followed by exactly n bytes.
         const size_t header = 16;
         ASSERT_EQ(out.size(), header + 255) << symbology;
@@ -276,7 +276,7 @@ TEST(PrintBarCode, StateAndDecodingChecks) {
         request.alignment = -1;
         request.textPosition = -11;
         std::vector<uint8_t> out;
-        EXPECT_EQ(buildPrintBarCode(request, BarcodeSettings(), out), c.result) << c.name;
+        EXPECT_EQ(BuildPrintBarCode(request, BarcodeSettings(), out), c.result) << c.name;
         if (c.result != 0) {
             EXPECT_TRUE(out.empty()) << c.name;
             continue;
@@ -292,19 +292,19 @@ TEST(MakePrintBarCode, WritesIntoTheCallersBufferOnlyWhatFits) {
     const auto expected = hexBytes("1D 77 06 1D 68 33 1B 61 30 1D 48 30 1D 6B 45 03 41 42 43");
     uint8_t buffer[64];
     std::memset(buffer, 0xEE, sizeof buffer);
-    EXPECT_EQ(makePrintBarCode("ABC", 108, 50, 300, -1, -11, BarcodeSettings(), buffer,
+    EXPECT_EQ(MakePrintBarCode("ABC", 108, 50, 300, -1, -11, BarcodeSettings(), buffer,
                                expected.size()),
               static_cast<int>(expected.size()));
     EXPECT_EQ(hexText({buffer, buffer + expected.size()}), hexText(expected));
     EXPECT_EQ(buffer[expected.size()], 0xEE);
 
     std::memset(buffer, 0xEE, sizeof buffer);
-    EXPECT_EQ(makePrintBarCode("ABC", 108, 50, 300, -1, -11, BarcodeSettings(), buffer,
+    EXPECT_EQ(MakePrintBarCode("ABC", 108, 50, 300, -1, -11, BarcodeSettings(), buffer,
                                expected.size() - 1), 0);
     EXPECT_EQ(buffer[0], 0xEE);
-    EXPECT_EQ(makePrintBarCode("ABC", 105, 50, 300, -1, -11, BarcodeSettings(), buffer,
+    EXPECT_EQ(MakePrintBarCode("ABC", 105, 50, 300, -1, -11, BarcodeSettings(), buffer,
                                sizeof buffer), 0);
-    EXPECT_EQ(makePrintBarCode("ABC", 202, 50, 300, -1, -11, BarcodeSettings(), buffer,
+    EXPECT_EQ(MakePrintBarCode("ABC", 202, 50, 300, -1, -11, BarcodeSettings(), buffer,
                                sizeof buffer), 0);
 }
 
@@ -314,7 +314,7 @@ TEST(MakePrintBarCode, InlineBlockExample) {
     settings.recLineChars = 42;
     settings.cellSize1D = 6;  // not consulted by the inline escape
     uint8_t buffer[4096];
-    const int n = makePrintBarCode("4901234567894", 104, 80, 300, -2, -13, settings, buffer, sizeof buffer);
+    const int n = MakePrintBarCode("4901234567894", 104, 80, 300, -2, -13, settings, buffer, sizeof buffer);
     const auto expected = concat({hexBytes("1D 66 30 1D 77 03 1D 68 51 1B 61 31 1D 48 32 1D 6B 43 0D"),
                                   textBytes("4901234567894")});
     ASSERT_EQ(n, static_cast<int>(expected.size()));

@@ -24,7 +24,7 @@ std::vector<uint8_t> build2D(long symbology, const std::string& data, long heigh
     settings.cellSize2D = cellSize2D;
     settings.qrCodeSymbology = qrCodeSymbology;
     std::vector<uint8_t> out;
-    const long r = buildBarcodeCommand(args, settings, BarcodeEntry::PrintBarCode, out);
+    const long r = BuildBarcodeCommand(args, settings, BarcodeEntry::PrintBarCode, out);
     if (result) *result = r;
     else EXPECT_EQ(r, kBarcodeOk);
     return out;

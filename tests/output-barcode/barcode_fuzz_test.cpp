@@ -63,7 +63,7 @@ TEST(BarcodeFuzz, RandomRequestsStayFramed) {
         settings.cellSize2D = pick(rng, {0, 1, 10, 300});
         std::vector<uint8_t> out;
         const auto entry = round % 2 ? BarcodeEntry::InlineEscape : BarcodeEntry::PrintBarCode;
-        const long result = buildBarcodeCommand(args, settings, entry, out);
+        const long result = BuildBarcodeCommand(args, settings, entry, out);
         ASSERT_TRUE(result == kBarcodeOk || result == kBarcodeIllegal);
         if (result == kBarcodeIllegal) {
             ASSERT_TRUE(out.empty());

@@ -31,7 +31,7 @@ TEST(BinaryConversion, Decodes) {
         {"negative mode", "41", -1, false, ""},
     };
     for (const auto& c : cases) {
-        const auto decoded = decodeBinaryConversion(c.text, c.mode);
+        const auto decoded = DecodeBinaryConversion(c.text, c.mode);
         ASSERT_EQ(decoded.has_value(), c.ok) << c.name;
         if (decoded) {
             EXPECT_EQ(hexText(*decoded), hexText(hexBytes(c.expected))) << c.name;

@@ -76,7 +76,7 @@ TEST(BitmapPlan, BmpFileSizes) {
         {"more dots than a picture may have", 1000, 1000, 8200, printer(8200, true), 114, 0, 0},
     };
     for (const auto& c : cases) {
-        const PicturePlan plan = planBmpPrint(c.w, c.h, c.width, c.printer);
+        const PicturePlan plan = PlanBmpPrint(c.w, c.h, c.width, c.printer);
         EXPECT_EQ(plan.outcome.result, c.result) << c.name;
         if (c.result == 114) {
             EXPECT_EQ(plan.outcome.extended, 206) << c.name;
@@ -97,10 +97,10 @@ TEST(BitmapPrint, BmpFileEndToEnd) {
     f.rows = {{0x80, 0x40}, {0x40, 0x00}};
     const auto file = buildBmp(f);
     RgbImage image;
-    ASSERT_EQ(decodeBmp(file.data(), file.size(), image), BmpStatus::Ok);
+    ASSERT_EQ(DecodeBmp(file.data(), file.size(), image), BmpStatus::Ok);
     // PrintBitmap reads the file straight to dots; the colour picture must give the same.
     MonoImage dots;
-    ASSERT_EQ(decodeBmpDots(file.data(), file.size(), dots), BmpStatus::Ok);
+    ASSERT_EQ(DecodeBmpDots(file.data(), file.size(), dots), BmpStatus::Ok);
 
     const struct {
         const char* name;
@@ -121,8 +121,8 @@ TEST(BitmapPrint, BmpFileEndToEnd) {
     };
     for (const auto& c : cases) {
         ImageCommands fromColour, fromDots;
-        EXPECT_EQ(buildBmpPrint(image, -11, c.alignment, c.printer, fromColour).result, 0) << c.name;
-        EXPECT_EQ(buildBmpPrint(dots, -11, c.alignment, c.printer, fromDots).result, 0) << c.name;
+        EXPECT_EQ(BuildBmpPrint(image, -11, c.alignment, c.printer, fromColour).result, 0) << c.name;
+        EXPECT_EQ(BuildBmpPrint(dots, -11, c.alignment, c.printer, fromDots).result, 0) << c.name;
         EXPECT_EQ(allHex(fromColour), c.commands) << c.name;
         EXPECT_EQ(allHex(fromDots), c.commands) << c.name;
     }
@@ -131,8 +131,8 @@ TEST(BitmapPrint, BmpFileEndToEnd) {
 TEST(BitmapPrint, WhichPixelsPrint) {
     const RgbImage image = picture({"#rbyo..."});
     ImageCommands bmp, decoded;
-    ASSERT_EQ(buildBmpPrint(image, -11, -1, printer(512, true, true), bmp).result, 0);
-    ASSERT_EQ(buildMemoryPrint(image, -11, -1, printer(512, true), decoded).result, 0);
+    ASSERT_EQ(BuildBmpPrint(image, -11, -1, printer(512, true, true), bmp).result, 0);
+    ASSERT_EQ(BuildMemoryPrint(image, -11, -1, printer(512, true), decoded).result, 0);
     // Only pure white stays white in a BMP file; by brightness, yellow and off-white do too.
     EXPECT_EQ(hexText(bmp.back().bytes), "1D 76 30 00 01 00 01 00 F8");
     EXPECT_EQ(hexText(decoded.back().bytes), "1D 76 30 00 01 00 01 00 E0");
@@ -147,14 +147,14 @@ TEST(BitmapPrint, TallRasterImagesAreCompleteCommands) {
     for (const Case c : {Case{576, 400, 1}, Case{576, 500, 9}, Case{8, 40000, 10}}) {
         const RgbImage image = pattern(c.w, c.h);
         ImageCommands subs;
-        ASSERT_EQ(buildBmpPrint(image, -11, -2, printer(576, true, true), subs).result, 0);
+        ASSERT_EQ(BuildBmpPrint(image, -11, -2, printer(576, true, true), subs).result, 0);
         ASSERT_EQ(subs.size(), 1 + c.commands) << c.w << "x" << c.h;
         int bytesPerRow = 0, rows = 0;
         const auto data = rasterRows(subs, 1, bytesPerRow, rows);
         EXPECT_EQ(rows, c.h);
         EXPECT_EQ(bytesPerRow, (c.w + 7) / 8);
         for (size_t i = 2; i < subs.size(); ++i) EXPECT_LE(subs[i].bytes.size(), 4096u);
-        const MonoImage mono = scaleToMono(image, c.w, c.h, DotRule::NotWhite);
+        const MonoImage mono = ScaleToMono(image, c.w, c.h, DotRule::NotWhite);
         EXPECT_TRUE(data == mono.bits) << "rows lost or reordered across commands";
     }
 }
@@ -162,18 +162,18 @@ TEST(BitmapPrint, TallRasterImagesAreCompleteCommands) {
 TEST(BitmapPrint, WideImagesKeepTheirHighBytes) {
     // 2048 dots across: 256 bytes per row, xL 00 xH 01.
     ImageCommands raster;
-    ASSERT_EQ(buildBmpPrint(pattern(2048, 2), -11, -1, printer(4096, true, true), raster).result, 0);
+    ASSERT_EQ(BuildBmpPrint(pattern(2048, 2), -11, -1, printer(4096, true, true), raster).result, 0);
     EXPECT_EQ(hexText({raster[1].bytes.begin(), raster[1].bytes.begin() + 8}), "1D 76 30 00 00 01 02 00");
     // 512 columns of ESC *: nL 00 nH 02, never 256.
     ImageCommands bands;
-    ASSERT_EQ(buildBmpPrint(pattern(512, 16), -11, -1, printer(512, false), bands).result, 0);
+    ASSERT_EQ(BuildBmpPrint(pattern(512, 16), -11, -1, printer(512, false), bands).result, 0);
     EXPECT_EQ(hexText({bands[1].bytes.begin(), bands[1].bytes.begin() + 5}), "1B 2A 01 00 02");
     EXPECT_EQ(bands[1].bytes.size(), 5u + 512);
 }
 
 TEST(BitmapPrint, ImpactBandsOf396Columns) {
     ImageCommands subs;
-    ASSERT_EQ(buildBmpPrint(pattern(396, 40), -11, -2, printer(396, false), subs).result, 0);
+    ASSERT_EQ(BuildBmpPrint(pattern(396, 40), -11, -2, printer(396, false), subs).result, 0);
     ASSERT_EQ(subs.size(), 1u + 3 * 2);
     for (int band = 0; band < 3; ++band) {
         const auto& b = subs[1 + 2 * band].bytes;
@@ -213,7 +213,7 @@ TEST(BitmapPrint, DecodedPictures) {
     };
     for (const auto& c : cases) {
         ImageCommands subs;
-        ASSERT_EQ(buildDecodedPrint(pattern(c.w, c.h), c.width, -2, c.printer, subs).result, 0) << c.name;
+        ASSERT_EQ(BuildDecodedPrint(pattern(c.w, c.h), c.width, -2, c.printer, subs).result, 0) << c.name;
         ASSERT_GE(subs.size(), 2u) << c.name;
         const auto first = hexBytes(c.firstBytes);
         EXPECT_EQ(hexText({subs[0].bytes.begin(), subs[0].bytes.begin() + first.size()}), c.firstBytes) << c.name;
@@ -230,7 +230,7 @@ TEST(BitmapPrint, DownloadedImageColumnLayout) {
     for (int i = 0; i < 8; ++i) rows[i][i] = '#';
     rows[9][0] = '#';
     ImageCommands subs;
-    ASSERT_EQ(buildDecodedPrint(picture(rows), -11, -1, printer(512, true, true), subs).result, 0);
+    ASSERT_EQ(BuildDecodedPrint(picture(rows), -11, -1, printer(512, true, true), subs).result, 0);
     EXPECT_EQ(hexText(subs[0].bytes), "1D 2A 01 02 80 40 40 00 20 00 10 00 08 00 04 00 02 00 01 00");
 }
 
@@ -250,18 +250,18 @@ TEST(BitmapPrint, MemoryPictures) {
     };
     for (const auto& c : cases) {
         ImageCommands subs;
-        ASSERT_EQ(buildMemoryPrint(pattern(c.w, c.h), c.width, -2, printer(c.lineWidth, true), subs).result, 0);
+        ASSERT_EQ(BuildMemoryPrint(pattern(c.w, c.h), c.width, -2, printer(c.lineWidth, true), subs).result, 0);
         ASSERT_EQ(subs.size(), 2u) << c.name;
         EXPECT_EQ(hexText(subs[0].bytes), "1B 61 31") << c.name << ": no ESC @ in front";
         EXPECT_EQ(hexText({subs[1].bytes.begin(), subs[1].bytes.begin() + 8}), c.header) << c.name;
         EXPECT_EQ(subs[1].bytes.size(), c.size) << c.name;
     }
     ImageCommands impact;
-    ASSERT_EQ(buildMemoryPrint(pattern(64, 32), -11, -1, printer(396, false), impact).result, 0);
+    ASSERT_EQ(BuildMemoryPrint(pattern(64, 32), -11, -1, printer(396, false), impact).result, 0);
     EXPECT_EQ(hexText({impact[1].bytes.begin(), impact[1].bytes.begin() + 5}), "1B 2A 01 40 00")
         << "impact printers get bands, not a raster command they cannot print";
     ImageCommands refused;
-    EXPECT_EQ(buildMemoryPrint(pattern(64, 32), 0, -1, printer(512, true), refused).result, 106);
+    EXPECT_EQ(BuildMemoryPrint(pattern(64, 32), 0, -1, printer(512, true), refused).result, 106);
     EXPECT_TRUE(refused.empty());
 }
 
@@ -276,7 +276,7 @@ TEST(BitmapPrint, LineWidthInDots) {
         {-5, 1, 576, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(pictureLineWidthDots(c.recLineWidth, c.mapMode, c.printerDots), c.expected)
+        EXPECT_EQ(PictureLineWidthDots(c.recLineWidth, c.mapMode, c.printerDots), c.expected)
             << c.recLineWidth << " in mode " << c.mapMode;
 }
 
@@ -293,7 +293,7 @@ TEST(BitmapPrint, TransparentPixelsLieOnWhitePaper) {
     };
     for (const auto& c : cases) {
         uint8_t px[3] = {c.rgb[0], c.rgb[1], c.rgb[2]};
-        compositeOverWhite(px, c.alpha);
+        CompositeOverWhite(px, c.alpha);
         EXPECT_EQ(px[0], c.expected[0]);
         EXPECT_EQ(px[1], c.expected[1]);
         EXPECT_EQ(px[2], c.expected[2]);

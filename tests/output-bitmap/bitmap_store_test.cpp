@@ -61,10 +61,10 @@ TEST(BitmapStore, BmpPictures) {
     };
     for (const auto& c : cases) {
         const RgbImage image = pattern(c.w, c.h);
-        const StoredPicture stored = buildBmpStore(image, c.number, c.width, c.printer, c.logo);
+        const StoredPicture stored = BuildBmpStore(image, c.number, c.width, c.printer, c.logo);
         // SetBitmap's path: the file's dots at their own size, scaled as dots.
         const StoredPicture fromDots =
-            buildBmpStore(scaleToMono(image, c.w, c.h, DotRule::NotWhite), c.number, c.width,
+            BuildBmpStore(ScaleToMono(image, c.w, c.h, DotRule::NotWhite), c.number, c.width,
                           c.printer, c.logo);
         EXPECT_EQ(fromDots.outcome.result, c.result) << c.name;
         EXPECT_EQ(fromDots.command, stored.command) << c.name;
@@ -85,27 +85,27 @@ TEST(BitmapStore, BmpPictures) {
 TEST(BitmapStore, ImageBytesInColumns) {
     std::vector<std::string> rows(8, std::string(8, '.'));
     for (int i = 0; i < 8; ++i) rows[i][i] = '#';
-    const StoredPicture logo = buildBmpStore(picture(rows), 2, -11, printer(512, true, true), kLogoStored);
+    const StoredPicture logo = BuildBmpStore(picture(rows), 2, -11, printer(512, true, true), kLogoStored);
     EXPECT_EQ(hexText(logo.command), "1B 23 4C 4F 47 4F 57 02 01 00 01 00 80 40 20 10 08 04 02 01");
 }
 
 TEST(BitmapStore, DecodedPictures) {
-    const StoredPicture tooBig = buildDecodedStore(pattern(512, 200), 1, -11, printer(512), kLogoDownloadedImage);
+    const StoredPicture tooBig = BuildDecodedStore(pattern(512, 200), 1, -11, printer(512), kLogoDownloadedImage);
     EXPECT_EQ(tooBig.outcome.result, 114);
     EXPECT_EQ(tooBig.outcome.extended, 206);
     EXPECT_EQ(hexText(tooBig.notice), hexText(textBytes("Image size is too large\n")));
     EXPECT_TRUE(tooBig.command.empty());
 
-    const StoredPicture small = buildDecodedStore(pattern(200, 64), 1, -11, printer(512), kLogoDownloadedImage);
+    const StoredPicture small = BuildDecodedStore(pattern(200, 64), 1, -11, printer(512), kLogoDownloadedImage);
     EXPECT_EQ(small.outcome.result, 0);
     EXPECT_EQ(head(small.command, 4), "1D 2A 19 08");
     EXPECT_EQ(small.bitmapMode, 0);
 
-    const StoredPicture explicitWidth = buildDecodedStore(pattern(50, 50), 1, 100, printer(512), kLogoStored);
+    const StoredPicture explicitWidth = BuildDecodedStore(pattern(50, 50), 1, 100, printer(512), kLogoStored);
     EXPECT_EQ(head(explicitWidth.command, 12), "1B 23 4C 4F 47 4F 57 01 0D 00 0D 00");
     EXPECT_EQ(explicitWidth.bitmapMode, 1) << "an explicit Width is printed as asked, not doubled";
 
-    EXPECT_EQ(buildDecodedStore(pattern(50, 50), 3, -11, printer(512), kLogoDownloadedImage).outcome.result, 106);
+    EXPECT_EQ(BuildDecodedStore(pattern(50, 50), 3, -11, printer(512), kLogoDownloadedImage).outcome.result, 106);
 }
 
 TEST(BitmapStore, PrintCommands) {
@@ -119,5 +119,5 @@ TEST(BitmapStore, PrintCommands) {
         {kLogoDownloadedImage, 2, 7, 0, "1B 61 31 1D 2F 33 1B 61 30"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(hexText(storedPicturePrintCommand(c.logo, c.number, c.alignment, c.mode)), c.expected);
+        EXPECT_EQ(hexText(StoredPicturePrintCommand(c.logo, c.number, c.alignment, c.mode)), c.expected);
 }

@@ -137,7 +137,7 @@ TEST(BmpDecoder, KnownPixels) {
     for (const auto& c : cases) {
         const auto bytes = buildBmp(c.file);
         RgbImage image;
-        ASSERT_EQ(decodeBmp(bytes.data(), bytes.size(), image), BmpStatus::Ok) << c.name;
+        ASSERT_EQ(DecodeBmp(bytes.data(), bytes.size(), image), BmpStatus::Ok) << c.name;
         EXPECT_EQ(image.width, c.width) << c.name;
         EXPECT_EQ(image.height, c.height) << c.name;
         EXPECT_EQ(pixelsOf(image), c.pixels) << c.name;
@@ -145,9 +145,9 @@ TEST(BmpDecoder, KnownPixels) {
         // Straight to dots: every pixel but pure white prints, nothing past the width is set.
         MonoImage expected(c.width, c.height);
         for (size_t i = 0; i < c.pixels.size(); ++i)
-            if (c.pixels[i] != 0xFFFFFF) expected.setDot(int(i) % c.width, int(i) / c.width);
+            if (c.pixels[i] != 0xFFFFFF) expected.SetDot(int(i) % c.width, int(i) / c.width);
         MonoImage dots;
-        ASSERT_EQ(decodeBmpDots(bytes.data(), bytes.size(), dots), BmpStatus::Ok) << c.name;
+        ASSERT_EQ(DecodeBmpDots(bytes.data(), bytes.size(), dots), BmpStatus::Ok) << c.name;
         EXPECT_EQ(dots.width, c.width) << c.name;
         EXPECT_EQ(dots.height, c.height) << c.name;
         EXPECT_EQ(dots.bits, expected.bits) << c.name;
@@ -246,11 +246,11 @@ TEST(BmpDecoder, MalformedFilesGiveAStatusAndNoImage) {
     for (const auto& c : cases) {
         RgbImage image;
         image.width = 5;
-        EXPECT_EQ(decodeBmp(c.bytes.data(), c.bytes.size(), image), c.status) << c.name;
+        EXPECT_EQ(DecodeBmp(c.bytes.data(), c.bytes.size(), image), c.status) << c.name;
         EXPECT_EQ(image.width, 0) << c.name;
         EXPECT_TRUE(image.rgb.empty()) << c.name;
         MonoImage dots(3, 3);
-        EXPECT_EQ(decodeBmpDots(c.bytes.data(), c.bytes.size(), dots), c.status) << c.name;
+        EXPECT_EQ(DecodeBmpDots(c.bytes.data(), c.bytes.size(), dots), c.status) << c.name;
         EXPECT_EQ(dots.width, 0) << c.name;
         EXPECT_TRUE(dots.bits.empty()) << c.name;
     }
@@ -269,7 +269,7 @@ TEST(BmpDecoder, StatusesMapToResultCodes) {
         {BmpStatus::TooBig, 114, 206},
     };
     for (const auto& c : cases) {
-        const BmpResult r = bmpStatusResult(c.status);
+        const BmpResult r = BmpStatusResult(c.status);
         EXPECT_EQ(r.result, c.result);
         EXPECT_EQ(r.extended, c.extended);
     }

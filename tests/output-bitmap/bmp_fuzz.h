@@ -41,7 +41,7 @@ inline std::string runBmpFuzz(uint32_t seed, int iterations) {
         escpos::RgbImage image;
         // The copy sits in a buffer of exactly its size, so a read past it is caught.
         std::vector<uint8_t> exact(bytes);
-        const auto status = escpos::decodeBmp(exact.data(), exact.size(), image);
+        const auto status = escpos::DecodeBmp(exact.data(), exact.size(), image);
         if (status == escpos::BmpStatus::Ok) {
             if (image.width <= 0 || image.height <= 0 || image.width > escpos::kMaxImageDimension ||
                 image.height > escpos::kMaxImageDimension ||

@@ -14,7 +14,7 @@ namespace {
 std::string Direct(const escpos::BarcodeArgs& args, const escpos::BarcodeSettings& settings)
 {
     std::vector<std::uint8_t> bytes;
-    escpos::buildBarcodeCommand(args, settings, escpos::BarcodeEntry::InlineEscape, bytes);
+    escpos::BuildBarcodeCommand(args, settings, escpos::BarcodeEntry::InlineEscape, bytes);
     return std::string(bytes.begin(), bytes.end());
 }
 

@@ -118,7 +118,7 @@ TEST(PictureFuzz, DISABLED_DamagedPicturesDecodeAlikeFromMemoryAndFileWithinTheC
             printer.lineWidthDots = printer.thermal ? 512 : 396;
             escpos::ImageCommands commands;
             const escpos::PictureOutcome outcome =
-                escpos::buildMemoryPrint(fromMemory, escpos::kPictureOwnSize, -2, printer, commands);
+                escpos::BuildMemoryPrint(fromMemory, escpos::kPictureOwnSize, -2, printer, commands);
             ASSERT_TRUE(outcome.result == 0 || outcome.result == 106 || outcome.result == 114)
                 << outcome.result;
             ASSERT_TRUE(IsFramedRaster(commands));

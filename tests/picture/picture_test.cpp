@@ -296,7 +296,7 @@ TEST(PictureToPrinter, PngBecomesRasterImage) {
     printer.lineWidthDots = 512;
     printer.thermal = true;
     escpos::ImageCommands subs;
-    ASSERT_EQ(escpos::buildDecodedPrint(image, escpos::kPictureOwnSize, -1, printer, subs).result, 0);
+    ASSERT_EQ(escpos::BuildDecodedPrint(image, escpos::kPictureOwnSize, -1, printer, subs).result, 0);
     ASSERT_EQ(subs.size(), 2u);
     EXPECT_EQ(subs[0].bytes, (std::vector<uint8_t>{0x1B, 0x61, 0x30}));
     std::vector<uint8_t> raster = {0x1D, 0x76, 0x30, 0x00, 0x01, 0x00, 0x90, 0x01};

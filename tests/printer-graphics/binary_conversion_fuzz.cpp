@@ -52,13 +52,13 @@ std::string RunBinaryConversionFuzz(uint32_t seed, int iterations) {
     if (mode == escpos::kBinaryConversionNibble || mode == escpos::kBinaryConversionDecimal) {
       const std::string text = mode == escpos::kBinaryConversionNibble ? Nibbles(bytes, rng)
                                                                        : Decimals(bytes, rng);
-      const auto decoded = escpos::decodeBinaryConversion(text, mode);
+      const auto decoded = escpos::DecodeBinaryConversion(text, mode);
       if (!decoded || *decoded != bytes) return Describe("round trip fails", mode, text);
     }
 
     // Arbitrary text: the promised shape of the answer, whatever the bytes are.
     std::string text(bytes.begin(), bytes.end());
-    const auto decoded = escpos::decodeBinaryConversion(text, mode);
+    const auto decoded = escpos::DecodeBinaryConversion(text, mode);
     switch (mode) {
       case escpos::kBinaryConversionNone:
         if (!decoded || std::string(decoded->begin(), decoded->end()) != text)
