@@ -59,9 +59,6 @@ class ControlInterpreter {
   ControlInterpreter(PrinterCore& core, LinkControls* link);
   ControlReply Execute(const std::string& line, uint64_t nowMs);
 
-  bool Cts() const { return cts_; }
-  bool Dsr() const { return dsr_; }
-  bool Stalled() const { return stalled_; }
   // The modem lines as the host sees them: nothing is driven while the printer is off.
   void PublishModemLines();
 

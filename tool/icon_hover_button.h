@@ -19,8 +19,6 @@ class IconHoverButton : public platform::OwnerDrawnControl {
   void SetFlatLook(bool flat, bool repaint = true);
   void ReleaseIcon();
 
-  bool IsDefault() const { return default_; }
-
   void DrawItem(const DRAWITEMSTRUCT& item) override;
   HBRUSH ControlColor(HDC dc) override;
 
