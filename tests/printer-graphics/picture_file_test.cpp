@@ -2,6 +2,7 @@
 // go to the BMP reader.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -71,18 +72,32 @@ class NotAFile {
 #endif
 };
 
-// The handles (Windows) or descriptors (elsewhere) the process holds: a refused device must
-// leave none open behind it.
-long OpenHandles() {
+// What the process holds open: a refused device must leave nothing open behind it. On Windows
+// the count of handles (which Wine does not keep: it answers 0) and the value the next handle
+// gets: the table hands out the slot freed last (Windows) or the lowest free one (Wine), so a
+// handle left open moves it. Elsewhere the open descriptors.
+struct OpenHandles {
+  long count = 0;
+  uintptr_t next = 0;
+  bool operator==(const OpenHandles& o) const { return count == o.count && next == o.next; }
+};
+
+OpenHandles HandlesNow() {
+  OpenHandles h;
 #ifdef _WIN32
   DWORD n = 0;
-  return GetProcessHandleCount(GetCurrentProcess(), &n) ? static_cast<long>(n) : -1;
+  h.count = GetProcessHandleCount(GetCurrentProcess(), &n) ? static_cast<long>(n) : -1;
+  HANDLE probe = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  h.next = reinterpret_cast<uintptr_t>(probe);
+  if (probe) CloseHandle(probe);
 #else
-  long n = 0;
   for (int fd = 0; fd < 1024; ++fd)
-    if (::fcntl(fd, F_GETFD) != -1) ++n;
-  return n;
+    if (::fcntl(fd, F_GETFD) != -1) ++h.count;
+  const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  h.next = static_cast<uintptr_t>(probe);
+  if (probe >= 0) ::close(probe);
 #endif
+  return h;
 }
 
 }  // namespace
@@ -138,13 +153,17 @@ TEST(PictureFile, MissingFilesAndFoldersCannotBeOpened) {
 TEST(PictureFile, DevicesAndPipesCannotBeOpened) {
   const NotAFile notAFile;
   ASSERT_TRUE(notAFile.made()) << "the pipe could not be made";
-  const long before = OpenHandles();
-  ASSERT_GE(before, 0);
+  const OpenHandles before = HandlesNow();
+  ASSERT_GE(before.count, 0);
+  ASSERT_NE(0u, before.next);
   for (const std::string& path : notAFile.paths()) {
     SCOPED_TRACE(path);
     const printer_core::PictureFile file = printer_core::ReadPictureFile(path);
     EXPECT_EQ(PictureFileStatus::CannotOpen, file.status);
     EXPECT_TRUE(file.bytes.empty());
-    EXPECT_EQ(before, OpenHandles()) << "a handle of the refused device stays open";
+    const OpenHandles after = HandlesNow();
+    EXPECT_TRUE(before == after) << "a handle of the refused device stays open: " << before.count
+                                 << " handles, next " << before.next << " before; " << after.count
+                                 << ", next " << after.next << " after";
   }
 }
