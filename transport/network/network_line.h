@@ -8,7 +8,7 @@
 #include <string>
 
 #include "transport/network/echo_check.h"
-#include "transport/port/line_events.h"
+#include "transport/port/line_contract.h"
 #include "transport/port/os_kind.h"
 #include "transport/port/port_address.h"
 #include "transport/protocol/network_status_read.h"
@@ -17,37 +17,39 @@ struct icmp_echo_reply;
 
 class NetworkLine {
  public:
-  static constexpr bool kSharedAcrossProcesses = false;
-  static constexpr int kNoAnswerCode = 106;
-  static constexpr unsigned long kStatusPassMs = 500;
-  static constexpr unsigned long kFastStatusPassMs = 50;
+  struct Traits : ports::LineTraits {
+    static constexpr bool kSharedAcrossProcesses = false;
+    static constexpr int kNoAnswerCode = 106;
+    // The Ethernet printer's reading of automatic status back (network_status_read.h).
+    static constexpr ports::StatusDecoder kDecodeStatus = escpos::DecodeNetworkStatusRead;
+    // A failed write gets one new connection at once (ReconnectAfterWrite).
+    static constexpr bool kReconnectsAfterWrite = true;
+    // The claim's probe of a thermal printer: DLE EOT 2, then DLE EOT 4, one at a time, each
+    // read 10 ms after it, within 1500 ms. A drawer claimed beside a thermal printer whose
+    // status thread runs asks nothing and answers from the printer's flags (201, 203, 106).
+    static constexpr unsigned long kClaimProbeMs = 1500;
+    static constexpr bool kClaimProbeOneAtATime = true;
+    static constexpr bool kDrawerCheckFromPrinter = true;
+    // The identity answer is read 10 ms after the question, then every 100 ms, 11 reads at
+    // most.
+    static constexpr unsigned long kIdentityFirstWaitMs = 10;
+    static constexpr unsigned long kIdentityReadGapMs = 100;
+    static constexpr int kIdentityReads = 11;
+    // A "DotPrint30" printer gets a pause after each send: it takes data slowly.
+    static constexpr unsigned long kDotPrint30WritePauseMs = 50;
+    // Debug texts of the connection's life (PortEvent) and of each status read
+    // (RefineStatusRead: what arrived, and what it changed).
+    static constexpr bool kHearsPortEvents = true;
+    static constexpr bool kRefinesStatusRead = true;
+  };
   // The longest IP text the settings may hold.
   static constexpr size_t kMaxIpChars = 63;
-  // A failed write gets one new connection at once (ReconnectAfterWrite).
-  static constexpr bool kReconnectsAfterWrite = true;
-  // The claim's probe of a thermal printer: DLE EOT 2, then DLE EOT 4, one at a time, each read
-  // 10 ms after it, within 1500 ms. A drawer claimed beside a thermal printer whose status
-  // thread runs asks nothing and answers from the printer's flags (201, 203, 106).
-  static constexpr unsigned long kClaimProbeMs = 1500;
-  static constexpr bool kClaimProbeOneAtATime = true;
-  static constexpr bool kDrawerCheckFromPrinter = true;
-  // The identity answer is read 10 ms after the question, then every 100 ms, 11 reads at most.
-  static constexpr unsigned long kIdentityFirstWaitMs = 10;
-  static constexpr unsigned long kIdentityReadGapMs = 100;
-  static constexpr int kIdentityReads = 11;
-  // A "DotPrint30" printer gets a pause after each send: it takes data slowly.
-  static constexpr unsigned long kDotPrint30WritePauseMs = 50;
 
   NetworkLine() = default;
   ~NetworkLine();
   NetworkLine(const NetworkLine&) = delete;
   NetworkLine& operator=(const NetworkLine&) = delete;
 
-  // The Ethernet printer's reading of automatic status back (network_status_read.h).
-  static escpos::StatusReadResult DecodeStatus(const uint8_t* bytes, size_t count, bool thermal,
-                                               escpos::PrinterFlags& flags) {
-    return escpos::DecodeNetworkStatusRead(bytes, count, thermal, flags);
-  }
   // One connection per process: whoever claims second joins it, whatever its own IP and Port
   // say (they count only for the side that opens the connection). So every address has the
   // one key.
@@ -63,9 +65,7 @@ class NetworkLine {
   bool ReadyForData(const std::string&, bool*) { return started_; }
   void NoteClaimSignals() {}
   bool SignalLostSinceClaim() { return false; }
-  // Debug texts of the connection's life.
   void PortEvent(ports::PortEvent e, long value, const char* text);
-  // The status read's debug texts: what arrived, and what it changed.
   void RefineStatusRead(const uint8_t* bytes, int count, const escpos::PrinterFlags& before,
                         escpos::PrinterFlags& after, escpos::StatusReadResult& result);
 

@@ -10,31 +10,41 @@
 
 #include "transport/parallel/parallel_status.h"
 #include "transport/port/silence_test.h"
-#include "transport/port/line_events.h"
+#include "transport/port/line_contract.h"
 #include "transport/port/os_kind.h"
 #include "transport/port/port_address.h"
 #include "transport/protocol/status_read.h"
 
-class ParallelLine : public ports::LineDefaults {
+class ParallelLine {
  public:
-  // The side marks and the open count are common to every process that loads the library; the
-  // handle belongs to the process that opened it.
-  static constexpr bool kSharedAcrossProcesses = true;
-  static constexpr int kNoAnswerCode = 106;
-  // GetStatus: a printer that stopped taking data, and one offline or not yet reporting.
-  static constexpr int kPowerOffStatus = 2002;
-  static constexpr int kOfflineStatus = 106;
-  static constexpr unsigned long kIdentityFirstWaitMs = 10;
-  static constexpr int kIdentityReads = 21;
-  // The claim's probe of a thermal printer: DLE EOT 2, then DLE EOT 4, each read 10 ms after it,
-  // within 1500 ms. A drawer claimed beside a thermal printer whose status thread runs asks
-  // nothing and takes the printer's flags: cover open, paper end or not yet reporting (106)
-  // refuse it until the claim time is over.
-  static constexpr unsigned long kClaimProbeMs = 1500;
-  static constexpr bool kClaimProbeOneAtATime = true;
-  static constexpr bool kDrawerCheckFromPrinter = true;
-  // A drawer claimed alone sends one NUL byte; an impact printer's claim sends nothing.
-  static constexpr bool kClaimCheckAsksSensor = false;
+  struct Traits : ports::LineTraits {
+    // The side marks and the open count are common to every process that loads the library;
+    // the handle belongs to the process that opened it.
+    static constexpr bool kSharedAcrossProcesses = true;
+    static constexpr int kNoAnswerCode = 106;
+    // GetStatus: a printer that stopped taking data, and one offline or not yet reporting.
+    static constexpr int kPowerOffStatus = 2002;
+    static constexpr int kOfflineStatus = 106;
+    static constexpr unsigned long kIdentityFirstWaitMs = 10;
+    static constexpr int kIdentityReads = 21;
+    // The claim's probe of a thermal printer: DLE EOT 2, then DLE EOT 4, each read 10 ms after
+    // it, within 1500 ms. A drawer claimed beside a thermal printer whose status thread runs
+    // asks nothing and takes the printer's flags: cover open, paper end or not yet reporting
+    // (106) refuse it until the claim time is over.
+    static constexpr unsigned long kClaimProbeMs = 1500;
+    static constexpr bool kClaimProbeOneAtATime = true;
+    static constexpr bool kDrawerCheckFromPrinter = true;
+    // A drawer claimed alone sends one NUL byte; an impact printer's claim sends nothing.
+    static constexpr bool kClaimCheckAsksSensor = false;
+    // What a failed write took still goes out (LastWriteAccepted); a synchronous one may have
+    // met a printer switched off and on (FailedWriteLosesImages).
+    static constexpr bool kKeepsAcceptedBytes = true;
+    static constexpr bool kFailedWriteMayLoseImages = true;
+    // Its debug texts (PortEvent); the drawer by majority over a read's blocks and signs of
+    // life for the power watch (RefineStatusRead).
+    static constexpr bool kHearsPortEvents = true;
+    static constexpr bool kRefinesStatusRead = true;
+  };
 
   ParallelLine() = default;
   ParallelLine(const ParallelLine&) = delete;

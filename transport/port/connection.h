@@ -57,7 +57,7 @@ Connection<Line>& LocalConnection(int slot) {
 // The record this line keeps its in-use marks in.
 template <class Line>
 SharedTable& TableOf() {
-  return Line::kSharedAcrossProcesses ? CrossProcessTable() : ProcessTable();
+  return Line::Traits::kSharedAcrossProcesses ? CrossProcessTable() : ProcessTable();
 }
 
 }  // namespace ports

@@ -42,6 +42,9 @@ struct SharingPrinterView {
 template <class Line>
 class CPort {
  public:
+  // What the machinery reads of its line: line_contract.h.
+  using Traits = typename Line::Traits;
+
   CPort();
   // A port object that goes while still open leaves the connection first.
   virtual ~CPort();
@@ -139,7 +142,6 @@ class CPort {
 
  private:
   using Conn = ports::Connection<Line>;
-  static_assert(ports::CheckLine<Line>(), "Line follows line_contract.h");
 
   // The status thread's view of the port, handed to the line's supervision step.
   class Supervision {
@@ -194,6 +196,7 @@ class CPort {
     CPort& port_;
     unsigned* passes_;
   };
+  static_assert(ports::CheckLine<Line, Supervision>(), "Line follows line_contract.h");
 
   Conn& Slot() const;
   // The printer lost its output, or may have kept part of it: the next write starts clean.

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "transport/port/connection.h"
-#include "transport/port/line_events.h"
+#include "transport/port/write_whole.h"
 #include "transport/port/port.h"
 #include "transport/protocol/device_model.h"
 

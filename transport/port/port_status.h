@@ -7,8 +7,7 @@
 
 #include "transport/port/arrival_wait.h"
 #include "transport/port/connection.h"
-#include "transport/port/line_events.h"
-#include "transport/port/line_decoder.h"
+#include "transport/port/write_whole.h"
 #include "transport/port/port.h"
 #include "transport/protocol/status_bytes.h"
 #include "transport/protocol/status_read.h"
@@ -53,8 +52,8 @@ bool CPort<Line>::DecodeIncoming(const uint8_t* bytes, int count) {
   f.drawerState = m_DrawerState;
   const escpos::PrinterFlags before = f;
   escpos::StatusReadResult r =
-      ports::DecodeStatusFor<Line>(buf, static_cast<size_t>(n), IsThermal(), f);
-  ports::RefineRead(Slot().line, bytes, count, before, f, r, 0);
+      Traits::kDecodeStatus(buf, static_cast<size_t>(n), IsThermal(), f);
+  ports::RefineRead(Slot().line, bytes, count, before, f, r);
   m_bCoverOpen = f.coverOpen;
   m_bPaperEnd = f.paperEnd;
   m_bOffline = f.offline;
@@ -91,7 +90,7 @@ DWORD WINAPI CPort<Line>::StatusThread(LPVOID param) {
 
 template <class Line>
 void CPort<Line>::StatusPass(unsigned* passes) {
-  m_StopPause.Pause(m_bFastPoll ? Line::kFastStatusPassMs : Line::kStatusPassMs);
+  m_StopPause.Pause(m_bFastPoll ? Traits::kFastStatusPassMs : Traits::kStatusPassMs);
   if (m_bStop) return;
   Conn& c = Slot();
 

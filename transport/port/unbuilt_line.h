@@ -5,14 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "transport/port/line_contract.h"
 #include "transport/port/port_address.h"
 
 class UnbuiltLine {
  public:
-  static constexpr bool kSharedAcrossProcesses = false;
-  static constexpr int kNoAnswerCode = 106;
-  static constexpr unsigned long kStatusPassMs = 500;
-  static constexpr unsigned long kFastStatusPassMs = 50;
+  struct Traits : ports::LineTraits {
+    static constexpr bool kSharedAcrossProcesses = false;
+    static constexpr int kNoAnswerCode = 106;
+  };
 
   static bool KeyOf(const PortAddress&, std::string*) { return false; }
   bool Open(const PortAddress&) { return false; }

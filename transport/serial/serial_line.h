@@ -8,14 +8,19 @@
 #include <cstdint>
 #include <string>
 
+#include "transport/port/line_contract.h"
 #include "transport/port/port_address.h"
 
 class SerialLine {
  public:
-  static constexpr bool kSharedAcrossProcesses = true;
-  static constexpr int kNoAnswerCode = 112;
-  static constexpr unsigned long kStatusPassMs = 500;
-  static constexpr unsigned long kFastStatusPassMs = 50;
+  struct Traits : ports::LineTraits {
+    static constexpr bool kSharedAcrossProcesses = true;
+    static constexpr int kNoAnswerCode = 112;
+    // The driver's count of what it took (LastWriteAccepted), and a read that ends at a
+    // reply's first byte (BeginArrivalWait).
+    static constexpr bool kKeepsAcceptedBytes = true;
+    static constexpr bool kWaitsForArrival = true;
+  };
 
   SerialLine() = default;
   SerialLine(const SerialLine&) = delete;
