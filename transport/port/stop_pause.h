@@ -1,9 +1,7 @@
 #pragma once
 // The status thread's pauses (between passes, after a request), which a stop ends at once.
-// Where Windows has condition variables (Vista and later) a pause waits on one: Wine serves
-// that wait inside the process, where a wait on an event, and even a Sleep, is a request to its
-// server and a timer there, twice a second for an idle claimed printer. Older Windows waits on
-// an event.
+// Where Windows has condition variables (Vista and later) a pause waits on one, under the lock
+// that a stop takes, with no kernel event of its own; older Windows waits on an event.
 #include <windows.h>
 
 namespace ports {

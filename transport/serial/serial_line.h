@@ -3,7 +3,6 @@
 // line settings, paced writes, and the modem lines (CTS: the printer is on; DSR: an impact
 // printer can take data).
 #include <windows.h>
-#include <winternl.h>
 
 #include <cstdint>
 #include <string>
@@ -67,9 +66,8 @@ class SerialLine {
 
  private:
   bool CtsOn(bool* known = nullptr) const;
-  // Waits for a pending write: on `done`, and when `io` is given, until its status block shows
-  // the end (the port's handle is signalled by any I/O that ends on it).
-  bool AwaitWrite(HANDLE done, const volatile IO_STATUS_BLOCK* io);
+  // Waits for the pending write whose event is `done`.
+  bool AwaitWrite(HANDLE done);
   bool WriteChunk(HANDLE ev, const uint8_t* data, DWORD length, DWORD* written);
   DWORD PaceForLine(long length);
 
