@@ -5,6 +5,7 @@
 // for one that stops taking data (NUL writes that fail twice in a row: power off, 2002).
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -78,12 +79,12 @@ class ParallelLine {
 
   template <class Status>
   void Supervise(Status& status) {
-    if (InterlockedExchange(&askStatusBack_, 0)) status.StatusBackNow();
-    if (InterlockedExchange(&onlineSeen_, 0)) {
+    if (askStatusBack_.exchange(0)) status.StatusBackNow();
+    if (onlineSeen_.exchange(0)) {
       off_ = false;
       status.PowerOn();
     }
-    if (InterlockedExchange(&offSeen_, 0)) PrinterOff(status);
+    if (offSeen_.exchange(0)) PrinterOff(status);
 
     // The silence test: a printer that may have gone quiet is asked for its offline status.
     bool probe = false;
@@ -118,7 +119,7 @@ class ParallelLine {
     f.paperEnd = 0;
     if (parallel::PowerWatch::WantsNulProbe(status.PassBytes(), status.OutputGoing(), f))
       status.WriteNul();
-    if (InterlockedExchange(&offSeen_, 0)) PrinterOff(status);
+    if (offSeen_.exchange(0)) PrinterOff(status);
     if (off_ && !status.Stopping()) TryOpenAgain(status);
   }
 
@@ -170,11 +171,11 @@ class ParallelLine {
   // by the claim before the status thread runs).
   parallel::Flags flags_;
   // Set by RefineStatusRead, taken by the status thread's next supervision step.
-  volatile LONG askStatusBack_ = 0;
-  volatile LONG onlineSeen_ = 0;
-  volatile LONG heard_ = 0;     // the printer answered: the next Write counts it
-  volatile LONG offSeen_ = 0;   // the power watch found the printer off
-  volatile LONG lastWriteTaken_ = 1;   // the last Write got all its bytes out
+  std::atomic<LONG> askStatusBack_{0};
+  std::atomic<LONG> onlineSeen_{0};
+  std::atomic<LONG> heard_{0};     // the printer answered: the next Write counts it
+  std::atomic<LONG> offSeen_{0};   // the power watch found the printer off
+  std::atomic<LONG> lastWriteTaken_{1};   // the last Write got all its bytes out
   unsigned long lastAccepted_ = 0;     // under the connection's write lock
   std::string name_;                    // as configured
   DWORD writeTimeoutMs_ = 0;            // the claim's write time-out, for a handle opened again

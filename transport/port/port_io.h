@@ -75,7 +75,7 @@ int CPort<Line>::WriteCounted(const void* data, long length, long* accepted) {
   if (data == nullptr) return 0;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   const bool printerSide = !IsDrawerSide();
-  if (printerSide) InterlockedIncrement(&m_nWritesRunning);
+  if (printerSide) ++m_nWritesRunning;
   const DWORD turn = GetTickCount();
   while (c.statusWaiting && GetTickCount() - turn < ports::kStatusTurnMs) Sleep(1);
   EnterCriticalSection(&c.writeLock);
@@ -104,7 +104,7 @@ int CPort<Line>::WriteCounted(const void* data, long length, long* accepted) {
   LeaveCriticalSection(&c.writeLock);
   if (printerSide) {
     m_dwLastWriteEnd = GetTickCount();
-    InterlockedDecrement(&m_nWritesRunning);
+    --m_nWritesRunning;
   }
   return ok ? 1 : 0;
 }
@@ -134,7 +134,7 @@ bool CPort<Line>::WriteOnNewConnection(Conn& c, const uint8_t* bytes, long lengt
   }
   if (!back) return false;
   c.owed.clear();
-  InterlockedIncrement(&m_nWriteReconnections);
+  ++m_nWriteReconnections;
   PrinterMayHoldFragment();
   // The status thread switches automatic status back on again after this write.
   held([&c] {

@@ -4,6 +4,8 @@
 // that a stop takes, with no kernel event of its own; older Windows waits on an event.
 #include <windows.h>
 
+#include <atomic>
+
 namespace ports {
 
 class StopPause {
@@ -27,7 +29,7 @@ class StopPause {
   CRITICAL_SECTION lock_;
   void* condition_ = nullptr;   // a CONDITION_VARIABLE: one pointer, zero when unused
   HANDLE event_ = nullptr;      // without condition variables; Sleep in steps without it too
-  volatile LONG stopped_ = 0;
+  std::atomic<LONG> stopped_{0};
 };
 
 }  // namespace ports

@@ -31,7 +31,7 @@ void AfterFailedWrite(Conn& c) {
 template <class Conn>
 bool WriteWhole(Conn& c, const uint8_t* data, long length, bool keepRest, long* accepted) {
   *accepted = 0;
-  const LONG clean = InterlockedExchange(&c.startClean, 0);
+  const LONG clean = c.startClean.exchange(0);
   if (clean != 0) {
     // Before anything else, also before the status thread's requests: a fragment left in the
     // printer would swallow them or glue the next line onto itself. The rest of a torn write
@@ -40,7 +40,8 @@ bool WriteWhole(Conn& c, const uint8_t* data, long length, bool keepRest, long* 
     uint8_t bytes[escpos::kCleanStartLength];
     const size_t n = escpos::CleanStart(static_cast<escpos::CleanStartKind>(clean), bytes);
     if (!c.line.Write(bytes, static_cast<long>(n))) {
-      InterlockedCompareExchange(&c.startClean, clean, 0);
+      LONG none = 0;   // unless a newer kind was asked for meanwhile
+      c.startClean.compare_exchange_strong(none, clean);
       AfterFailedWrite(c);
       return false;
     }

@@ -5,6 +5,7 @@
 // listed and reconnects by itself after it was unplugged or a write failed.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -133,7 +134,7 @@ class UsbLine {
   // handle, so that no I/O ever goes to a closed or reused handle value.
   SRWLOCK handleLock_ = SRWLOCK_INIT;
   HANDLE handle_ = nullptr;
-  volatile bool broken_ = false;   // a write failed: the status thread reconnects
+  std::atomic<bool> broken_{false};   // a write failed: the status thread reconnects
   bool supervised_ = false;        // a status thread looks after the device
   // One read stays pending on the device; what it brought waits in `arrived_` to be taken.
   HANDLE readDone_ = nullptr;
