@@ -3,6 +3,9 @@
 // library's. Each builds/<name>/build_traits.h names its set as build::Differences: the
 // reference set itself, or a set derived from it (or from AlsoParallel) that changes what differs.
 // Shared code asks build::Differences and never the deliverable's name.
+#include "service/status_rules.h"
+#include "service/status_rules_parallel.h"
+
 namespace build {
 
 struct ReferenceDifferences {
@@ -91,11 +94,10 @@ struct ReferenceDifferences {
   // A pause before each output job is written, on the Windows 9x family and NT 4 only (their
   // synchronous port drivers), in ms; 0: none.
   static constexpr unsigned long kJobPauseOnOldWindowsMs = 0;
-  // The printer's status from the port's codes alone: a fourth status memory for a printer that
-  // stops taking data (port code 2002, StatusUpdate 2004) and 512 reporting it offline (2003);
-  // GetPrinterStatus answers the port's code and leaves PowerState; the interactive check's
-  // Start answers a code other than cover open and paper end as it is.
-  static constexpr bool kStatusFromPortCodes = false;
+  // The printer's status rules: its status memories, what each status-change code does, the
+  // output paths' status check and the interactive check's answer (service/status_rules.h;
+  // printer_core::PortCodeStatusRules: the status from the port's codes alone).
+  using StatusRules = printer_core::FlagStatusRules;
   // PowerNotify after OpenService: true enabled, false disabled.
   static constexpr bool kPowerNotifyAtOpen = true;
 };

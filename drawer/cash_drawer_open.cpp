@@ -66,7 +66,7 @@ int CCashDrawer::SensorOpen(const PrinterSideView& view) {
 
 int CCashDrawer::SensorError() {
   const PrinterSideView view = PrinterSide();
-  return view.shares ? view.error : m_Port.m_bError;
+  return view.shares ? view.error : m_Port.m_bError.load();
 }
 
 bool CCashDrawer::WaitPrinterIdle() {

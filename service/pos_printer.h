@@ -31,7 +31,6 @@
 #include "service/printer_settings.h"
 #include "service/status_change_queue.h"
 #include "service/status_rules.h"
-#include "service/status_rules_parallel.h"
 
 class CPOSPrinter : public platform::AutomationObject {
  public:
@@ -196,12 +195,9 @@ class CPOSPrinter : public platform::AutomationObject {
   // Status monitoring.
   HANDLE m_hStatusPoll = nullptr;
   HANDLE m_hStatusChange = nullptr;
-  // A build whose status comes from the port's codes keeps a fourth memory, for a printer that
-  // stops taking data.
-  static constexpr bool kStatusFromPortCodes = build::Differences::kStatusFromPortCodes;
-  std::conditional_t<kStatusFromPortCodes, printer_core::ParallelStatusMonitor,
-                     printer_core::StatusMonitor>
-      m_StatusMemory;
+  // The build's status rules (build::Differences::StatusRules) and their status memories.
+  using StatusRules = build::Differences::StatusRules;
+  StatusRules::Monitor m_StatusMemory;
   printer_core::StatusChangeQueue m_StatusChanges;
 
   // Output engine: submission, the asynchronous writer, transactions, DirectIO, CheckHealth

@@ -124,15 +124,9 @@ void CPOSPrinter::RunCheckHealthStart() {
     m_Bitmaps.ClearDownloaded(kInteractiveClearedSlots);
     SetProp(PIDX_ResultCodeExtended, 0);
     SetProp(PIDX_ResultCode, OPOS_SUCCESS);
-  } else if (status == OPOS_EPTR_COVER_OPEN || status == OPOS_EPTR_REC_EMPTY ||
-             status == EXT_PRINTER_POWER_OFF) {
-    SetProp(PIDX_ResultCodeExtended, status);
-    SetProp(PIDX_ResultCode, OPOS_E_EXTENDED);
-  } else if (kStatusFromPortCodes) {
-    // The port's own code as it is (the parallel port's 106 offline, 2002 not taking data).
-    SetProp(PIDX_ResultCode, status);
   } else {
-    SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
-    SetProp(PIDX_ResultCode, OPOS_E_FAILURE);
+    const printer_core::CheckHealthStartAnswer answer = StatusRules::StartFault(status);
+    if (answer.extended) SetProp(PIDX_ResultCodeExtended, *answer.extended);
+    SetProp(PIDX_ResultCode, answer.result);
   }
 }

@@ -8,16 +8,10 @@
 long CPOSPrinter::GetPrinterStatus(long Station) {
   if (Station != PTR_S_RECEIPT) return OPOS_E_ILLEGAL;
   const long status = m_pp.GetStatus();
-  // Where the status comes from the port's codes, its power state reaches the printer only as
-  // the port's code (2002).
-  if (kStatusFromPortCodes) return status;
-  if (Prop(PIDX_PowerNotify) != OPOS_PN_ENABLED) return status;
-  if (m_pp.m_bPowerOff) {
-    SetProp(PIDX_PowerState, OPOS_PS_OFF_OFFLINE);
-    return EXT_PRINTER_POWER_OFF;
-  }
-  SetProp(PIDX_PowerState, OPOS_PS_ONLINE);
-  return status;
+  const printer_core::PrinterStatusAnswer answer = StatusRules::PrinterStatus(
+      Station, status, m_pp.m_bPowerOff != 0, Prop(PIDX_PowerNotify) == OPOS_PN_ENABLED);
+  if (answer.powerState) SetProp(PIDX_PowerState, *answer.powerState);
+  return answer.result;
 }
 
 // Expands the stored-picture escapes of a job, downloads the pictures the printer lacks, and

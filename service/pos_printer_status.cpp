@@ -63,8 +63,7 @@ void CPOSPrinter::StatusHandler(void* param, platform::WorkerThread& thread) {
     long code = 0;
     while (!self->m_bStop && self->m_StatusChanges.Take(&code)) {
       if (!self->Claimed()) continue;
-      const printer_core::StatusEffect effect =
-          kStatusFromPortCodes ? printer_core::ParallelEffectOf(code) : printer_core::EffectOf(code);
+      const printer_core::StatusEffect effect = StatusRules::Effect(code);
       if (!effect.known) continue;
       if (effect.CoverOpen) self->SetProp(PIDXPtr_CoverOpen, *effect.CoverOpen);
       if (effect.RecEmpty) self->SetProp(PIDXPtr_RecEmpty, *effect.RecEmpty);

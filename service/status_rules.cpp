@@ -141,4 +141,18 @@ PrinterStatusAnswer GetPrinterStatus(long station, long portStatus, bool powerOf
   return answer;
 }
 
+CheckHealthStartAnswer CheckHealthStartFault(long status, bool otherCodeAsItIs) {
+  CheckHealthStartAnswer answer;
+  if (status == kPortCoverOpen || status == kPortPaperEnd || status == kPortPowerOff) {
+    answer.result = OPOS_E_EXTENDED;
+    answer.extended = status;
+  } else if (otherCodeAsItIs) {
+    answer.result = status;
+  } else {
+    answer.result = OPOS_E_FAILURE;
+    answer.extended = EXT_UNRECOVERABLE;
+  }
+  return answer;
+}
+
 }  // namespace printer_core

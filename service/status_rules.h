@@ -85,4 +85,28 @@ struct PrinterStatusAnswer {
 PrinterStatusAnswer GetPrinterStatus(long station, long portStatus, bool powerOffFlag,
                                      bool powerNotify);
 
+// What the interactive check's Start reports for a status other than 0: cover open, paper end
+// and power off as extended results (the code as ResultCodeExtended); another code as 111 with
+// an unrecoverable extended code, or, where the build's rules say so, as the result itself
+// with ResultCodeExtended left as it is.
+struct CheckHealthStartAnswer {
+  long result = 0;
+  std::optional<long> extended;
+};
+CheckHealthStartAnswer CheckHealthStartFault(long status, bool otherCodeAsItIs);
+
+// The status rules a build names (build::Differences::StatusRules), the one place where they
+// differ. These: status from the status thread's flags with the power-off flag beside them.
+struct FlagStatusRules {
+  using Monitor = StatusMonitor;
+  static StatusEffect Effect(long changeCode) { return EffectOf(changeCode); }
+  static PrinterStatusAnswer PrinterStatus(long station, long portStatus, bool powerOffFlag,
+                                           bool powerNotify) {
+    return GetPrinterStatus(station, portStatus, powerOffFlag, powerNotify);
+  }
+  static CheckHealthStartAnswer StartFault(long status) {
+    return CheckHealthStartFault(status, false);
+  }
+};
+
 }  // namespace printer_core

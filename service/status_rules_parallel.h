@@ -36,4 +36,20 @@ StatusEffect ParallelEffectOf(long changeCode);
 // The output paths' status check: station 2 answers the port's code; PowerState is not touched.
 PrinterStatusAnswer ParallelGetPrinterStatus(long station, long portStatus);
 
+// The rules of a build whose status comes from the port's codes alone (status_rules.h,
+// FlagStatusRules): a fourth status memory for a printer that stops taking data (port code
+// 2002, StatusUpdate 2004) and 512 reporting it offline (2003); GetPrinterStatus answers the
+// port's code and leaves PowerState; the interactive check's Start answers a code other than
+// cover open and paper end as it is.
+struct PortCodeStatusRules {
+  using Monitor = ParallelStatusMonitor;
+  static StatusEffect Effect(long changeCode) { return ParallelEffectOf(changeCode); }
+  static PrinterStatusAnswer PrinterStatus(long station, long portStatus, bool, bool) {
+    return ParallelGetPrinterStatus(station, portStatus);
+  }
+  static CheckHealthStartAnswer StartFault(long status) {
+    return CheckHealthStartFault(status, true);
+  }
+};
+
 }  // namespace printer_core

@@ -66,7 +66,7 @@ struct Differences : AlsoParallel {
   static constexpr bool kOpenDrawerFromKnownState = true;
   static constexpr bool kDrawerReleasePauses = true;
   static constexpr bool kCheckHealthStartMessageBox = true;
-  static constexpr bool kStatusFromPortCodes = true;
+  using StatusRules = printer_core::PortCodeStatusRules;
   static constexpr bool kPowerNotifyAtOpen = false;
 };
 

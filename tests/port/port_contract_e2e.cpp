@@ -20,7 +20,7 @@
 #include "transport/protocol/status_read.h"
 #include "transport/port/connection.h"
 #include "transport/port/os_kind.h"
-#include "transport/port/line_events.h"
+#include "transport/port/line_contract.h"
 #include PORT_RIG_HEADER
 
 // The service objects as the port sees them.
@@ -220,19 +220,12 @@ TEST_F(PortContract, StalledPrinterFailsTheWriteAndTheNextPrintGoesThrough) {
   port.ClosePort();
 }
 
-// A line that keeps what it took of a failed write (LastWriteAccepted) throws nothing away: the
-// job written before the stall and the part of the failed write that it took reach the printer
-// once it reads again. After WriteCounted nothing beyond that part follows, so its caller can go
+// A line that keeps what it took of a failed write (Traits::kKeepsAcceptedBytes) throws nothing
+// away: the job written before the stall and the part of the failed write that it took reach
+// the printer once it reads again. After WriteCounted nothing beyond that part follows, so its caller can go
 // on after it; after Write the port sends the rest first at the next write, so no command is
 // left torn. The writes go on, rig::kStallBytes each, until one fails: a line whose driver holds
 // more than one write fills it first, and the failed write is the one cut off in the middle.
-template <class L>
-constexpr auto KeepsAcceptedBytes(int) -> decltype(std::declval<L&>().LastWriteAccepted(), true) {
-  return true;
-}
-template <class L>
-constexpr bool KeepsAcceptedBytes(long) { return false; }
-
 struct CountedWrite {
   TestPort* port;
   Bytes bytes;
@@ -276,7 +269,7 @@ bool WriteUntilOneFails(TestPort& port, bool counted, uint8_t fill, size_t limit
 }
 
 TEST_F(PortContract, AFailedWriteThrowsAwayNothingTheLineTook) {
-  if (!KeepsAcceptedBytes<rig::TestLine>(0)) GTEST_SKIP() << "the line keeps nothing of a failed write";
+  if (!rig::TestLine::Traits::kKeepsAcceptedBytes) GTEST_SKIP() << "the line keeps nothing of a failed write";
   // More than the pseudo-terminal and the line's driver hold together.
   constexpr size_t kFillLimit = 4u << 20;
   CPOSPrinter so;
@@ -386,7 +379,7 @@ TEST_F(PortContract, ClaimOutcomes) {
   // well within that interval (a loaded machine stretched 20 ms gaps past it); the others take
   // them further apart.
   const char* const byteAtATime = rig::KeepsLateReplies() ? "set split 40" : "set split 10";
-  const bool probesImpact = ports::ClaimProbeEveryPrinter<rig::TestLine>();
+  const bool probesImpact = rig::TestLine::Traits::kClaimProbeEveryPrinter;
   const ClaimCase cases[] = {
       {"healthy thermal", "Thermal", {}, 0},
       {"healthy, other thermal name", "RecPrinter.POSPrinter.T1", {}, 0},
@@ -397,7 +390,7 @@ TEST_F(PortContract, ClaimOutcomes) {
       {"no identity answer", "Thermal", {"set identity none"}, 106},
       // A line that asks the identity question twice gets past one wrong answer.
       {"one wrong identity answer", "Thermal", {"set identity wrong-once"},
-       ports::IdentityAttempts<rig::TestLine>() > 1 ? 0 : 106},
+       rig::TestLine::Traits::kIdentityAttempts > 1 ? 0 : 106},
       {"stale status bytes in front of every reply", "Thermal", {"set prefix 14000F00"}, 0},
       {"replies a byte at a time", "Thermal", {byteAtATime}, 0},
       {"late replies", "Thermal", {"set delay 250"}, 0},
@@ -436,7 +429,7 @@ TEST_F(PortContract, ClaimOutcomes) {
 // never says otherwise; whether the last attempt got both answers in its time depends on the
 // machine's pace, so paper end and silence both hold.
 TEST_F(PortContract, ALateReplyOfAnEarlierAttemptIsNotTheNextAttemptsAnswer) {
-  if (!ports::ClaimProbeOneAtATime<rig::TestLine>()) GTEST_SKIP() << "this line asks all at once";
+  if (!rig::TestLine::Traits::kClaimProbeOneAtATime) GTEST_SKIP() << "this line asks all at once";
   if (!rig::KeepsLateReplies()) GTEST_SKIP() << "this line drops late replies";
   for (const char* cmd : {"set paper end", "set delay 1100"}) ASSERT_TRUE(g_sim.Do(cmd)) << cmd;
   CPOSPrinter so;
@@ -719,7 +712,7 @@ TEST_F(PortContract, DrawerAloneReadsItsSensorAtEverySpeed) {
 // nothing else, and an impact printer's claim asks nothing (its status thread's own requests
 // follow, but no DLE EOT 1).
 TEST_F(PortContract, AClaimThatAsksNoSensorSendsNoStatusRequest) {
-  if (ports::ClaimCheckAsksSensor<rig::TestLine>()) GTEST_SKIP() << "this line's claim reads the sensor";
+  if (rig::TestLine::Traits::kClaimCheckAsksSensor) GTEST_SKIP() << "this line's claim reads the sensor";
   {
     SetUp();
     CCashDrawer dso;
@@ -777,7 +770,7 @@ TEST_F(PortContract, SecondClaimantOfASideIsRefusedWhileTheFirstPrints) {
   EXPECT_EQ(drawer.m_pPrinter, &so);
   // Another process is never let in on this process's port, whatever its side. A line that
   // keeps one connection per process leaves that to the printer.
-  if (rig::TestLine::kSharedAcrossProcesses) {
+  if (rig::TestLine::Traits::kSharedAcrossProcesses) {
     EXPECT_EQ(TryInitInOtherProcess("Thermal"), 0);
     EXPECT_EQ(TryInitInOtherProcess("Standard"), 0);
   }

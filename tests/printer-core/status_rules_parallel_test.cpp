@@ -96,5 +96,35 @@ TEST(ParallelGetPrinterStatus, ReceiptAnswersThePortCode) {
   EXPECT_FALSE(ParallelGetPrinterStatus(PTR_S_RECEIPT, 2002).powerState.has_value());
 }
 
+// The interactive check's Start after a status other than 0, by the two rule sets a build can
+// name: the faults with a property of their own are extended results in both; the port's other
+// codes (the parallel port's 106 offline, 2002 not taking data, an unknown one) are 111 with
+// the unrecoverable code, or the code itself with ResultCodeExtended left alone.
+TEST(StatusRules, CheckHealthStartFaultByRuleSet) {
+  struct Case {
+    long status;
+    long flagResult, flagExtended;
+    long portResult, portExtended;   // -1: ResultCodeExtended is not written
+  };
+  const Case cases[] = {
+      {201, 114, 201, 114, 201},        {203, 114, 203, 114, 203},
+      {2004, 114, 2004, 114, 2004},     {106, 111, 100003, 106, -1},
+      {2002, 111, 100003, 2002, -1},    {111, 111, 100003, 111, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("status " + std::to_string(c.status));
+    const CheckHealthStartAnswer flag = FlagStatusRules::StartFault(c.status);
+    EXPECT_EQ(c.flagResult, flag.result);
+    EXPECT_EQ(c.flagExtended, flag.extended.value_or(-1));
+    const CheckHealthStartAnswer port = PortCodeStatusRules::StartFault(c.status);
+    EXPECT_EQ(c.portResult, port.result);
+    EXPECT_EQ(c.portExtended, port.extended.value_or(-1));
+  }
+  // The output paths' check: the power-off flag decides only where the flags rule.
+  EXPECT_EQ(2004, FlagStatusRules::PrinterStatus(PTR_S_RECEIPT, 0, true, true).result);
+  EXPECT_EQ(0, PortCodeStatusRules::PrinterStatus(PTR_S_RECEIPT, 0, true, true).result);
+  EXPECT_FALSE(PortCodeStatusRules::PrinterStatus(PTR_S_RECEIPT, 0, true, true).powerState);
+}
+
 }  // namespace
 }  // namespace printer_core

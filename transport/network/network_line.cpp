@@ -168,10 +168,10 @@ void NetworkLine::DropSocket() {
 void NetworkLine::ReplaceSocket(Socket fresh) {
   DropSocket();
   sock_ = fresh;
-  InterlockedExchange(&echoRestart_, 1);
+  echoRestart_ = 1;
   echoGone_ = 0;
   lastAttempt_ = 0;
-  InterlockedExchange(&lost_, 0);
+  lost_ = 0;
 }
 
 int NetworkLine::ReadWaiting(uint8_t* buffer, unsigned long maximum) {
@@ -179,7 +179,7 @@ int NetworkLine::ReadWaiting(uint8_t* buffer, unsigned long maximum) {
   const int n = recv(static_cast<SOCKET>(sock_), reinterpret_cast<char*>(buffer), static_cast<int>(maximum), 0);
   if (n > 0) return n;
   // The printer closed the connection, or it broke.
-  if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK) InterlockedExchange(&lost_, 1);
+  if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK) lost_ = 1;
   return 0;
 }
 
@@ -193,7 +193,7 @@ bool NetworkLine::Write(const uint8_t* data, long length) {
   // Sent after the printer closed its end, the bytes would go nowhere and the send would still
   // succeed: the connection is taken as lost, and the port makes it again for them.
   if (PeerClosed()) {
-    InterlockedExchange(&lost_, 1);
+    lost_ = 1;
     return false;
   }
   DWORD lastProgress = GetTickCount();
@@ -218,7 +218,7 @@ bool NetworkLine::Write(const uint8_t* data, long length) {
   }
   if (length == 0) return true;
   OutputDebugStringA("sendbyte != length");
-  InterlockedExchange(&lost_, 1);
+  lost_ = 1;
   return false;
 }
 
@@ -296,7 +296,7 @@ void NetworkLine::EchoLoop() {
       OutputDebugStringA(replies == 0 ? "Printer Power OFF"
                          : r->Address > ipAddress_ ? "Printer Power OFF(+)"
                                                    : "Printer Power OFF(-)");
-      InterlockedExchange(&echoGone_, 1);
+      echoGone_ = 1;
       break;
     }
   }

@@ -4,11 +4,12 @@
 // supervision on a thread of its own, and reconnection from the status thread.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "transport/network/echo_check.h"
-#include "transport/port/line_events.h"
+#include "transport/port/line_contract.h"
 #include "transport/port/os_kind.h"
 #include "transport/port/port_address.h"
 #include "transport/protocol/network_status_read.h"
@@ -17,37 +18,39 @@ struct icmp_echo_reply;
 
 class NetworkLine {
  public:
-  static constexpr bool kSharedAcrossProcesses = false;
-  static constexpr int kNoAnswerCode = 106;
-  static constexpr unsigned long kStatusPassMs = 500;
-  static constexpr unsigned long kFastStatusPassMs = 50;
+  struct Traits : ports::LineTraits {
+    static constexpr bool kSharedAcrossProcesses = false;
+    static constexpr int kNoAnswerCode = 106;
+    // The Ethernet printer's reading of automatic status back (network_status_read.h).
+    static constexpr ports::StatusDecoder kDecodeStatus = escpos::DecodeNetworkStatusRead;
+    // A failed write gets one new connection at once (ReconnectAfterWrite).
+    static constexpr bool kReconnectsAfterWrite = true;
+    // The claim's probe of a thermal printer: DLE EOT 2, then DLE EOT 4, one at a time, each
+    // read 10 ms after it, within 1500 ms. A drawer claimed beside a thermal printer whose
+    // status thread runs asks nothing and answers from the printer's flags (201, 203, 106).
+    static constexpr unsigned long kClaimProbeMs = 1500;
+    static constexpr bool kClaimProbeOneAtATime = true;
+    static constexpr bool kDrawerCheckFromPrinter = true;
+    // The identity answer is read 10 ms after the question, then every 100 ms, 11 reads at
+    // most.
+    static constexpr unsigned long kIdentityFirstWaitMs = 10;
+    static constexpr unsigned long kIdentityReadGapMs = 100;
+    static constexpr int kIdentityReads = 11;
+    // A "DotPrint30" printer gets a pause after each send: it takes data slowly.
+    static constexpr unsigned long kDotPrint30WritePauseMs = 50;
+    // Debug texts of the connection's life (PortEvent) and of each status read
+    // (RefineStatusRead: what arrived, and what it changed).
+    static constexpr bool kHearsPortEvents = true;
+    static constexpr bool kRefinesStatusRead = true;
+  };
   // The longest IP text the settings may hold.
   static constexpr size_t kMaxIpChars = 63;
-  // A failed write gets one new connection at once (ReconnectAfterWrite).
-  static constexpr bool kReconnectsAfterWrite = true;
-  // The claim's probe of a thermal printer: DLE EOT 2, then DLE EOT 4, one at a time, each read
-  // 10 ms after it, within 1500 ms. A drawer claimed beside a thermal printer whose status
-  // thread runs asks nothing and answers from the printer's flags (201, 203, 106).
-  static constexpr unsigned long kClaimProbeMs = 1500;
-  static constexpr bool kClaimProbeOneAtATime = true;
-  static constexpr bool kDrawerCheckFromPrinter = true;
-  // The identity answer is read 10 ms after the question, then every 100 ms, 11 reads at most.
-  static constexpr unsigned long kIdentityFirstWaitMs = 10;
-  static constexpr unsigned long kIdentityReadGapMs = 100;
-  static constexpr int kIdentityReads = 11;
-  // A "DotPrint30" printer gets a pause after each send: it takes data slowly.
-  static constexpr unsigned long kDotPrint30WritePauseMs = 50;
 
   NetworkLine() = default;
   ~NetworkLine();
   NetworkLine(const NetworkLine&) = delete;
   NetworkLine& operator=(const NetworkLine&) = delete;
 
-  // The Ethernet printer's reading of automatic status back (network_status_read.h).
-  static escpos::StatusReadResult DecodeStatus(const uint8_t* bytes, size_t count, bool thermal,
-                                               escpos::PrinterFlags& flags) {
-    return escpos::DecodeNetworkStatusRead(bytes, count, thermal, flags);
-  }
   // One connection per process: whoever claims second joins it, whatever its own IP and Port
   // say (they count only for the side that opens the connection). So every address has the
   // one key.
@@ -63,9 +66,7 @@ class NetworkLine {
   bool ReadyForData(const std::string&, bool*) { return started_; }
   void NoteClaimSignals() {}
   bool SignalLostSinceClaim() { return false; }
-  // Debug texts of the connection's life.
   void PortEvent(ports::PortEvent e, long value, const char* text);
-  // The status read's debug texts: what arrived, and what it changed.
   void RefineStatusRead(const uint8_t* bytes, int count, const escpos::PrinterFlags& before,
                         escpos::PrinterFlags& after, escpos::StatusReadResult& result);
 
@@ -74,7 +75,7 @@ class NetworkLine {
   // again every 3000 ms. A new connection replaces the old one while nobody sends or reads.
   template <class Status>
   void Supervise(Status& status) {
-    InterlockedExchange(&fastEcho_, status.FastPoll() ? 1 : 0);
+    fastEcho_ = status.FastPoll() ? 1 : 0;
     // Windows NT before 5 sends one NUL byte at every pass.
     if (osKind_ == ports::kOldNt && !lost_) status.WriteNul();
     if (echoGone_ && !lost_) {
@@ -89,7 +90,7 @@ class NetworkLine {
         status.PowerOn();
         status.StatusBackAgain();
       }
-      if (echoThread_ == nullptr || InterlockedExchange(&echoRestart_, 0) != 0) StartEcho();
+      if (echoThread_ == nullptr || echoRestart_.exchange(0) != 0) StartEcho();
       return;
     }
     if (!offReported_) {
@@ -108,12 +109,12 @@ class NetworkLine {
     const DWORD now = GetTickCount();
     if (lastAttempt_ != 0 && now - lastAttempt_ < net::kReconnectPeriodMs) return;
     if (status.Stopping()) return;
-    if (InterlockedCompareExchange(&connecting_, 1, 0) != 0) return;   // a writer connects
+    if (!TakeConnecting()) return;   // a writer connects
     lastAttempt_ = now ? now : 1;
     OutputDebugStringA(ip_.c_str());
     const Socket fresh = lost_ ? Connect() : kNoSocket;
     if (fresh == kNoSocket) {
-      InterlockedExchange(&connecting_, 0);
+      connecting_ = 0;
       if (lost_) OutputDebugStringA("----- Printer connection failed");
       return;
     }
@@ -128,7 +129,7 @@ class NetworkLine {
           taken = true;
         }
       });
-    InterlockedExchange(&connecting_, 0);
+    connecting_ = 0;
     if (!taken) {
       CloseSocket(fresh);
       return;
@@ -150,17 +151,17 @@ class NetworkLine {
     if (!started_) return false;
     // The status thread is connecting: its attempt is this one's.
     const DWORD start = GetTickCount();
-    while (InterlockedCompareExchange(&connecting_, 1, 0) != 0) {
+    while (!TakeConnecting()) {
       if (GetTickCount() - start > kReconnectWaitMs) return !lost_;
       Sleep(10);
     }
     if (!lost_) {
-      InterlockedExchange(&connecting_, 0);
+      connecting_ = 0;
       return true;
     }
     const DWORD now = GetTickCount();
     if (lastAttempt_ != 0 && now - lastAttempt_ < net::kReconnectPeriodMs) {
-      InterlockedExchange(&connecting_, 0);
+      connecting_ = 0;
       return false;
     }
     lastAttempt_ = now ? now : 1;
@@ -175,7 +176,7 @@ class NetworkLine {
           taken = true;
         }
       });
-    InterlockedExchange(&connecting_, 0);
+    connecting_ = 0;
     if (fresh != kNoSocket && !taken) CloseSocket(fresh);
     OutputDebugStringA(fresh != kNoSocket ? "InitPort:Success" : "InitPort:failed");
     return fresh != kNoSocket;
@@ -199,20 +200,26 @@ class NetworkLine {
   void EchoReplyTexts(unsigned long replies, const icmp_echo_reply& r) const;
   void EchoLoop();
 
+  // Marks a connection attempt as this thread's: false while another one runs.
+  bool TakeConnecting() {
+    LONG idle = 0;
+    return connecting_.compare_exchange_strong(idle, 1);
+  }
+
   Socket sock_ = kNoSocket;
   bool started_ = false;         // WSAStartup succeeded for this connection
   std::string ip_;
   unsigned long ipAddress_ = 0;  // network order
   unsigned short tcpPort_ = 0;
-  volatile LONG lost_ = 0;       // the connection is gone and must be made again
+  std::atomic<LONG> lost_{0};       // the connection is gone and must be made again
   bool offReported_ = false;
   DWORD lastAttempt_ = 0;
   HANDLE echoThread_ = nullptr;
   HANDLE echoStop_ = nullptr;
-  volatile LONG echoGone_ = 0;   // two echoes in a row failed
-  volatile LONG connecting_ = 0;  // the status thread or a writer is making a new connection
-  volatile LONG echoRestart_ = 0; // a new connection: echo supervision starts again
-  volatile LONG fastEcho_ = 0;    // the transaction flush polls fast: echoes every 3 s
+  std::atomic<LONG> echoGone_{0};   // two echoes in a row failed
+  std::atomic<LONG> connecting_{0};  // the status thread or a writer is making a new connection
+  std::atomic<LONG> echoRestart_{0}; // a new connection: echo supervision starts again
+  std::atomic<LONG> fastEcho_{0};    // the transaction flush polls fast: echoes every 3 s
   int osKind_ = ports::kNt5OrLater;
   // How long a writer waits for the status thread's connection attempt (1 s at most) to end.
   static constexpr DWORD kReconnectWaitMs = 2000;

@@ -83,7 +83,7 @@ bool ParallelLine::Adopt(HANDLE h) {
   SetTimeouts(writeTimeoutMs_);
   power_ = parallel::PowerWatch();
   lastAccepted_ = 0;
-  InterlockedExchange(&lastWriteTaken_, 1);
+  lastWriteTaken_ = 1;
   return true;
 }
 
@@ -157,9 +157,9 @@ bool ParallelLine::Write(const uint8_t* data, long length) {
   const bool ok = osKind_ == ports::kNt5OrLater ? WriteOverlapped(data, length, &accepted)
                                                 : WriteSynchronous(data, length, &accepted);
   lastAccepted_ = static_cast<unsigned long>(accepted);
-  InterlockedExchange(&lastWriteTaken_, ok ? 1 : 0);
-  if (InterlockedExchange(&heard_, 0)) flags_.answered = 1;
-  if (power_.AfterWrite(ok, flags_)) InterlockedExchange(&offSeen_, 1);
+  lastWriteTaken_ = ok ? 1 : 0;
+  if (heard_.exchange(0)) flags_.answered = 1;
+  if (power_.AfterWrite(ok, flags_)) offSeen_ = 1;
   return ok;
 }
 
@@ -213,13 +213,13 @@ void ParallelLine::RefineStatusRead(const uint8_t* bytes, int count,
       // The blocks disagree: the state stays, and a fresh block is asked for.
       after.drawerState = before.drawerState;
       result.pendingDrawerState = -1;
-      InterlockedExchange(&askStatusBack_, 1);
+      askStatusBack_ = 1;
       break;
     case parallel::DrawerVote::None:
       break;
   }
   // Every block of a printer that is on ends a power-off report, not the online one alone: a
   // printer back with its paper near end or its cover open sends no other.
-  if (v.powerBack) InterlockedExchange(&onlineSeen_, 1);
-  if (f.answered) InterlockedExchange(&heard_, 1);
+  if (v.powerBack) onlineSeen_ = 1;
+  if (f.answered) heard_ = 1;
 }

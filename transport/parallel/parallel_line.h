@@ -5,36 +5,47 @@
 // for one that stops taking data (NUL writes that fail twice in a row: power off, 2002).
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "transport/parallel/parallel_status.h"
 #include "transport/port/silence_test.h"
-#include "transport/port/line_events.h"
+#include "transport/port/line_contract.h"
 #include "transport/port/os_kind.h"
 #include "transport/port/port_address.h"
 #include "transport/protocol/status_read.h"
 
-class ParallelLine : public ports::LineDefaults {
+class ParallelLine {
  public:
-  // The side marks and the open count are common to every process that loads the library; the
-  // handle belongs to the process that opened it.
-  static constexpr bool kSharedAcrossProcesses = true;
-  static constexpr int kNoAnswerCode = 106;
-  // GetStatus: a printer that stopped taking data, and one offline or not yet reporting.
-  static constexpr int kPowerOffStatus = 2002;
-  static constexpr int kOfflineStatus = 106;
-  static constexpr unsigned long kIdentityFirstWaitMs = 10;
-  static constexpr int kIdentityReads = 21;
-  // The claim's probe of a thermal printer: DLE EOT 2, then DLE EOT 4, each read 10 ms after it,
-  // within 1500 ms. A drawer claimed beside a thermal printer whose status thread runs asks
-  // nothing and takes the printer's flags: cover open, paper end or not yet reporting (106)
-  // refuse it until the claim time is over.
-  static constexpr unsigned long kClaimProbeMs = 1500;
-  static constexpr bool kClaimProbeOneAtATime = true;
-  static constexpr bool kDrawerCheckFromPrinter = true;
-  // A drawer claimed alone sends one NUL byte; an impact printer's claim sends nothing.
-  static constexpr bool kClaimCheckAsksSensor = false;
+  struct Traits : ports::LineTraits {
+    // The side marks and the open count are common to every process that loads the library;
+    // the handle belongs to the process that opened it.
+    static constexpr bool kSharedAcrossProcesses = true;
+    static constexpr int kNoAnswerCode = 106;
+    // GetStatus: a printer that stopped taking data, and one offline or not yet reporting.
+    static constexpr int kPowerOffStatus = 2002;
+    static constexpr int kOfflineStatus = 106;
+    static constexpr unsigned long kIdentityFirstWaitMs = 10;
+    static constexpr int kIdentityReads = 21;
+    // The claim's probe of a thermal printer: DLE EOT 2, then DLE EOT 4, each read 10 ms after
+    // it, within 1500 ms. A drawer claimed beside a thermal printer whose status thread runs
+    // asks nothing and takes the printer's flags: cover open, paper end or not yet reporting
+    // (106) refuse it until the claim time is over.
+    static constexpr unsigned long kClaimProbeMs = 1500;
+    static constexpr bool kClaimProbeOneAtATime = true;
+    static constexpr bool kDrawerCheckFromPrinter = true;
+    // A drawer claimed alone sends one NUL byte; an impact printer's claim sends nothing.
+    static constexpr bool kClaimCheckAsksSensor = false;
+    // What a failed write took still goes out (LastWriteAccepted); a synchronous one may have
+    // met a printer switched off and on (FailedWriteLosesImages).
+    static constexpr bool kKeepsAcceptedBytes = true;
+    static constexpr bool kFailedWriteMayLoseImages = true;
+    // Its debug texts (PortEvent); the drawer by majority over a read's blocks and signs of
+    // life for the power watch (RefineStatusRead).
+    static constexpr bool kHearsPortEvents = true;
+    static constexpr bool kRefinesStatusRead = true;
+  };
 
   ParallelLine() = default;
   ParallelLine(const ParallelLine&) = delete;
@@ -68,12 +79,12 @@ class ParallelLine : public ports::LineDefaults {
 
   template <class Status>
   void Supervise(Status& status) {
-    if (InterlockedExchange(&askStatusBack_, 0)) status.StatusBackNow();
-    if (InterlockedExchange(&onlineSeen_, 0)) {
+    if (askStatusBack_.exchange(0)) status.StatusBackNow();
+    if (onlineSeen_.exchange(0)) {
       off_ = false;
       status.PowerOn();
     }
-    if (InterlockedExchange(&offSeen_, 0)) PrinterOff(status);
+    if (offSeen_.exchange(0)) PrinterOff(status);
 
     // The silence test: a printer that may have gone quiet is asked for its offline status.
     bool probe = false;
@@ -108,7 +119,7 @@ class ParallelLine : public ports::LineDefaults {
     f.paperEnd = 0;
     if (parallel::PowerWatch::WantsNulProbe(status.PassBytes(), status.OutputGoing(), f))
       status.WriteNul();
-    if (InterlockedExchange(&offSeen_, 0)) PrinterOff(status);
+    if (offSeen_.exchange(0)) PrinterOff(status);
     if (off_ && !status.Stopping()) TryOpenAgain(status);
   }
 
@@ -160,11 +171,11 @@ class ParallelLine : public ports::LineDefaults {
   // by the claim before the status thread runs).
   parallel::Flags flags_;
   // Set by RefineStatusRead, taken by the status thread's next supervision step.
-  volatile LONG askStatusBack_ = 0;
-  volatile LONG onlineSeen_ = 0;
-  volatile LONG heard_ = 0;     // the printer answered: the next Write counts it
-  volatile LONG offSeen_ = 0;   // the power watch found the printer off
-  volatile LONG lastWriteTaken_ = 1;   // the last Write got all its bytes out
+  std::atomic<LONG> askStatusBack_{0};
+  std::atomic<LONG> onlineSeen_{0};
+  std::atomic<LONG> heard_{0};     // the printer answered: the next Write counts it
+  std::atomic<LONG> offSeen_{0};   // the power watch found the printer off
+  std::atomic<LONG> lastWriteTaken_{1};   // the last Write got all its bytes out
   unsigned long lastAccepted_ = 0;     // under the connection's write lock
   std::string name_;                    // as configured
   DWORD writeTimeoutMs_ = 0;            // the claim's write time-out, for a handle opened again

@@ -3,6 +3,7 @@
 // routing of status replies. One array per line class, indexed like the shared record.
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "transport/port/reply_router.h"
@@ -38,14 +39,14 @@ struct Connection {
   // Which status request each DLE EOT reply read while the status thread runs answers.
   ReplyRouter replies;
   // The status thread waits for the write lock: a new Write lets it go first.
-  volatile LONG statusWaiting = 0;
+  std::atomic<LONG> statusWaiting{0};
   // The rest of a write that failed after the line took its first bytes, for a writer that does
   // not go on after them itself: it goes first at the next write, so no command stays torn.
   // Under writeLock.
   std::string owed;
   // The printer may hold part of the output it had before (a new connection, a printer taken
   // as off): the next write sends escpos::CleanStart of this kind (escpos::CleanStartKind) first.
-  volatile LONG startClean = 0;
+  std::atomic<LONG> startClean{0};
 };
 
 template <class Line>
@@ -57,7 +58,7 @@ Connection<Line>& LocalConnection(int slot) {
 // The record this line keeps its in-use marks in.
 template <class Line>
 SharedTable& TableOf() {
-  return Line::kSharedAcrossProcesses ? CrossProcessTable() : ProcessTable();
+  return Line::Traits::kSharedAcrossProcesses ? CrossProcessTable() : ProcessTable();
 }
 
 }  // namespace ports

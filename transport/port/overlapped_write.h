@@ -11,8 +11,8 @@
 namespace ports {
 
 // How a chunk write uses its event. Fresh: reset before the write. SharedNoCompletionPort: the
-// write resets it itself, and the record's event carries the low bit, so nothing is queued to a
-// completion port (none is used); each spares Wine a server request per write.
+// write resets it itself (no ResetEvent call of its own), and the record's event carries the
+// low bit, so nothing is queued to a completion port (the line uses none).
 enum class ChunkEvent { Fresh, SharedNoCompletionPort };
 
 // Writes `length` bytes of `data` (at most what one WriteFile takes) with `event` as the

@@ -10,9 +10,10 @@
 //
 // What a transport adds is its line class (line_contract.h); everything here is shared.
 // Threading: every call may come from any thread of the service objects (callers, worker
-// threads); the flags are plain ints with one writer at a time, read without a lock.
+// threads); every flag read by another thread than the one that writes it is a std::atomic.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -42,6 +43,9 @@ struct SharingPrinterView {
 template <class Line>
 class CPort {
  public:
+  // What the machinery reads of its line: line_contract.h.
+  using Traits = typename Line::Traits;
+
   CPort();
   // A port object that goes while still open leaves the connection first.
   virtual ~CPort();
@@ -112,34 +116,33 @@ class CPort {
   // Written by the owner's OpenService; the side and the printer type follow from it.
   std::string m_strDeviceName;
   // Drawer sensor: raw on the printer side (1 = pin 3 low), through OpenLevel on the drawer side.
-  volatile int m_DrawerState;
-  volatile int m_bError;      // error latch, see GetStatus
-  volatile int m_bCoverOpen;  // printer side, kept by the status thread
-  volatile int m_bPaperEnd;
-  volatile int m_bOffline;    // automatic status back must be switched on again
-  volatile int m_bPowerOff;   // the printer is off or gone
-  volatile int m_bFastPoll;   // the transaction flush wants the status thread's fast period
+  std::atomic<int> m_DrawerState;
+  std::atomic<int> m_bError;      // error latch, see GetStatus
+  std::atomic<int> m_bCoverOpen;  // printer side, kept by the status thread
+  std::atomic<int> m_bPaperEnd;
+  std::atomic<int> m_bOffline;    // automatic status back must be switched on again
+  std::atomic<int> m_bPowerOff;   // the printer is off or gone
+  std::atomic<int> m_bFastPoll;   // the transaction flush wants the status thread's fast period
   // The two service objects of this connection, set by the claims and by InitPort.
-  CPOSPrinter* volatile m_pPrinter;
-  CCashDrawer* volatile m_pDrawer;
+  std::atomic<CPOSPrinter*> m_pPrinter;
+  std::atomic<CCashDrawer*> m_pDrawer;
   int m_nDrawerClose;                // the drawer's DrawerClose: 0 = never ask the sensor
-  volatile int m_bDrawerQueryBusy;   // the drawer is asking its sensor itself
-  volatile int m_bHoldStatusRead;    // the status thread leaves the input alone meanwhile
+  std::atomic<int> m_bDrawerQueryBusy;   // the drawer is asking its sensor itself
+  std::atomic<int> m_bHoldStatusRead;    // the status thread leaves the input alone meanwhile
   // The number of the last confirmation reply read (escpos::ConfirmationRequest), -1 none yet.
-  volatile LONG m_nLastConfirmation = -1;
+  std::atomic<LONG> m_nLastConfirmation = -1;
   // The printer's output routine is writing a whole output (several Writes): the status
   // thread's supervision sends nothing of its own meanwhile.
-  volatile int m_bWriting;
+  std::atomic<int> m_bWriting;
   // The connection is being given up (the printer's release began, or ClosePort): a write
   // that waits for the printer to come back stops waiting. Cleared when the port opens.
-  volatile int m_bClosing = 0;
+  std::atomic<int> m_bClosing = 0;
   // Writes of this object that made the connection again after it failed under them (lines
   // with kReconnectsAfterWrite): the printer lost what it had, and its downloads.
-  volatile LONG m_nWriteReconnections = 0;
+  std::atomic<LONG> m_nWriteReconnections = 0;
 
  private:
   using Conn = ports::Connection<Line>;
-  static_assert(ports::CheckLine<Line>(), "Line follows line_contract.h");
 
   // The status thread's view of the port, handed to the line's supervision step.
   class Supervision {
@@ -158,7 +161,7 @@ class CPort {
     void StatusBackAgain() { port_.m_bOffline = 1; }
     // The same, with the printer marked offline only when that pass sends the request: the
     // flag stays as the last block left it until then (a line that asks at every pass).
-    void StatusBackNextPass() { InterlockedExchange(&port_.m_bStatusBackDue, 1); }
+    void StatusBackNextPass() { port_.m_bStatusBackDue = 1; }
     // Switches automatic status back on again now, without marking the printer offline; false
     // when output is going out and it waits for a later pass.
     bool StatusBackNow();
@@ -194,6 +197,7 @@ class CPort {
     CPort& port_;
     unsigned* passes_;
   };
+  static_assert(ports::CheckLine<Line, Supervision>(), "Line follows line_contract.h");
 
   Conn& Slot() const;
   // The printer lost its output, or may have kept part of it: the next write starts clean.
@@ -238,28 +242,28 @@ class CPort {
 
   // The claim probe's requests still waiting for their replies, over every attempt of one claim.
   ports::ClaimReplies m_ClaimReplies;
-  volatile int m_bOpen;
+  std::atomic<int> m_bOpen;
   int m_nSlot;            // slot of the connection table, -1 when not open
   int m_bSideMarked;      // this object holds its side's in-use mark
   unsigned long m_nClaimTimeout;
   HANDLE m_pStatusThread;
-  volatile int m_bStop;
+  std::atomic<int> m_bStop;
   ports::StopPause m_StopPause;   // stopped with m_bStop: the status thread's pauses end at once
-  volatile int m_bThreadStarted;
-  volatile int m_bStatusThreadRunning;
-  volatile LONG m_nPassesDone;   // whole passes of the status thread since its start
+  std::atomic<int> m_bThreadStarted;
+  std::atomic<int> m_bStatusThreadRunning;
+  std::atomic<LONG> m_nPassesDone;   // whole passes of the status thread since its start
   DWORD m_dwStatusThreadId;
   int m_nPendingDrawer;   // drawer state the next pass applies, -1 none
   uint8_t m_Carry[8];     // start of a block or reply cut off at the end of the last read
   int m_nCarry;
-  volatile LONG m_nWritesRunning;
-  volatile DWORD m_dwLastWriteEnd;
+  std::atomic<LONG> m_nWritesRunning;
+  std::atomic<DWORD> m_dwLastWriteEnd;
   // The status thread's own reply was decoded by another reader while it waited for it.
-  volatile LONG m_bOwnReplySeen = 0;
+  std::atomic<LONG> m_bOwnReplySeen = 0;
   // A read asked for automatic status back at once: the status thread sends it after its read.
-  volatile LONG m_bStatusBackNow = 0;
-  volatile LONG m_bStatusBackDue = 0;   // StatusBackNextPass: the next pass marks and asks
-  volatile int m_nOwnReply;   // the last DLE EOT reply to the status thread's own request
+  std::atomic<LONG> m_bStatusBackNow = 0;
+  std::atomic<LONG> m_bStatusBackDue = 0;   // StatusBackNextPass: the next pass marks and asks
+  std::atomic<int> m_nOwnReply;   // the last DLE EOT reply to the status thread's own request
   int m_nPassReadBytes;       // the status pass's read: bytes, and its length in ms
   unsigned long m_dwPassReadMs;
   HANDLE m_hStatusChanged = nullptr;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "transport/port/connection.h"
-#include "transport/port/line_events.h"
+#include "transport/port/write_whole.h"
 #include "transport/port/port.h"
 #include "transport/protocol/identity.h"
 #include "transport/protocol/status_bytes.h"
@@ -42,7 +42,7 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
     while (r != 0) {
       if (GetTickCount() - first > timeoutMs) {
         // A printer that said nothing (or nothing yet) gets one last probe where the line says.
-        if (ports::FinalCheckAfterClaimTime<Line>() && r != 201 && r != 203) r = Check();
+        if (Traits::kFinalCheckAfterClaimTime && r != 201 && r != 203) r = Check();
         if (r != 0) {
           ports::Tell(Slot().line, ports::PortEvent::CheckFailed, r);
           ReleaseSideMark();
@@ -58,7 +58,7 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
   ports::Tell(Slot().line, ports::PortEvent::CheckPassed);
   if (IsThermal()) {
     int id = KALDO_ID_Chick();
-    for (int asked = 1; id != 0 && asked < ports::IdentityAttempts<Line>(); ++asked) {
+    for (int asked = 1; id != 0 && asked < Traits::kIdentityAttempts; ++asked) {
       Sleep(ports::kIdentityRetryPauseMs);
       id = KALDO_ID_Chick();
     }
@@ -102,9 +102,9 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
 
 template <class Line>
 int CPort<Line>::Check() {
-  if (ports::ClaimProbeEveryPrinter<Line>()) return CheckEveryPrinter();
+  if (Traits::kClaimProbeEveryPrinter) return CheckEveryPrinter();
   if (!IsThermal()) return CheckOther();
-  return ports::ClaimProbeOneAtATime<Line>() ? CheckThermalOneAtATime() : CheckThermal();
+  return Traits::kClaimProbeOneAtATime ? CheckThermalOneAtATime() : CheckThermal();
 }
 
 template <class Line>
@@ -118,7 +118,7 @@ int CPort<Line>::CheckEveryPrinter() {
     }
     // Beside a printer of the process the printer side reads the device: a running thermal
     // printer's flags answer, anything else passes (the drawer takes its state from there).
-    if (ports::DrawerCheckFromPrinter<Line>()) {
+    if (Traits::kDrawerCheckFromPrinter) {
       const int fromPrinter = CheckFromPrinterFlags();
       if (fromPrinter >= 0) return fromPrinter;
     }
@@ -126,7 +126,7 @@ int CPort<Line>::CheckEveryPrinter() {
   }
   // Thermal or impact, the printer itself says whether its cover is open or its paper out; a
   // printer that says nothing is not claimed.
-  return ports::ClaimProbeOneAtATime<Line>() ? CheckThermalOneAtATime() : CheckThermal();
+  return Traits::kClaimProbeOneAtATime ? CheckThermalOneAtATime() : CheckThermal();
 }
 
 template <class Line>
@@ -145,7 +145,7 @@ int CPort<Line>::CheckThermalOneAtATime() {
   bool awaiting = false;
   DWORD askedAt = 0;
   for (;;) {
-    if (GetTickCount() - start > ports::ClaimProbeMs<Line>()) return Line::kNoAnswerCode;
+    if (GetTickCount() - start > Traits::kClaimProbeMs) return Traits::kNoAnswerCode;
     if (!awaiting || GetTickCount() - askedAt >= kAskAgainMs) {
       if (Write(requests[step], 3)) {
         m_ClaimReplies.Asked(step, static_cast<uint32_t>(GetTickCount()));
@@ -161,7 +161,7 @@ int CPort<Line>::CheckThermalOneAtATime() {
     const DWORD now = GetTickCount();
     for (int i = 0; i < n; ++i)
       if (escpos::IsStatusReplyByte(buf[i]) &&
-          m_ClaimReplies.Answered(now, static_cast<uint32_t>(ports::ClaimProbeMs<Line>())) == step && !answered) {
+          m_ClaimReplies.Answered(now, static_cast<uint32_t>(Traits::kClaimProbeMs)) == step && !answered) {
         answered = true;
         answer = buf[i];
       }
@@ -218,7 +218,7 @@ int CPort<Line>::CheckThermal() {
   };
   auto complete = [&] { return replies >= 3 * sent || (sent == 1 && n == 3); };
   for (;;) {
-    if (GetTickCount() - start > ports::ClaimProbeMs<Line>()) return Line::kNoAnswerCode;
+    if (GetTickCount() - start > Traits::kClaimProbeMs) return Traits::kNoAnswerCode;
     if (Write(escpos::kClaimProbe, sizeof escpos::kClaimProbe)) ++sent;
     Sleep(100);
     collect();
@@ -243,13 +243,13 @@ int CPort<Line>::CheckOther() {
   // A drawer beside a printer of this process asks nothing: the printer side reads the
   // connection, and the drawer takes the state from it.
   if (IsDrawerSide() && m_pPrinter != nullptr) {
-    if (ports::DrawerCheckFromPrinter<Line>()) {
+    if (Traits::kDrawerCheckFromPrinter) {
       const int fromPrinter = CheckFromPrinterFlags();
       if (fromPrinter >= 0) return fromPrinter;
     }
     return 0;
   }
-  if (!ports::ClaimCheckAsksSensor<Line>()) {
+  if (!Traits::kClaimCheckAsksSensor) {
     // A drawer alone wakes the line with one NUL byte and reads its sensor after the claim; a
     // printer that is not thermal is not asked anything.
     if (IsDrawerSide()) Write(kNul, sizeof kNul);
@@ -279,11 +279,11 @@ int CPort<Line>::KALDO_ID_Chick() {
   const escpos::IdentityChallenge challenge = escpos::MakeIdentityChallenge(random);
   const escpos::IdentityAnswer expected = escpos::ExpectedIdentityAnswer(challenge);
   if (!Write(challenge.data(), static_cast<long>(challenge.size()))) return 106;
-  Sleep(ports::IdentityFirstWaitMs<Line>());
+  Sleep(Traits::kIdentityFirstWaitMs);
   uint8_t buf[256];
   size_t n = 0;
   int quiet = 0;
-  for (int reads = 0; reads < ports::IdentityReads<Line>(); ++reads) {
+  for (int reads = 0; reads < Traits::kIdentityReads; ++reads) {
     if (n == sizeof buf) {
       // Keep the newest bytes; the answer cannot be longer than the kept part.
       std::memmove(buf, buf + sizeof buf / 2, sizeof buf / 2);
@@ -295,7 +295,7 @@ int CPort<Line>::KALDO_ID_Chick() {
     // A whole reply came and the line stayed quiet since: it was not the expected one.
     quiet = got == 0 ? quiet + 1 : 0;
     if (quiet >= 3 && n >= escpos::kIdentityReplySize) return 106;
-    Sleep(ports::IdentityReadGapMs<Line>());
+    Sleep(Traits::kIdentityReadGapMs);
   }
   return 106;
 }

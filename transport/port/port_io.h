@@ -5,7 +5,7 @@
 
 #include "transport/port/arrival_wait.h"
 #include "transport/port/connection.h"
-#include "transport/port/line_events.h"
+#include "transport/port/write_whole.h"
 #include "transport/port/port.h"
 #include "transport/protocol/device_model.h"
 #include "transport/protocol/drawer_sensor.h"
@@ -71,11 +71,11 @@ int CPort<Line>::WriteCounted(const void* data, long length, long* accepted) {
     return 0;
   }
   // Nothing to send: the line says whether that counts as done.
-  if (length <= 0) return ports::EmptyWriteAnswer<Line>();
+  if (length <= 0) return Traits::kEmptyWriteAnswer;
   if (data == nullptr) return 0;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   const bool printerSide = !IsDrawerSide();
-  if (printerSide) InterlockedIncrement(&m_nWritesRunning);
+  if (printerSide) ++m_nWritesRunning;
   const DWORD turn = GetTickCount();
   while (c.statusWaiting && GetTickCount() - turn < ports::kStatusTurnMs) Sleep(1);
   EnterCriticalSection(&c.writeLock);
@@ -90,11 +90,11 @@ int CPort<Line>::WriteCounted(const void* data, long length, long* accepted) {
   long took = 0;
   bool ok = ports::WriteWhole(c, bytes, length, accepted == nullptr, &took);
   if (accepted) *accepted = took;
-  if (ports::DotPrint30WritePauseMs<Line>() != 0 && escpos::IsDotPrint30(m_strDeviceName))
-    Sleep(ports::DotPrint30WritePauseMs<Line>());
+  if (Traits::kDotPrint30WritePauseMs != 0 && escpos::IsDotPrint30(m_strDeviceName))
+    Sleep(Traits::kDotPrint30WritePauseMs);
   // Switching status back off goes with a release: a connection lost under it is not made again.
   const bool statusBackOff = length >= 3 && std::memcmp(bytes, escpos::kAutoStatusOff, 3) == 0;
-  if (!ok && ports::ReconnectsAfterWrite<Line>() && !statusBackOff)
+  if (!ok && Traits::kReconnectsAfterWrite && !statusBackOff)
     ok = WriteOnNewConnection(c, bytes, length, accepted != nullptr);
   if (request && !ok) {
     EnterCriticalSection(&c.ioLock);
@@ -104,7 +104,7 @@ int CPort<Line>::WriteCounted(const void* data, long length, long* accepted) {
   LeaveCriticalSection(&c.writeLock);
   if (printerSide) {
     m_dwLastWriteEnd = GetTickCount();
-    InterlockedDecrement(&m_nWritesRunning);
+    --m_nWritesRunning;
   }
   return ok ? 1 : 0;
 }
@@ -134,7 +134,7 @@ bool CPort<Line>::WriteOnNewConnection(Conn& c, const uint8_t* bytes, long lengt
   }
   if (!back) return false;
   c.owed.clear();
-  InterlockedIncrement(&m_nWriteReconnections);
+  ++m_nWriteReconnections;
   PrinterMayHoldFragment();
   // The status thread switches automatic status back on again after this write.
   held([&c] {
@@ -332,8 +332,8 @@ template <class Line>
 int CPort<Line>::FlagStatus() const {
   if (m_bCoverOpen) return 201;
   if (m_bPaperEnd) return 203;
-  if (m_bPowerOff) return ports::PowerOffStatus<Line>();
-  if (ports::OfflineStatus<Line>() != 0 && m_bOffline) return ports::OfflineStatus<Line>();
+  if (m_bPowerOff) return Traits::kPowerOffStatus;
+  if (Traits::kOfflineStatus != 0 && m_bOffline) return Traits::kOfflineStatus;
   return 0;
 }
 

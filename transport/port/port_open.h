@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "transport/port/connection.h"
-#include "transport/port/line_events.h"
+#include "transport/port/write_whole.h"
 #include "transport/port/port.h"
 #include "transport/protocol/device_model.h"
 
@@ -87,8 +87,8 @@ int CPort<Line>::InitPort(const PortAddress& address) {
     ++c.users;
     if (drawerSide) c.drawerPort = this; else c.printerPort = this;
     // Both port objects see both service objects.
-    CPOSPrinter* printer = c.printerPort ? c.printerPort->m_pPrinter : nullptr;
-    CCashDrawer* drawer = c.drawerPort ? c.drawerPort->m_pDrawer : nullptr;
+    CPOSPrinter* printer = c.printerPort ? c.printerPort->m_pPrinter.load() : nullptr;
+    CCashDrawer* drawer = c.drawerPort ? c.drawerPort->m_pDrawer.load() : nullptr;
     for (CPort* p : {c.printerPort, c.drawerPort}) {
       if (!p) continue;
       p->m_pPrinter = printer;
@@ -114,7 +114,7 @@ int CPort<Line>::InitPort(const PortAddress& address) {
     ports::Tell(c.line, ports::PortEvent::InitStart, 0, address.name.c_str());
     c.owed.clear();   // a new connection owes nothing
     // An open follows a release that ended the printer's output: it starts as it always did.
-    InterlockedExchange(&c.startClean, 0);
+    c.startClean = 0;
     if (!c.line.Open(address)) {
       ports::Tell(c.line, ports::PortEvent::OpenFailed);
       ports::FreeSlot(table, slot);
@@ -194,7 +194,7 @@ bool CPort<Line>::VisitSharingPrinter(PrinterVisit visit, void* context) {
   ports::LockTable();
   CPort* printerPort = m_bOpen && m_nSlot >= 0 ? Slot().printerPort : nullptr;
   SharingPrinterView view;
-  view.printer = printerPort && printerPort != this ? printerPort->m_pPrinter : nullptr;
+  view.printer = printerPort && printerPort != this ? printerPort->m_pPrinter.load() : nullptr;
   if (view.printer != nullptr) {
     view.statusKnown = printerPort->StatusKnown();
     view.rawDrawerState = printerPort->m_DrawerState;

@@ -7,8 +7,7 @@
 
 #include "transport/port/arrival_wait.h"
 #include "transport/port/connection.h"
-#include "transport/port/line_events.h"
-#include "transport/port/line_decoder.h"
+#include "transport/port/write_whole.h"
 #include "transport/port/port.h"
 #include "transport/protocol/status_bytes.h"
 #include "transport/protocol/status_read.h"
@@ -18,15 +17,15 @@ namespace ports {
 // writers that come next let the status thread go first, so jobs that follow one another never
 // starve its requests; one long Write is waited for up to kStatusTurnMs. True with the lock held.
 template <class Conn>
-bool TakeWriteTurn(Conn& c, const volatile int& stop) {
+bool TakeWriteTurn(Conn& c, const std::atomic<int>& stop) {
   if (TryEnterCriticalSection(&c.writeLock)) return true;
-  InterlockedExchange(&c.statusWaiting, 1);
+  c.statusWaiting = 1;
   const DWORD start = GetTickCount();
   bool taken = false;
   while (!stop && GetTickCount() - start < kStatusTurnMs &&
          !(taken = TryEnterCriticalSection(&c.writeLock) != 0))
     Sleep(1);
-  InterlockedExchange(&c.statusWaiting, 0);
+  c.statusWaiting = 0;
   return taken;
 }
 
@@ -53,8 +52,8 @@ bool CPort<Line>::DecodeIncoming(const uint8_t* bytes, int count) {
   f.drawerState = m_DrawerState;
   const escpos::PrinterFlags before = f;
   escpos::StatusReadResult r =
-      ports::DecodeStatusFor<Line>(buf, static_cast<size_t>(n), IsThermal(), f);
-  ports::RefineRead(Slot().line, bytes, count, before, f, r, 0);
+      Traits::kDecodeStatus(buf, static_cast<size_t>(n), IsThermal(), f);
+  ports::RefineRead(Slot().line, bytes, count, before, f, r);
   m_bCoverOpen = f.coverOpen;
   m_bPaperEnd = f.paperEnd;
   m_bOffline = f.offline;
@@ -62,9 +61,9 @@ bool CPort<Line>::DecodeIncoming(const uint8_t* bytes, int count) {
   m_nPendingDrawer = r.pendingDrawerState;
   m_nCarry = static_cast<int>(r.carry);
   std::memcpy(m_Carry, buf + n - m_nCarry, static_cast<size_t>(m_nCarry));
-  if (r.statusBackNow) InterlockedExchange(&m_bStatusBackNow, 1);
+  if (r.statusBackNow) m_bStatusBackNow = 1;
   if (r.processIdSeen && m_pPrinter != nullptr) PortOutputComplete(m_pPrinter);
-  if (r.lastConfirmation >= 0) InterlockedExchange(&m_nLastConfirmation, r.lastConfirmation);
+  if (r.lastConfirmation >= 0) m_nLastConfirmation = r.lastConfirmation;
   // DLE EOT replies: each to the request it answers.
   Conn& c = Slot();
   bool ownAnswered = false;
@@ -75,7 +74,7 @@ bool CPort<Line>::DecodeIncoming(const uint8_t* bytes, int count) {
     }
   // Another reader (a caller's Read, TakeIncoming) may decode the status thread's reply while it
   // waits for it: it is told so.
-  if (ownAnswered) InterlockedExchange(&m_bOwnReplySeen, 1);
+  if (ownAnswered) m_bOwnReplySeen = 1;
   return ownAnswered;
 }
 
@@ -91,11 +90,11 @@ DWORD WINAPI CPort<Line>::StatusThread(LPVOID param) {
 
 template <class Line>
 void CPort<Line>::StatusPass(unsigned* passes) {
-  m_StopPause.Pause(m_bFastPoll ? Line::kFastStatusPassMs : Line::kStatusPassMs);
+  m_StopPause.Pause(m_bFastPoll ? Traits::kFastStatusPassMs : Traits::kStatusPassMs);
   if (m_bStop) return;
   Conn& c = Slot();
 
-  if (InterlockedExchange(&m_bStatusBackDue, 0)) m_bOffline = 1;
+  if (m_bStatusBackDue.exchange(0)) m_bOffline = 1;
   if (m_bOffline) {
     // Never inside another caller's write: after it, before the next.
     if (ports::TakeWriteTurn(c, m_bStop)) {
@@ -118,7 +117,7 @@ void CPort<Line>::StatusPass(unsigned* passes) {
   DecodeIncoming(incoming, got);
   LeaveCriticalSection(&c.ioLock);
   // Not under the ioLock: the write lock comes first.
-  if (InterlockedExchange(&m_bStatusBackNow, 0) && ports::TakeWriteTurn(c, m_bStop)) {
+  if (m_bStatusBackNow.exchange(0) && ports::TakeWriteTurn(c, m_bStop)) {
     long took = 0;
     ports::WriteWhole(c, escpos::kAutoStatusOn, sizeof escpos::kAutoStatusOn, true, &took);
     LeaveCriticalSection(&c.writeLock);
@@ -129,7 +128,7 @@ void CPort<Line>::StatusPass(unsigned* passes) {
   Supervision supervision(*this, passes);
   c.line.Supervise(supervision);
   m_bThreadStarted = 1;
-  InterlockedIncrement(&m_nPassesDone);
+  ++m_nPassesDone;
   TellStatusChange();
 }
 
@@ -141,7 +140,7 @@ void CPort<Line>::PrinterMayHoldFragment() {
   if (m_nSlot < 0) return;
   const escpos::CleanStartKind kind =
       IsThermal() ? escpos::CleanStartKind::DropHeld : escpos::CleanStartKind::EndLine;
-  InterlockedExchange(&Slot().startClean, static_cast<LONG>(kind));
+  Slot().startClean = static_cast<LONG>(kind);
   if (m_pPrinter != nullptr) PortClearDownloadMarks(m_pPrinter);
 }
 
@@ -209,7 +208,7 @@ int CPort<Line>::Supervision::AskOfflineStatus() {
   if (!ports::TakeWriteTurn(c, port_.m_bStop)) return -1;   // one long write: ask next pass
   const unsigned long queued = c.line.OutputQueued();
   EnterCriticalSection(&c.ioLock);
-  InterlockedExchange(&port_.m_bOwnReplySeen, 0);
+  port_.m_bOwnReplySeen = 0;
   c.replies.Expect(ports::ReplyOwner::StatusThread, GetTickCount());
   LeaveCriticalSection(&c.ioLock);
   long took = 0;

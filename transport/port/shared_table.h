@@ -7,6 +7,10 @@
 // A transport that shares its connections across processes uses the record in the library's
 // shared data section (one per library file, common to every process that loads it); one that
 // keeps a connection per process uses a record of its own process.
+//
+// The record's fields change only through the Windows interlocked calls, which Windows promises
+// for memory shared between processes (std::atomic is promised within one process only), and
+// the shared record must stay constant-initialised (shared_table.cpp).
 #include <windows.h>
 
 namespace ports {

@@ -36,7 +36,7 @@ StopPause::~StopPause() {
 }
 
 void StopPause::Reset() {
-  InterlockedExchange(&stopped_, 0);
+  stopped_ = 0;
   if (useCondition_) return;
   if (event_ == nullptr) event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (event_ != nullptr) ResetEvent(event_);
@@ -45,7 +45,7 @@ void StopPause::Reset() {
 void StopPause::Stop() {
   // Under the lock: a pause between its look at the flag and its sleep still wakes.
   EnterCriticalSection(&lock_);
-  InterlockedExchange(&stopped_, 1);
+  stopped_ = 1;
   LeaveCriticalSection(&lock_);
   if (useCondition_) Calls().wakeAll(&condition_);
   if (event_ != nullptr) SetEvent(event_);

@@ -1,10 +1,10 @@
 #pragma once
 // The status thread's pauses (between passes, after a request), which a stop ends at once.
-// Where Windows has condition variables (Vista and later) a pause waits on one: Wine serves
-// that wait inside the process, where a wait on an event, and even a Sleep, is a request to its
-// server and a timer there, twice a second for an idle claimed printer. Older Windows waits on
-// an event.
+// Where Windows has condition variables (Vista and later) a pause waits on one, under the lock
+// that a stop takes, with no kernel event of its own; older Windows waits on an event.
 #include <windows.h>
+
+#include <atomic>
 
 namespace ports {
 
@@ -29,7 +29,7 @@ class StopPause {
   CRITICAL_SECTION lock_;
   void* condition_ = nullptr;   // a CONDITION_VARIABLE: one pointer, zero when unused
   HANDLE event_ = nullptr;      // without condition variables; Sleep in steps without it too
-  volatile LONG stopped_ = 0;
+  std::atomic<LONG> stopped_{0};
 };
 
 }  // namespace ports

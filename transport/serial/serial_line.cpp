@@ -2,8 +2,6 @@
 // writes, and the modem lines.
 #include "transport/serial/serial_line.h"
 
-#include <winternl.h>
-
 #include <cstring>
 
 #include "transport/port/arrival_wait.h"
@@ -40,26 +38,6 @@ unsigned long long NowUs() {
   const unsigned long long hz = static_cast<unsigned long long>(frequency.QuadPart);
   return ticks / hz * 1000000ull + ticks % hz * 1000000ull / hz;
 }
-
-// The native write without an event and without a completion notice. A write through WriteFile
-// names one or the other, and under Wine each costs the Wine server a request even when the
-// driver takes the bytes at once, which is nearly every time; a pending native write signals
-// the port's handle when it ends, and its status block tells which write ended.
-using NtWriteFileFn = LONG(NTAPI*)(HANDLE, HANDLE, PIO_APC_ROUTINE, PVOID, PIO_STATUS_BLOCK, PVOID,
-                                   ULONG, PLARGE_INTEGER, PULONG);
-constexpr LONG kStatusPending = 0x103;
-
-NtWriteFileFn NativeWrite() {
-  static const NtWriteFileFn write = [] {
-    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll ? reinterpret_cast<NtWriteFileFn>(
-                       reinterpret_cast<void*>(GetProcAddress(ntdll, "NtWriteFile")))
-                 : nullptr;
-  }();
-  return write;
-}
-
-LONG StatusOf(const volatile IO_STATUS_BLOCK& io) { return io.Status; }
 }  // namespace
 
 bool SerialLine::KeyOf(const PortAddress& address, std::string* key) {
@@ -191,9 +169,8 @@ int SerialLine::ReadWaiting(uint8_t* buffer, unsigned long maximum) {
   return held + ports::ReadQueuedOverlapped(handle_, readDone_, buffer, want);
 }
 
-// Under Wine a wait for a reply's first byte has no cheaper form: a wait for a line event is
-// a thread that polls the port every millisecond, while a pending read costs one request to
-// the Wine server and ends when the byte comes.
+// A pending read of one byte: it ends the moment the byte comes (or at the port's read
+// time-out), so the reply loops wake with the reply and need not look again every few ms.
 int SerialLine::BeginArrivalWait() {
   if (handle_ == nullptr || arrivalDone_ == nullptr || arrivalPending_)
     return ports::kArrivalUnavailable;
@@ -250,14 +227,11 @@ unsigned long SerialLine::ReplyDeadlineMs(unsigned long bytesOut, unsigned long 
 // Waits for a pending write. It fails when the printer took nothing for kWriteChunkWaitMs:
 // while the output queue keeps shrinking the printer is reading, however slowly, and a driver
 // that holds much more than one chunk may need longer than that to make room for it.
-bool SerialLine::AwaitWrite(HANDLE done, const volatile IO_STATUS_BLOCK* io) {
+bool SerialLine::AwaitWrite(HANDLE done) {
   DWORD lastProgress = GetTickCount();
   DWORD lastQueued = MAXDWORD;
   for (;;) {
-    // Waiting on the port's handle, the status block says whether it was this write that ended.
-    const bool signalled = WaitForSingleObject(done, 50) == WAIT_OBJECT_0;
-    if (io == nullptr ? signalled : StatusOf(*io) != kStatusPending) return true;
-    if (signalled) Sleep(1);   // the handle told of another I/O: no busy loop on it
+    if (WaitForSingleObject(done, 50) == WAIT_OBJECT_0) return true;
     DWORD errors = 0;
     COMSTAT st;
     std::memset(&st, 0, sizeof st);
@@ -305,32 +279,9 @@ DWORD SerialLine::PaceForLine(long length) {
 }
 
 bool SerialLine::WriteChunk(HANDLE ev, const uint8_t* data, DWORD length, DWORD* written) {
-  const NtWriteFileFn native = NativeWrite();
-  if (native == nullptr)
-    return ports::WriteChunkOverlapped(handle_, ev, data, length, written,
-                                       [this](HANDLE e) { return AwaitWrite(e, nullptr); },
-                                       ports::ChunkEvent::SharedNoCompletionPort);
-  *written = 0;
-  IO_STATUS_BLOCK io;
-  std::memset(&io, 0, sizeof io);
-  io.Status = kStatusPending;
-  LARGE_INTEGER offset;
-  offset.QuadPart = 0;
-  LONG status = native(handle_, nullptr, nullptr, nullptr, &io, const_cast<uint8_t*>(data), length,
-                       &offset, nullptr);
-  if (status == kStatusPending) {
-    if (!AwaitWrite(handle_, &io)) {
-      // The write must be over before its status block goes out of scope.
-      CancelIo(handle_);
-      while (StatusOf(io) == kStatusPending) WaitForSingleObject(handle_, 50);
-      *written = static_cast<DWORD>(io.Information);
-      return false;
-    }
-    status = StatusOf(io);
-  }
-  if (status < 0) return false;
-  *written = static_cast<DWORD>(io.Information);
-  return *written != 0;
+  return ports::WriteChunkOverlapped(handle_, ev, data, length, written,
+                                     [this](HANDLE e) { return AwaitWrite(e); },
+                                     ports::ChunkEvent::SharedNoCompletionPort);
 }
 
 bool SerialLine::Write(const uint8_t* data, long length) {

@@ -3,19 +3,23 @@
 // line settings, paced writes, and the modem lines (CTS: the printer is on; DSR: an impact
 // printer can take data).
 #include <windows.h>
-#include <winternl.h>
 
 #include <cstdint>
 #include <string>
 
+#include "transport/port/line_contract.h"
 #include "transport/port/port_address.h"
 
 class SerialLine {
  public:
-  static constexpr bool kSharedAcrossProcesses = true;
-  static constexpr int kNoAnswerCode = 112;
-  static constexpr unsigned long kStatusPassMs = 500;
-  static constexpr unsigned long kFastStatusPassMs = 50;
+  struct Traits : ports::LineTraits {
+    static constexpr bool kSharedAcrossProcesses = true;
+    static constexpr int kNoAnswerCode = 112;
+    // The driver's count of what it took (LastWriteAccepted), and a read that ends at a
+    // reply's first byte (BeginArrivalWait).
+    static constexpr bool kKeepsAcceptedBytes = true;
+    static constexpr bool kWaitsForArrival = true;
+  };
 
   SerialLine() = default;
   SerialLine(const SerialLine&) = delete;
@@ -62,9 +66,8 @@ class SerialLine {
 
  private:
   bool CtsOn(bool* known = nullptr) const;
-  // Waits for a pending write: on `done`, and when `io` is given, until its status block shows
-  // the end (the port's handle is signalled by any I/O that ends on it).
-  bool AwaitWrite(HANDLE done, const volatile IO_STATUS_BLOCK* io);
+  // Waits for the pending write whose event is `done`.
+  bool AwaitWrite(HANDLE done);
   bool WriteChunk(HANDLE ev, const uint8_t* data, DWORD length, DWORD* written);
   DWORD PaceForLine(long length);
 

@@ -5,48 +5,53 @@
 // listed and reconnects by itself after it was unplugged or a write failed.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
-#include "transport/port/line_events.h"
+#include "transport/port/line_contract.h"
 #include "transport/port/silence_test.h"
 #include "transport/port/port_address.h"
 #include "transport/protocol/usb_status_read.h"
 #include "transport/usb/usb_log.h"
 #include "transport/usb/usb_match.h"
 
-class UsbLine : public ports::LineDefaults {
+class UsbLine {
  public:
-  // The device is opened without sharing: one process at a time holds it, and the side marks
-  // and the open count are common to every process that loads the library.
-  static constexpr bool kSharedAcrossProcesses = true;
-  static constexpr int kNoAnswerCode = 106;
+  struct Traits : ports::LineTraits {
+    // The device is opened without sharing: one process at a time holds it, and the side marks
+    // and the open count are common to every process that loads the library.
+    static constexpr bool kSharedAcrossProcesses = true;
+    static constexpr int kNoAnswerCode = 106;
+    // The USB printer's reading of automatic status back (usb_status_read.h).
+    static constexpr ports::StatusDecoder kDecodeStatus = escpos::DecodeUsbStatusRead;
+    // A claim asks the identity question a second time before it gives up; the answer is read
+    // 10 ms after the question, then every 50 ms, 41 reads at most.
+    static constexpr int kIdentityAttempts = 2;
+    static constexpr unsigned long kIdentityFirstWaitMs = 10;
+    static constexpr int kIdentityReads = 41;
+    // The claim probe: cover, then paper, one request at a time, for at most 1500 ms; a claim
+    // whose time ran out on a printer that said neither probes once more; a drawer beside a
+    // running thermal printer takes that printer's flags.
+    static constexpr unsigned long kClaimProbeMs = 1500;
+    static constexpr bool kClaimProbeOneAtATime = true;
+    static constexpr bool kFinalCheckAfterClaimTime = true;
+    static constexpr bool kDrawerCheckFromPrinter = true;
+    // Impact printers are probed as thermal ones; a drawer alone writes one NUL byte.
+    static constexpr bool kClaimProbeEveryPrinter = true;
+    // A Write of nothing on an open device is done at once.
+    static constexpr int kEmptyWriteAnswer = 1;
+    // The USB debug log hears the port's life.
+    static constexpr bool kHearsPortEvents = true;
+    // Not kKeepsAcceptedBytes: a write cancelled at its time limit is reported with 0 bytes
+    // under Wine's pipes even when the reader took part of it, so the count could not be
+    // trusted.
+  };
+
   // Between two reconnection attempts.
   static constexpr DWORD kReconnectMs = 500;
   // How long the device's read takes when the printer sends nothing: its total time-out.
   static constexpr unsigned long kQuietReadMs = 100;
-  // A claim asks the identity question a second time before it gives up; the answer is read
-  // 10 ms after the question, then every 50 ms, 41 reads at most.
-  static constexpr int kIdentityAttempts = 2;
-  static constexpr unsigned long kIdentityFirstWaitMs = 10;
-  static constexpr int kIdentityReads = 41;
-  // The claim probe: cover, then paper, one request at a time, for at most 1500 ms; a claim
-  // whose time ran out on a printer that said neither probes once more; a drawer beside a
-  // running thermal printer takes that printer's flags.
-  static constexpr unsigned long kClaimProbeMs = 1500;
-  static constexpr bool kClaimProbeOneAtATime = true;
-  static constexpr bool kFinalCheckAfterClaimTime = true;
-  static constexpr bool kDrawerCheckFromPrinter = true;
-  // Impact printers are probed as thermal ones; a drawer alone writes one NUL byte.
-  static constexpr bool kClaimProbeEveryPrinter = true;
-  // A Write of nothing on an open device is done at once.
-  static constexpr int kEmptyWriteAnswer = 1;
-
-  // The USB printer's reading of automatic status back (usb_status_read.h).
-  static escpos::StatusReadResult DecodeStatus(const uint8_t* bytes, size_t count, bool thermal,
-                                               escpos::PrinterFlags& flags) {
-    return escpos::DecodeUsbStatusRead(bytes, count, thermal, flags);
-  }
 
   UsbLine();
   UsbLine(const UsbLine&) = delete;
@@ -59,8 +64,6 @@ class UsbLine : public ports::LineDefaults {
   void Close();
   int ReadWaiting(uint8_t* buffer, unsigned long maximum);
   bool Write(const uint8_t* data, long length);
-  // No LastWriteAccepted: a write cancelled at its time limit is reported with 0 bytes under
-  // Wine's pipes even when the reader took part of it, so the count could not be trusted.
   unsigned long OutputQueued() { return 0; }
   unsigned long ReplyDeadlineMs(unsigned long bytesOut, unsigned long bytesIn,
                                 unsigned long queuedAhead) const;
@@ -131,7 +134,7 @@ class UsbLine : public ports::LineDefaults {
   // handle, so that no I/O ever goes to a closed or reused handle value.
   SRWLOCK handleLock_ = SRWLOCK_INIT;
   HANDLE handle_ = nullptr;
-  volatile bool broken_ = false;   // a write failed: the status thread reconnects
+  std::atomic<bool> broken_{false};   // a write failed: the status thread reconnects
   bool supervised_ = false;        // a status thread looks after the device
   // One read stays pending on the device; what it brought waits in `arrived_` to be taken.
   HANDLE readDone_ = nullptr;
