@@ -21,6 +21,7 @@
 #include "transport/port/port_address.h"
 #include "transport/port/port_links.h"
 #include "transport/port/stop_pause.h"
+#include "transport/protocol/status_read.h"
 
 namespace ports {
 template <class Line>
@@ -90,6 +91,9 @@ class CPort {
   // Printer side: reads and decodes what has arrived now, as a status pass does, without waiting
   // for the status thread's next pass (confirmations, status blocks, replies to their owners).
   void TakeIncoming();
+  // Printer side: the confirmation replies read since the last call, oldest first, at most
+  // `maximum` of them (the oldest go first when more wait); their count.
+  int TakeConfirmations(long* out, int maximum);
   // Bytes written that the line has not sent yet (0 where it cannot tell).
   unsigned long OutputQueued();
   // Calls `visit` with the printer side of this connection while it cannot leave (its
@@ -231,6 +235,12 @@ class CPort {
   bool DecodeIncoming(const uint8_t* bytes, int count);
   // After a read decoded by another thread than the status thread: a new fault block is checked.
   void CheckFaultBlock(int wasOffline);
+  // A read's blocks turn on a fault: the flags stay as they were and the status thread asks the
+  // printer first (CheckHeldFault, at once), so that one block it never sent raises nothing.
+  // The connection's ioLock is held.
+  void HoldNewFault(int blocks, const escpos::PrinterFlags& before, escpos::PrinterFlags& f);
+  void CheckHeldFault(Supervision& supervision);
+  void ApplyHeldFault();
   static DWORD WINAPI StatusThread(LPVOID param);
   void StatusPass(unsigned* passes);
   void ReleaseSideMark();
@@ -264,4 +274,14 @@ class CPort {
   unsigned long m_dwPassReadMs;
   HANDLE m_hStatusChanged = nullptr;
   int m_nLastPassState = -1;   // FlagStatus and the power flag after the last pass
+  // Confirmation replies read and not taken yet, oldest first; under the connection's ioLock.
+  // Far more than the requests the writer leaves unanswered at once: none is lost.
+  static constexpr int kKeptConfirmations = 256;
+  // A held fault (HoldNewFault): the flags its block set, and the passes that tried to ask.
+  static constexpr int kFaultCheckPasses = 3;
+  escpos::PrinterFlags m_HeldFault;
+  volatile int m_bFaultHeld = 0;
+  int m_nFaultChecks = 0;
+  long m_Confirmations[kKeptConfirmations] = {};
+  int m_nConfirmations = 0;
 };

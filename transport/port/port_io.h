@@ -192,6 +192,20 @@ void CPort<Line>::CheckFaultBlock(int wasOffline) {
 }
 
 template <class Line>
+int CPort<Line>::TakeConfirmations(long* out, int maximum) {
+  const int slot = m_nSlot;
+  if (!m_bOpen || slot < 0 || out == nullptr || maximum <= 0) return 0;
+  Conn& c = ports::LocalConnection<Line>(slot);
+  EnterCriticalSection(&c.ioLock);
+  const int n = m_nConfirmations < maximum ? m_nConfirmations : maximum;
+  const int from = m_nConfirmations - n;
+  for (int i = 0; i < n; ++i) out[i] = m_Confirmations[from + i];
+  m_nConfirmations = 0;
+  LeaveCriticalSection(&c.ioLock);
+  return n;
+}
+
+template <class Line>
 unsigned long CPort<Line>::OutputQueued() {
   const int slot = m_nSlot;
   if (!m_bOpen || slot < 0) return 0;

@@ -55,6 +55,7 @@ bool CPort<Line>::DecodeIncoming(const uint8_t* bytes, int count) {
   escpos::StatusReadResult r =
       ports::DecodeStatusFor<Line>(buf, static_cast<size_t>(n), IsThermal(), f);
   ports::RefineRead(Slot().line, bytes, count, before, f, r, 0);
+  HoldNewFault(r.blocks, before, f);
   m_bCoverOpen = f.coverOpen;
   m_bPaperEnd = f.paperEnd;
   m_bOffline = f.offline;
@@ -65,6 +66,13 @@ bool CPort<Line>::DecodeIncoming(const uint8_t* bytes, int count) {
   if (r.statusBackNow) InterlockedExchange(&m_bStatusBackNow, 1);
   if (r.processIdSeen && m_pPrinter != nullptr) PortOutputComplete(m_pPrinter);
   if (r.lastConfirmation >= 0) InterlockedExchange(&m_nLastConfirmation, r.lastConfirmation);
+  for (int i = 0; i < r.confirmationCount; ++i) {
+    if (m_nConfirmations == kKeptConfirmations) {
+      std::memmove(m_Confirmations, m_Confirmations + 1, sizeof m_Confirmations - sizeof(long));
+      --m_nConfirmations;
+    }
+    m_Confirmations[m_nConfirmations++] = r.confirmations[i];
+  }
   // DLE EOT replies: each to the request it answers.
   Conn& c = Slot();
   bool ownAnswered = false;
@@ -77,6 +85,72 @@ bool CPort<Line>::DecodeIncoming(const uint8_t* bytes, int count) {
   // waits for it: it is told so.
   if (ownAnswered) InterlockedExchange(&m_bOwnReplySeen, 1);
   return ownAnswered;
+}
+
+template <class Line>
+void CPort<Line>::HoldNewFault(int blocks, const escpos::PrinterFlags& before,
+                               escpos::PrinterFlags& f) {
+  // Only the status thread checks a block, and only once it runs: the claim reads its blocks
+  // itself.
+  if (blocks == 0 || !m_bStatusThreadRunning || !m_bThreadStarted) return;
+  const bool fault = f.coverOpen || f.paperEnd;
+  const bool newFault = (f.coverOpen && !before.coverOpen) || (f.paperEnd && !before.paperEnd);
+  if (!newFault && !(m_bFaultHeld && fault)) {
+    // The last block shows no fault (or one already shown): the check is moot.
+    m_bFaultHeld = 0;
+    return;
+  }
+  // A block that shows a new fault waits for the printer's word (DLE EOT 2, answered at once
+  // even while it holds output): a block it never sent (line noise) raises nothing.
+  if (!m_bFaultHeld) m_nFaultChecks = 0;
+  m_HeldFault = f;
+  m_bFaultHeld = 1;
+  f.coverOpen = before.coverOpen;
+  f.paperEnd = before.paperEnd;
+  f.offline = before.offline;
+  m_StopPause.Nudge();
+}
+
+template <class Line>
+void CPort<Line>::CheckHeldFault(Supervision& supervision) {
+  if (!m_bFaultHeld) return;
+  if (++m_nFaultChecks > kFaultCheckPasses) {
+    // No word from it for so long (its line is busy with output): the block stands.
+    ApplyHeldFault();
+    return;
+  }
+  const int heard = supervision.AskOfflineStatus();
+  if (heard < 0 || !m_bFaultHeld) return;   // output is going out: next pass; or moot
+  if (!m_bOwnReplySeen) {
+    // A printer that does not answer is in trouble indeed: the block stands.
+    ApplyHeldFault();
+    return;
+  }
+  const uint8_t reply = static_cast<uint8_t>(m_nOwnReply);
+  const bool coverOpen = escpos::CoverOpenFromOfflineStatus(reply);
+  const bool paperStop = (reply & 0x20) != 0;
+  if ((m_HeldFault.coverOpen && coverOpen) || (m_HeldFault.paperEnd && paperStop)) {
+    ApplyHeldFault();
+    return;
+  }
+  // The printer says otherwise: the block was not its own.
+  m_bFaultHeld = 0;
+  m_nFaultChecks = 0;
+  OutputDebugStringA("Status block not confirmed by the printer");
+}
+
+template <class Line>
+void CPort<Line>::ApplyHeldFault() {
+  Conn& c = Slot();
+  EnterCriticalSection(&c.ioLock);
+  if (m_bFaultHeld) {
+    m_bCoverOpen = m_HeldFault.coverOpen;
+    m_bPaperEnd = m_HeldFault.paperEnd;
+    m_bOffline = m_HeldFault.offline;
+  }
+  m_bFaultHeld = 0;
+  m_nFaultChecks = 0;
+  LeaveCriticalSection(&c.ioLock);
 }
 
 template <class Line>
@@ -127,6 +201,7 @@ void CPort<Line>::StatusPass(unsigned* passes) {
 
   ++*passes;
   Supervision supervision(*this, passes);
+  CheckHeldFault(supervision);
   c.line.Supervise(supervision);
   m_bThreadStarted = 1;
   InterlockedIncrement(&m_nPassesDone);
