@@ -302,9 +302,12 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
     m_bAsyncErrorShown = false;
     return false;
   }
-  SetProp(PIDXPtr_ErrorLevel, PTR_EL_NONE);
-  m_ErrorText = static_cast<int>(printer_core::ErrorText::None);
-  m_bAsyncErrorShown = false;
+  {
+    std::lock_guard<std::mutex> props(m_ErrorPropsMutex);
+    SetProp(PIDXPtr_ErrorLevel, PTR_EL_NONE);
+    m_ErrorText = static_cast<int>(printer_core::ErrorText::None);
+    m_bAsyncErrorShown = false;
+  }
 
   bool purge = false;
   bool retry = false;

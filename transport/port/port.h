@@ -13,6 +13,7 @@
 // threads); the flags are plain ints with one writer at a time, read without a lock.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -152,9 +153,9 @@ class CPort {
     bool Stopping() const { return port_.m_bStop != 0; }
     // The transaction flush waits for the printer's reply: the pass runs at its fast period.
     bool FastPoll() const { return port_.m_bFastPoll != 0; }
-    // Sends DLE EOT 2 and listens as long as a reply may take: the bytes that arrived, or -1
-    // when output is going out and the request waits for a later pass.
-    int AskOfflineStatus();
+    // Sends DLE EOT 2 and listens as long as a reply may take, and at least `minimumMs`: the
+    // bytes that arrived, or -1 when output is going out and the request waits for a later pass.
+    int AskOfflineStatus(unsigned long minimumMs = 200);
     void PowerOn();
     // The printer is off or gone, and with it what was downloaded to it.
     void PowerOff();
@@ -233,11 +234,10 @@ class CPort {
   // the requests they answer; true when one answered the status thread's own request. The
   // connection's ioLock is held.
   bool DecodeIncoming(const uint8_t* bytes, int count);
-  // After a read decoded by another thread than the status thread: a new fault block is checked.
-  void CheckFaultBlock(int wasOffline);
-  // A read's blocks turn on a fault: the flags stay as they were and the status thread asks the
-  // printer first (CheckHeldFault, at once), so that one block it never sent raises nothing.
-  // The connection's ioLock is held.
+  // A read's blocks turn on a fault (cover open, paper end, or offline where the line reports
+  // it): the flags stay as they were and the status thread asks the printer first
+  // (CheckHeldFault, woken at once), so that one block it never sent raises nothing, whichever
+  // thread read it. The connection's ioLock is held.
   void HoldNewFault(int blocks, const escpos::PrinterFlags& before, escpos::PrinterFlags& f);
   void CheckHeldFault(Supervision& supervision);
   void ApplyHeldFault();
@@ -278,10 +278,14 @@ class CPort {
   // Far more than the requests the writer leaves unanswered at once: none is lost.
   static constexpr int kKeptConfirmations = 256;
   // A held fault (HoldNewFault): the flags its block set, and the passes that tried to ask.
+  // The printer answers DLE EOT 2 on receipt; on a line that cannot say what it still holds
+  // (USB), the output in front of the request may take a while to go out.
   static constexpr int kFaultCheckPasses = 3;
-  escpos::PrinterFlags m_HeldFault;
-  volatile int m_bFaultHeld = 0;
-  int m_nFaultChecks = 0;
+  static constexpr unsigned long kFaultCheckReplyMs = 500;
+  escpos::PrinterFlags m_HeldFault;   // under the connection's ioLock
+  std::atomic<int> m_bFaultHeld{0};
+  std::atomic<int> m_nFaultChecks{0};   // passes that could not get the printer's word
+  std::atomic<long> m_nHeldBlocks{0};   // fault blocks held so far, to tell a later one
   long m_Confirmations[kKeptConfirmations] = {};
   int m_nConfirmations = 0;
 };
