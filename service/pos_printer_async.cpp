@@ -35,7 +35,8 @@ constexpr DWORD kFreshStatusLimitMs = 3000;
 // fewer bytes on the line; more of them leave less to write again after a power loss.
 constexpr size_t kConfirmEveryBytes = 512;
 constexpr int kConfirmEveryGroups = 8;
-constexpr size_t kMaxUnconfirmedGroups = 64;
+// Two batches of groups, as for the bytes below: what a lost answer makes print again.
+constexpr size_t kMaxUnconfirmedGroups = 2 * kConfirmEveryGroups;
 // What may be written ahead of the printer's last answer. A line faster than the printer reads
 // (a serial port at 115200 against a printer at 9600, a socket's buffers) would otherwise hold
 // kilobytes that a power loss makes print twice, or print after the groups written again; this
