@@ -53,7 +53,7 @@ void StopPause::Stop() {
 
 void StopPause::Nudge() {
   EnterCriticalSection(&lock_);
-  InterlockedExchange(&nudged_, 1);
+  nudged_ = 1;
   LeaveCriticalSection(&lock_);
   if (useCondition_) Calls().wakeAll(&condition_);
   if (event_ != nullptr) SetEvent(event_);
@@ -81,7 +81,7 @@ bool StopPause::Pause(DWORD ms) {
   } else {
     while (!stopped_ && !nudged_ && GetTickCount() - start < ms) Sleep(10);
   }
-  InterlockedExchange(&nudged_, 0);
+  nudged_ = 0;
   return stopped_ != 0;
 }
 

@@ -6,6 +6,8 @@
 // an event.
 #include <windows.h>
 
+#include <atomic>
+
 namespace ports {
 
 class StopPause {
@@ -32,7 +34,7 @@ class StopPause {
   void* condition_ = nullptr;   // a CONDITION_VARIABLE: one pointer, zero when unused
   HANDLE event_ = nullptr;      // without condition variables; Sleep in steps without it too
   volatile LONG stopped_ = 0;
-  volatile LONG nudged_ = 0;
+  std::atomic<LONG> nudged_{0};   // a Nudge not yet taken by a pause
 };
 
 }  // namespace ports
