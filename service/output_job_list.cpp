@@ -13,7 +13,7 @@ void OutputJobList::Clear() {
 
 void OutputJobList::ClearAll() {
   Clear();
-  unconfirmed_.clear();
+  DropUnconfirmed();
 }
 
 bool OutputJobList::HoldsGroup() const {
@@ -66,18 +66,23 @@ bool OutputJobList::GroupFollows() const {
 
 void OutputJobList::GroupWritten(long confirmation) {
   if (!active_) return;
-  WrittenGroup g{{}, 0, confirmation};
+  WrittenGroup g{{}, 0, confirmation, 0};
   while (!jobs_.empty() && jobs_.front().seq <= groupLast_) {
     g.outputId = jobs_.front().job->outputId;
+    g.bytes += jobs_.front().job->bytes.size();
     g.jobs.push_back(std::move(jobs_.front().job));
     jobs_.pop_front();
   }
-  if (!g.jobs.empty()) unconfirmed_.push_back(std::move(g));
+  if (!g.jobs.empty()) {
+    unconfirmedBytes_ += g.bytes;
+    unconfirmed_.push_back(std::move(g));
+  }
   active_ = false;
 }
 
-std::vector<long> OutputJobList::Confirm(long confirmation, long modulo) {
+std::vector<long> OutputJobList::Confirm(long confirmation, long modulo, bool* lost) {
   std::vector<long> ids;
+  if (lost) *lost = false;
   if (modulo <= 0) return ids;
   // Numbers waiting are fewer than `modulo` apart, so a number names one of them at most.
   std::size_t upTo = 0;
@@ -88,8 +93,15 @@ std::vector<long> OutputJobList::Confirm(long confirmation, long modulo) {
       found = true;
     }
   if (!found) return ids;
+  // Confirmation numbers never go down along the queue: the oldest group's request is the
+  // oldest one unanswered.
+  if (unconfirmed_.front().confirmation != unconfirmed_[upTo].confirmation) {
+    if (lost) *lost = true;
+    return ids;
+  }
   for (std::size_t i = 0; i <= upTo; ++i) {
     ids.push_back(unconfirmed_.front().outputId);
+    unconfirmedBytes_ -= unconfirmed_.front().bytes;
     unconfirmed_.pop_front();
   }
   return ids;
@@ -110,7 +122,7 @@ void OutputJobList::Rewind() {
   std::deque<Entry> back;
   for (WrittenGroup& g : unconfirmed_)
     for (auto& job : g.jobs) back.push_back({seq++, std::move(job)});
-  unconfirmed_.clear();
+  DropUnconfirmed();
   for (auto it = back.rbegin(); it != back.rend(); ++it) jobs_.push_front(std::move(*it));
 }
 

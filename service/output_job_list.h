@@ -63,11 +63,18 @@ class OutputJobList {
   void GroupWritten(long confirmation);
   // The printer answered the request numbered `confirmation` (modulo `modulo` as it travels):
   // the groups up to it, oldest first, leave; their OutputIDs. Nothing for a number no written
-  // group waits for.
-  std::vector<long> Confirm(long confirmation, long modulo);
+  // group waits for. The printer answers in order, so an answer to a later request while an
+  // earlier one is still unanswered means it lost what it took in between (it went deaf and
+  // came back): nothing completes, *lost is set, and the caller rewinds.
+  std::vector<long> Confirm(long confirmation, long modulo, bool* lost = nullptr);
   std::size_t Unconfirmed() const { return unconfirmed_.size(); }
+  // The bytes of the written groups that wait for their confirmation.
+  std::size_t UnconfirmedBytes() const { return unconfirmedBytes_; }
   // The written groups are given up: they complete no more.
-  void DropUnconfirmed() { unconfirmed_.clear(); }
+  void DropUnconfirmed() {
+    unconfirmed_.clear();
+    unconfirmedBytes_ = 0;
+  }
   // The number of the newest group's confirmation, -1 when none waits.
   long NewestConfirmation() const;
   // The printer lost what it took: the written groups go back in front of the queue, in order,
@@ -83,9 +90,11 @@ class OutputJobList {
     std::vector<std::shared_ptr<const OutputJob>> jobs;
     long outputId;
     long confirmation;
+    std::size_t bytes;
   };
   std::deque<Entry> jobs_;
   std::deque<WrittenGroup> unconfirmed_;
+  std::size_t unconfirmedBytes_ = 0;
   std::uint64_t nextSeq_ = 1;
   bool active_ = false;
   std::uint64_t groupFirst_ = 0, groupLast_ = 0, next_ = 0, lastHanded_ = 0;

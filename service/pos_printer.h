@@ -230,7 +230,7 @@ class CPOSPrinter : public platform::AutomationObject {
   void FinishAsyncGroup(long outputId);
   // Confirmed output (thermal printers): the printer's replies to the confirmation requests.
   bool ConfirmsOutput();
-  void CollectConfirmations();
+  bool CollectConfirmations();
   void SendConfirmationRequest(long number);
   // While written groups wait for their confirmation and nothing can be written: asks again,
   // or raises the Error. False when the release's stop ended an Error wait.
@@ -276,6 +276,9 @@ class CPOSPrinter : public platform::AutomationObject {
   printer_core::OutputJobList m_JobList;             // under m_JobMutex
   std::deque<printer_core::OutputJob> m_TransactionList;  // under m_TransactionMutex
   bool m_bWaitingForAnswer = false;                  // under m_JobMutex
+  // The writer's Error event set the error properties and waits for its answer.
+  std::atomic<bool> m_bAsyncErrorShown{false};
+  std::mutex m_ErrorPropsMutex;   // the flag above with the properties it guards
   std::atomic<long> m_bInTransaction{0};
   std::atomic<long> m_bClearOnError{0};
   std::atomic<long> m_bClearAfterJob{0};

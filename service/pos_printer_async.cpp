@@ -35,7 +35,15 @@ constexpr DWORD kFreshStatusLimitMs = 3000;
 // fewer bytes on the line; more of them leave less to write again after a power loss.
 constexpr size_t kConfirmEveryBytes = 512;
 constexpr int kConfirmEveryGroups = 8;
-constexpr size_t kMaxUnconfirmedGroups = 64;
+// Two batches of groups, as for the bytes below: what a lost answer makes print again.
+constexpr size_t kMaxUnconfirmedGroups = 2 * kConfirmEveryGroups;
+// What may be written ahead of the printer's last answer. A line faster than the printer reads
+// (a serial port at 115200 against a printer at 9600, a socket's buffers) would otherwise hold
+// kilobytes that a power loss makes print twice, or print after the groups written again; this
+// bounds both, and keeps a status check from waiting behind much output. Two batches, so the
+// next one is on its way while the printer answers the last. A single group larger than this is
+// still written, alone.
+constexpr size_t kMaxUnconfirmedBytes = 2 * kConfirmEveryBytes;
 // How often the writer looks for confirmations while it has nothing else to do.
 constexpr DWORD kConfirmPollMs = 10;
 // The printer neither confirmed nor took output for this long: asked once more, then an Error.
@@ -70,7 +78,8 @@ CPOSPrinter::WriterTurn CPOSPrinter::TakeNextJob() {
     TraceAsyncWriter("AsyncPrintHandler:pos == NULL(1)");
     m_JobList.EndPass();
     m_bClearOnError = 0;
-    const bool windowFull = confirming && m_JobList.Unconfirmed() >= kMaxUnconfirmedGroups;
+    const bool windowFull = confirming && (m_JobList.Unconfirmed() >= kMaxUnconfirmedGroups ||
+                                           m_JobList.UnconfirmedBytes() >= kMaxUnconfirmedBytes);
     if (!windowFull && m_JobList.BeginPass()) turn.job = m_JobList.NextJob();
   }
   if (!turn.job) {
@@ -92,7 +101,9 @@ CPOSPrinter::WriterTurn CPOSPrinter::TakeNextJob() {
     turn.confirmAfter = m_nBytesSinceRequest + turn.job->bytes.size() >= kConfirmEveryBytes ||
                         m_nGroupsSinceRequest + 1 >= kConfirmEveryGroups ||
                         !m_JobList.GroupFollows() ||
-                        m_JobList.Unconfirmed() + 1 >= kMaxUnconfirmedGroups;
+                        m_JobList.Unconfirmed() + 1 >= kMaxUnconfirmedGroups ||
+                        m_JobList.UnconfirmedBytes() + m_nBytesSinceRequest +
+                                turn.job->bytes.size() >= kMaxUnconfirmedBytes;
   }
   SetState(OPOS_S_BUSY);
   m_bBusy = 1;
@@ -149,15 +160,32 @@ void CPOSPrinter::GroupWritten(long confirmation) {
   }
 }
 
-// Reads what the printer sent and completes the groups it confirmed, in order.
-void CPOSPrinter::CollectConfirmations() {
+// Reads what the printer sent and completes the groups it confirmed, in order. False when an
+// answer skipped a request still unanswered: the printer lost what it took in between (it went
+// deaf while its link stayed), and what it did not confirm goes again, from the first group
+// whose answer is missing.
+bool CPOSPrinter::CollectConfirmations() {
   m_pp.TakeIncoming();
-  const long last = m_pp.m_nLastConfirmation;
+  long answers[256];
+  const int count = m_pp.TakeConfirmations(answers, 256);
   std::vector<long> ids;
+  bool lost = false;
   {
     std::lock_guard<std::mutex> lock(m_JobMutex);
-    if (m_JobList.Unconfirmed() == 0) return;
-    if (last >= 0) ids = m_JobList.Confirm(last, escpos::kConfirmationNumbers);
+    if (m_JobList.Unconfirmed() == 0) return true;
+    for (int i = 0; i < count && !lost; ++i) {
+      const std::vector<long> some =
+          m_JobList.Confirm(answers[i], escpos::kConfirmationNumbers, &lost);
+      ids.insert(ids.end(), some.begin(), some.end());
+    }
+    if (lost) {
+      // As after a power loss: the group in progress starts again from its first job, behind
+      // the groups that go again.
+      m_JobList.Rewind();
+      m_pResumeJob.reset();
+      m_nResumeSkip = 0;
+      m_Bitmaps.ClearAllDownloaded();
+    }
     const DWORD now = GetTickCount();
     // Output the line still holds that is going out is progress too (a slow printer).
     const unsigned long queued = m_pp.OutputQueued();
@@ -169,6 +197,7 @@ void CPOSPrinter::CollectConfirmations() {
     if (!ids.empty()) m_bErrorPending = 0;
   }
   for (long id : ids) QueueEvent(std::make_unique<COutputCompleteEvent>(id));
+  return !lost;
 }
 
 void CPOSPrinter::SendConfirmationRequest(long number) {
@@ -252,11 +281,17 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
     level = PTR_EL_FATAL;
     text = printer_core::ErrorText::Unrecoverable;
   }
-  SetProp(PIDX_ResultCode, result);
-  SetProp(PIDX_ResultCodeExtended, extended);
-  SetProp(PIDXPtr_ErrorStation, PTR_S_RECEIPT);
-  SetProp(PIDXPtr_ErrorLevel, level);
-  m_ErrorText = static_cast<int>(text);
+  // The application reads these while it handles the event: a status change meanwhile leaves
+  // them alone.
+  {
+    std::lock_guard<std::mutex> props(m_ErrorPropsMutex);
+    m_bAsyncErrorShown = true;
+    SetProp(PIDX_ResultCode, result);
+    SetProp(PIDX_ResultCodeExtended, extended);
+    SetProp(PIDXPtr_ErrorStation, PTR_S_RECEIPT);
+    SetProp(PIDXPtr_ErrorLevel, level);
+    m_ErrorText = static_cast<int>(text);
+  }
 
   m_nErrorResponse = OPOS_ER_RETRY;
   QueueEvent(std::make_unique<CErrorEvent>(result, extended, OPOS_EL_OUTPUT, OPOS_ER_RETRY));
@@ -264,9 +299,16 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
   WaitForMultipleObjects(2, wake, FALSE, INFINITE);
   // A release ends the wait: the response is not the application's, and the queue is the
   // release's to empty.
-  if (m_bStop) return false;
-  SetProp(PIDXPtr_ErrorLevel, PTR_EL_NONE);
-  m_ErrorText = static_cast<int>(printer_core::ErrorText::None);
+  if (m_bStop) {
+    m_bAsyncErrorShown = false;
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> props(m_ErrorPropsMutex);
+    SetProp(PIDXPtr_ErrorLevel, PTR_EL_NONE);
+    m_ErrorText = static_cast<int>(printer_core::ErrorText::None);
+    m_bAsyncErrorShown = false;
+  }
 
   bool purge = false;
   bool retry = false;
@@ -315,7 +357,11 @@ void CPOSPrinter::AsyncPrintHandler(void* param, platform::WorkerThread& thread)
       WaitForSingleObject(self->m_hStop, kUnclaimedPauseMs);
       continue;
     }
-    if (self->ConfirmsOutput()) self->CollectConfirmations();
+    if (self->ConfirmsOutput() && !self->CollectConfirmations()) {
+      if (!self->RaiseAsyncError(OPOS_E_FAILURE)) break;
+      SetEvent(self->m_hJobAdded);
+      continue;
+    }
     const WriterTurn turn = self->TakeNextJob();
     if (turn.step == WriterStep::AwaitConfirmation) {
       // Wakes itself until the printer confirmed what it has.

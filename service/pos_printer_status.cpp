@@ -68,8 +68,15 @@ void CPOSPrinter::StatusHandler(void* param, platform::WorkerThread& thread) {
       if (effect.CoverOpen) self->SetProp(PIDXPtr_CoverOpen, *effect.CoverOpen);
       if (effect.RecEmpty) self->SetProp(PIDXPtr_RecEmpty, *effect.RecEmpty);
       if (effect.PowerState) self->SetProp(PIDX_PowerState, *effect.PowerState);
-      if (!effect.errorLevelKept) self->SetProp(PIDXPtr_ErrorLevel, effect.ErrorLevel);
-      self->m_ErrorText = static_cast<int>(effect.errorText);
+      // While the writer's Error waits for its answer, its error properties are the ones the
+      // application reads.
+      {
+        std::lock_guard<std::mutex> props(self->m_ErrorPropsMutex);
+        if (!self->m_bAsyncErrorShown) {
+          if (!effect.errorLevelKept) self->SetProp(PIDXPtr_ErrorLevel, effect.ErrorLevel);
+          self->m_ErrorText = static_cast<int>(effect.errorText);
+        }
+      }
       self->QueueEvent(std::make_unique<CStatusUpdateEvent>(effect.StatusUpdateData));
     }
   }

@@ -68,6 +68,39 @@ TEST_P(StopPauseTest, AStopBeforeThePauseAndAResetAfterIt) {
   EXPECT_FALSE(stopped);
 }
 
+// A nudge ends the pause running now (or the next one) without stopping: the pauses after it
+// last their time again. A stop after a nudge still ends every pause.
+TEST_P(StopPauseTest, ANudgeEndsOnePauseWithoutStopping) {
+  StopPause pause(GetParam());
+  pause.Reset();
+  pause.Nudge();   // before the pause: the next one ends at once
+  bool stopped = true;
+  EXPECT_LT(TimedPause(pause, 30000, &stopped), 10000u);
+  EXPECT_FALSE(stopped);
+  EXPECT_GE(TimedPause(pause, 1000, &stopped), 500u) << "the nudge ended more than one pause";
+  EXPECT_FALSE(stopped);
+
+  struct Nudger {
+    StopPause* pause;
+    static DWORD WINAPI Run(LPVOID p) {
+      Sleep(200);
+      static_cast<Nudger*>(p)->pause->Nudge();
+      return 0;
+    }
+  } nudger{&pause};
+  HANDLE thread = CreateThread(nullptr, 0, &Nudger::Run, &nudger, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_LT(TimedPause(pause, 30000, &stopped), 10000u);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  EXPECT_FALSE(stopped);
+
+  pause.Nudge();
+  pause.Stop();
+  EXPECT_TRUE(pause.Pause(30000));
+  EXPECT_TRUE(pause.Pause(30000));
+}
+
 INSTANTIATE_TEST_SUITE_P(Waits, StopPauseTest,
                          ::testing::Values(StopPause::Wait::Best, StopPause::Wait::EventOnly),
                          [](const ::testing::TestParamInfo<StopPause::Wait>& info) {

@@ -72,7 +72,8 @@ struct Step {
 enum class Loss {
   None,       // nothing: every line prints once
   Power,      // it loses its power: lines printed but not confirmed come again; PowerState shows it
-  Connection  // its connection is made anew: the same for the lines, its power stays
+  Connection,  // its connection is made anew: the same for the lines, its power stays
+  Answers      // it drops answers it had not sent: what waited for them may print again
 };
 
 struct FaultRow {
@@ -112,8 +113,11 @@ const FaultRow kRows[] = {
      {},
      Loss::None,
      0},
-    // The printer keeps its link and goes silent: it reads nothing and answers nothing.
-    {"silent", {}, {}, {{"set blackhole on", 0}, {"", 3500}, {"set blackhole off", 0}}, {}, Loss::None, 1},
+    // The printer keeps its link and goes silent: it reads nothing and answers nothing, and the
+    // answers it had not sent yet are gone. An answer that skips one the port waits for is all
+    // the port sees of a printer that dropped output, so it may write the window again: one
+    // Error for that, one where the line sees the silence first (a USB write out of time).
+    {"silent", {}, {}, {{"set blackhole on", 0}, {"", 3500}, {"set blackhole off", 0}}, {}, Loss::Answers, 2},
     // The printer's interface ends the connection and keeps its power and what it had received,
     // half a line or half a command: the port connects again at once.
     {"drop_fin", {"tcp"}, {}, {{"drop fin", 0}}, {}, Loss::Connection, 1},

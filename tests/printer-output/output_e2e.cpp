@@ -500,6 +500,155 @@ TEST_F(OutputE2E, AsynchronousErrorsAreAnsweredWithRetryClearOrContinue) {
   }
 }
 
+// The error properties of the writer's Error event stay the writer's while the application has
+// not answered it, also when the printer's status changes meanwhile (the status handler would
+// show its own level and text).
+TEST_F(OutputE2E, AStatusChangeDuringAnErrorWaitLeavesTheErrorPropertiesAlone) {
+  if (!ReportsPower()) GTEST_SKIP() << "the library keeps no PowerState";
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  co.SetPropertyNumber(kAsyncMode, 1);
+  co.sink().SetErrorResponse(11);
+  ASSERT_TRUE(SimDoThroughRig("set cover open"));
+  ASSERT_TRUE(WaitForProperty(co, kCoverOpen, 1));
+  EXPECT_EQ(0, co.COFreezeEvents(true));
+  const long id = co.GetPropertyNumber(kOutputId) + 1;
+  ASSERT_EQ(0, PrintLine(co, "held\n"));
+  ASSERT_TRUE(WaitForErrorWait(co, 2, "Printer cover is open."));
+  ASSERT_TRUE(SimDoThroughRig("set power off"));
+  ASSERT_TRUE(WaitForProperty(co, kPowerState, 2004, kUnconfirmedErrorWaitMs));
+  EXPECT_EQ(2, co.GetPropertyNumber(kErrorLevel));
+  EXPECT_EQ("Printer cover is open.", co.GetPropertyString(kErrorString));
+  EXPECT_EQ(114, co.GetPropertyNumber(kResultCode));
+  EXPECT_EQ(201, co.GetPropertyNumber(kResultCodeExtended));
+  ASSERT_TRUE(SimDoThroughRig("set power on"));
+  ASSERT_TRUE(SimDoThroughRig("set cover closed"));
+  ASSERT_TRUE(WaitForProperty(co, kPowerState, 2001, kUnconfirmedErrorWaitMs));
+  EXPECT_EQ(0, co.COFreezeEvents(false));
+  // The printer lost the line with its power: it goes again once answered, once printed.
+  EXPECT_TRUE(co.sink().WaitUntil(
+      [&](const std::vector<SinkEvent>& e) {
+        const std::vector<long> done = OfKind(e, SinkEventKind::OutputComplete);
+        return std::find(done.begin(), done.end(), id) != done.end();
+      },
+      kUnconfirmedErrorWaitMs));
+  EXPECT_EQ(std::vector<std::string>{"held"}, PrintedWhen({"held"}));
+  co.sink().ClearErrorResponse();
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// One status block that the printer never sent (line noise shaped as a cover-open block) while
+// output goes out raises nothing: no Error, no StatusUpdate, CoverOpen stays 0; every line is
+// printed once, in order. The port asks the printer (DLE EOT 2) before it believes the block.
+TEST_F(OutputE2E, AStrayFaultBlockDuringOutputRaisesNothing) {
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  co.SetPropertyNumber(kAsyncMode, 1);
+  co.sink().SetErrorResponse(11);
+  std::vector<std::string> lines;
+  const auto queue = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      lines.push_back("stray " + std::to_string(lines.size()) + " " + std::string(30, 'x'));
+      ASSERT_EQ(0, PrintLine(co, lines.back() + "\n"));
+    }
+  };
+  queue(60);
+  ASSERT_TRUE(g_sim.Do("wait lines 10 20000"));
+  const size_t askedBefore = [] {
+    const std::vector<unsigned char> b = ParseHexLine(g_sim.Value("get bytes"));
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < b.size(); ++i) n += b[i] == 0x10 && b[i + 1] == 0x04 && b[i + 2] == 0x02;
+    return n;
+  }();
+  ASSERT_TRUE(g_sim.Do("inject 38000000"));
+  // The port asks the printer about the block (DLE EOT 2): waited for, bounded, so that what
+  // follows is judged after the check; a port that never asks is judged by what follows alone.
+  PollUntil(co, [&] {
+    const std::vector<unsigned char> b = ParseHexLine(g_sim.Value("get bytes"));
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < b.size(); ++i) n += b[i] == 0x10 && b[i + 1] == 0x04 && b[i + 2] == 0x02;
+    return n > askedBefore;
+  });
+  queue(20);
+  ASSERT_TRUE(co.sink().WaitUntil(
+      [&](const std::vector<SinkEvent>& e) {
+        return OfKind(e, SinkEventKind::OutputComplete).size() >= lines.size();
+      },
+      60000));
+  const std::vector<SinkEvent> events = co.sink().Events();
+  EXPECT_TRUE(OfKind(events, SinkEventKind::Error).empty()) << "a false Error";
+  const std::vector<long> status = OfKind(events, SinkEventKind::StatusUpdate);
+  EXPECT_EQ(status.end(), std::find(status.begin(), status.end(), 11)) << "a false cover-open";
+  EXPECT_EQ(0, co.GetPropertyNumber(kCoverOpen));
+  EXPECT_EQ(lines, PrintedWhen(lines, 5000));
+  co.sink().ClearErrorResponse();
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+// A printer that reads at 9600 baud loses its power while a long queue goes out (the port may
+// send faster, and its buffers hold what the printer has not read): no line is lost, what comes
+// again follows what was printed in order, and it is no more than what may wait for the
+// printer's answer (1024 bytes, plus the line that crossed it).
+TEST_F(OutputE2E, APowerLossOnASlowReaderReprintsNoMoreThanTheUnansweredWindow) {
+  constexpr int kLines = 120;
+  constexpr size_t kLineBytes = 40;   // with its LF
+  constexpr size_t kWindowBytes = 1024;
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  co.SetPropertyNumber(kAsyncMode, 1);
+  co.sink().SetErrorResponse(11);
+  std::atomic<bool> off{false};
+  co.sink().SetBeforeErrorAnswer([&]() {
+    const ULONGLONG end = GetTickCount64() + 20000;
+    while ((off || g_sim.Value("get state").find("power=on") == std::string::npos) &&
+           GetTickCount64() < end)
+      Sleep(20);
+  });
+  ASSERT_TRUE(g_sim.Do("set baud 9600"));
+  std::vector<std::string> lines;
+  for (int i = 0; i < kLines; ++i) {
+    char head[16];
+    std::snprintf(head, sizeof head, "slow %03d ", i);
+    lines.push_back(head + std::string(kLineBytes - 1 - std::strlen(head), 'a' + i % 26));
+    ASSERT_EQ(0, PrintLine(co, lines.back() + "\n"));
+  }
+  ASSERT_TRUE(g_sim.Do("wait lines 20 30000"));
+  off = true;
+  for (const std::string& c : Rig().powerOff) ASSERT_TRUE(g_sim.Do(c)) << c;
+  ASSERT_TRUE(g_sim.Do("wait power off 5000"));
+  // Long enough for the printer to have read (and dropped) a whole window meanwhile.
+  Sleep(2500);
+  for (const std::string& c : Rig().powerOn) ASSERT_TRUE(g_sim.Do(c)) << c;
+  off = false;
+  const bool allDone = co.sink().WaitUntil(
+      [&](const std::vector<SinkEvent>& e) {
+        return OfKind(e, SinkEventKind::OutputComplete).size() >= static_cast<size_t>(kLines);
+      },
+      90000);
+  co.sink().SetBeforeErrorAnswer(nullptr);
+  ASSERT_TRUE(g_sim.Do("set baud 0"));
+  ASSERT_TRUE(allDone) << "not every line completed";
+
+  const std::vector<std::string> printed = PrintedOnce(
+      [&](const std::vector<std::string>& got) { return got.size() >= lines.size(); }, 10000);
+  size_t cut = 0;
+  while (cut < printed.size() && cut < lines.size() && printed[cut] == lines[cut]) ++cut;
+  size_t from = cut;
+  if (cut < printed.size()) {
+    const auto resumed = std::find(lines.begin(), lines.end(), printed[cut]);
+    ASSERT_NE(resumed, lines.end()) << "printed after the power loss: " << printed[cut];
+    from = static_cast<size_t>(resumed - lines.begin());
+  }
+  ASSERT_LE(from, cut) << "lines lost at the power loss";
+  EXPECT_LE((cut - from) * kLineBytes, kWindowBytes + kLineBytes)
+      << cut - from << " lines printed twice";
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(from), lines.end()),
+            std::vector<std::string>(printed.begin() + static_cast<long>(cut), printed.end()))
+      << "out of order after the power loss";
+  co.sink().ClearErrorResponse();
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
 // ClearOutput while the writer waits for the answer to an Error event that FreezeEvents holds
 // back: the queue is emptied and the held Error record is never delivered; output queued after
 // that prints and completes as usual.

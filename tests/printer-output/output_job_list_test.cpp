@@ -203,3 +203,56 @@ TEST(OutputJobList, WrittenGroupsWaitForTheirConfirmationAndRewindInOrder) {
   jobs.ClearAll();
   EXPECT_TRUE(jobs.Empty());
 }
+
+// The printer answers its requests in order: an answer to a later request while an earlier one
+// waits means it lost what lay between (it went deaf and came back with its link up). Nothing
+// completes then, and after a rewind every waiting group goes again, in order.
+TEST(OutputJobList, AnAnswerThatSkipsAnUnansweredRequestCompletesNothing) {
+  struct Case {
+    const char* what;
+    std::vector<long> answers;   // in the order they arrive
+    std::vector<long> completed;
+    bool lost;
+    std::string writtenAgain;    // after a rewind when lost
+  } const cases[] = {
+      {"answers in order", {1, 2, 3}, {1, 2, 3, 4}, false, ""},
+      {"one answer for all", {3}, {}, true, "abcd"},
+      {"the last answer only after the first", {1, 3}, {1, 2}, true, "cd"},
+      {"an answer again, then in order", {1, 1, 2}, {1, 2, 3}, false, ""},
+      {"a stale answer nobody waits for", {7, 1}, {1, 2}, false, ""},
+      {"the middle request unanswered", {1, 3, 2}, {1, 2}, true, "cd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OutputJobList jobs;
+    // "a" and "b" share request 1, "c" has 2, "d" has 3.
+    const char* bytes[] = {"a", "b", "c", "d"};
+    const long requests[] = {1, 1, 2, 3};
+    for (int i = 0; i < 4; ++i) {
+      jobs.Append(Job(bytes[i], i + 1));
+      ASSERT_TRUE(jobs.BeginPass());
+      TakeGroup(jobs);
+      jobs.GroupWritten(requests[i]);
+    }
+    EXPECT_EQ(4u, jobs.UnconfirmedBytes());
+    std::vector<long> completed;
+    bool lost = false;
+    for (long n : c.answers) {
+      if (lost) break;
+      const std::vector<long> ids = jobs.Confirm(n, 1000, &lost);
+      completed.insert(completed.end(), ids.begin(), ids.end());
+    }
+    EXPECT_EQ(c.completed, completed);
+    EXPECT_EQ(c.lost, lost);
+    if (!lost) continue;
+    jobs.Rewind();
+    EXPECT_EQ(0u, jobs.UnconfirmedBytes());
+    std::string again;
+    while (jobs.BeginPass()) {
+      again += TakeGroup(jobs);
+      jobs.GroupWritten(4);
+    }
+    EXPECT_EQ(c.writtenAgain, again);
+    EXPECT_EQ(c.writtenAgain.size(), jobs.UnconfirmedBytes());
+  }
+}

@@ -210,6 +210,20 @@ TEST(StatusRead, CarryMakesTheCutPointIrrelevant) {
 
 }  // namespace
 
+// A read as long as the port's (264 bytes) full of confirmation replies keeps every one of them.
+TEST(StatusRead, AReadFullOfConfirmationRepliesKeepsThemAll) {
+  Bytes stream;
+  for (int n = 0; n < 37; ++n)
+    stream.insert(stream.end(), {0x37, 0x22, static_cast<uint8_t>('0' + n / 100),
+                                 static_cast<uint8_t>('0' + n / 10 % 10),
+                                 static_cast<uint8_t>('0' + n % 10), 'F', 0});
+  ASSERT_LE(stream.size(), 264u);
+  PrinterFlags f;
+  const auto r = DecodeStatusRead(stream.data(), stream.size(), true, f);
+  ASSERT_EQ(r.confirmationCount, 37);
+  for (int n = 0; n < 37; ++n) EXPECT_EQ(r.confirmations[n], n);
+}
+
 // Confirmation requests carry a number; the replies to several of them in one read, between
 // status blocks and cut anywhere, give the last number, and never the transaction's reply.
 TEST(StatusRead, ConfirmationRepliesGiveTheLastNumberWhereverTheReadIsCut) {
@@ -222,6 +236,10 @@ TEST(StatusRead, ConfirmationRepliesGiveTheLastNumberWhereverTheReadIsCut) {
   PrinterFlags whole;
   const auto all = DecodeStatusRead(stream.data(), stream.size(), true, whole);
   EXPECT_EQ(all.lastConfirmation, 8);
+  // Each of them, in order: one missing between two would be a request left unanswered.
+  ASSERT_EQ(all.confirmationCount, 2);
+  EXPECT_EQ(all.confirmations[0], 7);
+  EXPECT_EQ(all.confirmations[1], 8);
   EXPECT_TRUE(all.processIdSeen);
   for (size_t cut = 1; cut < stream.size(); ++cut) {
     PrinterFlags f;

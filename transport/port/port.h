@@ -22,6 +22,7 @@
 #include "transport/port/port_address.h"
 #include "transport/port/port_links.h"
 #include "transport/port/stop_pause.h"
+#include "transport/protocol/status_read.h"
 
 namespace ports {
 template <class Line>
@@ -94,6 +95,9 @@ class CPort {
   // Printer side: reads and decodes what has arrived now, as a status pass does, without waiting
   // for the status thread's next pass (confirmations, status blocks, replies to their owners).
   void TakeIncoming();
+  // Printer side: the confirmation replies read since the last call, oldest first, at most
+  // `maximum` of them (the oldest go first when more wait); their count.
+  int TakeConfirmations(long* out, int maximum);
   // Bytes written that the line has not sent yet (0 where it cannot tell).
   unsigned long OutputQueued();
   // Calls `visit` with the printer side of this connection while it cannot leave (its
@@ -151,9 +155,9 @@ class CPort {
     bool Stopping() const { return port_.m_bStop != 0; }
     // The transaction flush waits for the printer's reply: the pass runs at its fast period.
     bool FastPoll() const { return port_.m_bFastPoll != 0; }
-    // Sends DLE EOT 2 and listens as long as a reply may take: the bytes that arrived, or -1
-    // when output is going out and the request waits for a later pass.
-    int AskOfflineStatus();
+    // Sends DLE EOT 2 and listens as long as a reply may take, and at least `minimumMs`: the
+    // bytes that arrived, or -1 when output is going out and the request waits for a later pass.
+    int AskOfflineStatus(unsigned long minimumMs = 200);
     void PowerOn();
     // The printer is off or gone, and with it what was downloaded to it.
     void PowerOff();
@@ -233,8 +237,13 @@ class CPort {
   // the requests they answer; true when one answered the status thread's own request. The
   // connection's ioLock is held.
   bool DecodeIncoming(const uint8_t* bytes, int count);
-  // After a read decoded by another thread than the status thread: a new fault block is checked.
-  void CheckFaultBlock(int wasOffline);
+  // A read's blocks turn on a fault (cover open, paper end, or offline where the line reports
+  // it): the flags stay as they were and the status thread asks the printer first
+  // (CheckHeldFault, woken at once), so that one block it never sent raises nothing, whichever
+  // thread read it. The connection's ioLock is held.
+  void HoldNewFault(int blocks, const escpos::PrinterFlags& before, escpos::PrinterFlags& f);
+  void CheckHeldFault(Supervision& supervision);
+  void ApplyHeldFault();
   static DWORD WINAPI StatusThread(LPVOID param);
   void StatusPass(unsigned* passes);
   void ReleaseSideMark();
@@ -268,4 +277,18 @@ class CPort {
   unsigned long m_dwPassReadMs;
   HANDLE m_hStatusChanged = nullptr;
   int m_nLastPassState = -1;   // FlagStatus and the power flag after the last pass
+  // Confirmation replies read and not taken yet, oldest first; under the connection's ioLock.
+  // Far more than the requests the writer leaves unanswered at once: none is lost.
+  static constexpr int kKeptConfirmations = 256;
+  // A held fault (HoldNewFault): the flags its block set, and the passes that tried to ask.
+  // The printer answers DLE EOT 2 on receipt; on a line that cannot say what it still holds
+  // (USB), the output in front of the request may take a while to go out.
+  static constexpr int kFaultCheckPasses = 3;
+  static constexpr unsigned long kFaultCheckReplyMs = 500;
+  escpos::PrinterFlags m_HeldFault;   // under the connection's ioLock
+  std::atomic<int> m_bFaultHeld{0};
+  std::atomic<int> m_nFaultChecks{0};   // passes that could not get the printer's word
+  std::atomic<long> m_nHeldBlocks{0};   // fault blocks held so far, to tell a later one
+  long m_Confirmations[kKeptConfirmations] = {};
+  int m_nConfirmations = 0;
 };

@@ -84,6 +84,9 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
   m_bPowerOff = 0;
   m_bThreadStarted = 0;
   m_nCarry = 0;
+  m_nConfirmations = 0;
+  m_bFaultHeld = 0;
+  m_nFaultChecks = 0;
   m_nPendingDrawer = -1;
   m_bStatusThreadRunning = 1;   // from here on the status thread is the connection's reader
   DWORD id = 0;

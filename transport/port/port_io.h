@@ -152,43 +152,27 @@ void CPort<Line>::TakeIncoming() {
   Conn& c = ports::LocalConnection<Line>(slot);
   EnterCriticalSection(&c.ioLock);
   const bool hold = m_bHoldStatusRead || (c.drawerPort && c.drawerPort->m_bHoldStatusRead);
-  const int wasOffline = m_bOffline;
   if (!hold && c.printerPort == this) {
     uint8_t incoming[256];
     const int got = c.line.ReadWaiting(incoming, sizeof incoming);
+    // A new fault block is held for the status thread's check (HoldNewFault).
     if (got > 0) DecodeIncoming(incoming, got);
   }
   LeaveCriticalSection(&c.ioLock);
-  CheckFaultBlock(wasOffline);
 }
 
 template <class Line>
-void CPort<Line>::CheckFaultBlock(int wasOffline) {
-  // A block that reports a fault is checked at once, not at the next pass: the printer answers a
-  // new GS a with a block of its real state, so a block it never sent (line noise) does not last.
-  // The answer comes after the output queued in front of it; a printer that is offline indeed
-  // answers only once it is back, so the wait is bounded by the line's reply time.
-  if (wasOffline || !m_bOffline || m_nSlot < 0) return;
-  Conn& c = Slot();
-  EnterCriticalSection(&c.writeLock);
-  const unsigned long queued = c.line.OutputQueued();
-  long took = 0;
-  const bool sent = ports::WriteWhole(c, escpos::kAutoStatusOn, sizeof escpos::kAutoStatusOn,
-                                      true, &took);
-  LeaveCriticalSection(&c.writeLock);
-  if (!sent) return;
-  DWORD window = c.line.ReplyDeadlineMs(sizeof escpos::kAutoStatusOn, 4, queued);
-  if (window > 1000) window = 1000;
-  const DWORD asked = GetTickCount();
-  while (m_bOffline && !m_bStop && GetTickCount() - asked < window) {
-    Sleep(5);
-    EnterCriticalSection(&c.ioLock);
-    const bool hold = m_bHoldStatusRead || (c.drawerPort && c.drawerPort->m_bHoldStatusRead);
-    uint8_t incoming[256];
-    const int got = hold ? 0 : c.line.ReadWaiting(incoming, sizeof incoming);
-    if (got > 0) DecodeIncoming(incoming, got);
-    LeaveCriticalSection(&c.ioLock);
-  }
+int CPort<Line>::TakeConfirmations(long* out, int maximum) {
+  const int slot = m_nSlot;
+  if (!m_bOpen || slot < 0 || out == nullptr || maximum <= 0) return 0;
+  Conn& c = ports::LocalConnection<Line>(slot);
+  EnterCriticalSection(&c.ioLock);
+  const int n = m_nConfirmations < maximum ? m_nConfirmations : maximum;
+  const int from = m_nConfirmations - n;
+  for (int i = 0; i < n; ++i) out[i] = m_Confirmations[from + i];
+  m_nConfirmations = 0;
+  LeaveCriticalSection(&c.ioLock);
+  return n;
 }
 
 template <class Line>

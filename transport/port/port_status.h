@@ -54,6 +54,7 @@ bool CPort<Line>::DecodeIncoming(const uint8_t* bytes, int count) {
   escpos::StatusReadResult r =
       Traits::kDecodeStatus(buf, static_cast<size_t>(n), IsThermal(), f);
   ports::RefineRead(Slot().line, bytes, count, before, f, r);
+  HoldNewFault(r.blocks, before, f);
   m_bCoverOpen = f.coverOpen;
   m_bPaperEnd = f.paperEnd;
   m_bOffline = f.offline;
@@ -64,6 +65,13 @@ bool CPort<Line>::DecodeIncoming(const uint8_t* bytes, int count) {
   if (r.statusBackNow) m_bStatusBackNow = 1;
   if (r.processIdSeen && m_pPrinter != nullptr) PortOutputComplete(m_pPrinter);
   if (r.lastConfirmation >= 0) m_nLastConfirmation = r.lastConfirmation;
+  for (int i = 0; i < r.confirmationCount; ++i) {
+    if (m_nConfirmations == kKeptConfirmations) {
+      std::memmove(m_Confirmations, m_Confirmations + 1, sizeof m_Confirmations - sizeof(long));
+      --m_nConfirmations;
+    }
+    m_Confirmations[m_nConfirmations++] = r.confirmations[i];
+  }
   // DLE EOT replies: each to the request it answers.
   Conn& c = Slot();
   bool ownAnswered = false;
@@ -76,6 +84,93 @@ bool CPort<Line>::DecodeIncoming(const uint8_t* bytes, int count) {
   // waits for it: it is told so.
   if (ownAnswered) m_bOwnReplySeen = 1;
   return ownAnswered;
+}
+
+template <class Line>
+void CPort<Line>::HoldNewFault(int blocks, const escpos::PrinterFlags& before,
+                               escpos::PrinterFlags& f) {
+  // Only the status thread checks a block, and only once it runs: the claim reads its blocks
+  // itself.
+  if (blocks == 0 || !m_bStatusThreadRunning || !m_bThreadStarted) return;
+  // Offline alone is a fault only where the line reports it as one (GetStatus answers its code).
+  const bool offlineFaults = Traits::kOfflineStatus != 0;
+  const bool fault = f.coverOpen || f.paperEnd || (offlineFaults && f.offline);
+  const bool newFault = (f.coverOpen && !before.coverOpen) || (f.paperEnd && !before.paperEnd) ||
+                        (offlineFaults && f.offline && !before.offline);
+  if (!newFault && !(m_bFaultHeld && fault)) {
+    // The last block shows no fault (or one already shown): the check is moot.
+    m_bFaultHeld = 0;
+    return;
+  }
+  // A block that shows a new fault waits for the printer's word (DLE EOT 2, a real-time request
+  // it answers at once, also while it holds output): a block it never sent (line noise) raises
+  // nothing. One check for every reader of the connection: the status thread makes it.
+  if (!m_bFaultHeld) m_nFaultChecks = 0;
+  m_HeldFault = f;
+  ++m_nHeldBlocks;
+  m_bFaultHeld = 1;
+  f.coverOpen = before.coverOpen;
+  f.paperEnd = before.paperEnd;
+  f.offline = before.offline;
+  m_StopPause.Nudge();
+}
+
+template <class Line>
+void CPort<Line>::CheckHeldFault(Supervision& supervision) {
+  if (!m_bFaultHeld) return;
+  if (m_nFaultChecks >= kFaultCheckPasses) {
+    // No word from it for so many passes (its line busy with output, or it answers nothing):
+    // the block stands.
+    ApplyHeldFault();
+    return;
+  }
+  const long blocksBefore = m_nHeldBlocks;
+  const int heard = supervision.AskOfflineStatus(kFaultCheckReplyMs);
+  if (!m_bFaultHeld) return;   // a later block made it moot meanwhile
+  if (heard < 0 || !m_bOwnReplySeen) {
+    // Output is going out, or no reply yet (a printer that stalled answers nothing, whatever
+    // its state): asked again at the next pass.
+    ++m_nFaultChecks;
+    return;
+  }
+  Conn& c = Slot();
+  EnterCriticalSection(&c.ioLock);
+  const escpos::PrinterFlags held = m_HeldFault;
+  LeaveCriticalSection(&c.ioLock);
+  const uint8_t reply = static_cast<uint8_t>(m_nOwnReply);
+  const bool coverOpen = escpos::CoverOpenFromOfflineStatus(reply);
+  const bool paperStop = (reply & 0x20) != 0;
+  // Offline: the cover, the feed button, paper end or an error (bits 2, 3, 5, 6) holds it.
+  const bool offline = (reply & 0x6C) != 0;
+  const bool offlineFaults = Traits::kOfflineStatus != 0;
+  if ((held.coverOpen && coverOpen) || (held.paperEnd && paperStop) ||
+      (offlineFaults && held.offline && offline)) {
+    ApplyHeldFault();
+    return;
+  }
+  // The printer says otherwise: the block was not its own. Another block that came while it
+  // was asked may be younger than the reply: the printer is asked again at once.
+  EnterCriticalSection(&c.ioLock);
+  const bool later = m_nHeldBlocks != blocksBefore;
+  if (!later) m_bFaultHeld = 0;
+  m_nFaultChecks = 0;
+  LeaveCriticalSection(&c.ioLock);
+  if (later) m_StopPause.Nudge();
+  else OutputDebugStringA("Status block not confirmed by the printer");
+}
+
+template <class Line>
+void CPort<Line>::ApplyHeldFault() {
+  Conn& c = Slot();
+  EnterCriticalSection(&c.ioLock);
+  if (m_bFaultHeld) {
+    m_bCoverOpen = m_HeldFault.coverOpen;
+    m_bPaperEnd = m_HeldFault.paperEnd;
+    m_bOffline = m_HeldFault.offline;
+  }
+  m_bFaultHeld = 0;
+  m_nFaultChecks = 0;
+  LeaveCriticalSection(&c.ioLock);
 }
 
 template <class Line>
@@ -126,6 +221,7 @@ void CPort<Line>::StatusPass(unsigned* passes) {
 
   ++*passes;
   Supervision supervision(*this, passes);
+  CheckHeldFault(supervision);
   c.line.Supervise(supervision);
   m_bThreadStarted = 1;
   ++m_nPassesDone;
@@ -203,7 +299,7 @@ void CPort<Line>::Supervision::ImagesLost() {
 }
 
 template <class Line>
-int CPort<Line>::Supervision::AskOfflineStatus() {
+int CPort<Line>::Supervision::AskOfflineStatus(unsigned long minimumMs) {
   Conn& c = port_.Slot();
   if (!ports::TakeWriteTurn(c, port_.m_bStop)) return -1;   // one long write: ask next pass
   const unsigned long queued = c.line.OutputQueued();
@@ -223,7 +319,7 @@ int CPort<Line>::Supervision::AskOfflineStatus() {
 
   // Long enough for the output still queued in front of the request to go out first.
   DWORD window = c.line.ReplyDeadlineMs(sizeof escpos::kOfflineStatusRequest, 1, queued);
-  if (window < 200) window = 200;
+  if (window < minimumMs) window = minimumMs;
   const DWORD asked = GetTickCount();
   int total = 0;
   bool answered = false;

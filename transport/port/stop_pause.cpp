@@ -51,13 +51,21 @@ void StopPause::Stop() {
   if (event_ != nullptr) SetEvent(event_);
 }
 
+void StopPause::Nudge() {
+  EnterCriticalSection(&lock_);
+  nudged_ = 1;
+  LeaveCriticalSection(&lock_);
+  if (useCondition_) Calls().wakeAll(&condition_);
+  if (event_ != nullptr) SetEvent(event_);
+}
+
 bool StopPause::Pause(DWORD ms) {
   const DWORD start = GetTickCount();
   if (useCondition_) {
     EnterCriticalSection(&lock_);
     for (;;) {
       const DWORD waited = GetTickCount() - start;
-      if (stopped_ || waited >= ms) break;
+      if (stopped_ || nudged_ || waited >= ms) break;
       // A wake without a stop goes round again; a timeout ends the pause (the tick count may
       // lag the wait's own clock by a tick).
       if (!Calls().sleep(&condition_, &lock_, ms - waited) && GetLastError() == ERROR_TIMEOUT)
@@ -65,10 +73,15 @@ bool StopPause::Pause(DWORD ms) {
     }
     LeaveCriticalSection(&lock_);
   } else if (event_ != nullptr) {
-    if (!stopped_) WaitForSingleObject(event_, ms);
+    if (!stopped_ && !nudged_) WaitForSingleObject(event_, ms);
+    // The event is the stop's too: only a nudge's wake-up is taken back.
+    EnterCriticalSection(&lock_);
+    if (!stopped_ && nudged_) ResetEvent(event_);
+    LeaveCriticalSection(&lock_);
   } else {
-    while (!stopped_ && GetTickCount() - start < ms) Sleep(10);
+    while (!stopped_ && !nudged_ && GetTickCount() - start < ms) Sleep(10);
   }
+  nudged_ = 0;
   return stopped_ != 0;
 }
 

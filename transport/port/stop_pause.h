@@ -21,7 +21,9 @@ class StopPause {
   void Reset();
   // Ends the pause running now and every later one, until the next Reset.
   void Stop();
-  // Pauses up to `ms`, less when stopped. True when stopped.
+  // Ends the pause running now, or the next one, without stopping: there is work at once.
+  void Nudge();
+  // Pauses up to `ms`, less when stopped or nudged. True when stopped.
   bool Pause(DWORD ms);
 
  private:
@@ -30,6 +32,7 @@ class StopPause {
   void* condition_ = nullptr;   // a CONDITION_VARIABLE: one pointer, zero when unused
   HANDLE event_ = nullptr;      // without condition variables; Sleep in steps without it too
   std::atomic<LONG> stopped_{0};
+  std::atomic<LONG> nudged_{0};   // a Nudge not yet taken by a pause
 };
 
 }  // namespace ports

@@ -87,9 +87,11 @@ StatusReadResult ScanStatusRead(const uint8_t* bytes, size_t count, bool thermal
         const uint8_t* id = bytes + i + 2;
         const bool number = id[0] >= '0' && id[0] <= '9' && id[1] >= '0' && id[1] <= '9' &&
                             id[2] >= '0' && id[2] <= '9';
-        if (number)
+        if (number) {
           r.lastConfirmation = (id[0] - '0') * 100 + (id[1] - '0') * 10 + (id[2] - '0');
-        else
+          if (r.confirmationCount < StatusReadResult::kMaxConfirmations)
+            r.confirmations[r.confirmationCount++] = r.lastConfirmation;
+        } else
           r.processIdSeen = true;
         i += kProcessIdReplyLength;
         continue;

@@ -37,6 +37,7 @@ bool UsbLine::Open(const PortAddress& address) {
   osKind_ = usb::GetOSKind();
   broken_ = false;
   supervised_ = false;
+  arrivedCount_ = 0;
   if (!usb::LoadSetupApi()) return false;
   return OpenDevice();
 }
@@ -80,7 +81,6 @@ bool UsbLine::OpenDevice() {
   handle_ = h;
   readDone_ = readDone;
   readPending_ = false;
-  arrivedCount_ = 0;
   broken_ = false;
   ReleaseSRWLockExclusive(&handleLock_);
   return true;
@@ -88,10 +88,15 @@ bool UsbLine::OpenDevice() {
 
 void UsbLine::EndPendingRead() {
   if (!readPending_) return;
-  // The read must be over before its buffer and record are given up.
+  // The read must be over before its buffer and record are given up. What it brought is the
+  // printer's and is kept.
   CancelIo(handle_);
   DWORD got = 0;
-  GetOverlappedResult(handle_, &readOv_, &got, TRUE);
+  if (GetOverlappedResult(handle_, &readOv_, &got, TRUE) || got > 0) {
+    if (got > sizeof arrived_ - arrivedCount_) got = static_cast<DWORD>(sizeof arrived_ - arrivedCount_);
+    std::memcpy(arrived_ + arrivedCount_, readBuffer_, got);
+    arrivedCount_ += got;
+  }
   readPending_ = false;
 }
 
@@ -104,7 +109,9 @@ void UsbLine::CloseDevice() {
   if (readDone_ != nullptr) CloseHandle(readDone_);
   handle_ = nullptr;
   readDone_ = nullptr;
-  arrivedCount_ = 0;
+  // What the printer sent and nobody has taken yet stays to be read (its replies, its status):
+  // a device opened again after a failed write is the same printer, and a confirmation
+  // dropped here would look like output it lost.
   ReleaseSRWLockExclusive(&handleLock_);
 }
 
@@ -170,11 +177,13 @@ bool UsbLine::Write(const uint8_t* data, long length) {
   HANDLE ev = ok ? CreateEventA(nullptr, TRUE, FALSE, nullptr) : nullptr;
   if (ev == nullptr) ok = false;
   const DWORD limit = kWriteBaseMs + kWriteMsPerByte * static_cast<DWORD>(length);
+  bool outOfTime = false;
   while (ok && length > 0) {
     const DWORD piece = static_cast<DWORD>(length < kWritePiece ? length : kWritePiece);
     DWORD done = 0;
-    if (!ports::WriteChunkOverlapped(handle_, ev, data, piece, &done, [limit](HANDLE e) {
-          return WaitForSingleObject(e, limit) == WAIT_OBJECT_0;
+    if (!ports::WriteChunkOverlapped(handle_, ev, data, piece, &done, [limit, &outOfTime](HANDLE e) {
+          outOfTime = WaitForSingleObject(e, limit) != WAIT_OBJECT_0;
+          return !outOfTime;
         })) {
       ok = false;
       break;
@@ -185,8 +194,12 @@ bool UsbLine::Write(const uint8_t* data, long length) {
   if (ev != nullptr) CloseHandle(ev);
   ReleaseSRWLockShared(&handleLock_);
   // The status thread closes the device and opens it again; without one (a drawer alone) the
-  // handle stays for the next try.
-  if (!ok && supervised_) broken_ = true;
+  // handle stays for the next try. A write that only ran out of time on a device still listed
+  // met a printer that takes nothing for now (stalled, or silent with its link up): the handle
+  // is good and stays. Opening the device again would give up what the printer sends meanwhile
+  // (the answers to requests it already took), and those answers are what tells the output it
+  // printed from the output it lost.
+  if (!ok && supervised_ && !(outOfTime && DevicePresent())) broken_ = true;
   return ok;
 }
 
