@@ -1,15 +1,15 @@
 #include "drawer/cash_drawer.h"
 
-#include "service/close_dialog.h"
+#include "runtime/close_dialog.h"
 
 #include <new>
 
 #include "build_traits.h"
 #include "drawer/drawer_rules.h"
 #include "platform/registry_reader.h"
-#include "service/build_identity.h"
-#include "service/opos_codes.h"
-#include "service/printer_settings_registry.h"
+#include "runtime/build_identity.h"
+#include "runtime/opos_codes.h"
+#include "runtime/registry_settings_source.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "platform/message_window.h"
 #include "platform/module_state.h"
 #include "platform/worker_thread.h"
-#include "service/check_dialog.h"
-#include "service/debug_log.h"
+#include "runtime/check_dialog.h"
+#include "runtime/debug_log.h"
 #include "build_traits.h"
 #include "drawer/drawer_settings.h"
 

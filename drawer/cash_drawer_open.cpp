@@ -5,8 +5,8 @@
 #include "drawer/drawer_beep.h"
 #include "drawer/drawer_printer_link.h"
 #include "drawer/drawer_rules.h"
-#include "service/close_dialog.h"
-#include "service/opos_codes.h"
+#include "runtime/close_dialog.h"
+#include "runtime/opos_codes.h"
 #include "transport/protocol/device_model.h"
 #include "transport/protocol/drawer_kick.h"
 

@@ -6,7 +6,7 @@
 
 #include "drawer/drawer_beep.h"
 #include "drawer/drawer_rules.h"
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 
 namespace {
 

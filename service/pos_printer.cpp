@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "service/build_identity.h"
-#include "service/opos_codes.h"
+#include "runtime/build_identity.h"
+#include "runtime/opos_codes.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 // line took all of it and the printer's status after it shows no fault.
 #include <string>
 
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 #include "service/pos_printer.h"
 #include "transport/protocol/status_read.h"
 

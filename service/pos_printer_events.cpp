@@ -1,6 +1,6 @@
 // The event queue's producer side, the two freeze gates, EventThread and the delivery of each
 // record to the control object on the window's thread.
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 #include "service/pos_printer.h"
 
 void CPOSPrinter::SetState(long state) {

@@ -2,10 +2,10 @@
 // worker threads and the port's calling order.
 #include <string>
 
-#include "service/close_dialog.h"
-#include "service/opos_codes.h"
+#include "runtime/close_dialog.h"
+#include "runtime/opos_codes.h"
 #include "service/pos_printer.h"
-#include "service/printer_settings_registry.h"
+#include "runtime/registry_settings_source.h"
 #include "transport/port/os_kind.h"
 #include "transport/protocol/device_model.h"
 #include "transport/protocol/status_bytes.h"

@@ -2,7 +2,7 @@
 // ClearOutput.
 #include "drawer/drawer_printer_link.h"
 #include "output/image_escape_expansion.h"
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 #include "service/pos_printer.h"
 
 long CPOSPrinter::GetPrinterStatus(long Station) {

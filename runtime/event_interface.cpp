@@ -1,4 +1,4 @@
-#include "service/event_interface.h"
+#include "runtime/event_interface.h"
 
 #include "platform/ansi_text.h"
 

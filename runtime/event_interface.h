@@ -10,7 +10,7 @@
 
 #include "platform/dispatch_driver.h"
 #include "platform/message_window.h"
-#include "service/opos_event.h"
+#include "runtime/opos_event.h"
 
 // The control object's callbacks, found by name at OpenService.
 class CPOSPrinterCO {
