@@ -3,21 +3,20 @@
 // cash_drawer_dispatch.cpp; DISPIDs are the positions in that map.
 //
 // Sources: cash_drawer.cpp (properties, lifecycle, the small methods), cash_drawer_open.cpp
-// (OpenDrawer, WaitForDrawerClose), cash_drawer_threads.cpp (worker threads and the event queue).
+// (OpenDrawer, WaitForDrawerClose), cash_drawer_threads.cpp (worker threads and what they queue).
+// Its events go through the runtime's event queue, gates, thread and window, as the printer's do.
 #include <windows.h>
 #include <oleauto.h>
 
-#include <deque>
 #include <mutex>
 #include <string>
 
 #include "platform/automation_object.h"
-#include "platform/dispatch_driver.h"
-#include "platform/message_window.h"
 #include "platform/module_state.h"
 #include "platform/worker_thread.h"
 #include "runtime/check_dialog.h"
 #include "runtime/debug_log.h"
+#include "runtime/event_runtime.h"
 #include "build_traits.h"
 #include "drawer/drawer_settings.h"
 
@@ -58,16 +57,6 @@ class CCashDrawer : public platform::AutomationObject {
 
  private:
   static platform::DispatchTable DispatchMap();
-
-  // A StatusUpdate on its way to the control object; shared by the event thread and the window
-  // that calls the control object, so that either may be the last to let go of it.
-  struct EventRecord {
-    LONG refs = 2;
-    long data = 0;
-    volatile LONG cancelled = 0;
-    HANDLE delivered = nullptr;
-  };
-  static void ReleaseRecord(EventRecord* record);
 
   // cash_drawer.cpp
   long ReadSettings(const std::string& keyPath);
@@ -122,16 +111,13 @@ class CCashDrawer : public platform::AutomationObject {
   long OpenDrawerFromKnownState();
 
   // cash_drawer_threads.cpp
-  static void EventThread(void* self, platform::WorkerThread& thread);
   static void DrawerCheckThread(void* self, platform::WorkerThread& thread);
   static void DrawerStatusThread(void* self, platform::WorkerThread& thread);
   static void BeepHandler(void* self, platform::WorkerThread& thread);
   static void LockHandler(void* self, platform::WorkerThread& thread);
   static void DrawerEventFired(void* self, platform::WorkerThread& thread);
-  static bool OnWindowMessage(void* context, UINT message, WPARAM wParam, LPARAM lParam,
-                              LRESULT* result);
   void QueueStatusUpdate(long data);
-  void DeliverToControl(EventRecord* record);
+  static void DeliverEvent(void* self, COPOSEvent& record);
   // Waits for `trigger` or the stop event; false when the object is stopping.
   bool WaitTrigger(HANDLE trigger, DWORD timeoutMs = INFINITE);
   void PauseOrStop(DWORD ms) { WaitForSingleObject(m_hStop, ms); }
@@ -157,7 +143,6 @@ class CCashDrawer : public platform::AutomationObject {
   std::string m_CheckHealthText;
   std::string m_DeviceDescription, m_DeviceName, m_ServiceObjectDescription;
 
-  long m_bCOFreeze = 0;
   drawer::DrawerSettings m_Comm;
   long m_ConnectorPinNo = 0, m_OpenLevel = 1, m_PulseOnTime = 1, m_PulseOffTime = 1;
 
@@ -165,17 +150,8 @@ class CCashDrawer : public platform::AutomationObject {
 
   // The control object, called from the window on the thread that opened the service; held with
   // a reference from OpenService to CloseService.
-  platform::DispatchDriver m_Control;
-  DISPID m_dispDirectIO = DISPID_UNKNOWN;
-  DISPID m_dispStatusUpdate = DISPID_UNKNOWN;
-  platform::MessageWindow m_EventWindow;
-
-  // Event queue.
-  std::mutex m_EventMutex;
-  std::deque<EventRecord*> m_EventList;
-  HANDLE m_hEventQueued = nullptr;
-  HANDLE m_hFreezeGate = nullptr;
-  HANDLE m_hCOFreezeGate = nullptr;
+  CControlObjectProxy m_CO;
+  EventRuntime m_Events;
 
   // Threads and their triggers; everything below lives from ClaimDevice to ReleaseDevice.
   volatile LONG m_bTerminate = 0;        // this object's threads end

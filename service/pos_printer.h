@@ -23,8 +23,7 @@
 #include "service/bitmap_slots.h"
 #include "runtime/check_dialog.h"
 #include "runtime/debug_log.h"
-#include "runtime/event_interface.h"
-#include "runtime/event_queue.h"
+#include "runtime/event_runtime.h"
 #include "service/output_job_list.h"
 #include "service/power_state_guard.h"
 #include "service/printer_properties.h"
@@ -127,7 +126,6 @@ class CPOSPrinter : public platform::AutomationObject {
   // Events (pos_printer_events.cpp).
   void QueueEvent(std::unique_ptr<COPOSEvent> record);
   void DoFreezeEvents(long Number);
-  static void EventThread(void* self, platform::WorkerThread& thread);
   static void DeliverEvent(void* self, COPOSEvent& record);
   void SetState(long state);
 
@@ -170,15 +168,10 @@ class CPOSPrinter : public platform::AutomationObject {
   build::Port m_pp;
   CDebugLog m_Log;
 
-  // Event delivery.
-  CEventInterface m_EventInterface;
-  CPOSPrinterCO m_CO;
-  printer_core::EventQueue m_EventList;
+  // Event delivery: the queue, its gates, the event thread and the window (runtime/).
+  EventRuntime m_Events;
+  CControlObjectProxy m_CO;
   CRITICAL_SECTION m_StateLock;  // State changes around SOError
-  HANDLE m_hEventQueued = nullptr;
-  HANDLE m_hFreezeGate = nullptr;
-  HANDLE m_hCOFreezeGate = nullptr;
-  std::atomic<long> m_bCOFreeze{0};
   std::atomic<long> m_nErrorResponse{0};
   HANDLE m_hErrorHandled = nullptr;
 
@@ -191,7 +184,6 @@ class CPOSPrinter : public platform::AutomationObject {
   platform::WorkerThread m_StatusThread;
   platform::WorkerThread m_AsyncThread;
   std::vector<std::unique_ptr<platform::WorkerThread>> m_EventFiredThreads;
-  std::atomic<DWORD> m_EventThreadId{0};
 
   // Status monitoring.
   HANDLE m_hStatusPoll = nullptr;

@@ -290,7 +290,7 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
       retry = true;  // the pass goes on where the writer left it
     }
   }
-  if (purge) m_EventList.ArmPurge();  // armed only when output records are queued
+  if (purge) m_Events.ArmPurge();  // armed only when output records are queued
   if (build::Differences::kAsyncPauseAfterErrorMs != 0) {
     WaitForSingleObject(m_hStop, build::Differences::kAsyncPauseAfterErrorMs);
     if (m_bStop) return false;
