@@ -244,9 +244,9 @@ long CCashDrawer::ClaimDevice(long Timeout) {
   }
 
   {
-    const PrinterSideView printer = PrinterSide();
+    const SharingPrinterView printer = PrinterSide();
     m_bNoDrawerStatus = build::Differences::kDrawerNoSensingBesideImpactPrinter &&
-                        printer.shares && !printer.thermal;
+                        Shares(printer) && !printer.thermal;
   }
   m_CheckHealthText = "Not Executed";
   InterlockedExchange(&m_bTerminate, 0);

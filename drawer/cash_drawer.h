@@ -75,22 +75,14 @@ class CCashDrawer : public platform::AutomationObject {
   void CloseClaimHandles();
 
   // cash_drawer_open.cpp
-  // What the drawer reads of a printer that shares its port, taken in one go while the
-  // printer cannot leave the port.
-  struct PrinterSideView {
-    bool shares = false;
-    bool statusKnown = false;  // its status thread has made a pass: the pin-3 state is current
-    int rawDrawerState = 0;    // 1 = pin 3 low, as the printer reports it
-    int error = 0;
-    bool busy = false;
-    unsigned long lastWriteTick = 0;
-    bool thermal = false;      // the printer is a thermal one
-  };
-  PrinterSideView PrinterSide();
-  bool PrinterSharesPort() { return PrinterSide().shares; }
+  // The printer that shares the port, as the port shows it, taken in one go while the printer
+  // cannot leave the port; no printer shares it when view.printer is null.
+  SharingPrinterView PrinterSide();
+  static bool Shares(const SharingPrinterView& view) { return view.printer != nullptr; }
+  bool PrinterSharesPort() { return Shares(PrinterSide()); }
   // Idle: its state is current, it is not writing and has written nothing for a while.
-  static bool PrinterIdleNow(const PrinterSideView& view);
-  int SensorOpen(const PrinterSideView& view);  // the drawer state from where it is kept now
+  static bool PrinterIdleNow(const SharingPrinterView& view);
+  int SensorOpen(const SharingPrinterView& view);  // the drawer state from where it is kept now
   int SensorOpen() { return SensorOpen(PrinterSide()); }
   int SensorError();               // the error latch of the port that carries the sensor
   bool WaitPrinterIdle();          // false after the printer stayed busy for the limit

@@ -51,8 +51,8 @@ void CCashDrawer::DrawerCheckThread(void* object, platform::WorkerThread& thread
       continue;
     }
     bool sampled = false;
-    const PrinterSideView printer = self->PrinterSide();
-    if (printer.shares) {
+    const SharingPrinterView printer = self->PrinterSide();
+    if (Shares(printer)) {
       // No query beside a printer: its status thread keeps the state once it runs, and the
       // state is taken only while the printer is idle.
       if (PrinterIdleNow(printer)) {

@@ -109,8 +109,8 @@ class CPOSPrinter : public platform::AutomationObject {
   friend void PortOutputComplete(CPOSPrinter* printer);
   friend void PortClearDownloadMarks(CPOSPrinter* printer);
   friend void PortClearImageMarks(CPOSPrinter* printer);
-  friend int DrawerPrinterBusy(CPOSPrinter* printer);
-  friend unsigned long DrawerPrinterLastWriteTick(CPOSPrinter* printer);
+  friend int PortPrinterBusy(CPOSPrinter* printer);
+  friend unsigned long PortPrinterLastWriteTick(CPOSPrinter* printer);
 
   static platform::DispatchTable DispatchMap();
 

@@ -12,6 +12,7 @@
 
 #include "fuzz/settings_model.h"
 #include "runtime/registry_settings_source.h"
+#include "service/printer_settings.h"
 
 namespace printer_core {
 namespace {
