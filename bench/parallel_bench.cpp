@@ -22,6 +22,8 @@ void PortOutputComplete(CPOSPrinter*) {}
 void PortClearDownloadMarks(CPOSPrinter*) {}
 void PortClearImageMarks(CPOSPrinter*) {}
 int PortDrawerOpenLevel(CCashDrawer*) { return 1; }
+int PortPrinterBusy(CPOSPrinter*) { return 0; }
+unsigned long PortPrinterLastWriteTick(CPOSPrinter*) { return 0; }
 
 namespace {
 

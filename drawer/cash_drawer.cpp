@@ -1,15 +1,15 @@
 #include "drawer/cash_drawer.h"
 
-#include "service/close_dialog.h"
+#include "runtime/close_dialog.h"
 
 #include <new>
 
 #include "build_traits.h"
 #include "drawer/drawer_rules.h"
 #include "platform/registry_reader.h"
-#include "service/build_identity.h"
-#include "service/opos_codes.h"
-#include "service/printer_settings_registry.h"
+#include "runtime/build_identity.h"
+#include "runtime/opos_codes.h"
+#include "runtime/registry_settings_source.h"
 
 namespace {
 
@@ -26,7 +26,6 @@ CCashDrawer::CCashDrawer()
 CCashDrawer::~CCashDrawer() {
   // A caller that drops its last reference while claimed still gets its threads ended.
   if (m_Claimed) ReleaseDevice();
-  m_EventWindow.Destroy();
 }
 
 IUnknown* CCashDrawer::CreateObject() {
@@ -76,7 +75,7 @@ void CCashDrawer::SetPropertyNumber(long PropIndex, long Number) {
       return;
     case PIDX_FreezeEvents:
       m_FreezeEvents = Number;
-      if (m_hFreezeGate) Number ? ResetEvent(m_hFreezeGate) : SetEvent(m_hFreezeGate);
+      m_Events.SetFrozen(Number != 0);
       m_ResultCode = OPOS_SUCCESS;
       return;
     case PIDX_BinaryConversion:
@@ -132,8 +131,7 @@ void CCashDrawer::SetPropertyString(long PropIndex, const char* String) {
 }
 
 long CCashDrawer::COFreezeEvents(long Freeze) {
-  m_bCOFreeze = Freeze;
-  if (m_hCOFreezeGate) Freeze ? ResetEvent(m_hCOFreezeGate) : SetEvent(m_hCOFreezeGate);
+  m_Events.SetControlFrozen(Freeze != 0);
   return OPOS_SUCCESS;
 }
 
@@ -158,17 +156,13 @@ long CCashDrawer::OpenService(const char*, const char* DeviceName, IDispatch* pD
   RegCloseKey(key);  // only its existence counts: every value is read through its own opening
 
   if (pDispatch == nullptr) return m_ResultCode = OPOS_E_NOSERVICE;
-  m_Control.Attach(pDispatch);
-  if (FAILED(m_Control.LookUp(L"SODirectIO", &m_dispDirectIO)) ||
-      FAILED(m_Control.LookUp(L"SOStatusUpdate", &m_dispStatusUpdate))) {
-    m_dispStatusUpdate = DISPID_UNKNOWN;
-    m_Control.Detach();
+  if (!m_CO.Bind(pDispatch,
+                 CControlObjectProxy::kSODirectIO | CControlObjectProxy::kSOStatusUpdate))
     return m_ResultCode = OPOS_E_NOSERVICE;
-  }
 
   if (ReadSettings(keyPath) != OPOS_SUCCESS) return m_ResultCode = OPOS_E_NOSERVICE;
 
-  if (!m_EventWindow.Handle()) m_EventWindow.Create(L"EventInterfaceWindow", &OnWindowMessage, this);
+  m_Events.CreateDeliveryWindow(&DeliverEvent, this, GetIDispatch());
 
   m_BinaryConversion = 0;
   m_PowerState = OPOS_PS_UNKNOWN;
@@ -207,7 +201,7 @@ long CCashDrawer::CloseService() {
   m_State = OPOS_S_CLOSED;
   m_Claimed = 0;
   m_Log.EndService();
-  m_Control.Detach();  // the control object's reference, taken at OpenService
+  m_CO.Detach();  // the control object's reference, taken at OpenService
   return m_ResultCode = OPOS_SUCCESS;
 }
 
@@ -250,9 +244,9 @@ long CCashDrawer::ClaimDevice(long Timeout) {
   }
 
   {
-    const PrinterSideView printer = PrinterSide();
+    const SharingPrinterView printer = PrinterSide();
     m_bNoDrawerStatus = build::Differences::kDrawerNoSensingBesideImpactPrinter &&
-                        printer.shares && !printer.thermal;
+                        Shares(printer) && !printer.thermal;
   }
   m_CheckHealthText = "Not Executed";
   InterlockedExchange(&m_bTerminate, 0);
@@ -272,12 +266,12 @@ long CCashDrawer::ClaimDevice(long Timeout) {
 
   m_hStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   m_hDrawerClosed = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-  for (HANDLE* h : {&m_hStatusTrigger, &m_hCheckTrigger, &m_hLockTrigger, &m_hBeepTrigger,
-                    &m_hEventQueued, &m_hFreezeGate, &m_hCOFreezeGate})
+  for (HANDLE* h : {&m_hStatusTrigger, &m_hCheckTrigger, &m_hLockTrigger, &m_hBeepTrigger})
     *h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  // A freeze set before the claim stays in force; otherwise the gates wait for the enabling.
+  // The gates wait for the enabling (DrawerEventFired opens them).
+  m_Events.Reset();
   m_Log.Detail("Start Event Thread \r\n");
-  bool ok = StartThread(m_EventThread, &EventThread);
+  bool ok = m_Events.Start(m_EventThread, kThreadStartMs, m_hStop, [this] { return Stopping(); });
   m_Log.Detail("Start Status Thread \r\n");
   ok = ok && StartThread(m_StatusThread, &DrawerStatusThread);
   m_Log.Detail("Start DrawerCheck Thread \r\n");
@@ -332,9 +326,10 @@ long CCashDrawer::ReleaseDevice() {
 // until all of them are out: nothing below may close a handle that one of them still uses.
 void CCashDrawer::StopThreads() {
   InterlockedExchange(&m_bTerminate, 1);
-  for (HANDLE h : {m_hStop, m_hLockTrigger, m_hStatusTrigger, m_hCheckTrigger, m_hBeepTrigger,
-                   m_hFreezeGate, m_hCOFreezeGate, m_hEventQueued, m_hDrawerClosed})
+  for (HANDLE h : {m_hStop, m_hLockTrigger, m_hStatusTrigger, m_hCheckTrigger, m_hBeepTrigger})
     if (h) SetEvent(h);
+  m_Events.Wake();
+  if (m_hDrawerClosed) SetEvent(m_hDrawerClosed);
   for (platform::WorkerThread* t : {&m_EventThread, &m_StatusThread, &m_CheckThread,
                                     &m_BeepThread, &m_LockThread, &m_EventFiredThread})
     t->Join(INFINITE);
@@ -342,18 +337,9 @@ void CCashDrawer::StopThreads() {
 }
 
 void CCashDrawer::CloseClaimHandles() {
-  {
-    std::lock_guard<std::mutex> lock(m_EventMutex);
-    for (EventRecord* r : m_EventList) {
-      InterlockedExchange(&r->cancelled, 1);
-      ReleaseRecord(r);
-      ReleaseRecord(r);
-    }
-    m_EventList.clear();
-  }
+  m_Events.Clear();
   for (HANDLE* h : {&m_hStop, &m_hDrawerClosed, &m_hStatusTrigger, &m_hCheckTrigger,
-                    &m_hLockTrigger, &m_hBeepTrigger, &m_hEventQueued, &m_hFreezeGate,
-                    &m_hCOFreezeGate}) {
+                    &m_hLockTrigger, &m_hBeepTrigger}) {
     if (*h) CloseHandle(*h);
     *h = nullptr;
   }

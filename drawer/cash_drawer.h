@@ -3,21 +3,20 @@
 // cash_drawer_dispatch.cpp; DISPIDs are the positions in that map.
 //
 // Sources: cash_drawer.cpp (properties, lifecycle, the small methods), cash_drawer_open.cpp
-// (OpenDrawer, WaitForDrawerClose), cash_drawer_threads.cpp (worker threads and the event queue).
+// (OpenDrawer, WaitForDrawerClose), cash_drawer_threads.cpp (worker threads and what they queue).
+// Its events go through the runtime's event queue, gates, thread and window, as the printer's do.
 #include <windows.h>
 #include <oleauto.h>
 
-#include <deque>
 #include <mutex>
 #include <string>
 
 #include "platform/automation_object.h"
-#include "platform/dispatch_driver.h"
-#include "platform/message_window.h"
 #include "platform/module_state.h"
 #include "platform/worker_thread.h"
-#include "service/check_dialog.h"
-#include "service/debug_log.h"
+#include "runtime/check_dialog.h"
+#include "runtime/debug_log.h"
+#include "runtime/event_runtime.h"
 #include "build_traits.h"
 #include "drawer/drawer_settings.h"
 
@@ -59,16 +58,6 @@ class CCashDrawer : public platform::AutomationObject {
  private:
   static platform::DispatchTable DispatchMap();
 
-  // A StatusUpdate on its way to the control object; shared by the event thread and the window
-  // that calls the control object, so that either may be the last to let go of it.
-  struct EventRecord {
-    LONG refs = 2;
-    long data = 0;
-    volatile LONG cancelled = 0;
-    HANDLE delivered = nullptr;
-  };
-  static void ReleaseRecord(EventRecord* record);
-
   // cash_drawer.cpp
   long ReadSettings(const std::string& keyPath);
   void DoDeviceEnabled(long n);
@@ -86,22 +75,14 @@ class CCashDrawer : public platform::AutomationObject {
   void CloseClaimHandles();
 
   // cash_drawer_open.cpp
-  // What the drawer reads of a printer that shares its port, taken in one go while the
-  // printer cannot leave the port.
-  struct PrinterSideView {
-    bool shares = false;
-    bool statusKnown = false;  // its status thread has made a pass: the pin-3 state is current
-    int rawDrawerState = 0;    // 1 = pin 3 low, as the printer reports it
-    int error = 0;
-    bool busy = false;
-    unsigned long lastWriteTick = 0;
-    bool thermal = false;      // the printer is a thermal one
-  };
-  PrinterSideView PrinterSide();
-  bool PrinterSharesPort() { return PrinterSide().shares; }
+  // The printer that shares the port, as the port shows it, taken in one go while the printer
+  // cannot leave the port; no printer shares it when view.printer is null.
+  SharingPrinterView PrinterSide();
+  static bool Shares(const SharingPrinterView& view) { return view.printer != nullptr; }
+  bool PrinterSharesPort() { return Shares(PrinterSide()); }
   // Idle: its state is current, it is not writing and has written nothing for a while.
-  static bool PrinterIdleNow(const PrinterSideView& view);
-  int SensorOpen(const PrinterSideView& view);  // the drawer state from where it is kept now
+  static bool PrinterIdleNow(const SharingPrinterView& view);
+  int SensorOpen(const SharingPrinterView& view);  // the drawer state from where it is kept now
   int SensorOpen() { return SensorOpen(PrinterSide()); }
   int SensorError();               // the error latch of the port that carries the sensor
   bool WaitPrinterIdle();          // false after the printer stayed busy for the limit
@@ -122,16 +103,13 @@ class CCashDrawer : public platform::AutomationObject {
   long OpenDrawerFromKnownState();
 
   // cash_drawer_threads.cpp
-  static void EventThread(void* self, platform::WorkerThread& thread);
   static void DrawerCheckThread(void* self, platform::WorkerThread& thread);
   static void DrawerStatusThread(void* self, platform::WorkerThread& thread);
   static void BeepHandler(void* self, platform::WorkerThread& thread);
   static void LockHandler(void* self, platform::WorkerThread& thread);
   static void DrawerEventFired(void* self, platform::WorkerThread& thread);
-  static bool OnWindowMessage(void* context, UINT message, WPARAM wParam, LPARAM lParam,
-                              LRESULT* result);
   void QueueStatusUpdate(long data);
-  void DeliverToControl(EventRecord* record);
+  static void DeliverEvent(void* self, COPOSEvent& record);
   // Waits for `trigger` or the stop event; false when the object is stopping.
   bool WaitTrigger(HANDLE trigger, DWORD timeoutMs = INFINITE);
   void PauseOrStop(DWORD ms) { WaitForSingleObject(m_hStop, ms); }
@@ -157,7 +135,6 @@ class CCashDrawer : public platform::AutomationObject {
   std::string m_CheckHealthText;
   std::string m_DeviceDescription, m_DeviceName, m_ServiceObjectDescription;
 
-  long m_bCOFreeze = 0;
   drawer::DrawerSettings m_Comm;
   long m_ConnectorPinNo = 0, m_OpenLevel = 1, m_PulseOnTime = 1, m_PulseOffTime = 1;
 
@@ -165,17 +142,8 @@ class CCashDrawer : public platform::AutomationObject {
 
   // The control object, called from the window on the thread that opened the service; held with
   // a reference from OpenService to CloseService.
-  platform::DispatchDriver m_Control;
-  DISPID m_dispDirectIO = DISPID_UNKNOWN;
-  DISPID m_dispStatusUpdate = DISPID_UNKNOWN;
-  platform::MessageWindow m_EventWindow;
-
-  // Event queue.
-  std::mutex m_EventMutex;
-  std::deque<EventRecord*> m_EventList;
-  HANDLE m_hEventQueued = nullptr;
-  HANDLE m_hFreezeGate = nullptr;
-  HANDLE m_hCOFreezeGate = nullptr;
+  CControlObjectProxy m_CO;
+  EventRuntime m_Events;
 
   // Threads and their triggers; everything below lives from ClaimDevice to ReleaseDevice.
   volatile LONG m_bTerminate = 0;        // this object's threads end

@@ -3,10 +3,9 @@
 // own queries.
 #include "drawer/cash_drawer.h"
 #include "drawer/drawer_beep.h"
-#include "drawer/drawer_printer_link.h"
 #include "drawer/drawer_rules.h"
-#include "service/close_dialog.h"
-#include "service/opos_codes.h"
+#include "runtime/close_dialog.h"
+#include "runtime/opos_codes.h"
 #include "transport/protocol/device_model.h"
 #include "transport/protocol/drawer_kick.h"
 
@@ -33,47 +32,42 @@ class MethodScope {
 
 }  // namespace
 
-CCashDrawer::PrinterSideView CCashDrawer::PrinterSide() {
-  PrinterSideView view;
+SharingPrinterView CCashDrawer::PrinterSide() {
+  SharingPrinterView view;
   m_Port.VisitSharingPrinter(
       [](const SharingPrinterView& printer, void* context) {
-        PrinterSideView& v = *static_cast<PrinterSideView*>(context);
-        v.shares = true;
-        v.statusKnown = printer.statusKnown;
-        v.rawDrawerState = printer.rawDrawerState;
-        v.error = printer.error;
-        // Busy while its output goes out, and quiet from the end of its last write: a write
-        // over a slow line ends long after the tick the printer noted when it began.
-        v.busy = DrawerPrinterBusy(printer.printer) != 0 || printer.writeRunning;
-        const DWORD began = DrawerPrinterLastWriteTick(printer.printer);
-        const DWORD ended = printer.lastWriteEndTick;
-        v.lastWriteTick = static_cast<LONG>(ended - began) > 0 ? ended : began;
-        v.thermal = printer.thermal;
+        *static_cast<SharingPrinterView*>(context) = printer;
       },
       &view);
   return view;
 }
 
-bool CCashDrawer::PrinterIdleNow(const PrinterSideView& view) {
-  return view.statusKnown && drawer::PrinterIdle(view.busy, GetTickCount(), view.lastWriteTick);
+bool CCashDrawer::PrinterIdleNow(const SharingPrinterView& view) {
+  // Busy while its output goes out, and quiet from the end of its last write: a write over a
+  // slow line ends long after the tick the printer noted when it began.
+  const bool busy = view.outputBusy || view.writeRunning;
+  const DWORD began = view.lastOutputTick;
+  const DWORD ended = view.lastWriteEndTick;
+  const DWORD lastWrite = static_cast<LONG>(ended - began) > 0 ? ended : began;
+  return view.statusKnown && drawer::PrinterIdle(busy, GetTickCount(), lastWrite);
 }
 
-int CCashDrawer::SensorOpen(const PrinterSideView& view) {
-  drawer::SensorView sensor{m_Comm.DrawerClose, view.shares, view.rawDrawerState,
+int CCashDrawer::SensorOpen(const SharingPrinterView& view) {
+  drawer::SensorView sensor{m_Comm.DrawerClose, Shares(view), view.rawDrawerState,
                             m_Port.m_DrawerState, m_OpenLevel};
   return drawer::DrawerOpenNow(sensor);
 }
 
 int CCashDrawer::SensorError() {
-  const PrinterSideView view = PrinterSide();
-  return view.shares ? view.error : m_Port.m_bError.load();
+  const SharingPrinterView view = PrinterSide();
+  return Shares(view) ? view.error : m_Port.m_bError.load();
 }
 
 bool CCashDrawer::WaitPrinterIdle() {
   const DWORD start = GetTickCount();
   for (;;) {
-    const PrinterSideView view = PrinterSide();
-    if (!view.shares || PrinterIdleNow(view)) return true;
+    const SharingPrinterView view = PrinterSide();
+    if (!Shares(view) || PrinterIdleNow(view)) return true;
     if (GetTickCount() - start >= drawer::kPrinterWaitLimitMs || Stopping()) return false;
     PauseOrStop(kPrinterPollMs);
   }
@@ -248,16 +242,16 @@ long CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long 
         ResetEvent(m_hBeepTrigger);
         return m_ResultCode = OPOS_E_NOTCLAIMED;
       }
-      const PrinterSideView view = PrinterSide();
+      const SharingPrinterView view = PrinterSide();
       bool asked = false;
-      if (view.shares) {
+      if (Shares(view)) {
         ownStateStale = true;
       } else if (ownStateStale) {
         PauseOrStop(kBeforeQueryMs);  // a sensor poll of the check thread may be under way
         asked = true;
         if (askSensor() && !PrinterSharesPort()) ownStateStale = false;
       }
-      const bool known = view.shares ? view.statusKnown : !ownStateStale;
+      const bool known = Shares(view) ? view.statusKnown : !ownStateStale;
       if (known && !SensorOpen(view)) break;
       if (!beeping && beepAfter != drawer::kNoBeep && GetTickCount() - start >= beepAfter) {
         m_nBeepFrequency = BeepFrequency;
@@ -267,7 +261,7 @@ long CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long 
         beeping = true;
       }
       // Without a printer and without the enabled sensor poll nobody else reads the sensor.
-      if (!view.shares && !asked && !m_DeviceEnabled && pass % kOwnQueryEvery == 0) askSensor();
+      if (!Shares(view) && !asked && !m_DeviceEnabled && pass % kOwnQueryEvery == 0) askSensor();
       PauseOrStop(kSensorPollMs);
     }
     if (beeping) ResetEvent(m_hBeepTrigger);

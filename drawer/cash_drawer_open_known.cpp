@@ -4,7 +4,7 @@
 #include "drawer/cash_drawer.h"
 #include "drawer/drawer_beep.h"
 #include "drawer/drawer_rules.h"
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 #include "transport/protocol/drawer_kick.h"
 
 namespace {

@@ -1,19 +1,18 @@
-// The drawer's worker threads and its event queue. Every thread belongs to one drawer object:
-// its terminate flag and stop event end this object's threads and no other's.
+// The drawer's worker threads and the StatusUpdate records they queue. Every thread belongs to
+// one drawer object: its terminate flag and stop event end this object's threads and no other's.
 #include "drawer/cash_drawer.h"
 
-#include <new>
+#include <memory>
 
 #include "drawer/drawer_beep.h"
 #include "drawer/drawer_rules.h"
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 
 namespace {
 
 constexpr DWORD kCheckPeriodMs = 500;
 constexpr DWORD kGateDelayMs = 1000;
 constexpr DWORD kGateTickMs = 100;
-constexpr UINT kDeliverMessage = WM_APP + 0x101;
 
 }  // namespace
 
@@ -23,78 +22,19 @@ bool CCashDrawer::WaitTrigger(HANDLE trigger, DWORD timeoutMs) {
   return !Stopping();
 }
 
-// ---- Event queue and delivery -------------------------------------------------------------------
-
-void CCashDrawer::ReleaseRecord(EventRecord* record) {
-  if (InterlockedDecrement(&record->refs) != 0) return;
-  if (record->delivered) CloseHandle(record->delivered);
-  delete record;
-}
+// ---- Events ------------------------------------------------------------------------------------
 
 void CCashDrawer::QueueStatusUpdate(long data) {
-  EventRecord* record = new (std::nothrow) EventRecord;
-  if (record == nullptr) return;
-  record->data = data;
-  record->delivered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   OutputDebugStringA("DoQueueEvent:Start WaitForSingleObject");
-  std::lock_guard<std::mutex> lock(m_EventMutex);
   OutputDebugStringA("DoQueueEvent:Start AddTail");
-  m_EventList.push_back(record);
   OutputDebugStringA("DoQueueEvent:Start SetEvent");
-  SetEvent(m_hEventQueued);
+  m_Events.Queue(std::make_unique<CStatusUpdateEvent>(data));
   OutputDebugStringA("DoQueueEvent:Start ReleaseMutex");
 }
 
-// Runs on the thread that opened the service: the control object is called where it lives.
-bool CCashDrawer::OnWindowMessage(void* context, UINT message, WPARAM, LPARAM lParam,
-                                  LRESULT* result) {
-  if (message != kDeliverMessage) return false;
-  CCashDrawer* self = static_cast<CCashDrawer*>(context);
-  EventRecord* record = reinterpret_cast<EventRecord*>(lParam);
-  if (!InterlockedCompareExchange(&record->cancelled, 0, 0)) self->DeliverToControl(record);
-  if (record->delivered) SetEvent(record->delivered);
-  ReleaseRecord(record);
-  *result = 0;
-  return true;
-}
-
-void CCashDrawer::DeliverToControl(EventRecord* record) {
-  if (m_dispStatusUpdate == DISPID_UNKNOWN) return;
-  const VARIANTARG arg = platform::DispatchDriver::Long(record->data);
-  VARIANT result;
-  m_Control.Call(m_dispStatusUpdate, &arg, 1, &result);
-  VariantClear(&result);
-}
-
-void CCashDrawer::EventThread(void* object, platform::WorkerThread& thread) {
-  CCashDrawer* self = static_cast<CCashDrawer*>(object);
-  thread.ConfirmStarted();
-  const HANDLE ready[] = {self->m_hEventQueued, self->m_hFreezeGate, self->m_hCOFreezeGate};
-  for (;;) {
-    WaitForMultipleObjects(3, ready, TRUE, INFINITE);
-    if (self->Stopping()) break;
-    EventRecord* record = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(self->m_EventMutex);
-      if (!self->m_EventList.empty()) {
-        record = self->m_EventList.front();
-        self->m_EventList.pop_front();
-      }
-      if (self->m_EventList.empty()) ResetEvent(self->m_hEventQueued);
-    }
-    if (record == nullptr) continue;
-    if (!PostMessageW(self->m_EventWindow.Handle(), kDeliverMessage, 0,
-                      reinterpret_cast<LPARAM>(record))) {
-      ReleaseRecord(record);
-      ReleaseRecord(record);
-      continue;
-    }
-    // One event at a time, as the control object expects; a release ends the wait.
-    const HANDLE done[] = {record->delivered, self->m_hStop};
-    WaitForMultipleObjects(2, done, FALSE, INFINITE);
-    InterlockedExchange(&record->cancelled, 1);
-    ReleaseRecord(record);
-  }
+// On the thread that opened the service: the control object is called where it lives.
+void CCashDrawer::DeliverEvent(void* self, COPOSEvent& record) {
+  static_cast<CCashDrawer*>(self)->m_CO.Deliver(record);
 }
 
 // ---- Sensor threads -----------------------------------------------------------------------------
@@ -111,8 +51,8 @@ void CCashDrawer::DrawerCheckThread(void* object, platform::WorkerThread& thread
       continue;
     }
     bool sampled = false;
-    const PrinterSideView printer = self->PrinterSide();
-    if (printer.shares) {
+    const SharingPrinterView printer = self->PrinterSide();
+    if (Shares(printer)) {
       // No query beside a printer: its status thread keeps the state once it runs, and the
       // state is taken only while the printer is idle.
       if (PrinterIdleNow(printer)) {
@@ -182,8 +122,7 @@ void CCashDrawer::DrawerEventFired(void* object, platform::WorkerThread& thread)
     self->PauseOrStop(kGateTickMs);
     if (self->Stopping() || !InterlockedCompareExchange(&self->m_bQuietSinceEnable, 0, 0)) break;
     if (GetTickCount() - start > kGateDelayMs) {
-      SetEvent(self->m_hFreezeGate);
-      SetEvent(self->m_hCOFreezeGate);
+      self->m_Events.OpenGates();
       break;
     }
   }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "service/settings_rules.h"
+#include "runtime/settings_rules.h"
 #include "transport/port/port_address.h"
 
 namespace drawer {

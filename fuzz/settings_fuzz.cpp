@@ -13,7 +13,7 @@
 
 #include "fuzz/settings_model.h"
 #include "service/printer_settings.h"
-#include "service/printer_settings_decode.h"
+#include "runtime/settings_decode.h"
 #include "transport/protocol/device_model.h"
 
 using namespace printer_core;

@@ -1,13 +1,8 @@
-# The COM library shell and the printer service object (Windows trees). These are interface
-# libraries: their sources are compiled into each deliverable (builds/) with its own record.
+# The printer service object (Windows trees). An interface library: its sources are compiled
+# into each deliverable (builds/) with its own record.
 if(NOT WIN32)
   return()
 endif()
-
-add_library(so_library INTERFACE)
-target_sources(so_library INTERFACE
-  ${CMAKE_CURRENT_LIST_DIR}/library_app.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/library_exports.cpp)
 
 add_library(so_printer INTERFACE)
 target_sources(so_printer INTERFACE
@@ -27,6 +22,5 @@ target_sources(so_printer INTERFACE
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_setters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_stub_methods.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_graphics.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_picture_files.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/event_interface.cpp)
-target_link_libraries(so_printer INTERFACE opos_codes printer_core opos_service_portable escpos_output)
+  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_picture_files.cpp)
+target_link_libraries(so_printer INTERFACE printer_core so_runtime_portable so_events escpos_output)

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "service/build_identity.h"
-#include "service/opos_codes.h"
+#include "runtime/build_identity.h"
+#include "runtime/opos_codes.h"
 
 namespace {
 
@@ -21,8 +21,7 @@ void CloseIfOpen(HANDLE* handle) {
 CPOSPrinter::CPOSPrinter()
     : platform::AutomationObject(ToGuid(build::kPrinterDispatchIid), DispatchMap()) {
   InitializeCriticalSection(&m_StateLock);
-  for (HANDLE* h : {&m_hEventQueued, &m_hFreezeGate, &m_hCOFreezeGate, &m_hErrorHandled,
-                    &m_hStop, &m_hStatusPoll, &m_hStatusChange, &m_hJobAdded})
+  for (HANDLE* h : {&m_hErrorHandled, &m_hStop, &m_hStatusPoll, &m_hStatusChange, &m_hJobAdded})
     *h = ManualResetEvent();
   SetProp(PIDXPtr_ErrorStation, build::Differences::kInitialErrorStation);
 }
@@ -31,8 +30,7 @@ CPOSPrinter::CPOSPrinter()
 CPOSPrinter::~CPOSPrinter() {
   if (Claimed()) ReleaseDevice();
   m_CO.Detach();
-  for (HANDLE* h : {&m_hEventQueued, &m_hFreezeGate, &m_hCOFreezeGate, &m_hErrorHandled,
-                    &m_hStop, &m_hStatusPoll, &m_hStatusChange, &m_hJobAdded})
+  for (HANDLE* h : {&m_hErrorHandled, &m_hStop, &m_hStatusPoll, &m_hStatusChange, &m_hJobAdded})
     CloseIfOpen(h);
   DeleteCriticalSection(&m_StateLock);
 }

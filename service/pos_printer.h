@@ -21,10 +21,9 @@
 #include "platform/module_state.h"
 #include "platform/worker_thread.h"
 #include "service/bitmap_slots.h"
-#include "service/check_dialog.h"
-#include "service/debug_log.h"
-#include "service/event_interface.h"
-#include "service/event_queue.h"
+#include "runtime/check_dialog.h"
+#include "runtime/debug_log.h"
+#include "runtime/event_runtime.h"
 #include "service/output_job_list.h"
 #include "service/power_state_guard.h"
 #include "service/printer_properties.h"
@@ -109,8 +108,8 @@ class CPOSPrinter : public platform::AutomationObject {
   friend void PortOutputComplete(CPOSPrinter* printer);
   friend void PortClearDownloadMarks(CPOSPrinter* printer);
   friend void PortClearImageMarks(CPOSPrinter* printer);
-  friend int DrawerPrinterBusy(CPOSPrinter* printer);
-  friend unsigned long DrawerPrinterLastWriteTick(CPOSPrinter* printer);
+  friend int PortPrinterBusy(CPOSPrinter* printer);
+  friend unsigned long PortPrinterLastWriteTick(CPOSPrinter* printer);
 
   static platform::DispatchTable DispatchMap();
 
@@ -126,7 +125,6 @@ class CPOSPrinter : public platform::AutomationObject {
   // Events (pos_printer_events.cpp).
   void QueueEvent(std::unique_ptr<COPOSEvent> record);
   void DoFreezeEvents(long Number);
-  static void EventThread(void* self, platform::WorkerThread& thread);
   static void DeliverEvent(void* self, COPOSEvent& record);
   void SetState(long state);
 
@@ -169,15 +167,10 @@ class CPOSPrinter : public platform::AutomationObject {
   build::Port m_pp;
   CDebugLog m_Log;
 
-  // Event delivery.
-  CEventInterface m_EventInterface;
-  CPOSPrinterCO m_CO;
-  printer_core::EventQueue m_EventList;
+  // Event delivery: the queue, its gates, the event thread and the window (runtime/).
+  EventRuntime m_Events;
+  CControlObjectProxy m_CO;
   CRITICAL_SECTION m_StateLock;  // State changes around SOError
-  HANDLE m_hEventQueued = nullptr;
-  HANDLE m_hFreezeGate = nullptr;
-  HANDLE m_hCOFreezeGate = nullptr;
-  std::atomic<long> m_bCOFreeze{0};
   std::atomic<long> m_nErrorResponse{0};
   HANDLE m_hErrorHandled = nullptr;
 
@@ -190,7 +183,6 @@ class CPOSPrinter : public platform::AutomationObject {
   platform::WorkerThread m_StatusThread;
   platform::WorkerThread m_AsyncThread;
   std::vector<std::unique_ptr<platform::WorkerThread>> m_EventFiredThreads;
-  std::atomic<DWORD> m_EventThreadId{0};
 
   // Status monitoring.
   HANDLE m_hStatusPoll = nullptr;

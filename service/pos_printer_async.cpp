@@ -12,7 +12,7 @@
 // line took all of it and the printer's status after it shows no fault.
 #include <string>
 
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 #include "service/pos_printer.h"
 #include "transport/protocol/status_read.h"
 
@@ -332,7 +332,7 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
       retry = true;  // the pass goes on where the writer left it
     }
   }
-  if (purge) m_EventList.ArmPurge();  // armed only when output records are queued
+  if (purge) m_Events.ArmPurge();  // armed only when output records are queued
   if (build::Differences::kAsyncPauseAfterErrorMs != 0) {
     WaitForSingleObject(m_hStop, build::Differences::kAsyncPauseAfterErrorMs);
     if (m_bStop) return false;

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "service/check_dialog.h"
-#include "service/opos_codes.h"
+#include "runtime/check_dialog.h"
+#include "runtime/opos_codes.h"
 #include "service/pos_printer.h"
 
 namespace {

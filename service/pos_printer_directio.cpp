@@ -1,6 +1,6 @@
 // DirectIO: raw printer commands from the application, decoded by BinaryConversion.
 #include "output/direct_io.h"
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 #include "service/pos_printer.h"
 
 long CPOSPrinter::DirectIO(long Command, long* pData, std::string* pString) {

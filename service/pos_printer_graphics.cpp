@@ -8,7 +8,7 @@
 #include "output/barcode.h"
 #include "output/binary_conversion.h"
 #include "platform/picture.h"
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 
 escpos::BitmapPrinter PrinterGraphics::PicturePrinter(const CPOSPrinter& p) {
   escpos::BitmapPrinter out;

@@ -2,10 +2,10 @@
 // worker threads and the port's calling order.
 #include <string>
 
-#include "service/close_dialog.h"
-#include "service/opos_codes.h"
+#include "runtime/close_dialog.h"
+#include "runtime/opos_codes.h"
 #include "service/pos_printer.h"
-#include "service/printer_settings_registry.h"
+#include "runtime/registry_settings_source.h"
 #include "transport/port/os_kind.h"
 #include "transport/protocol/device_model.h"
 #include "transport/protocol/status_bytes.h"
@@ -45,7 +45,7 @@ long CPOSPrinter::OpenService(const char* DeviceClass, const char* DeviceName,
   }
   RegCloseKey(key);
 
-  if (!m_CO.Bind(pDispatch)) {
+  if (!m_CO.Bind(pDispatch, CControlObjectProxy::kAllCallbacks)) {
     m_Log.Detail("OpenService: FAIL: control object methods \r\n");
     return Result(OPOS_E_NOSERVICE);
   }
@@ -82,7 +82,7 @@ long CPOSPrinter::OpenService(const char* DeviceClass, const char* DeviceName,
   }
   if (setup.noPapercut) SetProp(PIDXPtr_CapRecPapercut, 0);
 
-  if (!m_EventInterface.Create(&CPOSPrinter::DeliverEvent, this, GetIDispatch())) {
+  if (!m_Events.CreateDeliveryWindow(&CPOSPrinter::DeliverEvent, this, GetIDispatch())) {
     m_Log.Detail("OpenService: FAIL: event window \r\n");
     return Result(OPOS_E_NOSERVICE);
   }
@@ -165,10 +165,9 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
     m_CheckHealthText.clear();
   }
   m_bStop = 0;
-  for (HANDLE h : {m_hStop, m_hStatusChange, m_hStatusPoll, m_hErrorHandled, m_hJobAdded,
-                   m_hEventQueued, m_hFreezeGate, m_hCOFreezeGate})
+  for (HANDLE h : {m_hStop, m_hStatusChange, m_hStatusPoll, m_hErrorHandled, m_hJobAdded})
     ResetEvent(h);
-  m_EventList.Clear();
+  m_Events.Reset();
   m_StatusChanges.Clear();
   m_bQuietSinceEnable = 0;
   m_bReleasing = 0;
@@ -181,7 +180,8 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
                        ? 0
                        : build::Differences::kJobPauseOnOldWindowsMs;
 
-  if (!StartWorker(m_EventThread, &CPOSPrinter::EventThread, "Start Event Thread \r\n") ||
+  m_Log.Detail("Start Event Thread \r\n");
+  if (!m_Events.Start(m_EventThread, kThreadStartLimitMs, m_hStop, [this] { return m_bStop != 0; }) ||
       !StartWorker(m_StatusUpdateThread, &CPOSPrinter::StatusUpdateHandler,
                    "Start StatusUpdate Handler \r\n") ||
       !StartWorker(m_StatusThread, &CPOSPrinter::StatusHandler, "Start Status Handler \r\n") ||
@@ -241,10 +241,7 @@ void CPOSPrinter::PrinterEventFired(void* param, platform::WorkerThread& thread)
       haveStart = true;
       start = now;
     } else if (now - start > kEnableQuietMs) {
-      if (self->m_bQuietSinceEnable) {
-        SetEvent(self->m_hFreezeGate);
-        SetEvent(self->m_hCOFreezeGate);
-      }
+      if (self->m_bQuietSinceEnable) self->m_Events.OpenGates();
       break;
     }
   }
@@ -254,11 +251,12 @@ void CPOSPrinter::PrinterEventFired(void* param, platform::WorkerThread& thread)
 void CPOSPrinter::StopWorkers() {
   m_bStop = 1;
   m_Log.Detail("Start SetEvent \r\n");
-  for (HANDLE h : {m_hStop, m_hEventQueued, m_hFreezeGate, m_hCOFreezeGate}) SetEvent(h);
+  SetEvent(m_hStop);
+  m_Events.Wake();
   m_Log.Detail("Start Wait Event \r\n");
   // Every thread ends on the stop; EventThread never waits for the application's thread, so a
   // release made from inside an event callback does not wait on itself.
-  const bool onEventThread = GetCurrentThreadId() == m_EventThreadId.load();
+  const bool onEventThread = m_Events.OnEventThread();
   for (platform::WorkerThread* t : {&m_StatusThread, &m_StatusUpdateThread, &m_AsyncThread})
     t->Join(INFINITE);
   if (!onEventThread) m_EventThread.Join(INFINITE);
@@ -320,7 +318,7 @@ long CPOSPrinter::ReleaseDevice() {
   for (int i = 0; i < build::Differences::kReleasePausesBeforeStop; ++i) RunClosePause();
   StopWorkers();
   if (impact) Sleep(200);  // after the stop and after the wait
-  m_EventList.Clear();
+  m_Events.Clear();
   m_StatusChanges.Clear();
   if (impact) Sleep(100);
   m_Log.Detail("Start ClosePort: \r\n");

@@ -1,8 +1,7 @@
 // The output routine that every printing method ends in, the status query it asks first, and
 // ClearOutput.
-#include "drawer/drawer_printer_link.h"
 #include "output/image_escape_expansion.h"
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 #include "service/pos_printer.h"
 
 long CPOSPrinter::GetPrinterStatus(long Station) {
@@ -192,10 +191,11 @@ long CPOSPrinter::ClearOutput() {
 }
 
 // The drawer on the same port pulses only while the printer is idle and has been quiet for a
-// while: the later of the two writers' last writes counts.
-int DrawerPrinterBusy(CPOSPrinter* printer) { return printer && printer->m_bBusy ? 1 : 0; }
+// while (the port hands it these in its SharingPrinterView): the later of the two writers'
+// last writes counts.
+int PortPrinterBusy(CPOSPrinter* printer) { return printer && printer->m_bBusy ? 1 : 0; }
 
-unsigned long DrawerPrinterLastWriteTick(CPOSPrinter* printer) {
+unsigned long PortPrinterLastWriteTick(CPOSPrinter* printer) {
   if (!printer) return 0;
   const DWORD sync = printer->m_dwLastSyncWrite, async = printer->m_dwLastAsyncWrite;
   return static_cast<LONG>(async - sync) > 0 ? async : sync;  // wrap-safe "later of"

@@ -4,7 +4,7 @@
 #include "output/cut_paper.h"
 #include "output/page_mode.h"
 #include "output/rotate_print.h"
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 #include "service/pos_printer.h"
 #include "transport/protocol/device_model.h"
 

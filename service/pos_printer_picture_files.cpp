@@ -4,7 +4,7 @@
 
 #include "output/bmp_decoder.h"
 #include "platform/picture.h"
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 #include "service/picture_file.h"
 #include "service/pos_printer_graphics.h"
 

@@ -1,6 +1,6 @@
 // Property access by OPOS index: GetPropertyNumber, SetPropertyNumber, GetPropertyString,
 // SetPropertyString.
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 #include "service/pos_printer.h"
 #include "service/setter_log_line.h"
 

@@ -3,7 +3,7 @@
 // (output/setter_properties.h, output/page_mode.h); SetPropertyNumber and SetPropertyString have
 // made the claim check before any of these runs.
 #include "output/page_mode.h"
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 #include "service/pos_printer.h"
 
 namespace {

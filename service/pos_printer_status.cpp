@@ -1,7 +1,7 @@
 // Status monitoring: StatusUpdateHandler polls the port while enabled and turns changes into
 // status-change codes; StatusHandler turns each code into properties and a StatusUpdate event.
 // Also the functions through which the port reaches the printer.
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 #include "service/pos_printer.h"
 
 void CPOSPrinter::StatusUpdateHandler(void* param, platform::WorkerThread& thread) {

@@ -2,7 +2,7 @@
 // (statistics, firmware, both-sides printing, mark feed, ruled lines, the slip station), so an
 // enabled device refuses them with 106 instead of reporting work it did not do.
 #include "output/setter_properties.h"
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 #include "service/pos_printer.h"
 
 namespace {

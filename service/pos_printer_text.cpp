@@ -6,7 +6,7 @@
 #include "output/barcode.h"
 #include "output/binary_conversion.h"
 #include "output/translator_barcode_link.h"
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 #include "service/pos_printer.h"
 
 namespace {

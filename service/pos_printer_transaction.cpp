@@ -1,7 +1,7 @@
 // TransactionPrint: output collected between a begin and an end, printed as one unit. A
 // synchronous end on a thermal printer asks the printer for a process identifier and returns
 // once the printer has answered it, i.e. printed everything before it.
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 #include "service/pos_printer.h"
 #include "transport/protocol/device_model.h"
 #include "transport/protocol/status_read.h"

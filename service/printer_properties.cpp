@@ -1,6 +1,6 @@
 #include "service/printer_properties.h"
 
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 
 namespace printer_core {
 

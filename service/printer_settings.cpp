@@ -1,6 +1,6 @@
 #include "service/printer_settings.h"
 
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 #include "transport/protocol/device_model.h"
 
 namespace printer_core {

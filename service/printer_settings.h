@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "service/settings_rules.h"
+#include "runtime/settings_rules.h"
 #include "transport/port/port_address.h"
 
 namespace printer_core {

@@ -1,6 +1,6 @@
 #include "service/setter_log_line.h"
 
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 
 const char* StoringSetterName(long propIndex) {
   switch (propIndex) {

@@ -6,7 +6,7 @@
 // Portable: no Windows header.
 #pragma once
 
-#include "service/debug_log.h"
+#include "runtime/debug_log.h"
 
 // The setter's name for a property index whose setter writes this line; nullptr for any other.
 const char* StoringSetterName(long propIndex);

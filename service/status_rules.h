@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 #include "service/printer_settings.h"
 
 namespace printer_core {

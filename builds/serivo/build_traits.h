@@ -3,7 +3,7 @@
 // record of the deliverable it is compiled into.
 #include "builds/build_differences.h"
 #include "builds/build_traits_common.h"
-#include "service/printer_settings.h"
+#include "runtime/settings_rules.h"
 #include "transport/serial/serial_port.h"
 
 namespace build {

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "dialog_script.h"
-#include "service/check_dialog.h"
-#include "service/close_dialog.h"
+#include "runtime/check_dialog.h"
+#include "runtime/close_dialog.h"
 
 namespace {
 

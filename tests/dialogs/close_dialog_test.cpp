@@ -6,7 +6,7 @@
 #include "dialog_script.h"
 #include "platform/message_pump.h"
 #include "platform/message_window.h"
-#include "service/close_dialog.h"
+#include "runtime/close_dialog.h"
 
 namespace {
 

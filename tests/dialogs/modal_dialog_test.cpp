@@ -6,7 +6,7 @@
 
 #include "dialog_script.h"
 #include "platform/modal_dialog.h"
-#include "service/dialogs_resources.h"
+#include "runtime/dialogs_resources.h"
 
 namespace {
 

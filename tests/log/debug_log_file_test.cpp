@@ -1,6 +1,6 @@
 // The debug log against a real folder on the host: exact file contents, the folder rule, dated
 // files, cut lines and lines written from two threads at once.
-#include "service/debug_log.h"
+#include "runtime/debug_log.h"
 #include "service/setter_log_line.h"
 
 #include <gtest/gtest.h>

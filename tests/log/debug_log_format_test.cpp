@@ -1,6 +1,6 @@
 // File names and the bounded line formatter. The formatter writes into a heap buffer of exactly
 // the given capacity, so AddressSanitizer reports any byte written past it.
-#include "service/debug_log.h"
+#include "runtime/debug_log.h"
 
 #include <gtest/gtest.h>
 

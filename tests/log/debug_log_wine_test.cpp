@@ -1,7 +1,7 @@
 // The debug log on Windows: the real log folder, the append-only shared file, the exact bytes.
 // Other tests share the Wine prefix and may run at the same time, so every name used here is
 // unique to this process, and the log folder is removed only when this test created it.
-#include "service/debug_log.h"
+#include "runtime/debug_log.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // The property numbering is long and positional: one entry out of place shifts every later index.
 // The expected lists are written out here in the standard's order, independently of the header.
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -38,6 +38,9 @@ void PortOutputComplete(CPOSPrinter* p) { InterlockedExchange(&p->m_OutputComple
 void PortClearDownloadMarks(CPOSPrinter* p) { InterlockedIncrement(&p->marksCleared); }
 void PortClearImageMarks(CPOSPrinter* p) { InterlockedIncrement(&p->pictureMarksCleared); }
 int PortDrawerOpenLevel(CCashDrawer* d) { return d->openLevel; }
+// Its output state, read for a drawer beside it: a printer object that writes nothing itself.
+int PortPrinterBusy(CPOSPrinter*) { return 0; }
+unsigned long PortPrinterLastWriteTick(CPOSPrinter*) { return 0; }
 
 namespace {
 

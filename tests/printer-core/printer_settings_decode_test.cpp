@@ -1,4 +1,4 @@
-#include "service/printer_settings_decode.h"
+#include "runtime/settings_decode.h"
 
 #include <gtest/gtest.h>
 

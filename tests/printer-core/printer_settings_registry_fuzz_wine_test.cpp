@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "fuzz/settings_model.h"
-#include "service/printer_settings_registry.h"
+#include "runtime/registry_settings_source.h"
+#include "service/printer_settings.h"
 
 namespace printer_core {
 namespace {

@@ -1,6 +1,7 @@
 // The registry-backed settings source against real registry data, including data that the
 // registry does not guard against: texts without terminator, numbers of the wrong size or type.
-#include "service/printer_settings_registry.h"
+#include "runtime/registry_settings_source.h"
+#include "service/printer_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // construction, and the rule each write follows.
 #include <gtest/gtest.h>
 
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 #include "service/printer_properties.h"
 
 using namespace printer_core;

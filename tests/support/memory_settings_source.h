@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "service/settings_rules.h"
+#include "runtime/settings_rules.h"
 
 namespace testing_support {
 

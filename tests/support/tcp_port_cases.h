@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "service/settings_rules.h"
+#include "runtime/settings_rules.h"
 #include "tests/support/memory_settings_source.h"
 
 namespace testing_support {

@@ -39,6 +39,8 @@ struct SharingPrinterView {
   bool writeRunning = false;       // a Write of the printer side is waiting for or using the line
   unsigned long lastWriteEndTick = 0;  // when its last Write ended (0 before the first)
   bool thermal = false;            // its DeviceName names a thermal printer
+  bool outputBusy = false;         // the printer object has output queued or being written
+  unsigned long lastOutputTick = 0;  // when the printer object last began a write (0 before)
 };
 
 template <class Line>

@@ -11,5 +11,9 @@ void PortClearDownloadMarks(CPOSPrinter* printer);
 // The printer's downloaded pictures are no longer to be trusted, but it kept the output it took
 // (a new handle to a printer that stayed on): clears the bitmap marks only.
 void PortClearImageMarks(CPOSPrinter* printer);
+// Read for the drawer on the same connection (SharingPrinterView): the printer's busy flag
+// (output queued or being written) and the millisecond tick of its last write's start.
+int PortPrinterBusy(CPOSPrinter* printer);
+unsigned long PortPrinterLastWriteTick(CPOSPrinter* printer);
 // The drawer's OpenLevel setting.
 int PortDrawerOpenLevel(CCashDrawer* drawer);

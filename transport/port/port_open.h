@@ -202,6 +202,8 @@ bool CPort<Line>::VisitSharingPrinter(PrinterVisit visit, void* context) {
     view.writeRunning = printerPort->m_nWritesRunning != 0;
     view.lastWriteEndTick = printerPort->m_dwLastWriteEnd;
     view.thermal = printerPort->IsThermal();
+    view.outputBusy = PortPrinterBusy(view.printer) != 0;
+    view.lastOutputTick = PortPrinterLastWriteTick(view.printer);
     visit(view, context);
   }
   ports::UnlockTable();

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "service/printer_settings.h"
+#include "runtime/settings_rules.h"
 
 namespace printer_core {
 

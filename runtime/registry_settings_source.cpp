@@ -1,6 +1,6 @@
-#include "service/printer_settings_registry.h"
+#include "runtime/registry_settings_source.h"
 
-#include "service/printer_settings_decode.h"
+#include "runtime/settings_decode.h"
 
 namespace printer_core {
 

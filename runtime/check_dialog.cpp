@@ -1,8 +1,8 @@
-#include "service/check_dialog.h"
+#include "runtime/check_dialog.h"
 
 #include <mutex>
 
-#include "service/dialogs_resources.h"
+#include "runtime/dialogs_resources.h"
 
 std::atomic<int> g_nCheckOwner{kCheckOwnerPrinter};
 std::atomic<CheckHealthTarget*> g_pCheckPrinter{nullptr};

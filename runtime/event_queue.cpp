@@ -1,4 +1,4 @@
-#include "service/event_queue.h"
+#include "runtime/event_queue.h"
 
 namespace printer_core {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "service/opos_codes.h"
+#include "runtime/opos_codes.h"
 
 class COPOSEvent {
  public:

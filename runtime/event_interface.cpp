@@ -1,4 +1,4 @@
-#include "service/event_interface.h"
+#include "runtime/event_interface.h"
 
 #include "platform/ansi_text.h"
 
@@ -8,17 +8,19 @@ constexpr UINT kDeliverMessage = WM_APP + 0x0FF;
 
 }  // namespace
 
-bool CPOSPrinterCO::Bind(IDispatch* controlObject) {
+bool CControlObjectProxy::Bind(IDispatch* controlObject, unsigned callbacks) {
   m_Driver.Attach(controlObject);
   struct Name {
+    Callback callback;
     const wchar_t* name;
     DISPID* id;
   };
-  const Name names[] = {{L"SODirectIO", &m_idSODirectIO},
-                        {L"SOError", &m_idSOError},
-                        {L"SOOutputComplete", &m_idSOOutputComplete},
-                        {L"SOStatusUpdate", &m_idSOStatusUpdate}};
+  const Name names[] = {{kSODirectIO, L"SODirectIO", &m_idSODirectIO},
+                        {kSOError, L"SOError", &m_idSOError},
+                        {kSOOutputComplete, L"SOOutputComplete", &m_idSOOutputComplete},
+                        {kSOStatusUpdate, L"SOStatusUpdate", &m_idSOStatusUpdate}};
   for (const Name& n : names) {
+    if (!(callbacks & n.callback)) continue;
     if (FAILED(m_Driver.LookUp(n.name, n.id))) {
       m_Driver.Detach();
       return false;
@@ -27,7 +29,31 @@ bool CPOSPrinterCO::Bind(IDispatch* controlObject) {
   return true;
 }
 
-void CPOSPrinterCO::InvokeSODirectIO(long eventNumber, long* pData, std::string* pString) {
+void CControlObjectProxy::Deliver(COPOSEvent& record) {
+  switch (record.EventType) {
+    case EVENT_DIRECTIO: {
+      auto& r = static_cast<CDirectIOEvent&>(record);
+      InvokeSODirectIO(r.EventNumber, &r.Data, &r.String);
+      break;
+    }
+    case EVENT_ERROR: {
+      auto& r = static_cast<CErrorEvent&>(record);
+      InvokeSOError(r.ResultCode, r.ResultCodeExtended, r.ErrorLocus, &r.ErrorResponse);
+      break;
+    }
+    case EVENT_OUTPUTCOMPLETE:
+      InvokeSOOutputComplete(static_cast<COutputCompleteEvent&>(record).OutputID);
+      break;
+    case EVENT_STATUSUPDATE:
+      InvokeSOStatusUpdate(static_cast<CStatusUpdateEvent&>(record).Data);
+      break;
+    default:
+      break;
+  }
+}
+
+void CControlObjectProxy::InvokeSODirectIO(long eventNumber, long* pData, std::string* pString) {
+  if (m_idSODirectIO == DISPID_UNKNOWN) return;
   LONG data = *pData;
   BSTR text = platform::BstrFromAnsi(*pString);
   const VARIANTARG args[] = {platform::DispatchDriver::Long(eventNumber),
@@ -39,8 +65,9 @@ void CPOSPrinterCO::InvokeSODirectIO(long eventNumber, long* pData, std::string*
   SysFreeString(text);
 }
 
-void CPOSPrinterCO::InvokeSOError(long resultCode, long resultCodeExtended, long errorLocus,
+void CControlObjectProxy::InvokeSOError(long resultCode, long resultCodeExtended, long errorLocus,
                                   long* pErrorResponse) {
+  if (m_idSOError == DISPID_UNKNOWN) return;
   LONG response = *pErrorResponse;
   const VARIANTARG args[] = {platform::DispatchDriver::Long(resultCode),
                              platform::DispatchDriver::Long(resultCodeExtended),
@@ -50,12 +77,14 @@ void CPOSPrinterCO::InvokeSOError(long resultCode, long resultCodeExtended, long
   *pErrorResponse = response;
 }
 
-void CPOSPrinterCO::InvokeSOOutputComplete(long outputId) {
+void CControlObjectProxy::InvokeSOOutputComplete(long outputId) {
+  if (m_idSOOutputComplete == DISPID_UNKNOWN) return;
   const VARIANTARG args[] = {platform::DispatchDriver::Long(outputId)};
   m_Driver.Call(m_idSOOutputComplete, args, 1);
 }
 
-void CPOSPrinterCO::InvokeSOStatusUpdate(long data) {
+void CControlObjectProxy::InvokeSOStatusUpdate(long data) {
+  if (m_idSOStatusUpdate == DISPID_UNKNOWN) return;
   const VARIANTARG args[] = {platform::DispatchDriver::Long(data)};
   m_Driver.Call(m_idSOStatusUpdate, args, 1);
 }

@@ -1,4 +1,4 @@
-#include "service/debug_log.h"
+#include "runtime/debug_log.h"
 
 #include <cstdio>
 #include <cstring>

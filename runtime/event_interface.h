@@ -1,7 +1,8 @@
-// CEventInterface: the printer's hidden event window and its proxy of the control object.
-// The window belongs to the thread that opened the service (the control object's thread);
-// EventThread hands it one record at a time and the window procedure makes the control-object
-// call there, so the application receives every event on its own thread, in queue order.
+// CEventInterface: a service object's hidden event window, and its proxy of the control object.
+// The window belongs to the thread that opened the service (the control object's thread); the
+// event thread (event_runtime.h) hands it one record at a time and the window procedure makes
+// the control-object call there, so the application receives every event on its own thread, in
+// queue order.
 #pragma once
 
 #include <windows.h>
@@ -10,15 +11,29 @@
 
 #include "platform/dispatch_driver.h"
 #include "platform/message_window.h"
-#include "service/opos_event.h"
+#include "runtime/opos_event.h"
 
-// The control object's callbacks, found by name at OpenService.
-class CPOSPrinterCO {
+// The control object's four event callbacks, found by name at OpenService. A service object
+// names the ones it raises; the others stay unknown and are never called.
+class CControlObjectProxy {
  public:
-  // Attaches with a reference (let go at Detach, at CloseService) and looks the four names up
-  // one by one. On a failed lookup the proxy is detached again and the answer is false.
-  bool Bind(IDispatch* controlObject);
+  enum Callback : unsigned {
+    kSODirectIO = 1u << 0,
+    kSOError = 1u << 1,
+    kSOOutputComplete = 1u << 2,
+    kSOStatusUpdate = 1u << 3,
+    kAllCallbacks = kSODirectIO | kSOError | kSOOutputComplete | kSOStatusUpdate,
+  };
+
+  // Attaches with a reference (let go at Detach, at CloseService) and looks the named callbacks
+  // up one by one, in the order above. On a failed lookup the proxy is detached again and the
+  // answer is false.
+  bool Bind(IDispatch* controlObject, unsigned callbacks);
   void Detach() { m_Driver.Detach(); }
+
+  // One control-object call for the record; what the application changes (the DirectIO data
+  // and text, the Error response) is written back into it.
+  void Deliver(COPOSEvent& record);
 
   void InvokeSODirectIO(long eventNumber, long* pData, std::string* pString);
   void InvokeSOError(long resultCode, long resultCodeExtended, long errorLocus,

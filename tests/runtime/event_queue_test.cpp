@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "service/event_queue.h"
+#include "runtime/event_queue.h"
 
 using namespace printer_core;
 

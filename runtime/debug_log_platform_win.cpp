@@ -1,5 +1,5 @@
 // Debug log platform layer for Windows.
-#include "service/debug_log_platform.h"
+#include "runtime/debug_log_platform.h"
 
 #include <windows.h>
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-#include "service/opos_event.h"
+#include "runtime/opos_event.h"
 
 namespace printer_core {
 

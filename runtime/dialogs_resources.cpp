@@ -1,4 +1,4 @@
-#include "service/dialogs_resources.h"
+#include "runtime/dialogs_resources.h"
 
 #include "build_traits.h"
 #include "dialog_layout.h"

@@ -1,7 +1,7 @@
-#include "service/close_dialog.h"
+#include "runtime/close_dialog.h"
 
 #include "platform/message_pump.h"
-#include "service/dialogs_resources.h"
+#include "runtime/dialogs_resources.h"
 
 CClose::CClose(HWND parent) : ModalDialog(CloseDialogResource(), parent) {}
 

@@ -22,7 +22,7 @@
 #include <mutex>
 #include <string>
 
-#include "service/debug_log_platform.h"
+#include "runtime/debug_log_platform.h"
 
 #if defined(__GNUC__) && !defined(__clang__)
 #define DEBUG_LOG_PRINTF(fmt_pos, args_pos) __attribute__((format(gnu_printf, fmt_pos, args_pos)))

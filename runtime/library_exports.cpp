@@ -5,7 +5,7 @@
 #include "platform/class_factory.h"
 #include "platform/class_registration.h"
 #include "platform/module_state.h"
-#include "service/library_app.h"
+#include "runtime/library_app.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {

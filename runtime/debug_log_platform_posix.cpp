@@ -1,6 +1,6 @@
 // Debug log platform layer for the host tree: a configurable folder stands in for the Windows
 // log folder; POSIX file calls.
-#include "service/debug_log_platform.h"
+#include "runtime/debug_log_platform.h"
 
 #include <cerrno>
 #include <ctime>

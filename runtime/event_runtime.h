@@ -1,0 +1,71 @@
+// EventRuntime: a service object's event records from the worker thread that queues them to the
+// control object. One queue in first-in first-out order, two freeze gates (the FreezeEvents
+// property's and the control object's COFreezeEvents) and the queued signal, which the event
+// thread waits for all at once; the hidden window on the thread that opened the service, where
+// every record is delivered, one at a time, in queue order.
+//
+// The handles live as long as the object: a claim resets them (queue empty, gates shut until
+// the owner opens them), and a late thread or window message never meets a closed handle.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "platform/worker_thread.h"
+#include "runtime/event_interface.h"
+#include "runtime/event_queue.h"
+#include "runtime/opos_event.h"
+
+class EventRuntime {
+ public:
+  EventRuntime();
+  ~EventRuntime();
+  EventRuntime(const EventRuntime&) = delete;
+  EventRuntime& operator=(const EventRuntime&) = delete;
+
+  // At OpenService, on the thread that opened the service: the window that delivers there.
+  bool CreateDeliveryWindow(CEventInterface::Deliver deliver, void* owner,
+                            IUnknown* keepAlive) {
+    return m_Window.Create(deliver, owner, keepAlive);
+  }
+
+  // At the claim: the queue empties, the gates shut and nothing is signalled.
+  void Reset();
+  // Starts the event thread. It ends when `stopping` answers true after a wake; `stop` ends a
+  // delivery wait (a record not yet delivered then is dropped). Both are the owner's, shared
+  // with its other worker threads.
+  bool Start(platform::WorkerThread& thread, DWORD startTimeoutMs, HANDLE stop,
+             std::function<bool()> stopping);
+  // Wakes the event thread so it sees the owner's stop.
+  void Wake();
+  // True on the event thread itself.
+  bool OnEventThread() const { return GetCurrentThreadId() == m_ThreadId.load(); }
+
+  // From any thread.
+  void Queue(std::unique_ptr<COPOSEvent> record);
+  void SetFrozen(bool frozen) { Gate(m_hFreezeGate, !frozen); }
+  void SetControlFrozen(bool frozen) { Gate(m_hCOFreezeGate, !frozen); }
+  void OpenGates() {
+    SetFrozen(false);
+    SetControlFrozen(false);
+  }
+  // ClearOutput's purge of queued Error and OutputComplete records (EventQueue::ArmPurge).
+  long ArmPurge() { return m_Queue.ArmPurge(); }
+  void Clear() { m_Queue.Clear(); }
+
+ private:
+  static void Thread(void* self, platform::WorkerThread& thread);
+  static void Gate(HANDLE gate, bool open) { open ? SetEvent(gate) : ResetEvent(gate); }
+
+  printer_core::EventQueue m_Queue;
+  CEventInterface m_Window;
+  HANDLE m_hQueued = nullptr;
+  HANDLE m_hFreezeGate = nullptr;
+  HANDLE m_hCOFreezeGate = nullptr;
+  HANDLE m_hStop = nullptr;
+  std::function<bool()> m_Stopping;
+  std::atomic<DWORD> m_ThreadId{0};
+};
