@@ -46,11 +46,20 @@ class EventRuntime {
 
   // From any thread.
   void Queue(std::unique_ptr<COPOSEvent> record);
-  void SetFrozen(bool frozen) { Gate(m_hFreezeGate, !frozen); }
-  void SetControlFrozen(bool frozen) { Gate(m_hCOFreezeGate, !frozen); }
+  // The application's freezes: FreezeEvents, and the control object's COFreezeEvents. Each is
+  // kept, so that the hold after a claim never ends a freeze the application asked for.
+  void SetFrozen(bool frozen) {
+    m_bFrozen = frozen;
+    Gate(m_hFreezeGate, !frozen);
+  }
+  void SetControlFrozen(bool frozen) {
+    m_bControlFrozen = frozen;
+    Gate(m_hCOFreezeGate, !frozen);
+  }
+  // Ends the hold after a claim: each gate opens unless the application froze it meanwhile.
   void OpenGates() {
-    SetFrozen(false);
-    SetControlFrozen(false);
+    if (!m_bFrozen) Gate(m_hFreezeGate, true);
+    if (!m_bControlFrozen) Gate(m_hCOFreezeGate, true);
   }
   // ClearOutput's purge of queued Error and OutputComplete records (EventQueue::ArmPurge).
   long ArmPurge() { return m_Queue.ArmPurge(); }
@@ -65,6 +74,8 @@ class EventRuntime {
   HANDLE m_hQueued = nullptr;
   HANDLE m_hFreezeGate = nullptr;
   HANDLE m_hCOFreezeGate = nullptr;
+  std::atomic<bool> m_bFrozen{false};
+  std::atomic<bool> m_bControlFrozen{false};
   HANDLE m_hStop = nullptr;
   std::function<bool()> m_Stopping;
   std::atomic<DWORD> m_ThreadId{0};

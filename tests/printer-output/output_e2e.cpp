@@ -519,8 +519,16 @@ TEST_F(OutputE2E, AStatusChangeDuringAnErrorWaitLeavesTheErrorPropertiesAlone) {
   ASSERT_TRUE(WaitForProperty(co, kPowerState, 2004, kUnconfirmedErrorWaitMs));
   EXPECT_EQ(2, co.GetPropertyNumber(kErrorLevel));
   EXPECT_EQ("Printer cover is open.", co.GetPropertyString(kErrorString));
-  EXPECT_EQ(114, co.GetPropertyNumber(kResultCode));
-  EXPECT_EQ(201, co.GetPropertyNumber(kResultCodeExtended));
+  // What the application reads in its handler, once the event comes.
+  std::atomic<long> levelSeen{-1}, resultSeen{-1}, extendedSeen{-1};
+  std::string textSeen;
+  co.sink().SetBeforeErrorAnswer([&]() {
+    if (levelSeen != -1) return;  // the first Error is the one held
+    levelSeen = co.GetPropertyNumber(kErrorLevel);
+    textSeen = co.GetPropertyString(kErrorString);
+    resultSeen = co.GetPropertyNumber(kResultCode);
+    extendedSeen = co.GetPropertyNumber(kResultCodeExtended);
+  });
   ASSERT_TRUE(SimDoThroughRig("set power on"));
   ASSERT_TRUE(SimDoThroughRig("set cover closed"));
   ASSERT_TRUE(WaitForProperty(co, kPowerState, 2001, kUnconfirmedErrorWaitMs));
@@ -533,6 +541,11 @@ TEST_F(OutputE2E, AStatusChangeDuringAnErrorWaitLeavesTheErrorPropertiesAlone) {
       },
       kUnconfirmedErrorWaitMs));
   EXPECT_EQ(std::vector<std::string>{"held"}, PrintedWhen({"held"}));
+  EXPECT_EQ(2, levelSeen.load());
+  EXPECT_EQ("Printer cover is open.", textSeen);
+  EXPECT_EQ(114, resultSeen.load());
+  EXPECT_EQ(201, extendedSeen.load());
+  co.sink().SetBeforeErrorAnswer(nullptr);
   co.sink().ClearErrorResponse();
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }

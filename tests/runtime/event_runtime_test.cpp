@@ -84,6 +84,36 @@ TEST_F(EventRuntimeTest, RecordsHeldByEitherGateArriveInOrderOnTheWindowsThread)
   for (DWORD t : seen_.threads) EXPECT_EQ(t, GetCurrentThreadId());
 }
 
+TEST_F(EventRuntimeTest, TheHoldAfterAClaimEndsWithoutEndingTheApplicationsFreezes) {
+  // The application freezes while the claim's hold is on; the hold's end opens only what the
+  // application left open.
+  const struct {
+    bool control;  // COFreezeEvents, or else the FreezeEvents property
+  } cases[] = {{true}, {false}};
+  long data = 10;
+  for (const auto& c : cases) {
+    runtime_.Reset();
+    seen_.data.clear();
+    if (c.control)
+      runtime_.SetControlFrozen(true);
+    else
+      runtime_.SetFrozen(true);
+    runtime_.OpenGates();
+    runtime_.Queue(std::make_unique<CStatusUpdateEvent>(++data));
+    // A delivery would be posted to this thread at once; none comes while the freeze stands.
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_POSTMESSAGE), WAIT_TIMEOUT)
+        << (c.control ? "COFreezeEvents" : "FreezeEvents") << " was ended by the hold's end";
+    DrainMessages();
+    EXPECT_TRUE(seen_.data.empty());
+    if (c.control)
+      runtime_.SetControlFrozen(false);
+    else
+      runtime_.SetFrozen(false);
+    ASSERT_TRUE(PumpUntilDelivered(seen_, 1));
+    EXPECT_EQ(seen_.data, std::vector<long>{data});
+  }
+}
+
 TEST_F(EventRuntimeTest, AStopEndsADeliveryTheWindowsThreadNeverTookAndDropsItsRecord) {
   runtime_.OpenGates();
   runtime_.Queue(std::make_unique<CStatusUpdateEvent>(7));
