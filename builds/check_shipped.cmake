@@ -14,7 +14,9 @@ foreach(file ${FILES})
     message(FATAL_ERROR "${name} names no file of debug information")
   endif()
   execute_process(COMMAND ${OBJDUMP} -s -j .gnu_debuglink ${file} OUTPUT_VARIABLE link)
-  # The section's dump: the name in the text column, cut in 16-byte lines.
+  # The section's dump: the name in the text column, cut in 16-byte lines. The checksum after
+  # the name shows as any character, and ; [ ] \ would split or bracket the list of rows.
+  string(REGEX REPLACE "[][;\\]" "." link "${link}")
   string(REGEX MATCHALL " [0-9a-f]+ [^\n]*\n" rows "${link}")
   set(text "")
   foreach(row ${rows})
