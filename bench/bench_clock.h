@@ -4,8 +4,8 @@
 #include <functional>
 
 struct BenchTime {
-    double wallMs = 0;  // per call
-    double cpuMs = 0;   // per call, this process's CPU time (user and system)
+  double wallMs = 0;  // per call
+  double cpuMs = 0;   // per call, this process's CPU time (user and system)
 };
 
 BenchTime timeCalls(const std::function<void()>& call, int warmUp, int rounds, int callsPerRound);

@@ -30,7 +30,7 @@ namespace {
 // reconnection period plus one connect and one status pass, and the reader's rate.
 constexpr double kDetectDesignMs = 11500;
 constexpr double kReturnDesignMs = 3000 + 1000 + 200;
-constexpr long kReaderBaud = 1000000;             // the simulator takes baud / 10 bytes a second
+constexpr long kReaderBaud = 1000000;  // the simulator takes baud / 10 bytes a second
 constexpr int kRasterPictures = 8, kRasterRows = 400, kRasterWidth = 512;
 
 // A black 1-bit BMP, `width` x `height`, bottom row first.
@@ -51,7 +51,7 @@ std::vector<uint8_t> BlackBmp(int width, int height) {
   put(26, 1, 2);
   put(28, 1, 2);
   put(46, 2, 4);
-  put(58, 0xFFFFFF, 4);   // palette: 0 black, 1 white; the pixels are all 0
+  put(58, 0xFFFFFF, 4);  // palette: 0 black, 1 white; the pixels are all 0
   return b;
 }
 
@@ -79,8 +79,9 @@ int main(int argc, char** argv) {
   DeviceEntryFixture entry("POSPrinter", "NetBench", "NetBench.Device");
   entry.Write("RecPrinter.POSPrinter.SON",
               {RegistryValue::Text("IP", address.substr(0, address.rfind(':'))),
-               RegistryValue::Number("Port", static_cast<DWORD>(std::strtoul(
-                                                 address.substr(address.rfind(':') + 1).c_str(), nullptr, 10))),
+               RegistryValue::Number(
+                   "Port", static_cast<DWORD>(std::strtoul(
+                               address.substr(address.rfind(':') + 1).c_str(), nullptr, 10))),
                RegistryValue::Text("DeviceName", "ThermalReceipt")});
   // A small receive window, so that the reader's rate, not the socket buffers, sets the pace.
   sim.Do("set window 16384");
@@ -96,8 +97,8 @@ int main(int argc, char** argv) {
   const double cpu0 = OwnCpuSeconds();
   const ULONGLONG wall0 = GetTickCount64();
   co.sink().WaitUntil([](const std::vector<SinkEvent>&) { return false; }, idleSeconds * 1000);
-  const double idleCore = 100.0 * (OwnCpuSeconds() - cpu0) /
-                          (static_cast<double>(GetTickCount64() - wall0) / 1000.0);
+  const double idleCore =
+      100.0 * (OwnCpuSeconds() - cpu0) / (static_cast<double>(GetTickCount64() - wall0) / 1000.0);
   std::printf("{\"measure\": \"claimed_idle_client\", \"core_percent\": %.4f}\n", idleCore);
 
   // 200 KB of raster (8 pictures of 512 x 400 dots) to a printer that reads 100,000 bytes a
@@ -106,14 +107,15 @@ int main(int argc, char** argv) {
   GetTempPathA(sizeof tmp, tmp);
   const std::string bmp = std::string(tmp) + "network_bench.bmp";
   if (!WriteFileBytes(bmp, BlackBmp(kRasterWidth, kRasterRows))) return 1;
-  co.SetPropertyNumber(8015, 1);   // RecLetterQuality: the picture goes as raster
+  co.SetPropertyNumber(8015, 1);  // RecLetterQuality: the picture goes as raster
   sim.Do("set baud " + std::to_string(kReaderBaud));
   sim.Do("clear");
   const std::string before = sim.Value("get connections");
   const ULONGLONG rasterStart = GetTickCount64();
   for (int i = 0; i < kRasterPictures; ++i) {
-    const long r = co.CallResultCode("PrintBitmap", {DispatchArg::Long(2), DispatchArg::String(bmp),
-                                                     DispatchArg::Long(-11), DispatchArg::Long(-2)});
+    const long r =
+        co.CallResultCode("PrintBitmap", {DispatchArg::Long(2), DispatchArg::String(bmp),
+                                          DispatchArg::Long(-11), DispatchArg::Long(-2)});
     if (r != 0) {
       std::fprintf(stderr, "PrintBitmap answered %ld\n", r);
       return 1;
@@ -123,10 +125,11 @@ int main(int argc, char** argv) {
   sim.Do("wait bytes " + std::to_string(raster) + " 60000");
   const double rasterMs = static_cast<double>(GetTickCount64() - rasterStart);
   const long received = std::strtol(sim.Value("get count").c_str(), nullptr, 10);
-  std::printf("{\"measure\": \"raster_200kb\", \"bytes\": %ld, \"ms\": %.0f, \"bytes_per_s\": %.0f, "
-              "\"reader_bytes_per_s\": %ld, \"reconnected\": %s}\n",
-              received, rasterMs, received * 1000.0 / rasterMs, kReaderBaud / 10,
-              sim.Value("get connections") == before ? "false" : "true");
+  std::printf(
+      "{\"measure\": \"raster_200kb\", \"bytes\": %ld, \"ms\": %.0f, \"bytes_per_s\": %.0f, "
+      "\"reader_bytes_per_s\": %ld, \"reconnected\": %s}\n",
+      received, rasterMs, received * 1000.0 / rasterMs, kReaderBaud / 10,
+      sim.Value("get connections") == before ? "false" : "true");
   DeleteFileA(bmp.c_str());
   sim.Do("set baud 0");
 
@@ -147,7 +150,8 @@ int main(int argc, char** argv) {
   const ULONGLONG on = AwaitStatus(co, seen, 2001, 40000);
   if (on == 0) return 1;
   Figure("return_to_2001", static_cast<double>(on - back), kReturnDesignMs);
-  while (co.CallResultCode("PrintNormal", {DispatchArg::Long(2), DispatchArg::String("back\n")}) != 0) {
+  while (co.CallResultCode("PrintNormal", {DispatchArg::Long(2), DispatchArg::String("back\n")}) !=
+         0) {
     if (GetTickCount64() - back > 40000) return 1;
     Sleep(50);
   }

@@ -59,9 +59,10 @@ bool Claim(CParallelPort& port, CPOSPrinter* so) {
 
 void Report(const char* mode, const char* figure, double value, const char* unit,
             const char* beside) {
-  std::printf("{\"mode\": \"%s\", \"figure\": \"%s\", \"value\": %.2f, \"unit\": \"%s\", "
-              "\"beside\": \"%s\"}\n",
-              mode, figure, value, unit, beside);
+  std::printf(
+      "{\"mode\": \"%s\", \"figure\": \"%s\", \"value\": %.2f, \"unit\": \"%s\", "
+      "\"beside\": \"%s\"}\n",
+      mode, figure, value, unit, beside);
 }
 
 // Writes `total` bytes in 4 KB writes; KB/s, 0 when a write failed.
@@ -81,7 +82,9 @@ int main(int argc, char** argv) {
   int asOlder = 0;
   if (testsupport::RunAsWindowsVersion(&argc, argv, &asOlder)) return asOlder;
   const int kind = ports::GetOSKind();
-  const char* mode = kind == ports::kNt5OrLater ? "overlapped" : kind == ports::kWin9x ? "win98" : "nt40";
+  const char* mode = kind == ports::kNt5OrLater ? "overlapped"
+                     : kind == ports::kWin9x    ? "win98"
+                                                : "nt40";
   const int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 10;
   if (!g_sim.Connect()) {
     std::fprintf(stderr, "no simulated printer (ESCPOS_SIM_CONTROL)\n");
@@ -132,7 +135,8 @@ int main(int argc, char** argv) {
   std::snprintf(beside, sizeof beside,
                 "GetStatus %d; two 500 ms passes plus two %d ms write limits: %d ms", status,
                 writeLimitMs, 2 * 500 + 2 * writeLimitMs);
-  Report(mode, "printer stops taking data to the port's report", GetTickCount() - off, "ms", beside);
+  Report(mode, "printer stops taking data to the port's report", GetTickCount() - off, "ms",
+         beside);
   g_sim.Do("set flow on");
   g_sim.Do("set power on");
   port.ClosePort();

@@ -112,7 +112,8 @@ double OwnCpuSeconds() {
   FILETIME created, exited, kernel, user;
   if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
   auto seconds = [](const FILETIME& t) {
-    return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+    return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
+           1e7;
   };
   return seconds(kernel) + seconds(user);
 }
@@ -137,7 +138,8 @@ double ServerCpuSeconds(const std::string& pid) {
 // A mark for a trace of the run: a debug string, and a named event for the server's own trace.
 void Mark(const char* name) {
   OutputDebugStringA(name);
-  const HANDLE h = CreateEventA(nullptr, FALSE, FALSE, (std::string("so_cpu_bench.") + name).c_str());
+  const HANDLE h =
+      CreateEventA(nullptr, FALSE, FALSE, (std::string("so_cpu_bench.") + name).c_str());
   if (h) CloseHandle(h);
 }
 
@@ -191,9 +193,9 @@ struct Window {
     serverRuns += b.serverRuns - a.serverRuns;
     seconds += static_cast<double>(b.wallMs - a.wallMs) / 1000.0;
   }
-  double Rate() const { return (client + server) / seconds; }       // CPU seconds a second
+  double Rate() const { return (client + server) / seconds; }  // CPU seconds a second
   double ClientRate() const { return client / seconds; }
-  double ClientWakes() const { return clientRuns / seconds; }       // a second
+  double ClientWakes() const { return clientRuns / seconds; }  // a second
   double ServerWakes() const { return serverRuns / seconds; }
   double ObjectRate() const { return object / seconds; }
   double ObjectWakes() const { return objectRuns / seconds; }
@@ -259,7 +261,7 @@ bool LineBlock(const char* port, escpos::sim::SimControl& sim, size_t bytes, int
   SerialLine line;
   PortAddress address;
   address.name = port;
-  address.baudCode = 10;   // 115200
+  address.baudCode = 10;  // 115200
   if (!line.Open(address)) {
     std::fprintf(stderr, "line_write: %s does not open\n", port);
     return false;
@@ -270,7 +272,8 @@ bool LineBlock(const char* port, escpos::sim::SimControl& sim, size_t bytes, int
   Mark("line_write");
   const Sample a = Take();
   bool ok = true;
-  for (int i = 0; i < calls && ok; ++i) ok = line.Write(data.data(), static_cast<long>(data.size()));
+  for (int i = 0; i < calls && ok; ++i)
+    ok = line.Write(data.data(), static_cast<long>(data.size()));
   const Sample b = Take();
   line.Close();
   block->window.Add(a, b);
@@ -280,8 +283,8 @@ bool LineBlock(const char* port, escpos::sim::SimControl& sim, size_t bytes, int
 }
 
 // `calls` synchronous PrintNormal calls of `text`.
-bool PrintBlock(ControlObject& co, escpos::sim::SimControl& sim, const std::string& text,
-                int calls, Block* block) {
+bool PrintBlock(ControlObject& co, escpos::sim::SimControl& sim, const std::string& text, int calls,
+                Block* block) {
   const long before = WireCount(sim);
   const Sample a = Take();
   for (int i = 0; i < calls; ++i)
@@ -308,7 +311,8 @@ bool MeasurePrint(ControlObject& co, escpos::sim::SimControl& sim, const char* m
   Mark(measure);
   const Sample a = Take();
   for (int i = 0; i < calls; ++i) {
-    const long r = co.CallResultCode("PrintNormal", {DispatchArg::Long(2), DispatchArg::String(text)});
+    const long r =
+        co.CallResultCode("PrintNormal", {DispatchArg::Long(2), DispatchArg::String(text)});
     if (r != 0) {
       std::fprintf(stderr, "%s: PrintNormal answered %ld\n", measure, r);
       return false;
@@ -378,11 +382,12 @@ int main(int argc, char** argv) {
   const char* comNumber = std::getenv("ESCPOS_SIM_COM");
   const std::string alias = std::string("CpuBench.") + (comNumber ? comNumber : "");
   DeviceEntryFixture entry("POSPrinter", alias, alias + ".Device");
-  entry.Write("RecPrinter.POSPrinter.SO",
-              {RegistryValue::Number("Baudrate", 10), RegistryValue::Number("BitLength", 8),
-               RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
-               RegistryValue::Number("Stop", 1), RegistryValue::Number("XonXoff", 0),
-               RegistryValue::Text("Port", port), RegistryValue::Text("DeviceName", "ThermalReceipt")});
+  entry.Write(
+      "RecPrinter.POSPrinter.SO",
+      {RegistryValue::Number("Baudrate", 10), RegistryValue::Number("BitLength", 8),
+       RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
+       RegistryValue::Number("Stop", 1), RegistryValue::Number("XonXoff", 0),
+       RegistryValue::Text("Port", port), RegistryValue::Text("DeviceName", "ThermalReceipt")});
   // The idle client, with nothing open, and the same client with the printer claimed and
   // enabled, in turns of 10 s each: the Wine server's background (Wine's services) drifts by
   // more than the claimed printer costs, so each claimed window is compared with the bare window
@@ -393,10 +398,10 @@ int main(int argc, char** argv) {
   auto openClaimed = [&](ControlObject& co) {
     if (co.Open(alias).result != kOposSuccess) return false;
     if (co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}) != 0) return false;
-    co.SetPropertyNumber(3, 1);   // DeviceEnabled
-    co.SetPropertyNumber(4, 0);   // FreezeEvents off
+    co.SetPropertyNumber(3, 1);  // DeviceEnabled
+    co.SetPropertyNumber(4, 0);  // FreezeEvents off
     co.COFreezeEvents(false);
-    return co.GetPropertyNumber(6) == 0;   // ResultCode of the enable
+    return co.GetPropertyNumber(6) == 0;  // ResultCode of the enable
   };
   Window bare, claimed;
   std::vector<double> differences, objectRates, objectWakes;
@@ -439,7 +444,8 @@ int main(int argc, char** argv) {
   std::printf(
       "{\"measure\": \"claimed_idle_object_threads\", \"core_percent\": %.4f, "
       "\"median_core_percent\": %.4f, \"quartiles\": [%.4f, %.4f], "
-      "\"wakeups_per_s\": %.2f, \"median_wakeups_per_s\": %.2f, \"wakeup_quartiles\": [%.2f, %.2f], "
+      "\"wakeups_per_s\": %.2f, \"median_wakeups_per_s\": %.2f, \"wakeup_quartiles\": [%.2f, "
+      "%.2f], "
       "\"server_wakeups_per_s_above\": %.2f, \"rounds\": %d}\n",
       100.0 * claimed.ObjectRate(), Quantile(objectRates, 0.5), Quantile(objectRates, 0.25),
       Quantile(objectRates, 0.75), claimed.ObjectWakes(), Quantile(objectWakes, 0.5),

@@ -27,7 +27,7 @@ namespace {
 // reconnection period (500 ms), one status cycle and one poll.
 constexpr double kUnplugDesignMs = 500 + 200;
 constexpr double kReplugDesignMs = 500 + 500 + 200;
-constexpr long kReaderBaud = 1000000;   // the simulator takes baud / 10 bytes a second
+constexpr long kReaderBaud = 1000000;  // the simulator takes baud / 10 bytes a second
 constexpr int kCalls = 200;
 
 long Count(escpos::sim::SimControl& sim) {
@@ -77,8 +77,9 @@ int main(int argc, char** argv) {
   const ULONGLONG wall0 = GetTickCount64();
   Pump(co, idleSeconds * 1000);
   const double idleS = static_cast<double>(GetTickCount64() - wall0) / 1000.0;
-  std::printf("{\"measure\": \"claimed_idle\", \"core_percent\": %.4f, \"bytes_per_minute\": %.0f}\n",
-              100.0 * (OwnCpuSeconds() - cpu0) / idleS, Count(sim) * 60.0 / idleS);
+  std::printf(
+      "{\"measure\": \"claimed_idle\", \"core_percent\": %.4f, \"bytes_per_minute\": %.0f}\n",
+      100.0 * (OwnCpuSeconds() - cpu0) / idleS, Count(sim) * 60.0 / idleS);
 
   // CPU per synchronous call: a short receipt line, written at once each time.
   const std::string line = "Item 1 ................ 1.00\n";
@@ -90,9 +91,10 @@ int main(int argc, char** argv) {
   const double callCpuUs = (OwnCpuSeconds() - cpu) * 1e6 / kCalls;
   const double callWallUs = static_cast<double>(GetTickCount64() - wall) * 1000.0 / kCalls;
   sim.Do("wait bytes " + std::to_string(line.size() * kCalls) + " 10000");
-  std::printf("{\"measure\": \"sync_line\", \"cpu_us_per_call\": %.0f, \"wall_us_per_call\": %.0f, "
-              "\"wire_bytes_per_call\": %.1f}\n",
-              callCpuUs, callWallUs, static_cast<double>(Count(sim)) / kCalls);
+  std::printf(
+      "{\"measure\": \"sync_line\", \"cpu_us_per_call\": %.0f, \"wall_us_per_call\": %.0f, "
+      "\"wire_bytes_per_call\": %.1f}\n",
+      callCpuUs, callWallUs, static_cast<double>(Count(sim)) / kCalls);
 
   // A 64 KB raster (GS v 0, 512 x 1024 dots) to a printer that reads 100,000 bytes a second,
   // through the 1024-byte pieces, until the printer has read the last byte.
@@ -114,9 +116,10 @@ int main(int argc, char** argv) {
   sim.Do("wait bytes " + std::to_string(raster.size()) + " 60000");
   const double rasterMs = static_cast<double>(GetTickCount64() - wall);
   const long received = Count(sim);
-  std::printf("{\"measure\": \"raster_64kb\", \"bytes\": %ld, \"ms\": %.0f, \"bytes_per_s\": %.0f, "
-              "\"reader_bytes_per_s\": %ld, \"cpu_ms\": %.1f}\n",
-              received, rasterMs, received * 1000.0 / rasterMs, kReaderBaud / 10, callCpuMs);
+  std::printf(
+      "{\"measure\": \"raster_64kb\", \"bytes\": %ld, \"ms\": %.0f, \"bytes_per_s\": %.0f, "
+      "\"reader_bytes_per_s\": %ld, \"cpu_ms\": %.1f}\n",
+      received, rasterMs, received * 1000.0 / rasterMs, kReaderBaud / 10, callCpuMs);
   sim.Do("set baud 0");
   co.SetPropertyNumber(11, 0);
 

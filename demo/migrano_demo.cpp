@@ -1,8 +1,9 @@
 // The demo's Migrano step, one stage per run (scripts/demo runs them in two Wine prefixes):
 //   migrano_demo export <package folder>   writes the demo receipt printer's settings, exports
 //                                          them with Migrano.exe from its dialog, removes them
-//   migrano_demo import <export folder>    imports them unattended: Migrano.exe "-N" "ExportInfo.ini"
-//   migrano_demo print                     prints through the restored settings (beside the
+//   migrano_demo import <export folder>    imports them unattended: Migrano.exe "-N"
+//   "ExportInfo.ini" migrano_demo print                     prints through the restored settings
+//   (beside the
 //                                          simulated printer on the port those settings name)
 // Folders are Unix paths (Wine's Z: drive). Stand-ins take the place of the control-object files.
 #include <windows.h>
@@ -21,7 +22,8 @@ namespace {
 
 constexpr char kPrinterAlias[] = "DemoReceipt";
 constexpr char kPrinterKey[] = "Demo.Migrano.Printer";
-constexpr char kRestoredPort[] = "COM30";  // scripts/demo puts the printer there in the second prefix
+constexpr char kRestoredPort[] =
+    "COM30";  // scripts/demo puts the printer there in the second prefix
 
 std::string WindowsPath(std::string unixPath) {
   for (char& c : unixPath)
@@ -54,18 +56,24 @@ int Export(const std::string& package) {
   for (const char* control : {"OPOSPOSPrinter.ocx", "OPOSCashDrawer.ocx"})
     CopyFileA((here + "MigranoTestServer.dll").c_str(), (package + control).c_str(), FALSE);
 
-  const std::vector<RegistryValue> values = {
-      RegistryValue::Number("Baudrate", 10), RegistryValue::Number("BitLength", 8),
-      RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
-      RegistryValue::Number("Stop", 1),      RegistryValue::Number("XonXoff", 0),
-      RegistryValue::Text("Port", kRestoredPort), RegistryValue::Text("DeviceName", "ThermalReceipt")};
-  if (WriteDeviceKey("POSPrinter", kPrinterKey, "RecPrinter.POSPrinter.SO", values) != ERROR_SUCCESS ||
+  const std::vector<RegistryValue> values = {RegistryValue::Number("Baudrate", 10),
+                                             RegistryValue::Number("BitLength", 8),
+                                             RegistryValue::Number("HandShake", 0),
+                                             RegistryValue::Number("Parity", 0),
+                                             RegistryValue::Number("Stop", 1),
+                                             RegistryValue::Number("XonXoff", 0),
+                                             RegistryValue::Text("Port", kRestoredPort),
+                                             RegistryValue::Text("DeviceName", "ThermalReceipt")};
+  if (WriteDeviceKey("POSPrinter", kPrinterKey, "RecPrinter.POSPrinter.SO", values) !=
+          ERROR_SUCCESS ||
       WriteAlias("POSPrinter", kPrinterAlias, kPrinterKey) != ERROR_SUCCESS ||
-      WriteDeviceKey("CashDrawer", "Demo.Migrano.Drawer", "Standard.CashDrawer.SO", values) != ERROR_SUCCESS) {
+      WriteDeviceKey("CashDrawer", "Demo.Migrano.Drawer", "Standard.CashDrawer.SO", values) !=
+          ERROR_SUCCESS) {
     std::printf("  cannot write the demo's settings\n");
     return 1;
   }
-  std::printf("  settings: POSPrinter \"%s\" -> %s on %s\n", kPrinterAlias, kPrinterKey, kRestoredPort);
+  std::printf("  settings: POSPrinter \"%s\" -> %s on %s\n", kPrinterAlias, kPrinterKey,
+              kRestoredPort);
 
   int rc = 1;
   {
@@ -97,10 +105,11 @@ int Export(const std::string& package) {
 int Import(const std::string& folder) {
   ToolProcess tool(folder + "Migrano.exe", "\"-N\" \"ExportInfo.ini\"");
   const DWORD code = tool.WaitForExit(60000);
-  std::printf("  Migrano.exe \"-N\" \"ExportInfo.ini\" ended with %lu\n", static_cast<unsigned long>(code));
+  std::printf("  Migrano.exe \"-N\" \"ExportInfo.ini\" ended with %lu\n",
+              static_cast<unsigned long>(code));
   const DeviceLookup found = LookUpDevice("POSPrinter", kPrinterAlias);
-  std::printf("  restored: POSPrinter \"%s\" -> %s (%s)\n", kPrinterAlias, found.physicalName.c_str(),
-              found.progId.c_str());
+  std::printf("  restored: POSPrinter \"%s\" -> %s (%s)\n", kPrinterAlias,
+              found.physicalName.c_str(), found.progId.c_str());
   return code == 0 && found.deviceKeyFound ? 0 : 1;
 }
 
@@ -114,13 +123,15 @@ int Print() {
   std::printf("  ClaimDevice(3000)        %ld\n", rc);
   co.SetPropertyNumber(3, 1);  // DeviceEnabled
   const long printed = co.CallResultCode(
-      "PrintNormal", {DispatchArg::Long(2), DispatchArg::String("Printed through the settings Migrano restored\n")});
+      "PrintNormal", {DispatchArg::Long(2),
+                      DispatchArg::String("Printed through the settings Migrano restored\n")});
   std::printf("  PrintNormal              %ld\n", printed);
   co.CallResultCode("ReleaseDevice");
   co.Close();
   escpos::sim::SimControl sim;
   if (sim.Connect())
-    for (const std::string& line : sim.Send("get printed").data) std::printf("  | %s\n", line.c_str());
+    for (const std::string& line : sim.Send("get printed").data)
+      std::printf("  | %s\n", line.c_str());
   return rc == 0 && printed == 0 ? 0 : 1;
 }
 

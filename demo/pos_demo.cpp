@@ -55,8 +55,7 @@ bool ShowDevice(const ServiceLibrary& lib, DeviceClass cls) {
         v = RegistryValue::Number("Port", static_cast<DWORD>(std::strtoul(simPort, nullptr, 10)));
     }
   }
-  if (WriteDeviceKey(DeviceClassName(cls), physical, progId, values) !=
-          ERROR_SUCCESS ||
+  if (WriteDeviceKey(DeviceClassName(cls), physical, progId, values) != ERROR_SUCCESS ||
       WriteAlias(DeviceClassName(cls), alias, physical) != ERROR_SUCCESS) {
     std::printf("    could not write the device entry\n");
     return false;

@@ -18,14 +18,14 @@ namespace {
 using testco::ControlObject;
 using testco::DispatchArg;
 
-constexpr long kReceipt = 2;          // PTR_S_RECEIPT
-constexpr long kCenter = -2;          // PTR_BM_CENTER, PTR_BC_CENTER
-constexpr long kAsIs = -11;           // PTR_BM_ASIS
-constexpr long kTopLogo = 1;          // PTR_L_TOP
-constexpr long kEan13 = 104;          // PTR_BCS_EAN13
-constexpr long kQrCode = 204;         // PTR_BCS_QRCODE
-constexpr long kTextBelow = -13;      // PTR_BC_TEXT_BELOW
-constexpr long kNoText = -11;         // PTR_BC_TEXT_NONE
+constexpr long kReceipt = 2;      // PTR_S_RECEIPT
+constexpr long kCenter = -2;      // PTR_BM_CENTER, PTR_BC_CENTER
+constexpr long kAsIs = -11;       // PTR_BM_ASIS
+constexpr long kTopLogo = 1;      // PTR_L_TOP
+constexpr long kEan13 = 104;      // PTR_BCS_EAN13
+constexpr long kQrCode = 204;     // PTR_BCS_QRCODE
+constexpr long kTextBelow = -13;  // PTR_BC_TEXT_BELOW
+constexpr long kNoText = -11;     // PTR_BC_TEXT_NONE
 
 const std::string ESC = "\x1b";
 
@@ -42,33 +42,49 @@ std::string WriteLogoFile() {
     }
   const uint32_t offset = 14 + 40 + 8, size = offset + static_cast<uint32_t>(pixels.size());
   std::vector<uint8_t> file;
-  auto u16 = [&](uint32_t v) { file.push_back(v & 0xFF); file.push_back((v >> 8) & 0xFF); };
-  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
-  file.push_back('B'); file.push_back('M'); u32(size); u32(0); u32(offset);
-  u32(40); u32(w); u32(h); u16(1); u16(1); u32(0); u32(static_cast<uint32_t>(pixels.size()));
-  u32(2835); u32(2835); u32(2); u32(0);
-  u32(0x00000000); u32(0x00FFFFFF);  // palette: 0 black, 1 white
+  auto u16 = [&](uint32_t v) {
+    file.push_back(v & 0xFF);
+    file.push_back((v >> 8) & 0xFF);
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  file.push_back('B');
+  file.push_back('M');
+  u32(size);
+  u32(0);
+  u32(offset);
+  u32(40);
+  u32(w);
+  u32(h);
+  u16(1);
+  u16(1);
+  u32(0);
+  u32(static_cast<uint32_t>(pixels.size()));
+  u32(2835);
+  u32(2835);
+  u32(2);
+  u32(0);
+  u32(0x00000000);
+  u32(0x00FFFFFF);  // palette: 0 black, 1 white
   file.insert(file.end(), pixels.begin(), pixels.end());
   char tmp[MAX_PATH];
   GetTempPathA(sizeof tmp, tmp);
   const std::string path = std::string(tmp) + "pos_demo_logo.bmp";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                              static_cast<std::streamsize>(file.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   return path;
 }
 
 std::string ReceiptText() {
-  return ESC + "|1B" + ESC + "|tL" +
-         ESC + "|cA" + "1 Harbour Road, Portside\n" +
-         ESC + "|cA" + "2026-12-14 18:30   Till 3\n\n" +
-         "Coffee beans 1kg              12.90\n" +
-         "Whole milk 1l                  1.15\n" +
-         "Croissant          3 x 1.20    3.60\n" +
-         "Oranges 2kg                    4.40\n" +
-         ESC + "|uC" + "                                  \n" + ESC + "|N" +
-         ESC + "|bC" + ESC + "|2C" + "TOTAL         22.05\n" + ESC + "|N" +
-         "Card                          22.05\n\n" +
-         ESC + "|cA" + ESC + "|iC" + "Thank you for shopping with us!\n" + ESC + "|N";
+  return ESC + "|1B" + ESC + "|tL" + ESC + "|cA" + "1 Harbour Road, Portside\n" + ESC + "|cA" +
+         "2026-12-14 18:30   Till 3\n\n" + "Coffee beans 1kg              12.90\n" +
+         "Whole milk 1l                  1.15\n" + "Croissant          3 x 1.20    3.60\n" +
+         "Oranges 2kg                    4.40\n" + ESC + "|uC" +
+         "                                  \n" + ESC + "|N" + ESC + "|bC" + ESC + "|2C" +
+         "TOTAL         22.05\n" + ESC + "|N" + "Card                          22.05\n\n" + ESC +
+         "|cA" + ESC + "|iC" + "Thank you for shopping with us!\n" + ESC + "|N";
 }
 
 }  // namespace
@@ -77,30 +93,35 @@ bool PrintReceipt(ControlObject& co, escpos::sim::SimControl& sim) {
   std::printf("    -- a receipt --\n");
   sim.Do("clear");
   const std::string logo = WriteLogoFile();
-  bool good = Step("SetBitmap(1, logo.bmp)",
-                   co.CallResultCode("SetBitmap", {DispatchArg::Long(1), DispatchArg::Long(kReceipt),
-                                                   DispatchArg::String(logo), DispatchArg::Long(kAsIs),
-                                                   DispatchArg::Long(kCenter)}));
+  bool good =
+      Step("SetBitmap(1, logo.bmp)",
+           co.CallResultCode("SetBitmap", {DispatchArg::Long(1), DispatchArg::Long(kReceipt),
+                                           DispatchArg::String(logo), DispatchArg::Long(kAsIs),
+                                           DispatchArg::Long(kCenter)}));
   good = Step("SetLogo(top)",
               co.CallResultCode("SetLogo", {DispatchArg::Long(kTopLogo),
                                             DispatchArg::String(ESC + "|cA" + ESC + "|bC" + ESC +
-                                                              "|4C" + "DEMO MARKET\n")})) && good;
+                                                                "|4C" + "DEMO MARKET\n")})) &&
+         good;
   good = Step("PrintNormal(receipt)",
               co.CallResultCode("PrintNormal", {DispatchArg::Long(kReceipt),
-                                                DispatchArg::String(ReceiptText())})) && good;
+                                                DispatchArg::String(ReceiptText())})) &&
+         good;
   good = Step("PrintBarCode(EAN-13)",
-              co.CallResultCode("PrintBarCode",
-                                {DispatchArg::Long(kReceipt), DispatchArg::String("4006381333931"),
-                                 DispatchArg::Long(kEan13), DispatchArg::Long(80),
-                                 DispatchArg::Long(2), DispatchArg::Long(kCenter),
-                                 DispatchArg::Long(kTextBelow)})) && good;
+              co.CallResultCode(
+                  "PrintBarCode",
+                  {DispatchArg::Long(kReceipt), DispatchArg::String("4006381333931"),
+                   DispatchArg::Long(kEan13), DispatchArg::Long(80), DispatchArg::Long(2),
+                   DispatchArg::Long(kCenter), DispatchArg::Long(kTextBelow)})) &&
+         good;
   good = Step("PrintBarCode(QR code)",
-              co.CallResultCode("PrintBarCode",
-                                {DispatchArg::Long(kReceipt),
-                                 DispatchArg::String("https://example.com/r/2026-12-14/3/0815"),
-                                 DispatchArg::Long(kQrCode), DispatchArg::Long(200),
-                                 DispatchArg::Long(200), DispatchArg::Long(kCenter),
-                                 DispatchArg::Long(kNoText)})) && good;
+              co.CallResultCode(
+                  "PrintBarCode",
+                  {DispatchArg::Long(kReceipt),
+                   DispatchArg::String("https://example.com/r/2026-12-14/3/0815"),
+                   DispatchArg::Long(kQrCode), DispatchArg::Long(200), DispatchArg::Long(200),
+                   DispatchArg::Long(kCenter), DispatchArg::Long(kNoText)})) &&
+         good;
   good = Step("CutPaper(90)", co.CallResultCode("CutPaper", {DispatchArg::Long(90)})) && good;
   DeleteFileA(logo.c_str());
 
@@ -114,7 +135,8 @@ bool PrintReceipt(ControlObject& co, escpos::sim::SimControl& sim) {
   std::vector<std::pair<std::string, int>> kinds;
   for (const std::string& c : sim.Send("get commands").data) {
     const std::string name = c.substr(0, c.find(':'));
-    auto it = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == name; });
+    auto it =
+        std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == name; });
     if (it == kinds.end()) kinds.emplace_back(name, 1);
     else ++it->second;
   }

@@ -105,7 +105,8 @@ std::vector<RegistryValue> LineValues(const std::string& port, const char* devic
   switch (ChosenLibrary().entry) {
     case Entry::Ethernet:
       return {RegistryValue::Text("IP", TcpHost()),
-              RegistryValue::Number("Port", static_cast<DWORD>(std::strtoul(port.c_str(), nullptr, 10))),
+              RegistryValue::Number("Port",
+                                    static_cast<DWORD>(std::strtoul(port.c_str(), nullptr, 10))),
               RegistryValue::Text("DeviceName", deviceName)};
     case Entry::Usb:
       return {RegistryValue::Text("Port", "USB"), RegistryValue::Number("USBSerialNumber", 12),
@@ -113,8 +114,7 @@ std::vector<RegistryValue> LineValues(const std::string& port, const char* devic
     case Entry::Parallel:
       return {RegistryValue::Text("Port", "\\\\.\\" + port),
               RegistryValue::Text("DeviceName", deviceName)};
-    case Entry::Serial:
-      break;
+    case Entry::Serial: break;
   }
   return {RegistryValue::Number("Baudrate", 10), RegistryValue::Number("BitLength", 8),
           RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
@@ -236,7 +236,8 @@ bool RunPrinter(SimControl& sim, const std::string& port) {
   ControlObject co(DeviceClass::POSPrinter);
   const OpenReport r = co.Open(kPrinterAlias);
   if (!Step("Open", r.result)) return false;
-  bool good = Step("ClaimDevice(3000)", co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+  bool good =
+      Step("ClaimDevice(3000)", co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
   co.SetPropertyNumber(kDeviceEnabled, 1);
   good = Step("DeviceEnabled = 1", co.GetPropertyNumber(kResultCode)) && good;
   // The first report of a ready printer: online, then the paper.
@@ -250,7 +251,8 @@ bool RunPrinter(SimControl& sim, const std::string& port) {
   std::printf("    DeviceDescription      %s\n", co.GetPropertyString(kDeviceDescription).c_str());
   std::printf("    ServiceObjectDescr.    %s\n",
               co.GetPropertyString(kServiceObjectDescription).c_str());
-  std::printf("    CheckHealthText        \"%s\"\n", co.GetPropertyString(kCheckHealthText).c_str());
+  std::printf("    CheckHealthText        \"%s\"\n",
+              co.GetPropertyString(kCheckHealthText).c_str());
   std::printf("    Claimed/DeviceEnabled  %ld/%ld\n", co.GetPropertyNumber(kClaimed),
               co.GetPropertyNumber(kDeviceEnabled));
   std::printf("    State                  %s\n", StateName(co.GetPropertyNumber(kState)));
@@ -322,7 +324,8 @@ bool RunDrawer(SimControl& sim, const std::string& port) {
   ControlObject co(DeviceClass::CashDrawer);
   const OpenReport r = co.Open(kDrawerAlias);
   if (!Step("Open", r.result)) return false;
-  bool good = Step("ClaimDevice(3000)", co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+  bool good =
+      Step("ClaimDevice(3000)", co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
   co.SetPropertyNumber(kDeviceEnabled, 1);
   good = Step("DeviceEnabled = 1", co.GetPropertyNumber(kResultCode)) && good;
   // The drawer holds its events back for a second after the enabling unless a method is called
@@ -357,9 +360,9 @@ bool RunDrawer(SimControl& sim, const std::string& port) {
   long waitResult = -1;
   const HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::thread waiter([&] {
-    waitResult = co.CallResultCode("WaitForDrawerClose",
-                                   {DispatchArg::Long(200), DispatchArg::Long(2000),
-                                    DispatchArg::Long(30), DispatchArg::Long(100)});
+    waitResult =
+        co.CallResultCode("WaitForDrawerClose", {DispatchArg::Long(200), DispatchArg::Long(2000),
+                                                 DispatchArg::Long(30), DispatchArg::Long(100)});
     SetEvent(finished);
   });
   std::printf("    WaitForDrawerClose(200 ms, 2000 Hz, 30 ms, 100 ms) started\n");

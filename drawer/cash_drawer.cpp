@@ -90,8 +90,7 @@ void CCashDrawer::SetPropertyNumber(long PropIndex, long Number) {
       m_PowerNotify = Number;
       m_ResultCode = OPOS_SUCCESS;
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -330,8 +329,8 @@ void CCashDrawer::StopThreads() {
     if (h) SetEvent(h);
   m_Events.Wake();
   if (m_hDrawerClosed) SetEvent(m_hDrawerClosed);
-  for (platform::WorkerThread* t : {&m_EventThread, &m_StatusThread, &m_CheckThread,
-                                    &m_BeepThread, &m_LockThread, &m_EventFiredThread})
+  for (platform::WorkerThread* t : {&m_EventThread, &m_StatusThread, &m_CheckThread, &m_BeepThread,
+                                    &m_LockThread, &m_EventFiredThread})
     t->Join(INFINITE);
   while (InterlockedCompareExchange(&m_nMethodsRunning, 0, 0) != 0) Sleep(10);
 }

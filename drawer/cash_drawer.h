@@ -40,8 +40,7 @@ class CCashDrawer : public platform::AutomationObject {
   long DirectIO(long Command, long* pData, std::string* pString);
   long ReleaseDevice();
   long OpenDrawer();
-  long WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long BeepDuration,
-                          long BeepDelay);
+  long WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long BeepDuration, long BeepDelay);
   long ResetStatistics(const char* StatisticsBuffer);
   long RetrieveStatistics(std::string* pStatisticsBuffer);
   long UpdateStatistics(const char* StatisticsBuffer);
@@ -146,19 +145,19 @@ class CCashDrawer : public platform::AutomationObject {
   EventRuntime m_Events;
 
   // Threads and their triggers; everything below lives from ClaimDevice to ReleaseDevice.
-  volatile LONG m_bTerminate = 0;        // this object's threads end
+  volatile LONG m_bTerminate = 0;  // this object's threads end
   volatile LONG m_bQuietSinceEnable = 0;
   volatile long m_nDrawerState = 0;
   volatile long m_nLastReported = -1;
-  volatile LONG m_nMethodsRunning = 0;   // OpenDrawer / WaitForDrawerClose callers inside
-  std::mutex m_SensorQueryMutex;         // one query of the drawer's own port at a time
-  HANDLE m_hStop = nullptr;              // set by ReleaseDevice: every wait ends
+  volatile LONG m_nMethodsRunning = 0;  // OpenDrawer / WaitForDrawerClose callers inside
+  std::mutex m_SensorQueryMutex;        // one query of the drawer's own port at a time
+  HANDLE m_hStop = nullptr;             // set by ReleaseDevice: every wait ends
   HANDLE m_hCheckTrigger = nullptr, m_hStatusTrigger = nullptr, m_hLockTrigger = nullptr,
          m_hBeepTrigger = nullptr;
   HANDLE m_hDrawerClosed = nullptr;
   volatile long m_nBeepFrequency = 0, m_nBeepDuration = 0, m_nBeepDelay = 0;
-  platform::WorkerThread m_EventThread, m_CheckThread, m_StatusThread, m_BeepThread,
-      m_LockThread, m_EventFiredThread;
+  platform::WorkerThread m_EventThread, m_CheckThread, m_StatusThread, m_BeepThread, m_LockThread,
+      m_EventFiredThread;
 
   build::Port m_Port;
 };

@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr DWORD kOpenWaitMs = 3100;      // the drawer must report open within this after the kick
+constexpr DWORD kOpenWaitMs = 3100;  // the drawer must report open within this after the kick
 constexpr DWORD kSensorPollMs = 100;
 constexpr DWORD kPrinterPollMs = 500;
-constexpr DWORD kBeforeQueryMs = 300;    // lets a sensor poll of the check thread finish
-constexpr int kOwnQueryEvery = 5;        // passes of WaitForDrawerClose between its own queries
+constexpr DWORD kBeforeQueryMs = 300;  // lets a sensor poll of the check thread finish
+constexpr int kOwnQueryEvery = 5;      // passes of WaitForDrawerClose between its own queries
 
 // Counts a caller inside one of the two working methods, so that ReleaseDevice from another
 // thread waits for it before closing what it uses.
@@ -98,7 +98,8 @@ long CCashDrawer::OpenDrawer() {
     return m_ResultCode = OPOS_E_CLOSED;
   }
   MethodScope scope(&m_nMethodsRunning);
-  if (build::Differences::kOpenDrawerFromKnownState) return m_ResultCode = OpenDrawerFromKnownState();
+  if (build::Differences::kOpenDrawerFromKnownState)
+    return m_ResultCode = OpenDrawerFromKnownState();
   if (!m_Claimed || Stopping()) {
     m_Log.Detail("Not Claimed \r\n");
     return m_ResultCode = OPOS_E_NOTCLAIMED;
@@ -133,7 +134,8 @@ long CCashDrawer::OpenDrawer() {
   }
   if (!readsPin) m_nDrawerState = m_DrawerOpened;
   if (printer)
-    m_Log.Detail(m_DrawerOpened ? "Get m_DrawerOpened = TRUE \r\n" : "Get m_DrawerOpened = FALSE \r\n");
+    m_Log.Detail(m_DrawerOpened ? "Get m_DrawerOpened = TRUE \r\n"
+                                : "Get m_DrawerOpened = FALSE \r\n");
   else
     m_Log.Line(m_DrawerOpened ? " -- Get m_DrawerOpened = TRUE \r\n"
                               : " -- Get m_DrawerOpened = FALSE \r\n");
@@ -164,8 +166,9 @@ long CCashDrawer::OpenDrawer() {
       if (m_DrawerOpened && !(printer && pin == 2 && !readsPin)) pulse = false;
     }
     if (pulse) {
-      m_Log.Line(printer ? " - [%ld]Send OpenDrawer Cmd  \r\n" : " -- [%ld]Send OpenDrawer Cmd  \r\n",
-                 static_cast<long>(m_DrawerOpened));
+      m_Log.Line(
+          printer ? " - [%ld]Send OpenDrawer Cmd  \r\n" : " -- [%ld]Send OpenDrawer Cmd  \r\n",
+          static_cast<long>(m_DrawerOpened));
       const auto kick = escpos::DrawerKickCommand(pin == 5, m_PulseOnTime, m_PulseOffTime);
       if (!m_Port.Write(kick.data(), static_cast<long>(kick.size())))
         return m_ResultCode = OPOS_E_ILLEGAL;
@@ -189,7 +192,8 @@ long CCashDrawer::OpenDrawer() {
     }
     if (SensorOpen()) {
       if (!printer) m_Log.Line(" -- [%d] Drawer is opened  \r\n", 1);
-      else if (build::Differences::kOpenDrawerTraces) m_Log.Line(" - [%d] Drawer is opened  \r\n", 1);
+      else if (build::Differences::kOpenDrawerTraces)
+        m_Log.Line(" - [%d] Drawer is opened  \r\n", 1);
       m_DrawerOpened = 1;
       m_nDrawerState = 1;
       break;

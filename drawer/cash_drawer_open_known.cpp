@@ -8,7 +8,7 @@
 #include "transport/protocol/drawer_kick.h"
 
 namespace {
-constexpr int kOpenLooks = 31;           // looks for the drawer open after the pulse
+constexpr int kOpenLooks = 31;  // looks for the drawer open after the pulse
 constexpr DWORD kLookMs = 100;
 constexpr DWORD kOpenWaitMs = kOpenLooks * kLookMs;
 }  // namespace

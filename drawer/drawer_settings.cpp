@@ -25,7 +25,10 @@ constexpr Rule kSerial[] = {
     Plain("InputBuf", 1024, &DrawerSettings::InputBuf),
     Plain("OutputBuf", 1024, &DrawerSettings::OutputBuf),
     Plain("InputSleep", 24, &DrawerSettings::InputSleep),
-    kPin, kOpenLevel, kPulseOn, kPulseOff,
+    kPin,
+    kOpenLevel,
+    kPulseOn,
+    kPulseOff,
     Plain("DrawerClose", 1024, &DrawerSettings::DrawerClose),
     kDeviceName,
 };
@@ -38,7 +41,10 @@ constexpr Rule kParallel[] = {
     Plain("InputSleep", 24, &DrawerSettings::InputSleep),
     Plain("DrawerClose", 1024, &DrawerSettings::DrawerClose),
     kDeviceName,
-    kPin, kOpenLevel, kPulseOn, kPulseOff,
+    kPin,
+    kOpenLevel,
+    kPulseOn,
+    kPulseOff,
 };
 
 // The USB build reads the drawer's own buffer values and the printer's serial tag as well.
@@ -48,7 +54,10 @@ constexpr Rule kUsb[] = {
     Plain("InputSleep", 24, &DrawerSettings::InputSleep),
     Plain("DrawerClose", 0, &DrawerSettings::DrawerClose),
     kDeviceName,
-    kPin, kOpenLevel, kPulseOn, kPulseOff,
+    kPin,
+    kOpenLevel,
+    kPulseOn,
+    kPulseOff,
     Plain("USBSerialNumber", 1024, &DrawerSettings::USBSerialNumber),
 };
 
@@ -56,7 +65,10 @@ constexpr Rule kNetwork[] = {
     Text("IP", &DrawerSettings::IP),
     // A port outside 1..65535 or of another type would not be this printer: refused (104).
     Exact("Port", 9100, 1, 65535, &DrawerSettings::TcpPort),
-    kPin, kOpenLevel, kPulseOn, kPulseOff,
+    kPin,
+    kOpenLevel,
+    kPulseOn,
+    kPulseOff,
     Plain("DrawerClose", 0, &DrawerSettings::DrawerClose),
     kDeviceName,
 };

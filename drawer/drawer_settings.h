@@ -13,7 +13,7 @@ namespace drawer {
 constexpr const char kDrawerClassKey[] = "SOFTWARE\\OLEforRetail\\ServiceOPOS\\CashDrawer";
 
 struct DrawerSettings {
-  std::string Port;   // the port name given to InitPort (serial, USB, parallel)
+  std::string Port;  // the port name given to InitPort (serial, USB, parallel)
   long Baudrate = 0, BitLength = 0, Parity = 0, Stop = 0, XonXoff = 0, HandShake = 0;
   long InputBuf = 1024, OutputBuf = 1024, InputSleep = 24;
   long ConnectorPinNo = 0, OpenLevel = 1, PulseOnTime = 1, PulseOffTime = 1;

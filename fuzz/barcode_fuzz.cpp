@@ -54,16 +54,17 @@ struct Symbology1D {
 
 const Symbology1D kSymbologies1D[] = {
     {101, 65, [](const std::string& d) { return d.size() == 11 || d.size() == 12; }},  // UPC-A
-    {102, 66, [](const std::string& d) {  // UPC-E, given in its UPC-A form
+    {102, 66,
+     [](const std::string& d) {  // UPC-E, given in its UPC-A form
        return (d.size() == 11 || d.size() == 12) && d[0] == '0';
      }},
     {103, 68, [](const std::string& d) { return d.size() == 7 || d.size() == 8; }},    // EAN-8
     {104, 67, [](const std::string& d) { return d.size() == 12 || d.size() == 13; }},  // EAN-13
-    {106, 70, [](const std::string& d) { return d.size() % 2 == 0; }},               // ITF
-    {107, 71, [](const std::string&) { return true; }},                              // Codabar
-    {108, 69, [](const std::string&) { return true; }},                              // Code 39
-    {109, 72, [](const std::string&) { return true; }},                              // Code 93
-    {110, 73, [](const std::string&) { return true; }},                              // Code 128
+    {106, 70, [](const std::string& d) { return d.size() % 2 == 0; }},                 // ITF
+    {107, 71, [](const std::string&) { return true; }},                                // Codabar
+    {108, 69, [](const std::string&) { return true; }},                                // Code 39
+    {109, 72, [](const std::string&) { return true; }},                                // Code 93
+    {110, 73, [](const std::string&) { return true; }},                                // Code 128
     {123, 73, [](const std::string&) { return true; }},  // Code 128, parsed: its own coding
 };
 
@@ -120,12 +121,11 @@ void RequireModel1D(const BarcodeArgs& args, const BarcodeSettings& settings, lo
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider in(bytes, size);
-  static const long kNumbers[] = {-2147483647L, -1, 0, 1, 3, 8, 50, 254, 255, 256, 300, 600,
-                                  2147483647L};
+  static const long kNumbers[] = {-2147483647L, -1,  0,   1,   3,   8,          50,
+                                  254,          255, 256, 300, 600, 2147483647L};
   BarcodeArgs args;
-  args.symbology = in.PickValueInArray({101L, 102L, 103L, 104L, 105L, 106L, 107L, 108L, 109L,
-                                        110L, 111L, 120L, 121L, 123L, 201L, 202L, 203L, 204L,
-                                        0L, -5L});
+  args.symbology = in.PickValueInArray({101L, 102L, 103L, 104L, 105L, 106L, 107L, 108L, 109L, 110L,
+                                        111L, 120L, 121L, 123L, 201L, 202L, 203L, 204L, 0L,   -5L});
   args.height = in.PickValueInArray(kNumbers);
   args.width = in.PickValueInArray(kNumbers);
   args.alignment = in.PickValueInArray({-1L, -2L, -3L, 0L, 150L});
@@ -136,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   settings.cellSize1D = in.ConsumeIntegralInRange<long>(-1, 7);
   settings.cellSize2D = in.PickValueInArray({0L, 1L, 10L, 11L, 300L});
   settings.qrCodeSymbology = in.PickValueInArray({204L, 202L, 0L});
-  const BarcodeEntry entry = in.ConsumeBool() ? BarcodeEntry::InlineEscape : BarcodeEntry::PrintBarCode;
+  const BarcodeEntry entry =
+      in.ConsumeBool() ? BarcodeEntry::InlineEscape : BarcodeEntry::PrintBarCode;
   const long binaryConversion = in.ConsumeIntegralInRange<long>(-1, 3);
   const size_t capacity = in.ConsumeIntegralInRange<size_t>(0, 5000);
   const std::string data = in.ConsumeRemainingBytesAsString();
@@ -168,9 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   // The inline escape's builder writes into a caller's area and never past it.
   std::vector<uint8_t> area(capacity);
   const std::string text = data.substr(0, data.find('\0'));
-  const int count = MakePrintBarCode(text.c_str(), args.symbology, args.height, args.width,
-                                     args.alignment, args.textPosition, settings, area.data(),
-                                     area.size());
+  const int count =
+      MakePrintBarCode(text.c_str(), args.symbology, args.height, args.width, args.alignment,
+                       args.textPosition, settings, area.data(), area.size());
   Require(count >= 0 && static_cast<size_t>(count) <= capacity);
   return 0;
 }

@@ -24,19 +24,20 @@ void Require(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider in(bytes, size);
   const long mode = in.ConsumeIntegralInRange<long>(-1, 3);
-  const long command = in.PickValueInArray({kDirectIOPositionedOutput, kDirectIOPortWrite,
-                                            kDirectIOOutput, kDirectIOPrintStoredImage,
-                                            kDirectIOPrintStoredImage2, 0L, 7L});
+  const long command =
+      in.PickValueInArray({kDirectIOPositionedOutput, kDirectIOPortWrite, kDirectIOOutput,
+                           kDirectIOPrintStoredImage, kDirectIOPrintStoredImage2, 0L, 7L});
   const long count = in.ConsumeIntegralInRange<long>(-3, 300);
   const bool thermal = in.ConsumeBool();
   const long logoModel = in.ConsumeIntegralInRange<long>(0, 2);
   ImageEscapeSlot slots[kBitmapSlotCount];
   for (ImageEscapeSlot& slot : slots) {
     const uint8_t bits = in.ConsumeIntegral<uint8_t>();
-    slot = ImageEscapeSlot{(bits & 1) != 0, -1L - (bits >> 1) % 4, static_cast<long>((bits >> 3) & 1),
-                           (bits & 16) != 0};
+    slot = ImageEscapeSlot{(bits & 1) != 0, -1L - (bits >> 1) % 4,
+                           static_cast<long>((bits >> 3) & 1), (bits & 16) != 0};
   }
-  const size_t cap = in.ConsumeBool() ? kMaxExpandedOutputBytes : in.ConsumeIntegralInRange<size_t>(0, 256);
+  const size_t cap =
+      in.ConsumeBool() ? kMaxExpandedOutputBytes : in.ConsumeIntegralInRange<size_t>(0, 256);
   const std::string text = in.ConsumeRemainingBytesAsString();
 
   // BinaryConversion: lengths and refusals as promised.
@@ -57,8 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       Require(decoded.has_value() == (text.size() % 3 == 0));
       if (decoded) Require(decoded->size() == text.size() / 3);
       break;
-    default:
-      Require(!decoded);
+    default: Require(!decoded);
   }
 
   // DirectIO's own decoding: what it accepts decodes to no more than the text.

@@ -29,16 +29,15 @@ void CheckCommandLine(std::string_view line) {
   // An import names one plain file of the program's folder, found whole between two quotes.
   Require(request.iniName.size() <= tool::kMaxIniName);
   Require(request.iniName.find_first_of("\"\\/:") == std::string::npos);
-  if (!request.iniName.empty()) Require(line.find("\"" + request.iniName + "\"") != std::string_view::npos);
+  if (!request.iniName.empty())
+    Require(line.find("\"" + request.iniName + "\"") != std::string_view::npos);
   Require(line.find('"') != std::string_view::npos);
 }
 
 void CheckIndexValue(const std::string& value) {
   std::string digest = "unchanged";
   switch (tool::ParseDigestRecord(value, &digest)) {
-    case tool::DigestRecord::Absent:
-      Require(value.empty() && digest == "unchanged");
-      break;
+    case tool::DigestRecord::Absent: Require(value.empty() && digest == "unchanged"); break;
     case tool::DigestRecord::Valid:
       Require(value.size() == tool::kDigestChars && digest.size() == tool::kDigestChars);
       for (size_t i = 0; i < digest.size(); ++i) {
@@ -47,9 +46,7 @@ void CheckIndexValue(const std::string& value) {
         Require(c == value[i] || c == value[i] - 'A' + 'a');
       }
       break;
-    case tool::DigestRecord::Malformed:
-      Require(!value.empty() && digest == "unchanged");
-      break;
+    case tool::DigestRecord::Malformed: Require(!value.empty() && digest == "unchanged"); break;
   }
   // A flag selects its class only when it reads as the number 1.
   if (tool::IndexValueSelects(value)) Require(value.find('1') != std::string::npos);
@@ -57,7 +54,8 @@ void CheckIndexValue(const std::string& value) {
   tool::Sha256 hash;
   hash.Add(value.data(), value.size());
   std::string computed = hash.HexDigest();
-  Require(tool::ParseDigestRecord(computed, &digest) == tool::DigestRecord::Valid && digest == computed);
+  Require(tool::ParseDigestRecord(computed, &digest) == tool::DigestRecord::Valid &&
+          digest == computed);
 }
 
 }  // namespace

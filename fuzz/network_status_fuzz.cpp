@@ -25,11 +25,11 @@ bool LastBlockRule(const std::vector<uint8_t>& read, PrinterFlags& f) {
   if (normal && online) {
     const status_fuzz::DrawerVote v = status_fuzz::CountDrawerVote(read);
     f.coverOpen = f.paperEnd = 0;
-    f.offline = v.low == v.high;   // a tie asks for status back again
+    f.offline = v.low == v.high;  // a tie asks for status back again
     if (v.low != v.high) f.drawerState = v.low > v.high;
     return true;
   }
-  const int askAgain = (a & 0x08) != 0;   // the interface's values carry the offline bit
+  const int askAgain = (a & 0x08) != 0;  // the interface's values carry the offline bit
   if (cover) {
     f.coverOpen = 1;
     f.paperEnd = 0;

@@ -99,8 +99,9 @@ class FuzzedKey : public SettingsSource {
     }
     type = in_.ConsumeIntegralInRange<uint32_t>(0, 5);
     // Mostly the sizes the types suggest, sometimes any size.
-    const size_t length = in_.ConsumeBool() ? (type == kRegDword ? 4 : in_.ConsumeIntegralInRange<size_t>(0, 24))
-                                            : in_.ConsumeIntegralInRange<size_t>(0, 300);
+    const size_t length = in_.ConsumeBool()
+                              ? (type == kRegDword ? 4 : in_.ConsumeIntegralInRange<size_t>(0, 24))
+                              : in_.ConsumeIntegralInRange<size_t>(0, 300);
     data = in_.ConsumeBytes<uint8_t>(length);
     return true;
   }
@@ -128,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (result == 104) Require(!failed.empty());
   Require(info.Port.size() <= kMaxSettingText && info.IP.size() <= kMaxSettingText &&
           info.DeviceName.size() <= kMaxSettingText);
-  const std::string differs = settings_model::Compare(kind, deviceKey.reads(), result, failed, info);
+  const std::string differs =
+      settings_model::Compare(kind, deviceKey.reads(), result, failed, info);
   if (!differs.empty()) {
     std::fprintf(stderr, "settings: %s\n", differs.c_str());
     std::abort();

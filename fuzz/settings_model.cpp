@@ -62,27 +62,82 @@ const Row kDrawerOpen = Any("DrawerOpen", 1024, &CommInfo::DrawerOpen);
 std::vector<Row> Table(TransportKind kind) {
   switch (kind) {
     case TransportKind::Serial:
-      return {Required("Baudrate", &CommInfo::Baudrate), Required("BitLength", &CommInfo::BitLength),
-              Required("HandShake", &CommInfo::HandShake), Required("Parity", &CommInfo::Parity),
-              Required("Stop", &CommInfo::Stop), Required("XonXoff", &CommInfo::XonXoff),
-              Str("Port", &CommInfo::Port), Any("InputBuf", 1024, &CommInfo::InputBuf),
-              kOutputBuf, kInputSleep, kDrawerOpen, kFontType, kLogo, kQRCode, kTopLogo,
-              kTopLogoAlign, k2D, kCutMethod, kLineFeed, kResolution, kCustomWidth, k1D,
+      return {Required("Baudrate", &CommInfo::Baudrate),
+              Required("BitLength", &CommInfo::BitLength),
+              Required("HandShake", &CommInfo::HandShake),
+              Required("Parity", &CommInfo::Parity),
+              Required("Stop", &CommInfo::Stop),
+              Required("XonXoff", &CommInfo::XonXoff),
+              Str("Port", &CommInfo::Port),
+              Any("InputBuf", 1024, &CommInfo::InputBuf),
+              kOutputBuf,
+              kInputSleep,
+              kDrawerOpen,
+              kFontType,
+              kLogo,
+              kQRCode,
+              kTopLogo,
+              kTopLogoAlign,
+              k2D,
+              kCutMethod,
+              kLineFeed,
+              kResolution,
+              kCustomWidth,
+              k1D,
               Str("DeviceName", &CommInfo::DeviceName)};
     case TransportKind::Usb:
-      return {Str("Port", &CommInfo::Port), kOutputBuf, kInputSleep, kDrawerOpen,
-              Any("USBSerialNumber", 1024, &CommInfo::USBSerialNumber), kFontType, kLogo,
-              kTopLogo, kTopLogoAlign, k2D, kCutMethod, kLineFeed, kResolution, kCustomWidth, k1D,
-              kQRCode, Str("DeviceName", &CommInfo::DeviceName, 2)};
+      return {Str("Port", &CommInfo::Port),
+              kOutputBuf,
+              kInputSleep,
+              kDrawerOpen,
+              Any("USBSerialNumber", 1024, &CommInfo::USBSerialNumber),
+              kFontType,
+              kLogo,
+              kTopLogo,
+              kTopLogoAlign,
+              k2D,
+              kCutMethod,
+              kLineFeed,
+              kResolution,
+              kCustomWidth,
+              k1D,
+              kQRCode,
+              Str("DeviceName", &CommInfo::DeviceName, 2)};
     case TransportKind::Network:
-      return {Str("IP", &CommInfo::IP), Exact("Port", 9100, 1, 65535, &CommInfo::TcpPort), kOutputBuf,
-              kInputSleep, kDrawerOpen, kFontType, kLogo, kTopLogo, kTopLogoAlign, k2D,
-              kCutMethod, kLineFeed, kResolution, kCustomWidth, k1D, kQRCode,
+      return {Str("IP", &CommInfo::IP),
+              Exact("Port", 9100, 1, 65535, &CommInfo::TcpPort),
+              kOutputBuf,
+              kInputSleep,
+              kDrawerOpen,
+              kFontType,
+              kLogo,
+              kTopLogo,
+              kTopLogoAlign,
+              k2D,
+              kCutMethod,
+              kLineFeed,
+              kResolution,
+              kCustomWidth,
+              k1D,
+              kQRCode,
               Str("DeviceName", &CommInfo::DeviceName)};
     case TransportKind::Parallel:
-      return {Str("Port", &CommInfo::Port), kOutputBuf, kInputSleep, kDrawerOpen, kFontType,
-              kLogo, kTopLogo, kTopLogoAlign, k2D, kCutMethod, kLineFeed, kResolution,
-              kCustomWidth, k1D, kQRCode, Str("DeviceName", &CommInfo::DeviceName)};
+      return {Str("Port", &CommInfo::Port),
+              kOutputBuf,
+              kInputSleep,
+              kDrawerOpen,
+              kFontType,
+              kLogo,
+              kTopLogo,
+              kTopLogoAlign,
+              k2D,
+              kCutMethod,
+              kLineFeed,
+              kResolution,
+              kCustomWidth,
+              k1D,
+              kQRCode,
+              Str("DeviceName", &CommInfo::DeviceName)};
   }
   return {};
 }
@@ -156,8 +211,10 @@ std::string Compare(TransportKind kind, const std::vector<RawRead>& reads, long 
       break;
     }
   }
-  if (next != reads.size()) return "the reader asked for " + reads[next].name + " after the model ended";
-  if (result != wantResult) return Differs("result", std::to_string(result), std::to_string(wantResult));
+  if (next != reads.size())
+    return "the reader asked for " + reads[next].name + " after the model ended";
+  if (result != wantResult)
+    return Differs("result", std::to_string(result), std::to_string(wantResult));
   if (wantResult != 0 && failed != wantFailed) return Differs("missing value", failed, wantFailed);
   // Every field, also those of values never reached (they keep what the record held).
   for (const Row& row : Table(kind)) {

@@ -25,8 +25,8 @@ void Require(bool ok) {
 }
 
 TranslationSettings PickSettings(FuzzedDataProvider& in) {
-  static const long kNumbers[] = {0, 1, 5, 24, 30, 42, 56, -5, 100000, 2147483647L,
-                                  -2147483647L - 1};
+  static const long kNumbers[] = {
+      0, 1, 5, 24, 30, 42, 56, -5, 100000, 2147483647L, -2147483647L - 1};
   auto number = [&in] { return in.PickValueInArray(kNumbers); };
   TranslationSettings s;
   s.fontType = in.ConsumeIntegralInRange(0, 3);
@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   barcodes.cellSize1D = in.ConsumeIntegralInRange(0, 7);
   barcodes.cellSize2D = in.ConsumeIntegralInRange(0, 11);
   const InlineBarcodeBuilder builder = InlineBarcodeBuilderFor(barcodes);
-  const size_t cap = in.ConsumeBool() ? kMaxTranslationBytes : in.ConsumeIntegralInRange<size_t>(0, 4096);
+  const size_t cap =
+      in.ConsumeBool() ? kMaxTranslationBytes : in.ConsumeIntegralInRange<size_t>(0, 4096);
   const std::string data = in.ConsumeRemainingBytesAsString();
 
   TranslatorState state;
@@ -82,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   } else {
     Require((r.resultCode == kResultIllegal) == r.barcodeRejected);
     if (data.find('\x1B') == std::string::npos)
-      Require(r.bytes == PlainTextWithResets(data, LineResetString(settings.fontType,
-                                                                    settings.recLineChars)));
+      Require(r.bytes ==
+              PlainTextWithResets(data, LineResetString(settings.fontType, settings.recLineChars)));
   }
   Require(state.carriedColumns >= 0 && state.sidewaysMaxColumns >= 0);
 
@@ -96,14 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   const long valid = ValidateText(data, settings, state, builder);
   Require(valid == kResultSuccess || valid == kResultIllegal);
-  const long logo = SetLogoText(1 + static_cast<long>(data.size() % 2), data, settings, state,
-                                builder);
+  const long logo =
+      SetLogoText(1 + static_cast<long>(data.size() % 2), data, settings, state, builder);
   Require(logo == kResultSuccess || logo == kResultIllegal);
   Require(state.topLogo.size() <= kMaxLogoBytes && state.bottomLogo.size() <= kMaxLogoBytes);
 
   const translator_model::ModelCase model = translator_model::Build(data, settings);
   TranslatorState fresh;
-  const TranslationResult translated = TranslateEscapeSequences(model.data, settings, fresh, builder);
+  const TranslationResult translated =
+      TranslateEscapeSequences(model.data, settings, fresh, builder);
   if (translated.resultCode != kResultSuccess || translated.bytes != model.expected) {
     std::fprintf(stderr, "translator: %zu bytes of data gave %zu bytes, the model %zu\n",
                  model.data.size(), translated.bytes.size(), model.expected.size());

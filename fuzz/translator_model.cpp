@@ -10,7 +10,9 @@ namespace {
 
 const std::string kEscBar = "\x1B|";
 
-std::string Bytes(std::initializer_list<unsigned char> b) { return std::string(b.begin(), b.end()); }
+std::string Bytes(std::initializer_list<unsigned char> b) {
+  return std::string(b.begin(), b.end());
+}
 
 class Builder {
  public:

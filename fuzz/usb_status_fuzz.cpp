@@ -29,12 +29,10 @@ bool LastBlockRule(const std::vector<uint8_t>& read, PrinterFlags& f) {
     if (a & 0x20) f.coverOpen = 1, f.offline = 1, f.paperEnd = 0;
     return false;
   }
-  if (a & 0x20)
-    f.coverOpen = 1, f.offline = 1, f.paperEnd = 0;
+  if (a & 0x20) f.coverOpen = 1, f.offline = 1, f.paperEnd = 0;
   else if ((c & 0x1C) && (online || a == 0x18 || a == 0x1C))
     f.coverOpen = 0, f.paperEnd = 1, f.offline = 1;
-  else if (c == 3 && online)
-    f.coverOpen = f.paperEnd = f.offline = 0;
+  else if (c == 3 && online) f.coverOpen = f.paperEnd = f.offline = 0;
   return false;
 }
 
@@ -49,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const status_fuzz::Reading read = status_fuzz::ReadBothWays(DecodeUsbStatusRead, start, bytes, n);
   const StatusReadResult& r = read.result;
   const StatusReadResult& s = read.reference;
-  const bool shortAnswer = (n == 3 || n == 4) && bytes[n - 3] == 0x3B && bytes[n - 2] == 0x31 &&
-                           bytes[n - 1] == 0x00;
+  const bool shortAnswer =
+      (n == 3 || n == 4) && bytes[n - 3] == 0x3B && bytes[n - 2] == 0x31 && bytes[n - 1] == 0x00;
   Require(!shortAnswer || r.processIdSeen, "3B 31 00 is the process-identifier reply");
   Require(r.processIdSeen == (s.processIdSeen || shortAnswer), "process-identifier verdict");
   if (n >= kUsbFullRead) Require(r.statusBackNow, "a full read asks for status back at once");

@@ -7,8 +7,8 @@ namespace platform {
 std::string AnsiFromBstr(BSTR text) {
   const UINT length = text ? SysStringLen(text) : 0;
   if (length == 0 || length > INT_MAX) return std::string();
-  const int needed = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0,
-                                         nullptr, nullptr);
+  const int needed =
+      WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
   if (needed <= 0) return std::string();
   std::string result(static_cast<size_t>(needed), '\0');
   WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), &result[0], needed, nullptr,

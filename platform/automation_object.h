@@ -91,13 +91,13 @@ struct MemberInvoker;
 
 template <typename C, typename R, typename... A>
 struct MemberInvoker<R (C::*)(A...)> {
-  static_assert(std::is_base_of_v<AutomationObject, C>, "dispatch maps list members of automation objects");
+  static_assert(std::is_base_of_v<AutomationObject, C>,
+                "dispatch maps list members of automation objects");
   static_assert(std::is_void_v<R> || std::is_same_v<R, long> || std::is_same_v<R, std::string>,
                 "a dispatch method returns long, std::string or nothing");
 
   template <R (C::*Method)(A...)>
-  static HRESULT Call(AutomationObject& object, DISPPARAMS& params, VARIANT* result,
-                      UINT* argErr) {
+  static HRESULT Call(AutomationObject& object, DISPPARAMS& params, VARIANT* result, UINT* argErr) {
     return CallWith<Method>(object, params, result, argErr, std::index_sequence_for<A...>{});
   }
 

@@ -18,7 +18,7 @@ HRESULT ClassFactory::QueryInterface(REFIID iid, void** out) {
   return E_NOINTERFACE;
 }
 
-ULONG ClassFactory::AddRef() { return 2; }   // static lifetime
+ULONG ClassFactory::AddRef() { return 2; }  // static lifetime
 ULONG ClassFactory::Release() { return 1; }
 
 HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out) {
@@ -33,10 +33,8 @@ HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out) {
 }
 
 HRESULT ClassFactory::LockServer(BOOL lock) {
-  if (lock)
-    ModuleState::Lock();
-  else
-    ModuleState::Unlock();
+  if (lock) ModuleState::Lock();
+  else ModuleState::Unlock();
   return S_OK;
 }
 

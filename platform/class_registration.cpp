@@ -41,8 +41,8 @@ bool DeleteKey(const std::wstring& path) {
 std::wstring ModulePath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = GetModuleFileNameW(ModuleState::Module(), &path[0],
-                                            static_cast<DWORD>(path.size()));
+    const DWORD length =
+        GetModuleFileNameW(ModuleState::Module(), &path[0], static_cast<DWORD>(path.size()));
     if (length == 0) return std::wstring();
     if (length < path.size()) {
       path.resize(length);
@@ -61,12 +61,9 @@ HRESULT RegisterClassKeys(const ClassFactory& factory) {
   const std::wstring serverKey = classKey + L"\\InProcServer32";
   const std::wstring path = ModulePath();
   bool ok = !progId.empty() && !path.empty() && WriteKey(progId, nullptr, progId) &&
-            WriteKey(progId + L"\\CLSID", nullptr, clsid) &&
-            WriteKey(classKey, nullptr, progId) &&
-            WriteKey(classKey + L"\\ProgID", nullptr, progId) &&
-            WriteKey(serverKey, nullptr, path);
-  if (ok && factory.ApartmentThreaded())
-    ok = WriteKey(serverKey, L"ThreadingModel", L"Apartment");
+            WriteKey(progId + L"\\CLSID", nullptr, clsid) && WriteKey(classKey, nullptr, progId) &&
+            WriteKey(classKey + L"\\ProgID", nullptr, progId) && WriteKey(serverKey, nullptr, path);
+  if (ok && factory.ApartmentThreaded()) ok = WriteKey(serverKey, L"ThreadingModel", L"Apartment");
   if (ok) return S_OK;
   UnregisterClassKeys(factory);
   return kSelfRegClassError;

@@ -1,9 +1,9 @@
 #pragma once
 // Argument holders for automation calls: each loads one incoming VARIANTARG into the C++ type a
 // member function takes, and writes by-reference results back after the call. Clients differ in
-// what they pass (C++: exact types; VB and script: VT_I2, VT_R8, VT_BOOL, VT_BSTR, or a by-reference
-// VARIANT for a variable), so by-value arguments are coerced and by-reference ones are accepted
-// either as the exact type or as a by-reference VARIANT.
+// what they pass (C++: exact types; VB and script: VT_I2, VT_R8, VT_BOOL, VT_BSTR, or a
+// by-reference VARIANT for a variable), so by-value arguments are coerced and by-reference ones are
+// accepted either as the exact type or as a by-reference VARIANT.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -82,15 +82,25 @@ class TextRefArg {
 template <typename T>
 struct ArgFor;  // only the parameter types below can appear in a dispatch map
 template <>
-struct ArgFor<long> { using type = LongArg; };
+struct ArgFor<long> {
+  using type = LongArg;
+};
 template <>
-struct ArgFor<const char*> { using type = TextArg; };
+struct ArgFor<const char*> {
+  using type = TextArg;
+};
 template <>
-struct ArgFor<IDispatch*> { using type = DispatchArg; };
+struct ArgFor<IDispatch*> {
+  using type = DispatchArg;
+};
 template <>
-struct ArgFor<long*> { using type = LongRefArg; };
+struct ArgFor<long*> {
+  using type = LongRefArg;
+};
 template <>
-struct ArgFor<std::string*> { using type = TextRefArg; };
+struct ArgFor<std::string*> {
+  using type = TextRefArg;
+};
 
 // Results: nothing is written when the caller passed no result VARIANT.
 HRESULT StoreResult(long value, VARIANT* result);

@@ -18,8 +18,7 @@ HRESULT DispatchDriver::LookUp(const wchar_t* name, DISPID* id) const {
   return target_->GetIDsOfNames(IID_NULL, names, 1, kLookupLocale, id);
 }
 
-HRESULT DispatchDriver::Call(DISPID id, const VARIANTARG* args, UINT count,
-                             VARIANT* result) const {
+HRESULT DispatchDriver::Call(DISPID id, const VARIANTARG* args, UINT count, VARIANT* result) const {
   if (!target_) return E_UNEXPECTED;
   if (count > 16 || (count && !args)) return E_INVALIDARG;
   VARIANTARG reversed[16];

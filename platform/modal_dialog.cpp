@@ -10,10 +10,11 @@ INT_PTR ModalDialog::DoModal() {
                                 MAKEINTRESOURCEW(resource_.id), resource_.language);
   if (!found) return -1;
   HGLOBAL loaded = LoadResource(resource_.module, found);
-  const auto* dialogTemplate = loaded ? static_cast<LPCDLGTEMPLATEW>(LockResource(loaded)) : nullptr;
+  const auto* dialogTemplate =
+      loaded ? static_cast<LPCDLGTEMPLATEW>(LockResource(loaded)) : nullptr;
   if (!dialogTemplate) return -1;
-  return DialogBoxIndirectParamW(resource_.module, dialogTemplate, parent_, &ModalDialog::DialogProc,
-                                 reinterpret_cast<LPARAM>(this));
+  return DialogBoxIndirectParamW(resource_.module, dialogTemplate, parent_,
+                                 &ModalDialog::DialogProc, reinterpret_cast<LPARAM>(this));
 }
 
 void ModalDialog::EndDialog(INT_PTR result) {
@@ -40,8 +41,7 @@ INT_PTR CALLBACK ModalDialog::DialogProc(HWND window, UINT message, WPARAM wPara
       }
       return FALSE;
     }
-    case WM_TIMER:
-      return self->OnTimer(wParam) ? TRUE : FALSE;
+    case WM_TIMER: return self->OnTimer(wParam) ? TRUE : FALSE;
     case WM_DRAWITEM: {
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       if (OwnerDrawnControl* control = OwnerDrawnControl::Of(item->hwndItem)) {
@@ -61,8 +61,7 @@ INT_PTR CALLBACK ModalDialog::DialogProc(HWND window, UINT message, WPARAM wPara
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       self->window_ = nullptr;
       return FALSE;
-    default:
-      break;
+    default: break;
   }
   INT_PTR result = FALSE;
   return self->OnMessage(message, wParam, lParam, &result) ? result : FALSE;

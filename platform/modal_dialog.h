@@ -40,7 +40,9 @@ class ModalDialog {
   // Any other message (WM_PAINT, WM_CTLCOLOR..., WM_SYSCOMMAND, ...); true when handled, with
   // the dialog procedure's return value in *result. WM_DRAWITEM and WM_CTLCOLORBTN for a control
   // that an OwnerDrawnControl is attached to go to that object instead.
-  virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* result) { return false; }
+  virtual bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* result) {
+    return false;
+  }
 
   // Ends the dialog; DoModal returns `result`.
   void EndDialog(INT_PTR result);

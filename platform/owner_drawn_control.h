@@ -30,7 +30,9 @@ class OwnerDrawnControl {
   bool Attach(HWND control);
   void Detach();
   // True when handled, with the result in *result; otherwise the control's own procedure runs.
-  virtual bool WindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) { return false; }
+  virtual bool WindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    return false;
+  }
   LRESULT DefaultProcedure(UINT message, WPARAM wParam, LPARAM lParam);
 
  private:

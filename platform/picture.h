@@ -20,34 +20,34 @@ struct IStream;
 namespace platform {
 
 class CPicture {
-public:
-    CPicture();
-    ~CPicture();
-    CPicture(const CPicture&) = delete;
-    CPicture& operator=(const CPicture&) = delete;
+ public:
+  CPicture();
+  ~CPicture();
+  CPicture(const CPicture&) = delete;
+  CPicture& operator=(const CPicture&) = delete;
 
-    // Reads the whole file (ANSI path, opened for shared reading) and decodes it. A previously
-    // loaded picture is released first, whatever the outcome.
-    PictureStatus LoadFile(const std::string& ansiPath);
-    // Decodes `size` bytes at `data`; the bytes are copied and need not outlive the call.
-    PictureStatus LoadMemory(const uint8_t* data, size_t size);
+  // Reads the whole file (ANSI path, opened for shared reading) and decodes it. A previously
+  // loaded picture is released first, whatever the outcome.
+  PictureStatus LoadFile(const std::string& ansiPath);
+  // Decodes `size` bytes at `data`; the bytes are copied and need not outlive the call.
+  PictureStatus LoadMemory(const uint8_t* data, size_t size);
 
-    bool IsLoaded() const { return loaded_ != nullptr; }
-    int Width() const;   // 0 when nothing is loaded
-    int Height() const;
+  bool IsLoaded() const { return loaded_ != nullptr; }
+  int Width() const;  // 0 when nothing is loaded
+  int Height() const;
 
-    // The loaded picture's pixels, top row first, transparency laid over white paper.
-    // `out` is left unchanged on failure.
-    PictureStatus ToRgbImage(escpos::RgbImage& out) const;
+  // The loaded picture's pixels, top row first, transparency laid over white paper.
+  // `out` is left unchanged on failure.
+  PictureStatus ToRgbImage(escpos::RgbImage& out) const;
 
-    // Frees the decoded picture (and this object's hold on GDI+).
-    void Release();
+  // Frees the decoded picture (and this object's hold on GDI+).
+  void Release();
 
-private:
-    struct Loaded;
-    PictureStatus LoadStream(IStream* stream);  // takes over the stream
+ private:
+  struct Loaded;
+  PictureStatus LoadStream(IStream* stream);  // takes over the stream
 
-    std::unique_ptr<Loaded> loaded_;
+  std::unique_ptr<Loaded> loaded_;
 };
 
 // One-call forms: load and read the pixels.

@@ -16,24 +16,24 @@ ULONG_PTR gdiplusToken = 0;
 }  // namespace
 
 GdiplusUse::GdiplusUse() {
-    std::lock_guard<std::mutex> lock(gdiplusMutex);
-    if (gdiplusUsers == 0) {
-        Gdiplus::GdiplusStartupInput input;  // version 1, GDI+'s own background thread
-        ULONG_PTR token = 0;
-        if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return;
-        gdiplusToken = token;
-    }
-    ++gdiplusUsers;
-    started_ = true;
+  std::lock_guard<std::mutex> lock(gdiplusMutex);
+  if (gdiplusUsers == 0) {
+    Gdiplus::GdiplusStartupInput input;  // version 1, GDI+'s own background thread
+    ULONG_PTR token = 0;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return;
+    gdiplusToken = token;
+  }
+  ++gdiplusUsers;
+  started_ = true;
 }
 
 GdiplusUse::~GdiplusUse() {
-    if (!started_) return;
-    std::lock_guard<std::mutex> lock(gdiplusMutex);
-    if (--gdiplusUsers == 0) {
-        Gdiplus::GdiplusShutdown(gdiplusToken);
-        gdiplusToken = 0;
-    }
+  if (!started_) return;
+  std::lock_guard<std::mutex> lock(gdiplusMutex);
+  if (--gdiplusUsers == 0) {
+    Gdiplus::GdiplusShutdown(gdiplusToken);
+    gdiplusToken = 0;
+  }
 }
 
 }  // namespace platform

@@ -6,17 +6,17 @@
 namespace platform {
 
 class GdiplusUse {
-public:
-    GdiplusUse();
-    ~GdiplusUse();
-    GdiplusUse(const GdiplusUse&) = delete;
-    GdiplusUse& operator=(const GdiplusUse&) = delete;
+ public:
+  GdiplusUse();
+  ~GdiplusUse();
+  GdiplusUse(const GdiplusUse&) = delete;
+  GdiplusUse& operator=(const GdiplusUse&) = delete;
 
-    // False when GDI+ could not start; nothing of GDI+ may be called then.
-    bool Started() const { return started_; }
+  // False when GDI+ could not start; nothing of GDI+ may be called then.
+  bool Started() const { return started_; }
 
-private:
-    bool started_ = false;
+ private:
+  bool started_ = false;
 };
 
 }  // namespace platform

@@ -27,8 +27,8 @@ long ReadRegistryDword(HKEY root, const char* keyPath, const char* valueName, lo
   return static_cast<long>(value);
 }
 
-bool ReadRegistryString(HKEY root, const char* keyPath, const char* valueName,
-                        const char* fallback, char* buffer, size_t bufferSize) {
+bool ReadRegistryString(HKEY root, const char* keyPath, const char* valueName, const char* fallback,
+                        char* buffer, size_t bufferSize) {
   if (!buffer || bufferSize == 0) return false;
   bool ok = false;
   HKEY key = nullptr;

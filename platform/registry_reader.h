@@ -13,7 +13,7 @@ long ReadRegistryDword(HKEY root, const char* keyPath, const char* valueName, lo
 // A REG_SZ or REG_EXPAND_SZ value (not expanded) into buffer, always NUL-terminated, and true.
 // When the value is missing or does not fit in bufferSize bytes with its terminator, the buffer
 // receives `fallback` (cut to fit; may be null for "") and the result is false.
-bool ReadRegistryString(HKEY root, const char* keyPath, const char* valueName,
-                        const char* fallback, char* buffer, size_t bufferSize);
+bool ReadRegistryString(HKEY root, const char* keyPath, const char* valueName, const char* fallback,
+                        char* buffer, size_t bufferSize);
 
 }  // namespace platform

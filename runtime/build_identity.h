@@ -5,7 +5,9 @@
 #include "build_traits.h"
 
 inline constexpr GUID ToGuid(const BuildGuid& id) {
-  return GUID{id.data1, id.data2, id.data3,
+  return GUID{id.data1,
+              id.data2,
+              id.data3,
               {id.data4[0], id.data4[1], id.data4[2], id.data4[3], id.data4[4], id.data4[5],
                id.data4[6], id.data4[7]}};
 }

@@ -17,18 +17,16 @@ std::mutex g_checkOpenLock;
 
 CheckHealthTarget* CurrentOpener() {
   switch (g_nCheckOwner.load()) {
-    case kCheckOwnerPrinter:
-      return g_pCheckPrinter.load();
-    case kCheckOwnerDrawer:
-      return g_pCheckDrawer.load();
-    default:
-      return nullptr;
+    case kCheckOwnerPrinter: return g_pCheckPrinter.load();
+    case kCheckOwnerDrawer: return g_pCheckDrawer.load();
+    default: return nullptr;
   }
 }
 
 }  // namespace
 
-CCheck::CCheck(HWND parent) : ModalDialog(CheckDialogResource(), parent), target_(CurrentOpener()) {}
+CCheck::CCheck(HWND parent)
+    : ModalDialog(CheckDialogResource(), parent), target_(CurrentOpener()) {}
 
 bool CCheck::OnCommand(WORD id, WORD notification) {
   if (notification != BN_CLICKED) return false;

@@ -2,9 +2,9 @@
 // when the log folder ("C:\OposDebug") exists. Nothing else switches it on.
 //
 // Lines:
-//   Start("ClaimDevice: Start Timeout=%d \r\n", t)  ->  "[9-5-7]ClaimDevice: Start Timeout=1000 \r\n"
-//   Detail("Init Success \r\n")                     ->  " - Init Success \r\n"
-//   Line("...")                                     ->  exactly what the format gives
+//   Start("ClaimDevice: Start Timeout=%d \r\n", t)  ->  "[9-5-7]ClaimDevice: Start Timeout=1000
+//   \r\n" Detail("Init Success \r\n")                     ->  " - Init Success \r\n" Line("...") ->
+//   exactly what the format gives
 // The caller passes the whole line, ending included: almost every line ends " \r\n", the
 // page-mode setters' lines end "\r\n". Text that the application controls (device names, print
 // data, property strings) goes in as %s arguments, never as the format.

@@ -47,8 +47,7 @@ void CControlObjectProxy::Deliver(COPOSEvent& record) {
     case EVENT_STATUSUPDATE:
       InvokeSOStatusUpdate(static_cast<CStatusUpdateEvent&>(record).Data);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -66,7 +65,7 @@ void CControlObjectProxy::InvokeSODirectIO(long eventNumber, long* pData, std::s
 }
 
 void CControlObjectProxy::InvokeSOError(long resultCode, long resultCodeExtended, long errorLocus,
-                                  long* pErrorResponse) {
+                                        long* pErrorResponse) {
   if (m_idSOError == DISPID_UNKNOWN) return;
   LONG response = *pErrorResponse;
   const VARIANTARG args[] = {platform::DispatchDriver::Long(resultCode),

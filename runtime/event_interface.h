@@ -71,8 +71,7 @@ class CEventInterface {
   void FireEvent(std::unique_ptr<COPOSEvent> record, HANDLE stop);
 
  private:
-  static bool OnMessage(void* context, UINT message, WPARAM wParam, LPARAM lParam,
-                        LRESULT* result);
+  static bool OnMessage(void* context, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   void DeliverPending();
 
   platform::MessageWindow m_Window;

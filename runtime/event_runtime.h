@@ -27,8 +27,7 @@ class EventRuntime {
   EventRuntime& operator=(const EventRuntime&) = delete;
 
   // At OpenService, on the thread that opened the service: the window that delivers there.
-  bool CreateDeliveryWindow(CEventInterface::Deliver deliver, void* owner,
-                            IUnknown* keepAlive) {
+  bool CreateDeliveryWindow(CEventInterface::Deliver deliver, void* owner, IUnknown* keepAlive) {
     return m_Window.Create(deliver, owner, keepAlive);
   }
 

@@ -30,6 +30,4 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, 
 
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() { return platform::RegisterAllClasses(); }
 
-extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
-  return platform::UnregisterAllClasses();
-}
+extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() { return platform::UnregisterAllClasses(); }

@@ -17,8 +17,8 @@ enum OposResultCode : int32_t {
   OPOS_E_NOHARDWARE = 107,  // USB library only
   OPOS_E_FAILURE = 111,     // always with EXT_UNRECOVERABLE
   OPOS_E_TIMEOUT = 112,
-  OPOS_E_BUSY = 113,        // synchronous output while asynchronous output is outstanding
-  OPOS_E_EXTENDED = 114,    // detail in ResultCodeExtended
+  OPOS_E_BUSY = 113,      // synchronous output while asynchronous output is outstanding
+  OPOS_E_EXTENDED = 114,  // detail in ResultCodeExtended
 };
 
 // ---- Extended result codes (ResultCodeExtended, property 7) ----------------------------------
@@ -29,9 +29,9 @@ enum ExtendedResultCode : int32_t {
   OPOS_EPTR_SLP_EMPTY = 204,
   OPOS_EPTR_TOOBIG = 206,
   OPOS_EPTR_BADFORMAT = 207,
-  EXT_PRINTER_POWER_OFF = 2004,        // level-2 CheckHealth only, with OPOS_E_EXTENDED
-  EXT_IDENTITY_CHECK_FAILED = 10007,   // ClaimDevice, with OPOS_E_ILLEGAL
-  EXT_UNRECOVERABLE = 100003,          // failed status query or write, with OPOS_E_FAILURE
+  EXT_PRINTER_POWER_OFF = 2004,       // level-2 CheckHealth only, with OPOS_E_EXTENDED
+  EXT_IDENTITY_CHECK_FAILED = 10007,  // ClaimDevice, with OPOS_E_ILLEGAL
+  EXT_UNRECOVERABLE = 100003,         // failed status query or write, with OPOS_E_FAILURE
 };
 
 // ---- Device state (State, property 9) ---------------------------------------------------------
@@ -61,7 +61,8 @@ enum EventType : int32_t {
   EVENT_STATUSUPDATE = 5,
 };
 
-// ---- StatusUpdate event data ---------------------------------------------------------------------
+// ---- StatusUpdate event data
+// ---------------------------------------------------------------------
 enum StatusUpdateCode : int32_t {
   PTR_SUE_COVER_OPEN = 11,
   PTR_SUE_COVER_OK = 12,
@@ -106,7 +107,8 @@ constexpr const char kErrorStringRecEmpty[] = "Receipt station is out of paper."
 constexpr const char kErrorStringPowerOff[] = "Receipt station is power off.";
 constexpr const char kErrorStringUnrecoverable[] = "An unrecoverable error has occurred.";
 
-// ---- Other fixed values ---------------------------------------------------------------------------
+// ---- Other fixed values
+// ---------------------------------------------------------------------------
 enum PrinterStation : int32_t {  // only the receipt is accepted by output functions
   PTR_S_JOURNAL = 1,
   PTR_S_RECEIPT = 2,
@@ -133,7 +135,8 @@ enum DirectIOCommand : int32_t {
   DIO_CASH_ACCEPTED = 1,              // the drawer's only command: accepted, does nothing
 };
 
-// ---- Property index numbers ------------------------------------------------------------------------
+// ---- Property index numbers
+// ------------------------------------------------------------------------
 enum PropertyIndex : int32_t {
   PIDX_NUMBER = 0,
   PIDX_STRING = 1000000,
@@ -303,25 +306,36 @@ enum PropertyIndex : int32_t {
   PIDXPtr_PageModePrintArea,
 };
 
-// ---- Property tables: index and OPOS property name, for iteration ---------------------------------
+// ---- Property tables: index and OPOS property name, for iteration
+// ---------------------------------
 struct PropertyName {
   int32_t index;
   const char* name;
 };
 
 // Built from the enumerator names, so a table entry cannot pair an index with another name.
-#define OPOS_PROP(prefix, n) PropertyName{prefix##n, #n}
+#define OPOS_PROP(prefix, n) \
+  PropertyName { prefix##n, #n }
 
 inline constexpr PropertyName kCommonNumberProperties[] = {
-    OPOS_PROP(PIDX_, Claimed),          OPOS_PROP(PIDX_, DataEventEnabled),
-    OPOS_PROP(PIDX_, DeviceEnabled),    OPOS_PROP(PIDX_, FreezeEvents),
-    OPOS_PROP(PIDX_, OutputID),         OPOS_PROP(PIDX_, ResultCode),
-    OPOS_PROP(PIDX_, ResultCodeExtended), OPOS_PROP(PIDX_, ServiceObjectVersion),
-    OPOS_PROP(PIDX_, State),            OPOS_PROP(PIDX_, AutoDisable),
-    OPOS_PROP(PIDX_, BinaryConversion), OPOS_PROP(PIDX_, DataCount),
-    OPOS_PROP(PIDX_, PowerNotify),      OPOS_PROP(PIDX_, PowerState),
-    OPOS_PROP(PIDX_, CapPowerReporting), OPOS_PROP(PIDX_, CapStatisticsReporting),
-    OPOS_PROP(PIDX_, CapUpdateStatistics), OPOS_PROP(PIDX_, CapCompareFirmwareVersion),
+    OPOS_PROP(PIDX_, Claimed),
+    OPOS_PROP(PIDX_, DataEventEnabled),
+    OPOS_PROP(PIDX_, DeviceEnabled),
+    OPOS_PROP(PIDX_, FreezeEvents),
+    OPOS_PROP(PIDX_, OutputID),
+    OPOS_PROP(PIDX_, ResultCode),
+    OPOS_PROP(PIDX_, ResultCodeExtended),
+    OPOS_PROP(PIDX_, ServiceObjectVersion),
+    OPOS_PROP(PIDX_, State),
+    OPOS_PROP(PIDX_, AutoDisable),
+    OPOS_PROP(PIDX_, BinaryConversion),
+    OPOS_PROP(PIDX_, DataCount),
+    OPOS_PROP(PIDX_, PowerNotify),
+    OPOS_PROP(PIDX_, PowerState),
+    OPOS_PROP(PIDX_, CapPowerReporting),
+    OPOS_PROP(PIDX_, CapStatisticsReporting),
+    OPOS_PROP(PIDX_, CapUpdateStatistics),
+    OPOS_PROP(PIDX_, CapCompareFirmwareVersion),
     OPOS_PROP(PIDX_, CapUpdateFirmware),
 };
 

@@ -35,7 +35,8 @@ class CErrorEvent : public COPOSEvent {
 
 class COutputCompleteEvent : public COPOSEvent {
  public:
-  explicit COutputCompleteEvent(long outputId) : COPOSEvent(EVENT_OUTPUTCOMPLETE), OutputID(outputId) {}
+  explicit COutputCompleteEvent(long outputId)
+      : COPOSEvent(EVENT_OUTPUTCOMPLETE), OutputID(outputId) {}
   long OutputID;
 };
 

@@ -4,8 +4,7 @@
 
 namespace printer_core {
 
-bool RegistrySettingsSource::Query(const char* name, DWORD* type, BYTE* buffer,
-                                   DWORD* size) const {
+bool RegistrySettingsSource::Query(const char* name, DWORD* type, BYTE* buffer, DWORD* size) const {
   HKEY key = nullptr;
   if (RegOpenKeyExA(root_, keyPath_.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
     return false;

@@ -21,9 +21,9 @@
 namespace printer_core {
 
 struct OutputJob {
-  std::string bytes;   // explicit length; may hold 00 bytes
-  long outputId = 0;   // 0: the job does not end an output
-  bool textJob = true; // false for binary commands, never searched for picture escapes
+  std::string bytes;    // explicit length; may hold 00 bytes
+  long outputId = 0;    // 0: the job does not end an output
+  bool textJob = true;  // false for binary commands, never searched for picture escapes
 };
 
 class OutputJobList {

@@ -26,7 +26,8 @@ struct PictureFile {
   bool IsBmp() const { return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
 };
 
-// Reads `path` (ANSI) whole, opened for shared reading if it names a regular file. `maxBytes` is for tests.
+// Reads `path` (ANSI) whole, opened for shared reading if it names a regular file. `maxBytes` is
+// for tests.
 PictureFile ReadPictureFile(const std::string& path, uint64_t maxBytes = kMaxPictureFileBytes);
 
 // OPOS result and extended result of a status that is not Ok: a file that cannot be read is

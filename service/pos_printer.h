@@ -69,8 +69,7 @@ class CPOSPrinter : public platform::AutomationObject {
   long PrintText(long Station, const char* Data, Overtake overtake);
   long PrintTwoNormal(long Stations, const char* Data1, const char* Data2);
   long RotatePrint(long Station, long Rotation);
-  long SetBitmap(long BitmapNumber, long Station, const char* FileName, long Width,
-                 long Alignment);
+  long SetBitmap(long BitmapNumber, long Station, const char* FileName, long Width, long Alignment);
   long SetLogo(long Location, const char* Data);
   long TransactionPrint(long Station, long Control);
   long ValidateData(long Station, const char* Data);
@@ -95,8 +94,8 @@ class CPOSPrinter : public platform::AutomationObject {
   // `noOutputId` marks a job that does not end an output (positions, preambles): it waits
   // for the next job that carries an OutputID. `textJob` is false for binary commands
   // (pictures, barcodes, raw data), whose bytes are never searched for picture escapes.
-  long SubmitOutput(long Station, const std::string& bytes, bool noOutputId,
-                    bool textJob = true, Overtake overtake = Overtake::Refused);
+  long SubmitOutput(long Station, const std::string& bytes, bool noOutputId, bool textJob = true,
+                    Overtake overtake = Overtake::Refused);
   // True while synchronous output (AsyncMode 0) would reach the printer before queued
   // asynchronous output; the methods that keep state check it before they change any.
   bool WouldOvertakeQueuedOutput();
@@ -242,7 +241,7 @@ class CPOSPrinter : public platform::AutomationObject {
   // The external check's test print (level 2), or the interactive check's Start button's.
   long WriteTestPrint(bool external);
   void CheckHealthStart();
-  void RunCheckHealthStart();   // the status query and the test print of one Start
+  void RunCheckHealthStart();  // the status query and the test print of one Start
   struct CheckTarget : CheckHealthTarget {
     CPOSPrinter* printer = nullptr;
     void OnCheckHealthStart() override { printer->CheckHealthStart(); }
@@ -252,11 +251,13 @@ class CPOSPrinter : public platform::AutomationObject {
   HANDLE m_hJobAdded = nullptr;
   std::mutex m_TransactionMutex;  // taken before m_JobMutex when both are needed
   std::mutex m_JobMutex;
-  std::mutex m_WriteLock;         // one job's bytes reach the port together
+  std::mutex m_WriteLock;  // one job's bytes reach the port together
   // Holds m_WriteLock and tells the port that an output is being written.
   class OutputScope {
    public:
-    explicit OutputScope(CPOSPrinter& p) : lock_(p.m_WriteLock), port_(p.m_pp) { port_.m_bWriting = 1; }
+    explicit OutputScope(CPOSPrinter& p) : lock_(p.m_WriteLock), port_(p.m_pp) {
+      port_.m_bWriting = 1;
+    }
     ~OutputScope() { port_.m_bWriting = 0; }
     OutputScope(const OutputScope&) = delete;
     OutputScope& operator=(const OutputScope&) = delete;
@@ -265,12 +266,12 @@ class CPOSPrinter : public platform::AutomationObject {
     std::lock_guard<std::mutex> lock_;
     build::Port& port_;
   };
-  printer_core::OutputJobList m_JobList;             // under m_JobMutex
+  printer_core::OutputJobList m_JobList;                  // under m_JobMutex
   std::deque<printer_core::OutputJob> m_TransactionList;  // under m_TransactionMutex
-  bool m_bWaitingForAnswer = false;                  // under m_JobMutex
+  bool m_bWaitingForAnswer = false;                       // under m_JobMutex
   // The writer's Error event set the error properties and waits for its answer.
   std::atomic<bool> m_bAsyncErrorShown{false};
-  std::mutex m_ErrorPropsMutex;   // the flag above with the properties it guards
+  std::mutex m_ErrorPropsMutex;  // the flag above with the properties it guards
   std::atomic<long> m_bInTransaction{0};
   std::atomic<long> m_bClearOnError{0};
   std::atomic<long> m_bClearAfterJob{0};

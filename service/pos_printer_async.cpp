@@ -98,12 +98,12 @@ CPOSPrinter::WriterTurn CPOSPrinter::TakeNextJob() {
   }
   turn.step = WriterStep::Write;
   if (confirming && turn.job->outputId != 0) {
-    turn.confirmAfter = m_nBytesSinceRequest + turn.job->bytes.size() >= kConfirmEveryBytes ||
-                        m_nGroupsSinceRequest + 1 >= kConfirmEveryGroups ||
-                        !m_JobList.GroupFollows() ||
-                        m_JobList.Unconfirmed() + 1 >= kMaxUnconfirmedGroups ||
-                        m_JobList.UnconfirmedBytes() + m_nBytesSinceRequest +
-                                turn.job->bytes.size() >= kMaxUnconfirmedBytes;
+    turn.confirmAfter =
+        m_nBytesSinceRequest + turn.job->bytes.size() >= kConfirmEveryBytes ||
+        m_nGroupsSinceRequest + 1 >= kConfirmEveryGroups || !m_JobList.GroupFollows() ||
+        m_JobList.Unconfirmed() + 1 >= kMaxUnconfirmedGroups ||
+        m_JobList.UnconfirmedBytes() + m_nBytesSinceRequest + turn.job->bytes.size() >=
+            kMaxUnconfirmedBytes;
   }
   SetState(OPOS_S_BUSY);
   m_bBusy = 1;
@@ -254,7 +254,8 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
       m_Log.Start("ClearQueue: Start \r\n");
       return true;
     }
-    if (build::Differences::kAsyncErrorYieldsToRelease && WaitForSingleObject(m_hStop, 0) == WAIT_OBJECT_0) {
+    if (build::Differences::kAsyncErrorYieldsToRelease &&
+        WaitForSingleObject(m_hStop, 0) == WAIT_OBJECT_0) {
       // The release has begun: nobody is left to answer, and the queue is the release's.
       m_bErrorPending = 0;
       m_JobList.ClearAll();

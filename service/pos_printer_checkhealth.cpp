@@ -9,9 +9,11 @@
 
 namespace {
 
-// The test print, four writes in this order; the maker, version and device lines are the build's. It
-// names neither the configured device nor the ServiceObjectVersion property.
-const char kTestPrintHeader[] = "\x1B\x40\x0A" "Interactive HCheck!!\x0A";
+// The test print, four writes in this order; the maker, version and device lines are the build's.
+// It names neither the configured device nor the ServiceObjectVersion property.
+const char kTestPrintHeader[] =
+    "\x1B\x40\x0A"
+    "Interactive HCheck!!\x0A";
 
 // The caption of the message box that shows a failed Start.
 const char kStartMessageCaption[] = "POSPrinter";

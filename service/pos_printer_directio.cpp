@@ -32,8 +32,7 @@ long CPOSPrinter::DirectIO(long Command, long* pData, std::string* pString) {
       }
       break;
     }
-    case escpos::DirectIORoute::None:
-      break;
+    case escpos::DirectIORoute::None: break;
   }
   if (result == OPOS_EPTR_COVER_OPEN || result == OPOS_EPTR_REC_EMPTY) {
     SetProp(PIDX_ResultCodeExtended, result);

@@ -64,8 +64,8 @@ long CPOSPrinter::PrintBarCode(long Station, const char* Data, long Symbology, l
   const char* data = Data ? Data : "";
   m_Log.Start("PrintBarCode: Start Symbology = %ld m_DeviceEnabled = %ld \r\n", Symbology,
               Prop(PIDX_DeviceEnabled));
-  m_Log.Detail("Height = %ld Width = %ld Alignment = %ld data = %s \r\n", Height, Width,
-               Alignment, data);
+  m_Log.Detail("Height = %ld Width = %ld Alignment = %ld data = %s \r\n", Height, Width, Alignment,
+               data);
   if (!Enabled()) return Result(OPOS_E_DISABLED);
   // The station is checked where the symbol is built; the guard comes after it.
   if (Station == PTR_S_RECEIPT && PowerStateGuard()) return Result(OPOS_E_NOHARDWARE);
@@ -103,8 +103,8 @@ long CPOSPrinter::PrintMemoryBitmap(long Station, const char* Data, long Type, l
 
   // The argument ends at its first NUL; pictures holding 00 bytes come nibble or decimal coded.
   // Type is only logged: the decoder recognises the format from the bytes.
-  const auto decoded = escpos::DecodeBinaryConversion(Data ? Data : "",
-                                                      Prop(PIDX_BinaryConversion));
+  const auto decoded =
+      escpos::DecodeBinaryConversion(Data ? Data : "", Prop(PIDX_BinaryConversion));
   if (!decoded) return Result(OPOS_E_ILLEGAL);
 
   escpos::RgbImage image;

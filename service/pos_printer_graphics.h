@@ -16,8 +16,8 @@ struct PrinterGraphics {
 
   // Writes the store command at once and keeps it in slot `number` with whether the printer
   // received it. Answers the write's result.
-  static long StorePicture(CPOSPrinter& printer, long number, const char* fileName,
-                           long alignment, const escpos::StoredPicture& picture);
+  static long StorePicture(CPOSPrinter& printer, long number, const char* fileName, long alignment,
+                           const escpos::StoredPicture& picture);
 
   // Every method of this group starts so: no detail yet, and output ends the quiet second.
   static void Begin(CPOSPrinter& printer);

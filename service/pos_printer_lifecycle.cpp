@@ -34,7 +34,8 @@ long CPOSPrinter::OpenService(const char* DeviceClass, const char* DeviceName,
 
   m_Log.Close();
   printer_core::RegistrySettingsSource classKey(HKEY_LOCAL_MACHINE, printer_core::kPrinterClassKey);
-  const std::string keyPath = printer_core::DeviceKeyPath(printer_core::DeviceKeyName(classKey, name));
+  const std::string keyPath =
+      printer_core::DeviceKeyPath(printer_core::DeviceKeyName(classKey, name));
   if (build::kDebugLog && m_Log.Open(DebugLogKind::POSPrinter))
     m_Log.Start("OpenService: Start devicename = %s \r\n", name.c_str());
 
@@ -176,12 +177,12 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
   m_bClearOnError = m_bClearAfterJob = m_bErrorPending = 0;
   m_bBusy = 0;
   m_dwLastSyncWrite = m_dwLastAsyncWrite = 0;
-  m_dwJobPauseMs = ports::GetOSKind() == ports::kNt5OrLater
-                       ? 0
-                       : build::Differences::kJobPauseOnOldWindowsMs;
+  m_dwJobPauseMs =
+      ports::GetOSKind() == ports::kNt5OrLater ? 0 : build::Differences::kJobPauseOnOldWindowsMs;
 
   m_Log.Detail("Start Event Thread \r\n");
-  if (!m_Events.Start(m_EventThread, kThreadStartLimitMs, m_hStop, [this] { return m_bStop != 0; }) ||
+  if (!m_Events.Start(m_EventThread, kThreadStartLimitMs, m_hStop,
+                      [this] { return m_bStop != 0; }) ||
       !StartWorker(m_StatusUpdateThread, &CPOSPrinter::StatusUpdateHandler,
                    "Start StatusUpdate Handler \r\n") ||
       !StartWorker(m_StatusThread, &CPOSPrinter::StatusHandler, "Start Status Handler \r\n") ||

@@ -52,8 +52,7 @@ long CPOSPrinter::WriteJobFrom(const std::string& bytes, bool textJob, const std
     const printer_core::BitmapSlotCopy& copy = copies[slot - 1];
     if (m_pp.Write(copy.data.data(), static_cast<long>(copy.data.size())))
       m_Bitmaps.MarkDownloaded(CommInfo.Logo, slot, copy.generation);
-    else
-      result = OPOS_E_FAILURE;
+    else result = OPOS_E_FAILURE;
   }
   const std::string whole = expansion.bytes + trailer;
   if (skip < 0 || static_cast<size_t>(skip) > whole.size()) skip = 0;

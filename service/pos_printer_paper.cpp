@@ -12,9 +12,10 @@ long CPOSPrinter::RunPlan(const escpos::SubmissionPlan& plan, bool textJob) {
   // All steps or none: a plan is not cut in two by queued output finishing between its steps.
   if (plan.resultCode == OPOS_SUCCESS && !plan.steps.empty() && WouldOvertakeQueuedOutput())
     return OPOS_E_BUSY;
-  return escpos::RunSubmissionPlan(plan, [this, textJob](const std::string& bytes, bool noOutputId) {
-    return SubmitOutput(PTR_S_RECEIPT, bytes, noOutputId, textJob);
-  });
+  return escpos::RunSubmissionPlan(plan,
+                                   [this, textJob](const std::string& bytes, bool noOutputId) {
+                                     return SubmitOutput(PTR_S_RECEIPT, bytes, noOutputId, textJob);
+                                   });
 }
 
 long CPOSPrinter::CutPaper(long Percentage) {
@@ -55,8 +56,7 @@ long CPOSPrinter::RotatePrint(long Station, long Rotation) {
     std::lock_guard<std::mutex> lock(m_TextStateLock);
     escpos::RotatePrintOutcome outcome = escpos::BuildRotatePrint(
         Station, Rotation, IsThermalPrinter() || build::Differences::kRotateOnImpact,
-        Prop(PIDXPtr_RecSidewaysMaxChars),
-        m_nSidewaysMode, m_Translator, m_Sideways);
+        Prop(PIDXPtr_RecSidewaysMaxChars), m_nSidewaysMode, m_Translator, m_Sideways);
     m_nSidewaysMode = outcome.sidewaysMode;
     plan = std::move(outcome.plan);
   }

@@ -33,8 +33,8 @@ DecodedFile DecodePictureFile(const char* fileName) {
   }
   out.bmp = file.IsBmp();
   if (out.bmp) {
-    const escpos::BmpStatus status = escpos::DecodeBmpDots(file.bytes.data(), file.bytes.size(),
-                                                           out.dots);
+    const escpos::BmpStatus status =
+        escpos::DecodeBmpDots(file.bytes.data(), file.bytes.size(), out.dots);
     const escpos::BmpResult r = escpos::BmpStatusResult(status);
     out.result = r.result;
     out.extended = r.extended;
@@ -52,8 +52,7 @@ DecodedFile DecodePictureFile(const char* fileName) {
 
 long CPOSPrinter::PrintBitmap(long Station, const char* FileName, long Width, long Alignment) {
   PrinterGraphics::Begin(*this);
-  m_Log.Start("PrintBitmap: Start FileName = %s Width = %ld \r\n", FileName ? FileName : "",
-              Width);
+  m_Log.Start("PrintBitmap: Start FileName = %s Width = %ld \r\n", FileName ? FileName : "", Width);
   if (!Enabled()) return Result(OPOS_E_DISABLED);
   if (Station != PTR_S_RECEIPT) return Result(OPOS_E_ILLEGAL);
   if (PowerStateGuard()) return Result(OPOS_E_NOHARDWARE);
@@ -87,8 +86,7 @@ long CPOSPrinter::SetBitmap(long BitmapNumber, long Station, const char* FileNam
   if (!Enabled()) return Result(OPOS_E_DISABLED);
   if (Station != PTR_S_RECEIPT) return Result(OPOS_E_ILLEGAL);
   if (PowerStateGuard()) return Result(OPOS_E_NOHARDWARE);
-  if (!IsThermalPrinter() ||
-      !printer_core::IsValidBitmapNumber(CommInfo.Logo, BitmapNumber) ||
+  if (!IsThermalPrinter() || !printer_core::IsValidBitmapNumber(CommInfo.Logo, BitmapNumber) ||
       std::strlen(fileName) > kMaxBitmapFileName)
     return Result(OPOS_E_ILLEGAL);
 
@@ -98,14 +96,13 @@ long CPOSPrinter::SetBitmap(long BitmapNumber, long Station, const char* FileNam
   const escpos::BitmapPrinter printer = PrinterGraphics::PicturePrinter(*this);
   const escpos::StoredPicture picture =
       file.bmp ? escpos::BuildBmpStore(file.dots, BitmapNumber, Width, printer, CommInfo.Logo)
-               : escpos::BuildDecodedStore(file.image, BitmapNumber, Width, printer,
-                                           CommInfo.Logo);
+               : escpos::BuildDecodedStore(file.image, BitmapNumber, Width, printer, CommInfo.Logo);
   if (picture.outcome.result != OPOS_SUCCESS) {
     // A picture too big for the printer's store is reported on the receipt as well; the
     // refusal stands whatever that text's output gives.
     if (!picture.notice.empty())
-      SubmitOutput(PTR_S_RECEIPT, std::string(picture.notice.begin(), picture.notice.end()),
-                   false, true);
+      SubmitOutput(PTR_S_RECEIPT, std::string(picture.notice.begin(), picture.notice.end()), false,
+                   true);
     return PrinterGraphics::Refuse(*this, picture.outcome.result, picture.outcome.extended);
   }
   return Result(PrinterGraphics::StorePicture(*this, BitmapNumber, fileName, Alignment, picture));

@@ -21,11 +21,8 @@ void CPOSPrinter::SetPropertyNumber(long PropIndex, long Number) {
   m_Log.Start("SetPropertyNumber:  PropIndex = %ld Number = %ld \r\n", PropIndex, Number);
   const SetRule rule = printer_core::SetRuleFor(PropIndex);
   switch (rule) {
-    case SetRule::Ignore:
-      return;
-    case SetRule::FreezeEvents:
-      DoFreezeEvents(Number);
-      return;
+    case SetRule::Ignore: return;
+    case SetRule::FreezeEvents: DoFreezeEvents(Number); return;
     case SetRule::BinaryConversion:
       // Only the three known conversions: any other would make output send nothing and report
       // success.
@@ -45,18 +42,13 @@ void CPOSPrinter::SetPropertyNumber(long PropIndex, long Number) {
       if (Number == 0) SetProp(PIDX_PowerState, OPOS_PS_UNKNOWN);
       SetProp(PIDX_ResultCode, OPOS_SUCCESS);
       return;
-    default:
-      break;
+    default: break;
   }
   if (!CheckClaimed("")) return;
   LogStoringSetter(m_Log, PropIndex, Number, Prop(PIDX_DeviceEnabled));
   switch (rule) {
-    case SetRule::DeviceEnabled:
-      DoDeviceEnabled(Number);
-      return;
-    case SetRule::FlagWhenIdle:
-      DoFlagWhenIdle(Number);
-      return;
+    case SetRule::DeviceEnabled: DoDeviceEnabled(Number); return;
+    case SetRule::FlagWhenIdle: DoFlagWhenIdle(Number); return;
     case SetRule::AsyncMode:
     case SetRule::Store:
       SetProp(PropIndex, Number);
@@ -67,16 +59,14 @@ void CPOSPrinter::SetPropertyNumber(long PropIndex, long Number) {
       SetProp(PIDX_ResultCode, OPOS_SUCCESS);
       return;
     case SetRule::Cartridge:
-      SetProp(PIDX_ResultCode, Enabled() ? long{OPOS_E_ILLEGAL} : printer_core::CartridgeResult(Number));
+      SetProp(PIDX_ResultCode,
+              Enabled() ? long{OPOS_E_ILLEGAL} : printer_core::CartridgeResult(Number));
       return;
-    case SetRule::MapCharacterSet:
-      SetProp(PIDX_ResultCode, OPOS_SUCCESS);
-      return;
+    case SetRule::MapCharacterSet: SetProp(PIDX_ResultCode, OPOS_SUCCESS); return;
     case SetRule::Output:
       DoOutputSetter(PropIndex, Number);  // pos_printer_setters.cpp
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -95,7 +85,8 @@ std::string CPOSPrinter::GetPropertyString(long PropIndex) {
     case PIDXPtr_RecLineCharsList: return build::Differences::kRecLineCharsList;
     case PIDXPtr_SlpLineCharsList: return "80";
     case PIDXPtr_ErrorString:
-      return printer_core::ErrorTextString(static_cast<printer_core::ErrorText>(m_ErrorText.load()));
+      return printer_core::ErrorTextString(
+          static_cast<printer_core::ErrorText>(m_ErrorText.load()));
     case PIDXPtr_RecBarCodeRotationList: return "0";
     case PIDXPtr_PageModeArea: return m_PageModeArea;
     case PIDXPtr_PageModePrintArea: return m_PageModePrintArea;

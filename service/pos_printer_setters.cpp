@@ -60,8 +60,8 @@ void CPOSPrinter::DoCharacterSet(long Number) {
               static_cast<int>(Number), static_cast<int>(Prop(PIDX_DeviceEnabled)));
   escpos::SetterContext context;
   context.enabled = Enabled();
-  ApplySetterOutcome(
-      escpos::ApplyNumberSetter(PIDXPtr_CharacterSet, Number, ReadSetterProperties(m_Props), context));
+  ApplySetterOutcome(escpos::ApplyNumberSetter(PIDXPtr_CharacterSet, Number,
+                                               ReadSetterProperties(m_Props), context));
 }
 
 void CPOSPrinter::DoMapMode(long Number) {

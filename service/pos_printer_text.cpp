@@ -62,8 +62,8 @@ long CPOSPrinter::PrintNormal(long Station, const char* Data) {
 long CPOSPrinter::PrintText(long Station, const char* Data, Overtake overtake) {
   SetProp(PIDX_ResultCodeExtended, 0);
   const size_t length = Length(Data);
-  m_Log.Start("PrintNormal: Start Length = %d m_DeviceEnabled = %d \r\n",
-              static_cast<int>(length), static_cast<int>(Prop(PIDX_DeviceEnabled)));
+  m_Log.Start("PrintNormal: Start Length = %d m_DeviceEnabled = %d \r\n", static_cast<int>(length),
+              static_cast<int>(Prop(PIDX_DeviceEnabled)));
   if (length < kLoggedDataLimit) m_Log.Detail("PrintNormal: Data = %s \r\n", Text(Data));
   m_bQuietSinceEnable = 0;
   if (!Claimed()) {

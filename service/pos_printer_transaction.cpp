@@ -28,8 +28,9 @@ long CPOSPrinter::TransactionPrint(long Station, long Control) {
   if (Control == kBeginTransaction)
     m_Log.Start("TransactionPrint[Control=%ld]: Begin a transaction \r\n", Control);
   else if (Control == kEndTransaction)
-    m_Log.Start("TransactionPrint[Control=%ld]: End a transaction [Printing the buffered data] \r\n",
-                Control);
+    m_Log.Start(
+        "TransactionPrint[Control=%ld]: End a transaction [Printing the buffered data] \r\n",
+        Control);
   if (!Claimed()) return Result(OPOS_E_NOTCLAIMED);
   if (!Enabled()) return Result(OPOS_E_DISABLED);
   if (Station != PTR_S_RECEIPT) {
@@ -97,8 +98,7 @@ long CPOSPrinter::FlushTransaction(bool begin) {
     }
   }
   for (const printer_core::OutputJob& job : m_TransactionList) {
-    const long result =
-        DeliverOutput(PTR_S_RECEIPT, job.bytes, job.outputId != -1, job.textJob);
+    const long result = DeliverOutput(PTR_S_RECEIPT, job.bytes, job.outputId != -1, job.textJob);
     if (result != OPOS_SUCCESS) {
       // The jobs stay for the next end, which sends them all again.
       if (async) m_TransactionList.pop_back();

@@ -5,7 +5,7 @@
 
 namespace printer_core {
 
-constexpr long kPowerOffOffline = 2004;   // PowerState: off or offline
+constexpr long kPowerOffOffline = 2004;  // PowerState: off or offline
 constexpr long kNoHardware = 107;
 
 // Whether the guard refuses a call: only in a library that has it, only with PowerNotify 1 and

@@ -12,17 +12,17 @@ constexpr long kPtrFirst = PIDXPtr_AsyncMode, kPtrLast = PIDXPtr_PageModeVertica
 constexpr long kCapFirst = PIDXPtr_CapConcurrentJrnRec, kCapLast = PIDX_PTR + 563;
 
 bool CommonHandled(long index) {
-  return index != PIDX_DataEventEnabled && index != PIDX_AutoDisable &&
-         index != PIDX_DataCount;
+  return index != PIDX_DataEventEnabled && index != PIDX_AutoDisable && index != PIDX_DataCount;
 }
 
 bool PrinterHandled(long index) {
   switch (index) {
-    case PIDX_PTR + 37: case PIDX_PTR + 38: case PIDX_PTR + 40: case PIDX_PTR + 42:
-    case PIDX_PTR + 43:
-      return false;
-    default:
-      return true;
+    case PIDX_PTR + 37:
+    case PIDX_PTR + 38:
+    case PIDX_PTR + 40:
+    case PIDX_PTR + 42:
+    case PIDX_PTR + 43: return false;
+    default: return true;
   }
 }
 
@@ -111,30 +111,42 @@ SetRule SetRuleFor(long index) {
     case PIDX_PowerNotify: return SetRule::PowerNotify;
     case PIDXPtr_AsyncMode: return SetRule::AsyncMode;
     case PIDXPtr_FlagWhenIdle: return SetRule::FlagWhenIdle;
-    case PIDXPtr_JrnLetterQuality: case PIDXPtr_JrnLineChars: case PIDXPtr_JrnLineHeight:
-    case PIDXPtr_JrnLineSpacing: case PIDXPtr_JrnLineWidth:
-    case PIDXPtr_RecLetterQuality: case PIDXPtr_RecLineHeight: case PIDXPtr_RecLineWidth:
-    case PIDXPtr_SlpLetterQuality: case PIDXPtr_SlpLineChars: case PIDXPtr_SlpLineHeight:
-    case PIDXPtr_SlpLineSpacing: case PIDXPtr_SlpLineWidth:
-    case PIDXPtr_RotateSpecial:
-      return SetRule::Store;
+    case PIDXPtr_JrnLetterQuality:
+    case PIDXPtr_JrnLineChars:
+    case PIDXPtr_JrnLineHeight:
+    case PIDXPtr_JrnLineSpacing:
+    case PIDXPtr_JrnLineWidth:
+    case PIDXPtr_RecLetterQuality:
+    case PIDXPtr_RecLineHeight:
+    case PIDXPtr_RecLineWidth:
+    case PIDXPtr_SlpLetterQuality:
+    case PIDXPtr_SlpLineChars:
+    case PIDXPtr_SlpLineHeight:
+    case PIDXPtr_SlpLineSpacing:
+    case PIDXPtr_SlpLineWidth:
+    case PIDXPtr_RotateSpecial: return SetRule::Store;
     case PIDXPtr_RecLineChars: return SetRule::RecLineChars;
-    case PIDXPtr_JrnCurrentCartridge: case PIDXPtr_RecCurrentCartridge:
-    case PIDXPtr_SlpCurrentCartridge:
-      return SetRule::Cartridge;
+    case PIDXPtr_JrnCurrentCartridge:
+    case PIDXPtr_RecCurrentCartridge:
+    case PIDXPtr_SlpCurrentCartridge: return SetRule::Cartridge;
     case PIDXPtr_MapCharacterSet: return SetRule::MapCharacterSet;
-    case PIDXPtr_CharacterSet: case PIDXPtr_MapMode: case PIDXPtr_RecLineSpacing:
-    case PIDXPtr_PageModeHorizontalPosition: case PIDXPtr_PageModePrintDirection:
-    case PIDXPtr_PageModeStation: case PIDXPtr_PageModeVerticalPosition:
-      return SetRule::Output;
-    default:
-      return SetRule::Ignore;
+    case PIDXPtr_CharacterSet:
+    case PIDXPtr_MapMode:
+    case PIDXPtr_RecLineSpacing:
+    case PIDXPtr_PageModeHorizontalPosition:
+    case PIDXPtr_PageModePrintDirection:
+    case PIDXPtr_PageModeStation:
+    case PIDXPtr_PageModeVerticalPosition: return SetRule::Output;
+    default: return SetRule::Ignore;
   }
 }
 
 long MapRecLineChars(long requested) {
   switch (requested) {
-    case 33: case 40: case 42: case 56: return requested;
+    case 33:
+    case 40:
+    case 42:
+    case 56: return requested;
     default: return requested <= 42 ? 42 : 56;
   }
 }

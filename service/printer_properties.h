@@ -16,7 +16,7 @@ class PrinterProperties {
   // Whether GetPropertyNumber answers this index from a member (others read as 0).
   static bool IsHandled(long index);
 
-  long Get(long index) const;   // 0 for an index that is not handled
+  long Get(long index) const;        // 0 for an index that is not handled
   void Set(long index, long value);  // ignored for an index that is not handled
 
  private:
@@ -27,18 +27,18 @@ class PrinterProperties {
 
 // What SetPropertyNumber does with an index.
 enum class SetRule {
-  Ignore,           // not handled: nothing changes, ResultCode included
-  DeviceEnabled,    // claim check, then enable or disable
-  FreezeEvents,     // no claim check; the event gate follows the value
-  BinaryConversion, // no claim check; 0..2 stored, others refused
-  PowerNotify,      // no claim check; refused while enabled
-  AsyncMode,        // claim check (103), stored
-  FlagWhenIdle,     // claim check; may raise the idle event at once
-  Store,            // claim check, stored, ResultCode 0
-  RecLineChars,     // claim check, stored after mapping to a supported width
-  Cartridge,        // claim check; refused while enabled; never stored
-  MapCharacterSet,  // claim check; accepted but not stored
-  Output,           // claim check, then a setter that sends commands to the printer
+  Ignore,            // not handled: nothing changes, ResultCode included
+  DeviceEnabled,     // claim check, then enable or disable
+  FreezeEvents,      // no claim check; the event gate follows the value
+  BinaryConversion,  // no claim check; 0..2 stored, others refused
+  PowerNotify,       // no claim check; refused while enabled
+  AsyncMode,         // claim check (103), stored
+  FlagWhenIdle,      // claim check; may raise the idle event at once
+  Store,             // claim check, stored, ResultCode 0
+  RecLineChars,      // claim check, stored after mapping to a supported width
+  Cartridge,         // claim check; refused while enabled; never stored
+  MapCharacterSet,   // claim check; accepted but not stored
+  Output,            // claim check, then a setter that sends commands to the printer
 };
 
 SetRule SetRuleFor(long index);

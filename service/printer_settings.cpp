@@ -7,21 +7,21 @@ namespace printer_core {
 namespace {
 
 using Rule = rules::ValueRule<CommInfo>;
+using rules::Exact;
 using rules::kAll;
 using rules::Kind;
+using rules::Plain;
+using rules::Ranged;
 using rules::Required;
 using rules::Text;
-using rules::Plain;
-using rules::Exact;
-using rules::Ranged;
 
 // Values every build reads; the serial build reads QRCode between Logo and TopLogo, the others
 // after 1DBarCellSize.
 constexpr Rule kFontType = Ranged("FontType", 0, 2, 0, &CommInfo::FontType);
 constexpr Rule kLogo = Ranged("Logo", 0, 1, 0, &CommInfo::Logo);
 // The printer supports one 2D-code model, whatever is stored.
-constexpr Rule kQRCode = {"QRCode", Kind::Dword, false, 204, 204, 204, 204,
-                          &CommInfo::QRCode, nullptr, 1};
+constexpr Rule kQRCode = {"QRCode", Kind::Dword,       false,   204, 204, 204,
+                          204,      &CommInfo::QRCode, nullptr, 1};
 constexpr Rule kTopLogo = Ranged("TopLogo", 0, 6, 0, &CommInfo::TopLogo);
 constexpr Rule kTopLogoAlign = Ranged("TopLogoAlign", 0, 2, 1, &CommInfo::TopLogoAlign);
 constexpr Rule k2DBarCellSize = Ranged("2DBarCellSize", 0, 10, 4, &CommInfo::TwoDBarCellSize);
@@ -29,8 +29,8 @@ constexpr Rule kCutMethod = Ranged("CutMethod", 0, 2, 0, &CommInfo::CutMethod);
 constexpr Rule kLineFeed = Ranged("LineFeed", 0, 9, 5, &CommInfo::LineFeed);
 constexpr Rule kResolution = Ranged("Resolution", 0, 2, 0, &CommInfo::Resolution);
 // A width of 0 or less would reach divisions and buffer sizes later: it reads as the default.
-constexpr Rule kCustomWidth = {"CustomWidth", Kind::Dword, false, 512, 1, kAll, 512,
-                               &CommInfo::CustomWidth, nullptr, 1};
+constexpr Rule kCustomWidth = {"CustomWidth",          Kind::Dword, false, 512, 1, kAll, 512,
+                               &CommInfo::CustomWidth, nullptr,     1};
 constexpr Rule k1DBarCellSize = Ranged("1DBarCellSize", 0, 6, 2, &CommInfo::OneDBarCellSize);
 constexpr Rule kOutputBuf = Plain("OutputBuf", 1024, &CommInfo::OutputBuf);
 constexpr Rule kInputSleep = Plain("InputSleep", 24, &CommInfo::InputSleep);
@@ -46,18 +46,41 @@ constexpr Rule kSerial[] = {
     Required("XonXoff", &CommInfo::XonXoff),
     Text("Port", &CommInfo::Port),
     Plain("InputBuf", 1024, &CommInfo::InputBuf),
-    kOutputBuf, kInputSleep, kDrawerOpen,
-    kFontType, kLogo, kQRCode, kTopLogo, kTopLogoAlign, k2DBarCellSize, kCutMethod, kLineFeed,
-    kResolution, kCustomWidth, k1DBarCellSize, kDeviceName,
+    kOutputBuf,
+    kInputSleep,
+    kDrawerOpen,
+    kFontType,
+    kLogo,
+    kQRCode,
+    kTopLogo,
+    kTopLogoAlign,
+    k2DBarCellSize,
+    kCutMethod,
+    kLineFeed,
+    kResolution,
+    kCustomWidth,
+    k1DBarCellSize,
+    kDeviceName,
 };
 
 // The USB build reads the device name a second time when the first read fails.
 constexpr Rule kUsb[] = {
     Text("Port", &CommInfo::Port),
-    kOutputBuf, kInputSleep, kDrawerOpen,
+    kOutputBuf,
+    kInputSleep,
+    kDrawerOpen,
     Plain("USBSerialNumber", 1024, &CommInfo::USBSerialNumber),
-    kFontType, kLogo, kTopLogo, kTopLogoAlign, k2DBarCellSize, kCutMethod, kLineFeed,
-    kResolution, kCustomWidth, k1DBarCellSize, kQRCode,
+    kFontType,
+    kLogo,
+    kTopLogo,
+    kTopLogoAlign,
+    k2DBarCellSize,
+    kCutMethod,
+    kLineFeed,
+    kResolution,
+    kCustomWidth,
+    k1DBarCellSize,
+    kQRCode,
     Text("DeviceName", &CommInfo::DeviceName, 2),
 };
 
@@ -65,17 +88,39 @@ constexpr Rule kNetwork[] = {
     Text("IP", &CommInfo::IP),
     // A port outside 1..65535 or of another type would not be this printer: refused (104).
     Exact("Port", 9100, 1, 65535, &CommInfo::TcpPort),
-    kOutputBuf, kInputSleep, kDrawerOpen,
-    kFontType, kLogo, kTopLogo, kTopLogoAlign, k2DBarCellSize, kCutMethod, kLineFeed,
-    kResolution, kCustomWidth, k1DBarCellSize, kQRCode,
+    kOutputBuf,
+    kInputSleep,
+    kDrawerOpen,
+    kFontType,
+    kLogo,
+    kTopLogo,
+    kTopLogoAlign,
+    k2DBarCellSize,
+    kCutMethod,
+    kLineFeed,
+    kResolution,
+    kCustomWidth,
+    k1DBarCellSize,
+    kQRCode,
     kDeviceName,
 };
 
 constexpr Rule kParallel[] = {
     Text("Port", &CommInfo::Port),
-    kOutputBuf, kInputSleep, kDrawerOpen,
-    kFontType, kLogo, kTopLogo, kTopLogoAlign, k2DBarCellSize, kCutMethod, kLineFeed,
-    kResolution, kCustomWidth, k1DBarCellSize, kQRCode,
+    kOutputBuf,
+    kInputSleep,
+    kDrawerOpen,
+    kFontType,
+    kLogo,
+    kTopLogo,
+    kTopLogoAlign,
+    k2DBarCellSize,
+    kCutMethod,
+    kLineFeed,
+    kResolution,
+    kCustomWidth,
+    k1DBarCellSize,
+    kQRCode,
     kDeviceName,
 };
 
@@ -93,8 +138,7 @@ rules::RuleList<CommInfo> RulesFor(TransportKind kind) {
 
 long ReadSettings(SettingsSource& deviceKey, TransportKind kind, CommInfo* info,
                   std::string* failedValue) {
-  return rules::ReadRules(deviceKey, RulesFor(kind), info, failedValue) == 0 ? 0
-                                                                             : OPOS_E_NOSERVICE;
+  return rules::ReadRules(deviceKey, RulesFor(kind), info, failedValue) == 0 ? 0 : OPOS_E_NOSERVICE;
 }
 
 std::string DeviceKeyName(SettingsSource& classKey, const std::string& deviceName) {

@@ -63,10 +63,10 @@ struct ReceiptSetup {
   bool thermal = true;
   long RecLineChars = 0;
   long RecLineWidth = 0;
-  std::string PageModeArea;   // thermal only
-  bool impactCaps = false;    // impact: CapRec2Color 1; CapRecBarCode, CapRecLeft90,
-                              // CapRecRight90, RecSidewaysMaxLines, RecSidewaysMaxChars 0
-  bool noPapercut = false;    // CapRecPapercut 0
+  std::string PageModeArea;  // thermal only
+  bool impactCaps = false;   // impact: CapRec2Color 1; CapRecBarCode, CapRecLeft90,
+                             // CapRecRight90, RecSidewaysMaxLines, RecSidewaysMaxChars 0
+  bool noPapercut = false;   // CapRecPapercut 0
 };
 
 ReceiptSetup DeriveReceiptSetup(const CommInfo& info);

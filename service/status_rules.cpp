@@ -111,8 +111,7 @@ StatusEffect EffectOf(long changeCode) {
       e.PowerState = OPOS_PS_ONLINE;
       e.StatusUpdateData = OPOS_SUE_POWER_ONLINE;
       break;
-    default:
-      return StatusEffect{};
+    default: return StatusEffect{};
   }
   return e;
 }

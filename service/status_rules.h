@@ -56,7 +56,7 @@ struct StatusEffect {
   std::optional<long> RecEmpty;
   std::optional<long> PowerState;
   long ErrorLevel = PTR_EL_NONE;
-  bool errorLevelKept = false;   // ErrorLevel stays as it is
+  bool errorLevelKept = false;  // ErrorLevel stays as it is
   ErrorText errorText = ErrorText::None;
   long StatusUpdateData = 0;
 };

@@ -78,8 +78,7 @@ StatusEffect ParallelEffectOf(long changeCode) {
       e.errorText = ErrorText::Unrecoverable;
       e.StatusUpdateData = OPOS_SUE_POWER_OFF_OFFLINE;
       return e;
-    default:
-      return EffectOf(changeCode);
+    default: return EffectOf(changeCode);
   }
 }
 

@@ -57,14 +57,15 @@ CommandShape MeasureDle(const Reader& r) {
     case 0x14: {  // DLE DC4 fn ...
       if (!r.Has(3)) return r.Need();
       switch (r.p[2]) {
-        case 1: case 2: case 3: return r.Done(5, "DLE DC4", true);
+        case 1:
+        case 2:
+        case 3: return r.Done(5, "DLE DC4", true);
         case 7: return r.Done(4, "DLE DC4", true);
         case 8: return r.Done(10, "DLE DC4", true);
         default: return r.Done(3, "DLE DC4", true);
       }
     }
-    default:
-      return r.Done(1, "DLE");
+    default: return r.Done(1, "DLE");
   }
 }
 

@@ -14,9 +14,9 @@ namespace sim {
 
 struct CommandShape {
   enum Status { NeedMore, Complete } status = NeedMore;
-  size_t length = 0;          // bytes of the whole command, when Complete
-  const char* name = "";      // e.g. "ESC p", "GS v 0", "TEXT"
-  bool realTime = false;      // executed on arrival, even while the printer is offline
+  size_t length = 0;      // bytes of the whole command, when Complete
+  const char* name = "";  // e.g. "ESC p", "GS v 0", "TEXT"
+  bool realTime = false;  // executed on arrival, even while the printer is offline
 };
 
 // Looks at the front of `bytes` (at least one byte) and tells how long the command there is.

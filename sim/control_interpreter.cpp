@@ -51,18 +51,58 @@ std::string Rest(const std::string& line, size_t skip) {
   return start == std::string::npos ? "" : line.substr(start);
 }
 
-const char* kHelp[] = {
-    "set cover open|closed", "set paper ok|near|end", "set drawer open|closed", "set jam on|off",
-    "set pin 2|5", "set sense low|high", "set kickdelay MS", "set power on|off", "set power off after N",
-    "set online on|off", "set identity ok|wrong|none|wrong-once", "set model thermal|impact", "set realtime parse|scan",
-    "set delay MS", "set split MS", "set prefix HEX|none", "set stall on|off", "set cts 0|1",
-    "set dsr 0|1", "set baud N", "set accept on|off", "set flow on|off", "set plug on|off", "drop [fin|rst]", "kill",
-    "set blackhole on|off", "get connections", "set asbvalues interface|network", "set window BYTES",
-    "discard", "inject HEX", "get printed",
-    "get line", "get commands", "get bytes [N]", "get count", "get taken", "get sent", "get drawer",
-    "get state", "get pid", "get images", "kicks", "clear", "wait bytes N MS", "wait lines N MS",
-    "wait kicks N MS", "wait pid N MS", "wait sent N MS", "wait drawer open|closed MS",
-    "wait power on|off MS", "help"};
+const char* kHelp[] = {"set cover open|closed",
+                       "set paper ok|near|end",
+                       "set drawer open|closed",
+                       "set jam on|off",
+                       "set pin 2|5",
+                       "set sense low|high",
+                       "set kickdelay MS",
+                       "set power on|off",
+                       "set power off after N",
+                       "set online on|off",
+                       "set identity ok|wrong|none|wrong-once",
+                       "set model thermal|impact",
+                       "set realtime parse|scan",
+                       "set delay MS",
+                       "set split MS",
+                       "set prefix HEX|none",
+                       "set stall on|off",
+                       "set cts 0|1",
+                       "set dsr 0|1",
+                       "set baud N",
+                       "set accept on|off",
+                       "set flow on|off",
+                       "set plug on|off",
+                       "drop [fin|rst]",
+                       "kill",
+                       "set blackhole on|off",
+                       "get connections",
+                       "set asbvalues interface|network",
+                       "set window BYTES",
+                       "discard",
+                       "inject HEX",
+                       "get printed",
+                       "get line",
+                       "get commands",
+                       "get bytes [N]",
+                       "get count",
+                       "get taken",
+                       "get sent",
+                       "get drawer",
+                       "get state",
+                       "get pid",
+                       "get images",
+                       "kicks",
+                       "clear",
+                       "wait bytes N MS",
+                       "wait lines N MS",
+                       "wait kicks N MS",
+                       "wait pid N MS",
+                       "wait sent N MS",
+                       "wait drawer open|closed MS",
+                       "wait power on|off MS",
+                       "help"};
 
 }  // namespace
 
@@ -73,7 +113,8 @@ std::string ControlReply::Render() const {
   return s;
 }
 
-ControlInterpreter::ControlInterpreter(PrinterCore& core, LinkControls* link) : core_(core), link_(link) {}
+ControlInterpreter::ControlInterpreter(PrinterCore& core, LinkControls* link)
+    : core_(core), link_(link) {}
 
 void ControlInterpreter::PublishModemLines() {
   if (!link_) return;
@@ -109,7 +150,8 @@ ControlReply ControlInterpreter::Execute(const std::string& line, uint64_t nowMs
   if (verb == "drop") {
     const bool reset = w.size() >= 2 && w[1] == "rst";
     if (w.size() >= 2 && !reset && w[1] != "fin") return Err("drop [fin|rst]");
-    if (!link_ || !(reset ? link_->ResetClient() : link_->DropClient())) return Err("no client to drop");
+    if (!link_ || !(reset ? link_->ResetClient() : link_->DropClient()))
+      return Err("no client to drop");
     return Ok();
   }
   if (verb == "kill") {
@@ -274,10 +316,10 @@ ControlReply ControlInterpreter::Get(const std::vector<std::string>& w) {
   } else if (what == "state") {
     const auto& s = core_.State();
     const char* paper = s.paper == Paper::End ? "end" : s.paper == Paper::NearEnd ? "near" : "ok";
-    const char* identity = core_.Identity() == IdentityMode::Ok      ? "ok"
-                           : core_.Identity() == IdentityMode::Wrong ? "wrong"
+    const char* identity = core_.Identity() == IdentityMode::Ok          ? "ok"
+                           : core_.Identity() == IdentityMode::Wrong     ? "wrong"
                            : core_.Identity() == IdentityMode::WrongOnce ? "wrong-once"
-                                                                     : "none";
+                                                                         : "none";
     r.data.push_back(std::string("power=") + (core_.PowerOn() ? "on" : "off") +
                      " cutafter=" + std::to_string(core_.PowerOffAfter()) +
                      " cover=" + (s.coverOpen ? "open" : "closed") + " paper=" + paper +

@@ -18,12 +18,12 @@ class LinkControls {
   virtual void SetStall(bool stalled) = 0;
   virtual void SetModemLines(bool cts, bool dsr) = 0;  // as the printer drives them
   virtual void SetBaud(unsigned baud) = 0;
-  virtual bool SetAccept(bool accept) = 0;  // TCP: listen (true) or refuse connections
-  virtual bool DropClient() = 0;            // TCP: close the connected client (FIN)
+  virtual bool SetAccept(bool accept) = 0;      // TCP: listen (true) or refuse connections
+  virtual bool DropClient() = 0;                // TCP: close the connected client (FIN)
   virtual bool ResetClient() { return false; }  // TCP: reset the connected client (RST)
   // TCP: "accepted=N refused=M open=0|1", the connections taken and reset since the start.
   virtual std::string Connections() const { return ""; }
-  virtual bool DiscardUnread() = 0;         // pty: drop what the host has not read yet
+  virtual bool DiscardUnread() = 0;  // pty: drop what the host has not read yet
   // pty: suspend (false) or resume the host's output to the printer, as a printer that does
   // not take data; the host's writes wait until it resumes.
   virtual bool SetFlow(bool on) = 0;

@@ -29,7 +29,8 @@ bool ParseHex(const std::string& text, std::vector<uint8_t>* out) {
       continue;
     }
     if (!std::isxdigit(static_cast<unsigned char>(ch))) return false;
-    const int v = std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0' : (std::tolower(ch) - 'a' + 10);
+    const int v =
+        std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0' : (std::tolower(ch) - 'a' + 10);
     if (high < 0) {
       high = v;
     } else {

@@ -10,7 +10,9 @@ namespace sim {
 
 // "1B 70 30"; at most `max` bytes, then " ..." (max 0 = all).
 std::string Hex(const uint8_t* bytes, size_t count, size_t max = 0);
-inline std::string Hex(const std::vector<uint8_t>& b, size_t max = 0) { return Hex(b.data(), b.size(), max); }
+inline std::string Hex(const std::vector<uint8_t>& b, size_t max = 0) {
+  return Hex(b.data(), b.size(), max);
+}
 // Parses "1B 70 30", "1b7030" or "1B,70"; false on anything that is not pairs of hex digits.
 bool ParseHex(const std::string& text, std::vector<uint8_t>* out);
 // Printable ASCII as is, backslash as \\, anything else as \xNN.

@@ -33,7 +33,8 @@ static int modem_ioctl(const char* name, ioctl_fn* real, int fd, unsigned long r
   int saved = errno;
   int r = (*real)(fd, request, arg);
   if (r == 0) return r;
-  if (request != TIOCMGET && request != TIOCMBIS && request != TIOCMBIC && request != TIOCMSET) return r;
+  if (request != TIOCMGET && request != TIOCMBIS && request != TIOCMBIC && request != TIOCMSET)
+    return r;
   const char* path = getenv("MODEM_STATE_FILE");
   if (!path || !isatty(fd)) return r;
   if (request == TIOCMGET && arg) *(int*)arg = read_bits(path);

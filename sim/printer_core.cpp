@@ -18,7 +18,8 @@ constexpr size_t kKeepEntries = 100000;
 
 template <typename T>
 void KeepNewest(std::vector<T>& v, size_t limit) {
-  if (v.size() > limit) v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() - limit / 2));
+  if (v.size() > limit)
+    v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() - limit / 2));
 }
 
 bool Is(const ParsedCommand& c, const char* name) { return c.name == name; }
@@ -170,7 +171,9 @@ void PrinterCore::Execute(const ParsedCommand& c) {
     }
   } else if (Is(c, "GS r")) {
     if (b[2] == 1 || b[2] == '1') {
-      const uint8_t v = state_.paper == Paper::End ? 0x0F : state_.paper == Paper::NearEnd ? 0x03 : 0x00;
+      const uint8_t v = state_.paper == Paper::End       ? 0x0F
+                        : state_.paper == Paper::NearEnd ? 0x03
+                                                         : 0x00;
       Reply({v});
     } else if (b[2] == 2 || b[2] == '2') {
       Reply({static_cast<uint8_t>(state_.PinThreeHigh() ? 0x01 : 0x00)});
@@ -178,7 +181,8 @@ void PrinterCore::Execute(const ParsedCommand& c) {
   } else if (Is(c, "GS I")) {
     const uint8_t n = b[2];
     if (n == 1 || n == '1') Reply({0x20});
-    else if (n == 2 || n == '2') Reply({static_cast<uint8_t>(model_ == Model::Thermal ? 0x02 : 0x00)});
+    else if (n == 2 || n == '2')
+      Reply({static_cast<uint8_t>(model_ == Model::Thermal ? 0x02 : 0x00)});
     else if (n == 3 || n == '3') Reply({0x10});
     else if (n >= 65 && n <= 69) {
       std::string text = n == 66 ? "SIMULATED" : n == 67 ? "ESCPOS-SIM" : "";
@@ -297,7 +301,9 @@ void PrinterCore::SetCoverOpen(bool open, uint64_t nowMs) {
 void PrinterCore::SetPaper(Paper paper, uint64_t nowMs) {
   Advance(nowMs);
   state_.paper = paper;
-  Note(paper == Paper::End ? "# paper end" : paper == Paper::NearEnd ? "# paper near end" : "# paper ok");
+  Note(paper == Paper::End       ? "# paper end"
+       : paper == Paper::NearEnd ? "# paper near end"
+                                 : "# paper ok");
   StateChanged();
 }
 

@@ -30,10 +30,10 @@ struct RecordedCommand {
 };
 
 struct DrawerKick {
-  int pin = 0;           // 2 or 5; 0 for a kick command naming no pin
-  unsigned onMs = 0;     // pulse on time
-  unsigned offMs = 0;    // pulse off time (0 for the real-time pulse)
-  bool opens = false;    // the pulse drives the drawer: right pin, non-zero pulse, not jammed
+  int pin = 0;         // 2 or 5; 0 for a kick command naming no pin
+  unsigned onMs = 0;   // pulse on time
+  unsigned offMs = 0;  // pulse off time (0 for the real-time pulse)
+  bool opens = false;  // the pulse drives the drawer: right pin, non-zero pulse, not jammed
 };
 
 class PrinterCore {
@@ -111,7 +111,9 @@ class PrinterCore {
   void Clear();
 
   // Receives each transcript line as it is written.
-  void SetTranscriptSink(std::function<void(const std::string&)> sink) { transcript_ = std::move(sink); }
+  void SetTranscriptSink(std::function<void(const std::string&)> sink) {
+    transcript_ = std::move(sink);
+  }
 
  private:
   struct Pending {
@@ -149,10 +151,10 @@ class PrinterCore {
   std::vector<uint8_t> replyPrefix_;
   uint8_t asbItems_ = 0;
   bool scanRealTime_ = false;
-  uint64_t streamOffset_ = 0;      // bytes given to the parser
-  uint64_t parsedOffset_ = 0;      // start of the next command out of the parser
-  std::deque<uint64_t> scanned_;   // offsets of requests the scan already answered
-  uint8_t window_[2] = {0, 0};     // the last two bytes scanned
+  uint64_t streamOffset_ = 0;     // bytes given to the parser
+  uint64_t parsedOffset_ = 0;     // start of the next command out of the parser
+  std::deque<uint64_t> scanned_;  // offsets of requests the scan already answered
+  uint8_t window_[2] = {0, 0};    // the last two bytes scanned
   std::array<uint8_t, 4> lastBlock_{};
 
   CommandParser parser_;

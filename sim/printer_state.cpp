@@ -30,12 +30,13 @@ std::array<uint8_t, 4> StatusBlock(const PrinterState& s) {
   return {a, 0x00, c, d};
 }
 
-uint8_t ChangedStatusItems(const std::array<uint8_t, 4>& before, const std::array<uint8_t, 4>& after) {
+uint8_t ChangedStatusItems(const std::array<uint8_t, 4>& before,
+                           const std::array<uint8_t, 4>& after) {
   uint8_t items = 0;
   const uint8_t a = before[0] ^ after[0];
-  if (a & 0x04) items |= 0x01;                    // drawer kick-out connector
-  if (a & 0x28) items |= 0x02;                    // online / offline, cover
-  if (before[1] != after[1]) items |= 0x04;       // errors
+  if (a & 0x04) items |= 0x01;                                        // drawer kick-out connector
+  if (a & 0x28) items |= 0x02;                                        // online / offline, cover
+  if (before[1] != after[1]) items |= 0x04;                           // errors
   if (before[2] != after[2] || before[3] != after[3]) items |= 0x08;  // roll paper sensors
   return items;
 }

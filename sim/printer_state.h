@@ -25,10 +25,11 @@ struct PrinterState {
 };
 
 // Real-time status replies. Every reply has bit 4 and bit 1 set and bits 0 and 7 clear.
-uint8_t PrinterStatusByte(const PrinterState& s);   // DLE EOT 1: 0x04 pin 3 high, 0x08 offline
-uint8_t OfflineStatusByte(const PrinterState& s);   // DLE EOT 2: 0x04 cover, 0x20 stopped by paper end
-uint8_t ErrorStatusByte(const PrinterState& s);     // DLE EOT 3: no errors modelled
-uint8_t PaperStatusByte(const PrinterState& s);     // DLE EOT 4: 0x0C near end, 0x60 end
+uint8_t PrinterStatusByte(const PrinterState& s);  // DLE EOT 1: 0x04 pin 3 high, 0x08 offline
+uint8_t OfflineStatusByte(
+    const PrinterState& s);                      // DLE EOT 2: 0x04 cover, 0x20 stopped by paper end
+uint8_t ErrorStatusByte(const PrinterState& s);  // DLE EOT 3: no errors modelled
+uint8_t PaperStatusByte(const PrinterState& s);  // DLE EOT 4: 0x0C near end, 0x60 end
 
 // The automatic-status-back block: a = 0x10 | 0x04 pin 3 high | 0x08 offline | 0x20 cover open
 // (the offline bit only for the online switch when faultBlocksWithoutOfflineBit);
@@ -36,7 +37,8 @@ uint8_t PaperStatusByte(const PrinterState& s);     // DLE EOT 4: 0x0C near end,
 std::array<uint8_t, 4> StatusBlock(const PrinterState& s);
 
 // GS a n item bits that a difference between two blocks belongs to (0 = none).
-uint8_t ChangedStatusItems(const std::array<uint8_t, 4>& before, const std::array<uint8_t, 4>& after);
+uint8_t ChangedStatusItems(const std::array<uint8_t, 4>& before,
+                           const std::array<uint8_t, 4>& after);
 
 }  // namespace sim
 }  // namespace escpos

@@ -55,7 +55,8 @@ bool WaitReadable(Socket s, unsigned ms) {
 }
 
 unsigned Remaining(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? static_cast<unsigned>(left) : 0;
 }
 
@@ -130,8 +131,8 @@ SimReply SimControl::Send(const std::string& line, unsigned timeoutMs) {
   const std::string out = line + "\n";
   size_t sent = 0;
   while (sent < out.size()) {
-    const int n = static_cast<int>(send(static_cast<Socket>(fd_), out.data() + sent,
-                                        static_cast<int>(out.size() - sent), 0));
+    const int n = static_cast<int>(
+        send(static_cast<Socket>(fd_), out.data() + sent, static_cast<int>(out.size() - sent), 0));
     if (n <= 0) {
       Close();
       r.error = "not connected";

@@ -10,8 +10,8 @@ namespace sim {
 
 struct SimReply {
   bool ok = false;
-  std::string error;               // "timeout", "not connected", or the simulator's reason
-  std::vector<std::string> data;   // the data lines without their "= " prefix
+  std::string error;              // "timeout", "not connected", or the simulator's reason
+  std::vector<std::string> data;  // the data lines without their "= " prefix
 };
 
 class SimControl {

@@ -27,8 +27,8 @@ class SimProcess {
   bool Running() const { return pid_ > 0; }
   pid_t Pid() const { return pid_; }
   const std::string& ControlAddress() const { return control_; }
-  const std::string& PtyPath() const { return pty_; }      // the slave, with --pty
-  const std::string& TcpAddress() const { return tcp_; }   // with --tcp
+  const std::string& PtyPath() const { return pty_; }     // the slave, with --pty
+  const std::string& TcpAddress() const { return tcp_; }  // with --tcp
 
   static std::string DefaultExecutable();
 

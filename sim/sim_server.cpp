@@ -58,7 +58,8 @@ SimServer::~SimServer() { Shutdown(); }
 
 uint64_t SimServer::NowMs() const { return (MonotonicNs() - startNs_) / 1000000ull; }
 
-bool SimServer::OpenListener(const NetAddress& where, int* fd, NetAddress* bound, std::string* error) {
+bool SimServer::OpenListener(const NetAddress& where, int* fd, NetAddress* bound,
+                             std::string* error) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(where.port);
@@ -110,7 +111,8 @@ bool SimServer::Start(const ServerOptions& options, std::string* error) {
     }
   }
   if (!options.transcriptFile.empty()) {
-    transcript_ = open(options.transcriptFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    transcript_ =
+        open(options.transcriptFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (transcript_ < 0) {
       *error = "cannot open " + options.transcriptFile + ": " + std::strerror(errno);
       return false;
@@ -129,7 +131,8 @@ bool SimServer::Start(const ServerOptions& options, std::string* error) {
     return false;
   }
 
-  if (options.control && !OpenListener(options.controlAddress, &controlListen_, &controlBound_, error)) {
+  if (options.control &&
+      !OpenListener(options.controlAddress, &controlListen_, &controlBound_, error)) {
     return false;
   }
   interpreter_->Execute(std::string("set cts ") + (options.cts ? "1" : "0"), NowMs());
@@ -158,7 +161,7 @@ bool SimServer::OpenPty(std::string* error) {
   }
   SetNonBlocking(master_);
   if (!options_.ptyLink.empty()) {
-    struct stat st{};
+    struct stat st {};
     if (lstat(options_.ptyLink.c_str(), &st) == 0) {
       if (!S_ISLNK(st.st_mode)) {
         *error = options_.ptyLink + " exists and is not a symbolic link";
@@ -211,7 +214,8 @@ std::vector<std::string> SimServer::Endpoints() const {
   // Only what the caller cannot know: the ports the system chose for a requested port 0.
   std::vector<std::string> e;
   if (options_.tcp && options_.tcpAddress.port == 0) e.push_back("tcp " + tcpBound_.ToString());
-  if (controlListen_ >= 0 && options_.controlAddress.port == 0) e.push_back("control " + controlBound_.ToString());
+  if (controlListen_ >= 0 && options_.controlAddress.port == 0)
+    e.push_back("control " + controlBound_.ToString());
   return e;
 }
 
@@ -287,7 +291,7 @@ std::string SimServer::Connections() const {
 
 bool SimServer::DiscardUnread() {
   if (options_.tcp) {
-    linkOut_.clear();   // replies not yet sent; what the host's socket holds is its own
+    linkOut_.clear();  // replies not yet sent; what the host's socket holds is its own
     return true;
   }
   if (slave_ < 0) return false;
@@ -506,8 +510,8 @@ void SimServer::Run(int stopFd) {
                                      return false;
                                    }),
                     controls_.end());
-    if (controlListen_ >= 0 && controlIndex < fds.size() && fds[controlIndex].fd == controlListen_ &&
-        (fds[controlIndex].revents & POLLIN)) {
+    if (controlListen_ >= 0 && controlIndex < fds.size() &&
+        fds[controlIndex].fd == controlListen_ && (fds[controlIndex].revents & POLLIN)) {
       AcceptControlClient();
     }
   }

@@ -14,10 +14,10 @@ namespace escpos {
 namespace sim {
 
 struct ServerOptions {
-  std::string ptyLink;         // --pty LINK
-  bool tcp = false;            // --tcp HOST:PORT
+  std::string ptyLink;  // --pty LINK
+  bool tcp = false;     // --tcp HOST:PORT
   NetAddress tcpAddress;
-  bool control = false;        // --control HOST:PORT
+  bool control = false;  // --control HOST:PORT
   NetAddress controlAddress;
   std::string captureFile;     // --capture FILE
   std::string transcriptFile;  // --transcript FILE
@@ -26,7 +26,7 @@ struct ServerOptions {
   Model model = Model::Thermal;
   IdentityMode identity = IdentityMode::Ok;
   int drawerPin = 2;
-  bool scanRealTime = false;   // --realtime scan
+  bool scanRealTime = false;  // --realtime scan
   unsigned kickDelayMs = 50;
   bool cts = true;
   bool dsr = true;

@@ -6,8 +6,10 @@
 
 namespace tool {
 
-const CLSID kApplicationClsid = {0x01E504D6, 0x206C, 0x4D6F, {0x8E, 0xDC, 0x4E, 0x66, 0x03, 0x3B, 0x8E, 0xE4}};
-const IID kApplicationDispatchIid = {0xAC1EA607, 0x8325, 0x419A, {0x80, 0xE0, 0xA4, 0x8D, 0x88, 0x59, 0x8E, 0x22}};
+const CLSID kApplicationClsid = {
+    0x01E504D6, 0x206C, 0x4D6F, {0x8E, 0xDC, 0x4E, 0x66, 0x03, 0x3B, 0x8E, 0xE4}};
+const IID kApplicationDispatchIid = {
+    0xAC1EA607, 0x8325, 0x419A, {0x80, 0xE0, 0xA4, 0x8D, 0x88, 0x59, 0x8E, 0x22}};
 
 namespace {
 
@@ -27,7 +29,8 @@ class ApplicationProxy final : public IDispatch {
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, kApplicationDispatchIid)) {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) ||
+        IsEqualIID(iid, kApplicationDispatchIid)) {
       *out = static_cast<IDispatch*>(this);
       AddRef();
       return S_OK;
@@ -59,11 +62,13 @@ class ApplicationProxy final : public IDispatch {
     if (info) *info = nullptr;
     return DISP_E_BADINDEX;
   }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID, DISPID* ids) override {
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT count, LCID,
+                                          DISPID* ids) override {
     for (UINT i = 0; ids && i < count; ++i) ids[i] = DISPID_UNKNOWN;
     return DISP_E_UNKNOWNNAME;
   }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                   UINT*) override {
     return DISP_E_MEMBERNOTFOUND;
   }
 
@@ -102,7 +107,8 @@ class ApplicationFactory final : public IClassFactory {
     return hr;
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-    if (lock) CoAddRefServerProcess(); else CoReleaseServerProcess();
+    if (lock) CoAddRefServerProcess();
+    else CoReleaseServerProcess();
     return S_OK;
   }
 
@@ -113,11 +119,12 @@ class ApplicationFactory final : public IClassFactory {
 
 bool SetKeyDefault(const std::string& path, const std::string& value) {
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                      nullptr, &key, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
     return false;
-  const LONG rc = RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                                 static_cast<DWORD>(value.size() + 1));
+  const LONG rc =
+      RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>(value.size() + 1));
   RegCloseKey(key);
   return rc == ERROR_SUCCESS;
 }
@@ -142,7 +149,8 @@ bool RegisterApplicationClass(const char* programPath) {
   // Quoted, so that a folder name with blanks cannot make COM start another program.
   const std::string server = std::string("\"") + programPath + "\"";
   return SetKeyDefault(progId, progId) && SetKeyDefault(progId + "\\CLSID", clsid) &&
-         SetKeyDefault("CLSID\\" + clsid, progId) && SetKeyDefault("CLSID\\" + clsid + "\\ProgID", progId) &&
+         SetKeyDefault("CLSID\\" + clsid, progId) &&
+         SetKeyDefault("CLSID\\" + clsid + "\\ProgID", progId) &&
          SetKeyDefault("CLSID\\" + clsid + "\\LocalServer32", server);
 }
 
@@ -155,7 +163,8 @@ ApplicationClassObject::~ApplicationClassObject() {
 }
 
 bool ApplicationClassObject::Register() {
-  return SUCCEEDED(CoRegisterClassObject(kApplicationClsid, factory_, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie_));
+  return SUCCEEDED(CoRegisterClassObject(kApplicationClsid, factory_, CLSCTX_LOCAL_SERVER,
+                                         REGCLS_MULTIPLEUSE, &cookie_));
 }
 
 }  // namespace tool

@@ -20,7 +20,8 @@ namespace {
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -44,13 +45,15 @@ bool IsAutomationStart(std::string_view commandLine) {
   while (i < commandLine.size()) {
     while (i < commandLine.size() && std::isspace(static_cast<unsigned char>(commandLine[i]))) ++i;
     size_t end = i;
-    while (end < commandLine.size() && !std::isspace(static_cast<unsigned char>(commandLine[end]))) ++end;
+    while (end < commandLine.size() && !std::isspace(static_cast<unsigned char>(commandLine[end])))
+      ++end;
     std::string word;
     for (size_t k = i; k < end; ++k)
       if (commandLine[k] != '"') word += commandLine[k];
     if (word.size() > 1 && (word[0] == '-' || word[0] == '/')) {
       std::string_view flag(word.data() + 1, word.size() - 1);
-      if (EqualsIgnoringCase(flag, "Embedding") || EqualsIgnoringCase(flag, "Automation")) return true;
+      if (EqualsIgnoringCase(flag, "Embedding") || EqualsIgnoringCase(flag, "Automation"))
+        return true;
     }
     i = end;
   }
@@ -93,8 +96,7 @@ CommandLineRequest ParseCommandLine(std::string_view commandLine) {
       }
       continue;
     }
-    if (token.size() > kMaxIniName || !IsPlainFileName(token))
-      return Result(LaunchMode::Usage);
+    if (token.size() > kMaxIniName || !IsPlainFileName(token)) return Result(LaunchMode::Usage);
     request.iniName.assign(token.data(), token.size());  // a later name replaces an earlier one
   }
   if (tokens != 2) return Result(LaunchMode::Usage);

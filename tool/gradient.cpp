@@ -8,8 +8,7 @@ Rgb GradientRow(ResultState state, int y, int height) {
       return {30 * y / height, 127 + 128 * y / height, 50 + 50 * y / height};
     case ResultState::Failure:
       return {127 + 128 * y / height, 30 * y / height, 50 + 50 * y / height};
-    default:
-      return {0, 191, 255};
+    default: return {0, 191, 255};
   }
 }
 

@@ -22,8 +22,8 @@ bool IconHoverButton::AttachButton(HWND button) {
 }
 
 void IconHoverButton::LoadButtonIcon(int id, int width, int height) {
-  HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id),
-                                             IMAGE_ICON, width, height, 0));
+  HICON icon = static_cast<HICON>(
+      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), IMAGE_ICON, width, height, 0));
   if (icon_) DestroyIcon(icon_);
   icon_ = icon;
   iconWidth_ = width;
@@ -41,7 +41,9 @@ void IconHoverButton::SetFlatLook(bool flat, bool repaint) {
   if (repaint && Handle()) InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-HBRUSH IconHoverButton::ControlColor(HDC) { return static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH)); }
+HBRUSH IconHoverButton::ControlColor(HDC) {
+  return static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
+}
 
 bool IconHoverButton::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (message) {
@@ -53,9 +55,7 @@ bool IconHoverButton::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam, 
       default_ = (wParam & kButtonTypeMask) == BS_DEFPUSHBUTTON;
       *result = DefaultProcedure(message, (wParam & ~kButtonTypeMask) | BS_OWNERDRAW, lParam);
       return true;
-    case WM_LBUTTONDBLCLK:
-      *result = DefaultProcedure(WM_LBUTTONDOWN, wParam, lParam);
-      return true;
+    case WM_LBUTTONDBLCLK: *result = DefaultProcedure(WM_LBUTTONDOWN, wParam, lParam); return true;
     case WM_ENABLE:
       if (!wParam) {
         HWND parent = GetParent(Handle());
@@ -63,8 +63,7 @@ bool IconHoverButton::WindowMessage(UINT message, WPARAM wParam, LPARAM lParam, 
         if (GetFocus() == Handle()) SetFocus(next && next != Handle() ? next : parent);
       }
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -13,7 +13,8 @@ MigranoDlg::MigranoDlg(const char* commandLine, bool automation)
       automation_(automation) {
   // An unattended run answers success only once its import has run: a dialog that could not even
   // be made imported nothing.
-  if (!automation_ && ParseCommandLine(commandLine_).mode != LaunchMode::Interactive) exitCode_ = kExitNotRun;
+  if (!automation_ && ParseCommandLine(commandLine_).mode != LaunchMode::Interactive)
+    exitCode_ = kExitNotRun;
 }
 
 MigranoDlg::~MigranoDlg() {
@@ -41,8 +42,10 @@ BOOL MigranoDlg::OnInitDialog() {
   }
 
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  m_hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 32, 32, 0));
-  m_hSmallIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 16, 16, 0));
+  m_hIcon = static_cast<HICON>(
+      LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 32, 32, 0));
+  m_hSmallIcon = static_cast<HICON>(
+      LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 16, 16, 0));
   SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
 
@@ -50,7 +53,8 @@ BOOL MigranoDlg::OnInitDialog() {
     IconHoverButton* button;
     int id;
     int icon;
-  } buttons[] = {{&exitButton_, IDOK, IDI_EXIT}, {&exportButton_, IDC_EXPORT_OPOS, IDI_EXPORT},
+  } buttons[] = {{&exitButton_, IDOK, IDI_EXIT},
+                 {&exportButton_, IDC_EXPORT_OPOS, IDI_EXPORT},
                  {&importButton_, IDC_IMPORT_OPOS, IDI_IMPORT}};
   for (const auto& entry : buttons) {
     entry.button->AttachButton(GetDlgItem(dialog, entry.id));
@@ -98,13 +102,12 @@ void MigranoDlg::RunUnattended(const CommandLineRequest& request) {
       return;
     case LaunchMode::Import: {
       // Box 1003 is off here: an unattended import never registers the utility control.
-      const int result = ImportFromFolder(m_szToolFolder, request.iniName, false, request.showSuccess,
-                                          system_, m_ResultsDlg);
+      const int result = ImportFromFolder(m_szToolFolder, request.iniName, false,
+                                          request.showSuccess, system_, m_ResultsDlg);
       EndWith(ExitCodeFor(result));
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -119,7 +122,8 @@ void MigranoDlg::OnExportOpos() {
 }
 
 void MigranoDlg::OnImportOpos() {
-  ImportFromFolder(m_szToolFolder, kIndexFile, IsChecked(IDC_COPY_UTILITY), true, system_, m_ResultsDlg);
+  ImportFromFolder(m_szToolFolder, kIndexFile, IsChecked(IDC_COPY_UTILITY), true, system_,
+                   m_ResultsDlg);
 }
 
 bool MigranoDlg::CanExit() {
@@ -144,8 +148,7 @@ bool MigranoDlg::OnCommand(WORD id, WORD notification) {
     case IDCANCEL:
       if (CanExit()) EndDialog(id);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -165,7 +168,8 @@ bool MigranoDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* 
   switch (message) {
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
-        platform::ModalDialog about({GetModuleHandleW(nullptr), IDD_ABOUTBOX, MIGRANO_LANGUAGE}, Handle());
+        platform::ModalDialog about({GetModuleHandleW(nullptr), IDD_ABOUTBOX, MIGRANO_LANGUAGE},
+                                    Handle());
         about.DoModal();
         *result = TRUE;
         return true;
@@ -186,11 +190,8 @@ bool MigranoDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR* 
         return true;
       }
       return false;
-    case WM_QUERYDRAGICON:
-      *result = reinterpret_cast<INT_PTR>(m_hIcon);
-      return true;
-    default:
-      return false;
+    case WM_QUERYDRAGICON: *result = reinterpret_cast<INT_PTR>(m_hIcon); return true;
+    default: return false;
   }
 }
 

@@ -45,9 +45,9 @@ class MigranoDlg : public platform::ModalDialog, public AutomationHost {
   HICON m_hIcon = nullptr;
   HICON m_hSmallIcon = nullptr;
   UINT codePage_ = 0;
-  std::string m_szToolFolder;  // with its trailing backslash
+  std::string m_szToolFolder;         // with its trailing backslash
   IDispatch* m_pAutoProxy = nullptr;  // the latest automation object
-  int m_nAutoClients = 0;              // automation objects alive: each keeps the program running
+  int m_nAutoClients = 0;             // automation objects alive: each keeps the program running
   bool hiddenForClient_ = false;
   int exitCode_ = 0;
 

@@ -31,7 +31,8 @@ bool ReadValues(HKEY key, std::map<std::wstring, Value>* values) {
   for (DWORD i = 0; i < count; ++i) {
     std::vector<wchar_t> name(maxName + 2);
     std::vector<BYTE> data(maxData + 2);
-    DWORD nameLength = static_cast<DWORD>(name.size()), dataLength = static_cast<DWORD>(data.size());
+    DWORD nameLength = static_cast<DWORD>(name.size()),
+          dataLength = static_cast<DWORD>(data.size());
     DWORD type = 0;
     if (RegEnumValueW(key, i, name.data(), &nameLength, nullptr, &type, data.data(), &dataLength) !=
         ERROR_SUCCESS)
@@ -55,7 +56,8 @@ bool ReadSubkeys(HKEY key, std::vector<std::wstring>* names) {
 
 HKEY OpenNoFollow(HKEY parent, const wchar_t* name, REGSAM access) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, access, &key) != ERROR_SUCCESS) return nullptr;
+  if (RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, access, &key) != ERROR_SUCCESS)
+    return nullptr;
   return key;
 }
 

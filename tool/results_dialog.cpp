@@ -80,8 +80,7 @@ bool DisplayResultsDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, IN
       SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 0));
       *result = reinterpret_cast<INT_PTR>(GetStockObject(HOLLOW_BRUSH));
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

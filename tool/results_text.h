@@ -37,7 +37,7 @@ constexpr char kPrinterSaveFailed[] = "POSPrinter failed to save";
 constexpr char kDrawerSaveFailed[] = "CashDrawer failed to save";
 constexpr char kNoExportFolder[] = "Failed to create a new export folder";
 constexpr char kExportPathTooLong[] = "The export folder path is too long";
-constexpr char kCopyFailed[] = "Failed to copy ";                          // + file name
+constexpr char kCopyFailed[] = "Failed to copy ";                               // + file name
 constexpr char kRequiredFileMissing[] = " is missing from the program folder";  // file name +
 constexpr char kIndexWriteFailed[] = "Failed to write ExportInfo.ini";
 

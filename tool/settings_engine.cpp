@@ -40,13 +40,16 @@ LocalTime SystemLocalTime() {
 
 bool ExportSettings(const ExportOptions& options, const std::string& toolFolder, const Clock& clock,
                     SystemServices& system, ResultSink& sink, std::string* exportFolder) {
-  if (options.printer && !system.ClassKeyReadable(kPrinterClassKey)) return Fail(sink, text::kPrinterCannotExport);
-  if (options.drawer && !system.ClassKeyReadable(kDrawerClassKey)) return Fail(sink, text::kDrawerCannotExport);
+  if (options.printer && !system.ClassKeyReadable(kPrinterClassKey))
+    return Fail(sink, text::kPrinterCannotExport);
+  if (options.drawer && !system.ClassKeyReadable(kDrawerClassKey))
+    return Fail(sink, text::kDrawerCannotExport);
 
   // Every path of the export must fit, for the last numbered name and the longest file name.
   std::string base, longest;
   if (!JoinPath(toolFolder, FormatStamp(clock()), &base) ||
-      !JoinPath(NumberedFolder(base, kMaxFolderNumber), std::string(LongestExportFileName(), 'x'), &longest))
+      !JoinPath(NumberedFolder(base, kMaxFolderNumber), std::string(LongestExportFileName(), 'x'),
+                &longest))
     return Fail(sink, text::kExportPathTooLong);
 
   // A package without its libraries or the program could not be imported anywhere.
@@ -68,7 +71,8 @@ bool ExportSettings(const ExportOptions& options, const std::string& toolFolder,
   const auto save = [&](const char* classKey, const char* hiveFile, std::string* digest) {
     std::string after;
     return JoinPath(folder, hiveFile, &path) && system.ClassKeyDigest(classKey, digest) &&
-           system.SaveRegistryKey(classKey, path) >= 0 && system.ClassKeyDigest(classKey, &after) && after == *digest;
+           system.SaveRegistryKey(classKey, path) >= 0 && system.ClassKeyDigest(classKey, &after) &&
+           after == *digest;
   };
   if (options.printer && !save(kPrinterClassKey, kPrinterHiveFile, &printerDigest))
     return Fail(sink, text::kPrinterSaveFailed);
@@ -84,7 +88,8 @@ bool ExportSettings(const ExportOptions& options, const std::string& toolFolder,
     if (!JoinPath(toolFolder, file.name, &source) || !JoinPath(folder, file.name, &target))
       return Fail(sink, text::kExportPathTooLong);
     if (!system.FileExists(source)) continue;
-    if (!system.CopyFileTo(source, target)) return Fail(sink, text::kCopyFailed + std::string(file.name));
+    if (!system.CopyFileTo(source, target))
+      return Fail(sink, text::kCopyFailed + std::string(file.name));
   }
   sink.Show(ResultState::Success, text::kSaveSuccess);
   return true;
@@ -101,7 +106,8 @@ int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
     int code;
     const char* message;
   } controls[] = {
-      {kPrinterControl, request.printer, kPrinterControlRegisterFailed, text::kPrinterControlRegister},
+      {kPrinterControl, request.printer, kPrinterControlRegisterFailed,
+       text::kPrinterControlRegister},
       {kDrawerControl, request.drawer, kDrawerControlRegisterFailed, text::kDrawerControlRegister},
       {kUtilityControl, request.registerUtility, kUtilityRegisterFailed, text::kUtilityRegister},
   };
@@ -115,7 +121,8 @@ int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
     return FailImport(sink, kPrinterKeyFailed, text::kPrinterCreateKey);
   if (request.drawer && !system.OpenOrCreateClassKey(kDrawerClassKey))
     return FailImport(sink, kDrawerKeyFailed, text::kDrawerCreateKey);
-  if (!system.EnableRestorePrivilege()) return FailImport(sink, kRestorePrivilegeFailed, text::kFailedToEnable);
+  if (!system.EnableRestorePrivilege())
+    return FailImport(sink, kRestorePrivilegeFailed, text::kFailedToEnable);
 
   // Every selected file is checked before any class key is replaced, so that a refused file
   // leaves both class keys as they were.
@@ -127,8 +134,8 @@ int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
     int code;
     const char* message;
   } classes[] = {
-      {request.printer, kPrinterClassKey, kPrinterHiveFile, request.printerDigest, kPrinterRestoreFailed,
-       text::kPrinterRestore},
+      {request.printer, kPrinterClassKey, kPrinterHiveFile, request.printerDigest,
+       kPrinterRestoreFailed, text::kPrinterRestore},
       {request.drawer, kDrawerClassKey, kDrawerHiveFile, request.drawerDigest, kDrawerRestoreFailed,
        text::kDrawerRestore},
   };
@@ -136,12 +143,14 @@ int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
   for (const auto& c : classes) {
     if (!c.wanted) continue;
     if (!system.RecoverClassKey(c.classKey)) return FailImport(sink, c.code, c.message);
-    if (!JoinPath(toolFolder, c.hiveFile, &path)) return FailImport(sink, kImportPathTooLong, text::kImportPathTooLong);
+    if (!JoinPath(toolFolder, c.hiveFile, &path))
+      return FailImport(sink, kImportPathTooLong, text::kImportPathTooLong);
     if (request.digestMalformed || !system.SettingsFileAcceptable(path, c.digest))
       return FailImport(sink, c.code, c.message);
   }
   for (const auto& c : classes) {
-    if (c.wanted && (!JoinPath(toolFolder, c.hiveFile, &path) || system.RestoreRegistryKey(c.classKey, path, c.digest) < 0))
+    if (c.wanted && (!JoinPath(toolFolder, c.hiveFile, &path) ||
+                     system.RestoreRegistryKey(c.classKey, path, c.digest) < 0))
       return FailImport(sink, c.code, c.message);
   }
 
@@ -154,9 +163,12 @@ int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
   std::vector<Registration> registrations;
   for (const char* library : kServiceLibraries)
     registrations.push_back({library, true, kLibraryRegisterFailed, text::kLibraryRegister});
-  registrations.push_back({kPrinterControl, request.printer, kPrinterControlRegisterFailed, text::kPrinterControlRegister});
-  registrations.push_back({kDrawerControl, request.drawer, kDrawerControlRegisterFailed, text::kDrawerControlRegister});
-  registrations.push_back({kUtilityControl, request.registerUtility, kUtilityRegisterFailed, text::kUtilityRegister});
+  registrations.push_back({kPrinterControl, request.printer, kPrinterControlRegisterFailed,
+                           text::kPrinterControlRegister});
+  registrations.push_back(
+      {kDrawerControl, request.drawer, kDrawerControlRegisterFailed, text::kDrawerControlRegister});
+  registrations.push_back(
+      {kUtilityControl, request.registerUtility, kUtilityRegisterFailed, text::kUtilityRegister});
   for (const Registration& registration : registrations) {
     if (!registration.wanted) continue;
     if (!JoinPath(toolFolder, registration.file, &path) || system.RegisterServerFile(path) != 0)
@@ -165,12 +177,15 @@ int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
   return kImportDone;
 }
 
-int ImportFromFolder(const std::string& toolFolder, const std::string& iniName, bool registerUtility,
-                     bool showSuccess, SystemServices& system, ResultSink& sink) {
+int ImportFromFolder(const std::string& toolFolder, const std::string& iniName,
+                     bool registerUtility, bool showSuccess, SystemServices& system,
+                     ResultSink& sink) {
   std::string iniPath;
-  if (!JoinPath(toolFolder, iniName, &iniPath)) return FailImport(sink, kImportPathTooLong, text::kImportPathTooLong);
+  if (!JoinPath(toolFolder, iniName, &iniPath))
+    return FailImport(sink, kImportPathTooLong, text::kImportPathTooLong);
   // An empty name would name the folder itself: only a file counts.
-  if (iniName.empty() || !system.FileExists(iniPath)) return FailImport(sink, kImportFilesMissing, text::kIniMissing);
+  if (iniName.empty() || !system.FileExists(iniPath))
+    return FailImport(sink, kImportFilesMissing, text::kIniMissing);
 
   ImportRequest request;
   request.printer = IndexValueSelects(system.ReadIndexValue(iniPath, kIndexPrinterKey));
@@ -180,11 +195,13 @@ int ImportFromFolder(const std::string& toolFolder, const std::string& iniName, 
                              std::make_pair(kIndexDrawerDigestKey, &request.drawerDigest)}) {
     // One character more than a digest, so that a longer value is not cut into a valid one.
     const std::string value = system.ReadIndexValue(iniPath, record.first, kDigestChars + 1);
-    if (ParseDigestRecord(value, record.second) == DigestRecord::Malformed) request.digestMalformed = true;
+    if (ParseDigestRecord(value, record.second) == DigestRecord::Malformed)
+      request.digestMalformed = true;
   }
 
   std::string hive;
-  if (request.printer && !(JoinPath(toolFolder, kPrinterHiveFile, &hive) && system.FileExists(hive)))
+  if (request.printer &&
+      !(JoinPath(toolFolder, kPrinterHiveFile, &hive) && system.FileExists(hive)))
     return FailImport(sink, kImportFilesMissing, text::kNoPrinterHive);
   if (request.drawer && !(JoinPath(toolFolder, kDrawerHiveFile, &hive) && system.FileExists(hive)))
     return FailImport(sink, kImportFilesMissing, text::kNoDrawerHive);

@@ -41,7 +41,8 @@ int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
 
 // The whole import from the program's folder: the index file `iniName`, the hive files it
 // selects, then ImportSettings. Shows the success text only when `showSuccess`.
-int ImportFromFolder(const std::string& toolFolder, const std::string& iniName, bool registerUtility,
-                     bool showSuccess, SystemServices& system, ResultSink& sink);
+int ImportFromFolder(const std::string& toolFolder, const std::string& iniName,
+                     bool registerUtility, bool showSuccess, SystemServices& system,
+                     ResultSink& sink);
 
 }  // namespace tool

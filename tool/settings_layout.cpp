@@ -26,11 +26,13 @@ std::vector<ExportFile> FilesToCopy(const ExportOptions& o) {
   if (o.drawer) files.push_back({kDrawerControl, false});
   files.push_back({kProgramFile, true});
   if (o.infFiles)
-    for (const char* name : {"Rimvale.inf", "Hoskar.inf", "Dunmere.inf"}) files.push_back({name, false});
+    for (const char* name : {"Rimvale.inf", "Hoskar.inf", "Dunmere.inf"})
+      files.push_back({name, false});
   if (o.setupPrograms)
     for (const char* name : {"Tessarine.exe", "Tessaro.exe"}) files.push_back({name, false});
   if (o.utilityFiles)
-    for (const char* name : {kUtilityControl, "Lumbrel.exe", "Quorvane.exe"}) files.push_back({name, false});
+    for (const char* name : {kUtilityControl, "Lumbrel.exe", "Quorvane.exe"})
+      files.push_back({name, false});
   return files;
 }
 

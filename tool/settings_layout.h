@@ -42,11 +42,11 @@ std::string FormatStamp(const LocalTime& time);
 std::string NumberedFolder(const std::string& folder, int number);
 
 struct ExportOptions {
-  bool printer = true;         // box 1006
-  bool drawer = false;         // box 1007
-  bool infFiles = true;        // box 1001
-  bool setupPrograms = true;   // box 1002
-  bool utilityFiles = false;   // box 1003
+  bool printer = true;        // box 1006
+  bool drawer = false;        // box 1007
+  bool infFiles = true;       // box 1001
+  bool setupPrograms = true;  // box 1002
+  bool utilityFiles = false;  // box 1003
 };
 
 struct ExportFile {

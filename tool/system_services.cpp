@@ -16,7 +16,8 @@ namespace {
 // ERROR_NOT_ALL_ASSIGNED: that is a refusal too.
 bool EnablePrivilege(const char* name) {
   HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return false;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
+    return false;
   TOKEN_PRIVILEGES privileges = {};
   privileges.PrivilegeCount = 1;
   privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
@@ -60,15 +61,16 @@ class TemporaryHive {
       return;
     }
     if (RegLoadKeyA(HKEY_LOCAL_MACHINE, name_.c_str(), copy_.c_str()) == ERROR_SUCCESS &&
-        RegOpenKeyExA(HKEY_LOCAL_MACHINE, name_.c_str(), REG_OPTION_OPEN_LINK, KEY_READ, &key_) != ERROR_SUCCESS)
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, name_.c_str(), REG_OPTION_OPEN_LINK, KEY_READ, &key_) !=
+            ERROR_SUCCESS)
       key_ = nullptr;
   }
   ~TemporaryHive() {
     if (key_) RegCloseKey(key_);
     if (copy_.empty()) return;
     HKEY root = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, name_.c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS, &root) ==
-        ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, name_.c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS,
+                      &root) == ERROR_SUCCESS) {
       const bool link = IsLink(root);
       if (!link) RemoveLinks(root);
       RegCloseKey(root);
@@ -96,7 +98,8 @@ bool Acceptable(const TemporaryHive& hive, const std::string& expectedDigest) {
 }
 
 bool CopyTree(HKEY target, HKEY source) {
-  return EmptyKey(target) && SHCopyKeyW(source, nullptr, target, 0) == ERROR_SUCCESS && KeysEqual(source, target);
+  return EmptyKey(target) && SHCopyKeyW(source, nullptr, target, 0) == ERROR_SUCCESS &&
+         KeysEqual(source, target);
 }
 
 std::string BackupKeyPath(const char* subkey) {
@@ -112,7 +115,9 @@ void DeleteBackup(const std::string& backupPath) {
 // True when no copy was left, or it is back in the class key.
 bool PutBackLeftover(const std::string& backupPath, HKEY target) {
   HKEY leftover = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, backupPath.c_str(), 0, KEY_READ, &leftover) != ERROR_SUCCESS) return true;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, backupPath.c_str(), 0, KEY_READ, &leftover) !=
+      ERROR_SUCCESS)
+    return true;
   const bool back = CopyTree(target, leftover);
   RegCloseKey(leftover);
   if (back) DeleteBackup(backupPath);
@@ -165,11 +170,12 @@ bool SystemServices::ClassKeyDigest(const char* subkey, std::string* digest) {
 bool SystemServices::RecoverClassKey(const char* subkey) {
   const std::string backupPath = BackupKeyPath(subkey);
   HKEY probe = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, backupPath.c_str(), 0, KEY_READ, &probe) != ERROR_SUCCESS) return true;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, backupPath.c_str(), 0, KEY_READ, &probe) != ERROR_SUCCESS)
+    return true;
   RegCloseKey(probe);
   HKEY target = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                      &target, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_ALL_ACCESS, nullptr, &target, nullptr) != ERROR_SUCCESS)
     return false;
   const bool recovered = PutBackLeftover(backupPath, target);
   RegFlushKey(target);
@@ -177,7 +183,8 @@ bool SystemServices::RecoverClassKey(const char* subkey) {
   return recovered;
 }
 
-bool SystemServices::SettingsFileAcceptable(const std::string& file, const std::string& expectedDigest) {
+bool SystemServices::SettingsFileAcceptable(const std::string& file,
+                                            const std::string& expectedDigest) {
   TemporaryHive hive(file);
   return Acceptable(hive, expectedDigest);
 }
@@ -186,18 +193,21 @@ bool SystemServices::RestoreKeyFromFile(HKEY target, const std::string& file) {
   return RegRestoreKeyA(target, file.c_str(), REG_FORCE_RESTORE) == ERROR_SUCCESS;
 }
 
-bool SystemServices::ReplaceKeyContents(HKEY target, HKEY source) { return CopyTree(target, source); }
+bool SystemServices::ReplaceKeyContents(HKEY target, HKEY source) {
+  return CopyTree(target, source);
+}
 
 // The hive is loaded beside the class key and checked before anything changes: it must hold no
 // link and, when the export recorded one, load into exactly the tree whose digest it recorded
 // (a file cut short or altered loads in part, or not at all). The class key's contents are then
 // kept aside, the documented restore runs, and when it reports success but the key does not match
 // the file, the key is made a copy of the loaded hive. Whatever fails, the old contents go back.
-int SystemServices::RestoreRegistryKey(const char* subkey, const std::string& file, const std::string& expectedDigest) {
+int SystemServices::RestoreRegistryKey(const char* subkey, const std::string& file,
+                                       const std::string& expectedDigest) {
   HKEY target = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_ALL_ACCESS, &target) != ERROR_SUCCESS &&
-      RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                      nullptr, &target, nullptr) != ERROR_SUCCESS)
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_ALL_ACCESS, nullptr, &target, nullptr) != ERROR_SUCCESS)
     return -1;
   const std::string backupPath = BackupKeyPath(subkey);
   const int result = [&] {
@@ -206,8 +216,8 @@ int SystemServices::RestoreRegistryKey(const char* subkey, const std::string& fi
     if (!Acceptable(hive, expectedDigest)) return -2;
 
     HKEY backup = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, backupPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, &backup, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, backupPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &backup, nullptr) != ERROR_SUCCESS)
       return -2;
     if (!CopyTree(backup, target)) {
       RegCloseKey(backup);
@@ -250,21 +260,27 @@ bool SystemServices::CopyFileTo(const std::string& from, const std::string& to) 
 }
 
 bool SystemServices::WriteIndexFile(const std::string& path, bool printer, bool drawer,
-                                    const std::string& printerDigest, const std::string& drawerDigest) {
+                                    const std::string& printerDigest,
+                                    const std::string& drawerDigest) {
   bool written =
-      WritePrivateProfileStringA(kIndexSection, kIndexPrinterKey, printer ? "1" : "0", path.c_str()) &&
+      WritePrivateProfileStringA(kIndexSection, kIndexPrinterKey, printer ? "1" : "0",
+                                 path.c_str()) &&
       WritePrivateProfileStringA(kIndexSection, kIndexDrawerKey, drawer ? "1" : "0", path.c_str());
   if (written && !printerDigest.empty())
-    written = WritePrivateProfileStringA(kIndexSection, kIndexPrinterDigestKey, printerDigest.c_str(), path.c_str());
+    written = WritePrivateProfileStringA(kIndexSection, kIndexPrinterDigestKey,
+                                         printerDigest.c_str(), path.c_str());
   if (written && !drawerDigest.empty())
-    written = WritePrivateProfileStringA(kIndexSection, kIndexDrawerDigestKey, drawerDigest.c_str(), path.c_str());
+    written = WritePrivateProfileStringA(kIndexSection, kIndexDrawerDigestKey, drawerDigest.c_str(),
+                                         path.c_str());
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());  // flush the profile cache
   return written;
 }
 
-std::string SystemServices::ReadIndexValue(const std::string& path, const char* key, size_t maxChars) {
+std::string SystemServices::ReadIndexValue(const std::string& path, const char* key,
+                                           size_t maxChars) {
   std::string value(maxChars + 1, '\0');
-  GetPrivateProfileStringA(kIndexSection, key, "", &value[0], static_cast<DWORD>(value.size()), path.c_str());
+  GetPrivateProfileStringA(kIndexSection, key, "", &value[0], static_cast<DWORD>(value.size()),
+                           path.c_str());
   return value.c_str();
 }
 
@@ -274,7 +290,8 @@ int SystemServices::RegisterServerFile(const std::string& path) {
   HMODULE library = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!library) return -2;
   using Entry = HRESULT(STDAPICALLTYPE*)();
-  auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(library, "DllRegisterServer")));
+  auto entry = reinterpret_cast<Entry>(
+      reinterpret_cast<void*>(GetProcAddress(library, "DllRegisterServer")));
   if (!entry) {
     FreeLibrary(library);
     return -3;

@@ -34,7 +34,8 @@ class SystemServices {
   // 0 restored, -1 the key can be neither opened nor created, -2 not restored: the hive did not
   // load, holds a link, does not match `expectedDigest` (unless that is empty), or could not be
   // put in. On -2 the class key holds what it held before.
-  virtual int RestoreRegistryKey(const char* subkey, const std::string& file, const std::string& expectedDigest);
+  virtual int RestoreRegistryKey(const char* subkey, const std::string& file,
+                                 const std::string& expectedDigest);
   // Puts back into the class key a copy of its old contents that a run ended half way left aside;
   // true when there was none or it is back.
   virtual bool RecoverClassKey(const char* subkey);
@@ -52,11 +53,12 @@ class SystemServices {
   virtual bool CreateNewFolder(const std::string& path, bool* existed);
   virtual bool CopyFileTo(const std::string& from, const std::string& to);
   // The two flags, then a digest for each class that has one (empty: not written).
-  virtual bool WriteIndexFile(const std::string& path, bool printer, bool drawer, const std::string& printerDigest,
-                              const std::string& drawerDigest);
+  virtual bool WriteIndexFile(const std::string& path, bool printer, bool drawer,
+                              const std::string& printerDigest, const std::string& drawerDigest);
   // The value of one key of the index file's section (at most `maxChars` characters, longer
   // values cut; "" when absent).
-  virtual std::string ReadIndexValue(const std::string& path, const char* key, size_t maxChars = 31);
+  virtual std::string ReadIndexValue(const std::string& path, const char* key,
+                                     size_t maxChars = 31);
 
   // 0 registered, -2 the file does not load, -3 no DllRegisterServer, -4 it returned a failure.
   virtual int RegisterServerFile(const std::string& path);

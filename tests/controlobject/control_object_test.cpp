@@ -24,7 +24,8 @@ std::vector<std::string> NamesOf(DeviceClass cls) {
 
 std::vector<std::string> Edit(std::vector<std::string> names, const std::vector<std::string>& drop,
                               const std::vector<std::string>& add) {
-  for (const std::string& d : drop) names.erase(std::remove(names.begin(), names.end(), d), names.end());
+  for (const std::string& d : drop)
+    names.erase(std::remove(names.begin(), names.end(), d), names.end());
   names.insert(names.end(), add.begin(), add.end());
   return names;
 }
@@ -60,7 +61,8 @@ TEST_P(ControlObjectAccepts, OnlyObjectsThatHaveTheirReleasesMethods) {
     // OpenService is reached only by objects with every release-1.0 method; a refused object is
     // closed again only when it had been opened.
     EXPECT_EQ(c.step != OpenStep::Methods, fake->WasCalled("OpenService"));
-    EXPECT_EQ(c.step == OpenStep::Version, fake->WasCalled("CloseService") || fake->WasCalled("Close"));
+    EXPECT_EQ(c.step == OpenStep::Version,
+              fake->WasCalled("CloseService") || fake->WasCalled("Close"));
     // A refused object is let go at once; an accepted one is held until Close.
     EXPECT_EQ(c.step == OpenStep::Opened ? 2u : 1u, fake->References());
     if (c.step == OpenStep::Opened) {
@@ -78,18 +80,42 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"complete_1_14", {}, {}, 1014001, 0, kOposSuccess, OpenStep::Opened},
         AcceptCase{"old_claim_close_release_names",
                    {"ClaimDevice", "CloseService", "ReleaseDevice"},
-                   {"Claim", "Close", "Release"}, 1014001, 0, kOposSuccess, OpenStep::Opened},
-        AcceptCase{"release_1_14_missing_its_last_method", {"DrawRuledLine"}, {}, 1014001, 0,
-                   kOposNoService, OpenStep::Version},
-        AcceptCase{"release_1_12_needs_no_1_13_method", {"DrawRuledLine"}, {}, 1012000, 0,
-                   kOposSuccess, OpenStep::Opened},
-        AcceptCase{"release_1_9_missing_a_1_9_method", {"ClearPrintArea"}, {}, 1009000, 0,
-                   kOposNoService, OpenStep::Version},
-        AcceptCase{"missing_a_release_1_0_method", {"PrintBitmap"}, {}, 1014001, 0,
-                   kOposNoService, OpenStep::Methods},
+                   {"Claim", "Close", "Release"},
+                   1014001,
+                   0,
+                   kOposSuccess,
+                   OpenStep::Opened},
+        AcceptCase{"release_1_14_missing_its_last_method",
+                   {"DrawRuledLine"},
+                   {},
+                   1014001,
+                   0,
+                   kOposNoService,
+                   OpenStep::Version},
+        AcceptCase{"release_1_12_needs_no_1_13_method",
+                   {"DrawRuledLine"},
+                   {},
+                   1012000,
+                   0,
+                   kOposSuccess,
+                   OpenStep::Opened},
+        AcceptCase{"release_1_9_missing_a_1_9_method",
+                   {"ClearPrintArea"},
+                   {},
+                   1009000,
+                   0,
+                   kOposNoService,
+                   OpenStep::Version},
+        AcceptCase{"missing_a_release_1_0_method",
+                   {"PrintBitmap"},
+                   {},
+                   1014001,
+                   0,
+                   kOposNoService,
+                   OpenStep::Methods},
         AcceptCase{"major_version_not_1", {}, {}, 2014001, 0, kOposNoService, OpenStep::Version},
-        AcceptCase{"open_service_failure_passed_on", {}, {}, 1014001, 111, 111,
-                   OpenStep::OpenService}),
+        AcceptCase{
+            "open_service_failure_passed_on", {}, {}, 1014001, 111, 111, OpenStep::OpenService}),
     [](const ::testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.label); });
 
 TEST(ControlObjectOpen, PassesClassPhysicalNameAndASinkWithTheCallbacks) {
@@ -108,9 +134,9 @@ TEST(ControlObjectOpen, PassesClassPhysicalNameAndASinkWithTheCallbacks) {
       EXPECT_EQ("Physical Name", open.args[1].text);
       EXPECT_EQ(VT_DISPATCH, open.args[2].vt);
       EXPECT_EQ(static_cast<IDispatch*>(&co.sink()), open.args[2].object);
-      EXPECT_EQ((std::vector<std::string>{"SODirectIO", "SOError", "SOOutputComplete",
-                                          "SOStatusUpdate"}),
-                fake->SinkNamesFound());
+      EXPECT_EQ(
+          (std::vector<std::string>{"SODirectIO", "SOError", "SOOutputComplete", "SOStatusUpdate"}),
+          fake->SinkNamesFound());
     }
     fake->Release();
   }
@@ -197,7 +223,8 @@ TEST(ControlObjectCalls, OldNamesAnswerForTheNewOnesAndMissingNamesFailCleanly) 
 }
 
 // The registry path, through a scripted object made creatable under a ProgID in this process.
-const CLSID kFakeClsid = {0x6d1e3a57, 0x2b7c, 0x4e0f, {0x9a, 0x31, 0x5c, 0x44, 0x0b, 0x8e, 0x7d, 0x12}};
+const CLSID kFakeClsid = {
+    0x6d1e3a57, 0x2b7c, 0x4e0f, {0x9a, 0x31, 0x5c, 0x44, 0x0b, 0x8e, 0x7d, 0x12}};
 
 TEST(ControlObjectRegistryPath, FollowsTheAliasToTheProgIdAndCreatesTheObject) {
   ComApartment com;
@@ -246,7 +273,8 @@ TEST_P(ControlObjectRegistryFailures, ReportTheStepAndTheOposCode) {
   ComApartment com;
   const RegistryCase& c = GetParam();
   if (c.physical) {
-    ASSERT_EQ(ERROR_SUCCESS, WriteDeviceKey("POSPrinter", c.physical, c.progId ? c.progId : "", {}));
+    ASSERT_EQ(ERROR_SUCCESS,
+              WriteDeviceKey("POSPrinter", c.physical, c.progId ? c.progId : "", {}));
   }
   if (c.alias) {
     ASSERT_EQ(ERROR_SUCCESS,
@@ -263,18 +291,21 @@ TEST_P(ControlObjectRegistryFailures, ReportTheStepAndTheOposCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, ControlObjectRegistryFailures,
-    ::testing::Values(
-        RegistryCase{"unknown_name", nullptr, nullptr, nullptr, "CoTestNoSuchDevice", kOposNoExist,
-                     OpenStep::DeviceKey},
-        RegistryCase{"empty_name", nullptr, nullptr, nullptr, "", kOposNoExist, OpenStep::DeviceKey},
-        RegistryCase{"alias_to_missing_key", "CoTestDanglingAlias", nullptr, nullptr,
-                     "CoTestDanglingAlias", kOposNoExist, OpenStep::DeviceKey},
-        RegistryCase{"device_key_without_prog_id", "CoTestNoProgIdAlias", "CoTestNoProgId", nullptr,
-                     "CoTestNoProgIdAlias", kOposNoService, OpenStep::ProgIdValue},
-        RegistryCase{"prog_id_nobody_registered", nullptr, "CoTestUnregistered",
-                     "ControlObjectTest.NobodyRegisteredThis", "CoTestUnregistered", kOposNoService,
-                     OpenStep::ProgIdUnknown}),
-    [](const ::testing::TestParamInfo<RegistryCase>& info) { return std::string(info.param.label); });
+    ::testing::Values(RegistryCase{"unknown_name", nullptr, nullptr, nullptr, "CoTestNoSuchDevice",
+                                   kOposNoExist, OpenStep::DeviceKey},
+                      RegistryCase{"empty_name", nullptr, nullptr, nullptr, "", kOposNoExist,
+                                   OpenStep::DeviceKey},
+                      RegistryCase{"alias_to_missing_key", "CoTestDanglingAlias", nullptr, nullptr,
+                                   "CoTestDanglingAlias", kOposNoExist, OpenStep::DeviceKey},
+                      RegistryCase{"device_key_without_prog_id", "CoTestNoProgIdAlias",
+                                   "CoTestNoProgId", nullptr, "CoTestNoProgIdAlias", kOposNoService,
+                                   OpenStep::ProgIdValue},
+                      RegistryCase{"prog_id_nobody_registered", nullptr, "CoTestUnregistered",
+                                   "ControlObjectTest.NobodyRegisteredThis", "CoTestUnregistered",
+                                   kOposNoService, OpenStep::ProgIdUnknown}),
+    [](const ::testing::TestParamInfo<RegistryCase>& info) {
+      return std::string(info.param.label);
+    });
 
 TEST(RegistryText, ReadsWhatWasStoredWithOrWithoutATerminatingNul) {
   struct TextCase {
@@ -285,12 +316,12 @@ TEST(RegistryText, ReadsWhatWasStoredWithOrWithoutATerminatingNul) {
                {std::string(), ""},
                {std::string("ab\0cd", 5), "ab"}};
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\ControlObjectTest\\Text", 0,
-                                           nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\ControlObjectTest\\Text",
+                                           0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
   for (const TextCase& c : cases) {
-    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "v", 0, REG_SZ,
-                                            reinterpret_cast<const BYTE*>(c.stored.data()),
-                                            static_cast<DWORD>(c.stored.size())));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.stored.data()),
+                             static_cast<DWORD>(c.stored.size())));
     std::string text = "stale";
     EXPECT_EQ(ERROR_SUCCESS, ReadRegistryText(key, "v", &text));
     EXPECT_EQ(c.read, text);

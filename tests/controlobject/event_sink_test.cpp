@@ -184,7 +184,8 @@ const UINT kDeliver = WM_APP + 1;
 
 LRESULT CALLBACK DeliveringWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == kDeliver) {
-    CallSink(reinterpret_cast<IDispatch*>(lParam), "SOStatusUpdate", {I4(static_cast<long>(wParam))});
+    CallSink(reinterpret_cast<IDispatch*>(lParam), "SOStatusUpdate",
+             {I4(static_cast<long>(wParam))});
     return 0;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);

@@ -179,8 +179,8 @@ FakeClassRegistration::FakeClassRegistration(const std::string& progId, const CL
   const std::string clsidText = testco::ClsidText(clsid);
   if (SetDefault("Software\\Classes\\" + progId + "\\CLSID", clsidText) != ERROR_SUCCESS) return;
   if (SetDefault("Software\\Classes\\CLSID\\" + clsidText, progId) != ERROR_SUCCESS) return;
-  ok_ = SUCCEEDED(CoRegisterClassObject(clsid, factory_, CLSCTX_INPROC_SERVER,
-                                        REGCLS_MULTIPLEUSE, &cookie_));
+  ok_ = SUCCEEDED(
+      CoRegisterClassObject(clsid, factory_, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_));
 }
 
 FakeClassRegistration::~FakeClassRegistration() {

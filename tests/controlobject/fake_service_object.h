@@ -13,8 +13,8 @@ namespace testco_fake {
 
 struct RecordedArg {
   VARTYPE vt = VT_EMPTY;
-  long number = 0;      // VT_I4 and VT_BYREF|VT_I4
-  std::string text;     // VT_BSTR and VT_BYREF|VT_BSTR
+  long number = 0;              // VT_I4 and VT_BYREF|VT_I4
+  std::string text;             // VT_BSTR and VT_BYREF|VT_BSTR
   IDispatch* object = nullptr;  // VT_DISPATCH
 };
 

@@ -56,18 +56,18 @@ TEST_F(CheckDialogTest, StartRunsTheOpenersCheckOnEveryPressAndCloseEndsTheDialo
     HWND registered = nullptr;
     bool openAfterStart = false;
     DialogScript script(kCaption, {
-        [&](HWND dialog) {
-          seen = dialog;
-          CCheck* running = g_pCheckDialog;
-          registered = running ? running->Handle() : nullptr;
-          Click(dialog, CCheck::kStartButton);
-        },
-        [&](HWND dialog) {
-          openAfterStart = IsWindow(dialog) && opener.starts == 1;
-          Click(dialog, CCheck::kStartButton);
-        },
-        [&](HWND dialog) { Click(dialog, CCheck::kCloseButton); },
-    });
+                                      [&](HWND dialog) {
+                                        seen = dialog;
+                                        CCheck* running = g_pCheckDialog;
+                                        registered = running ? running->Handle() : nullptr;
+                                        Click(dialog, CCheck::kStartButton);
+                                      },
+                                      [&](HWND dialog) {
+                                        openAfterStart = IsWindow(dialog) && opener.starts == 1;
+                                        Click(dialog, CCheck::kStartButton);
+                                      },
+                                      [&](HWND dialog) { Click(dialog, CCheck::kCloseButton); },
+                                  });
     const INT_PTR result = RunCheckHealthDialog(owner, &opener);
     script.Stop();
 
@@ -99,7 +99,8 @@ TEST_F(CheckDialogTest, ClosingBeforeStartRunsNoCheck) {
   const Case cases[] = {
       {"Close button", [](HWND dialog) { Click(dialog, CCheck::kCloseButton); }, IDOK},
       {"system menu Close", [](HWND dialog) { PostMessageW(dialog, WM_CLOSE, 0, 0); }, IDCANCEL},
-      {"Escape (IDCANCEL)", [](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); }, IDCANCEL},
+      {"Escape (IDCANCEL)", [](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); },
+       IDCANCEL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,12 +136,12 @@ TEST_F(CheckDialogTest, StartDoesNothingWithoutAnObjectForTheRecordedOwner) {
     g_pCheckDrawer = c.drawerSet ? &drawer_ : nullptr;
     bool openAfterStart = false;
     DialogScript script(kCaption, {
-        [](HWND dialog) { Click(dialog, CCheck::kStartButton); },
-        [&](HWND dialog) {
-          openAfterStart = true;
-          Click(dialog, CCheck::kCloseButton);
-        },
-    });
+                                      [](HWND dialog) { Click(dialog, CCheck::kStartButton); },
+                                      [&](HWND dialog) {
+                                        openAfterStart = true;
+                                        Click(dialog, CCheck::kCloseButton);
+                                      },
+                                  });
     CCheck dialog;
     EXPECT_EQ(dialog.Target(), nullptr);
     const INT_PTR result = dialog.DoModal();
@@ -154,14 +155,15 @@ TEST_F(CheckDialogTest, StartDoesNothingWithoutAnObjectForTheRecordedOwner) {
 
 TEST_F(CheckDialogTest, ACheckOpenedMeanwhileElsewhereDoesNotRedirectStart) {
   DialogScript script(kCaption, {
-      [&](HWND) {
-        // What the drawer's interactive check on another thread records while this one is open.
-        g_nCheckOwner = kCheckOwnerDrawer;
-        g_pCheckDrawer = &drawer_;
-      },
-      [](HWND dialog) { Click(dialog, CCheck::kStartButton); },
-      [](HWND dialog) { Click(dialog, CCheck::kCloseButton); },
-  });
+                                    [&](HWND) {
+                                      // What the drawer's interactive check on another thread
+                                      // records while this one is open.
+                                      g_nCheckOwner = kCheckOwnerDrawer;
+                                      g_pCheckDrawer = &drawer_;
+                                    },
+                                    [](HWND dialog) { Click(dialog, CCheck::kStartButton); },
+                                    [](HWND dialog) { Click(dialog, CCheck::kCloseButton); },
+                                });
   EXPECT_EQ(RunCheckHealthDialog(kCheckOwnerPrinter, &printer_), IDOK);
   script.Stop();
   EXPECT_FALSE(script.Forced());
@@ -184,13 +186,13 @@ TEST_F(CheckDialogTest, ACheckThatPausesKeepsTheDialogWorkingAndIsNotReentered) 
     --depth;
   };
   DialogScript script(kCaption, {
-      [&](HWND dialog) {
-        checkDialog = dialog;
-        Click(dialog, CCheck::kStartButton);
-      },
-      [](HWND dialog) { Click(dialog, CCheck::kStartButton); },
-      [](HWND dialog) { Click(dialog, CCheck::kCloseButton); },
-  });
+                                    [&](HWND dialog) {
+                                      checkDialog = dialog;
+                                      Click(dialog, CCheck::kStartButton);
+                                    },
+                                    [](HWND dialog) { Click(dialog, CCheck::kStartButton); },
+                                    [](HWND dialog) { Click(dialog, CCheck::kCloseButton); },
+                                });
   EXPECT_EQ(RunCheckHealthDialog(kCheckOwnerDrawer, &drawer_), IDOK);
   script.Stop();
   EXPECT_FALSE(script.Forced());

@@ -38,9 +38,9 @@ std::wstring BesideThisProgram(const wchar_t* file) {
 
 BOOL CALLBACK CollectName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR out) {
   if (IS_INTRESOURCE(name))
-    reinterpret_cast<std::set<WORD>*>(out)->insert(static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)));
-  else
-    reinterpret_cast<std::set<WORD>*>(out)->insert(0);  // a named dialog: never expected
+    reinterpret_cast<std::set<WORD>*>(out)->insert(
+        static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)));
+  else reinterpret_cast<std::set<WORD>*>(out)->insert(0);  // a named dialog: never expected
   return TRUE;
 }
 
@@ -61,9 +61,9 @@ struct Control {
   std::wstring text;
   RECT place;  // left, top, width, height
   bool operator==(const Control& o) const {
-    return id == o.id && className == o.className && text == o.text &&
-           place.left == o.place.left && place.top == o.place.top &&
-           place.right == o.place.right && place.bottom == o.place.bottom;
+    return id == o.id && className == o.className && text == o.text && place.left == o.place.left &&
+           place.top == o.place.top && place.right == o.place.right &&
+           place.bottom == o.place.bottom;
   }
 };
 
@@ -111,7 +111,8 @@ class LibraryTemplatesTest : public ::testing::TestWithParam<Library> {
     HRSRC found = FindResourceExW(module_, reinterpret_cast<LPCWSTR>(RT_DIALOG),
                                   MAKEINTRESOURCEW(id), GetParam().language);
     if (!found) return nullptr;
-    const auto* dialogTemplate = static_cast<LPCDLGTEMPLATEW>(LockResource(LoadResource(module_, found)));
+    const auto* dialogTemplate =
+        static_cast<LPCDLGTEMPLATEW>(LockResource(LoadResource(module_, found)));
     return CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dialogTemplate, nullptr,
                                       &InertDialogProc, 0);
   }
@@ -185,7 +186,8 @@ TEST_P(LibraryTemplatesTest, PauseDialogIsASmallWindowWithoutCaptionOrControls) 
 
 std::string LibraryName(const ::testing::TestParamInfo<Library>& info) {
   std::string out;
-  for (const wchar_t* p = info.param.file; *p && *p != L'.'; ++p) out.push_back(static_cast<char>(*p));
+  for (const wchar_t* p = info.param.file; *p && *p != L'.'; ++p)
+    out.push_back(static_cast<char>(*p));
   return out;
 }
 

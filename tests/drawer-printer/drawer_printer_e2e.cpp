@@ -90,7 +90,8 @@ class DrawerPrinterTest : public SimE2E {
   }
 };
 
-// ---- Claim and release ----------------------------------------------------------------------------
+// ---- Claim and release
+// ----------------------------------------------------------------------------
 
 struct OrderCase {
   bool printerClaimsFirst;
@@ -102,8 +103,9 @@ struct OrderCase {
 TEST_F(DrawerPrinterTest, ClaimedAndReleasedInEitherOrderTheOtherSideKeepsWorking) {
   const OrderCase cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
   for (const OrderCase& c : cases) {
-    SCOPED_TRACE(std::string(c.printerClaimsFirst ? "printer claims first, " : "drawer claims first, ") +
-                 (c.printerReleasesFirst ? "printer releases first" : "drawer releases first"));
+    SCOPED_TRACE(
+        std::string(c.printerClaimsFirst ? "printer claims first, " : "drawer claims first, ") +
+        (c.printerReleasesFirst ? "printer releases first" : "drawer releases first"));
     SetUp();
     ControlObject printer(DeviceClass::POSPrinter), drawer(DeviceClass::CashDrawer);
     ASSERT_EQ(0, OpenPrinter(printer));
@@ -186,7 +188,8 @@ TEST_F(DrawerPrinterTest, APrinterJoiningAPollingDrawerClaimsUndisturbed) {
   EXPECT_EQ(0, printer.Close());
 }
 
-// ---- The drawer state from the printer side ----------------------------------------------------------
+// ---- The drawer state from the printer side
+// ----------------------------------------------------------
 
 struct SenseCase {
   const char* sense;  // how the simulated drawer switch drives pin 3
@@ -347,8 +350,9 @@ TEST_F(DrawerPrinterTest, OpenDrawerBesideThePrinterBeepsOnAnOpenDrawerAndFailsO
 TEST_F(DrawerPrinterTest, ADrawerBesideAnImpactPrinter) {
   ASSERT_TRUE(g_sim.Do("set model impact"));
   ControlObject printer(DeviceClass::POSPrinter), drawer(DeviceClass::CashDrawer);
-  ASSERT_EQ(0, OpenRigDevice(printer, PrinterKey(),
-                             WithValue(PrinterValues(10), RegistryValue::Text("DeviceName", "DotPrint30"))));
+  ASSERT_EQ(0, OpenRigDevice(
+                   printer, PrinterKey(),
+                   WithValue(PrinterValues(10), RegistryValue::Text("DeviceName", "DotPrint30"))));
   ASSERT_EQ(0, OpenDrawer(drawer));
   ASSERT_EQ(0, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
   ASSERT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
@@ -360,10 +364,9 @@ TEST_F(DrawerPrinterTest, ADrawerBesideAnImpactPrinter) {
   } else {
     Sleep(1500);
     EXPECT_TRUE(StatusSequence(drawer.sink().Events()).empty()) << "no drawer StatusUpdate";
-    EXPECT_EQ(106, drawer.CallResultCode("WaitForDrawerClose", {DispatchArg::Long(0),
-                                                                DispatchArg::Long(1000),
-                                                                DispatchArg::Long(100),
-                                                                DispatchArg::Long(100)}));
+    EXPECT_EQ(106, drawer.CallResultCode("WaitForDrawerClose",
+                                         {DispatchArg::Long(0), DispatchArg::Long(1000),
+                                          DispatchArg::Long(100), DispatchArg::Long(100)}));
   }
   EXPECT_EQ(0, drawer.Close());
   EXPECT_EQ(0, printer.Close());
@@ -423,7 +426,8 @@ TEST_F(DrawerPrinterTest, WaitForDrawerCloseOutlastsThePrintersReleaseAndReturn)
   }
 }
 
-// ---- The kick and the printer's output ----------------------------------------------------------------
+// ---- The kick and the printer's output
+// ----------------------------------------------------------------
 
 constexpr long kReceipt = 2;
 constexpr long kAsyncMode = 8001;
@@ -510,8 +514,8 @@ TEST_F(DrawerPrinterTest, TheKickFollowsThePrintersOutput) {
       // Printed while the drawer waits for the printer to be quiet, well inside the quiet time
       // but long after a drawer that did not wait would have pulsed: it goes out first.
       Sleep(300);
-      EXPECT_EQ(0, printer.CallResultCode(
-                       "PrintNormal", {DispatchArg::Long(kReceipt), DispatchArg::String(Receipt("second"))}));
+      EXPECT_EQ(0, printer.CallResultCode("PrintNormal", {DispatchArg::Long(kReceipt),
+                                                          DispatchArg::String(Receipt("second"))}));
       EXPECT_EQ(0, open.Result());
     }
     EXPECT_EQ("open", g_sim.Value("get drawer"));
@@ -526,8 +530,9 @@ TEST_F(DrawerPrinterTest, TheKickFollowsThePrintersOutput) {
     // The drawer leaves; the printer goes on printing on the port.
     EXPECT_EQ(0, drawer.Close());
     ASSERT_TRUE(g_sim.Do("clear"));
-    EXPECT_EQ(0, printer.CallResultCode(
-                     "PrintNormal", {DispatchArg::Long(kReceipt), DispatchArg::String("after the drawer\n")}));
+    EXPECT_EQ(0,
+              printer.CallResultCode("PrintNormal", {DispatchArg::Long(kReceipt),
+                                                     DispatchArg::String("after the drawer\n")}));
     EXPECT_TRUE(g_sim.Do("wait lines 1 " + std::to_string(kBound)));
     const std::vector<std::string> printed = g_sim.Send("get printed").data;
     EXPECT_NE(printed.end(), std::find(printed.begin(), printed.end(), "after the drawer"));
@@ -565,8 +570,8 @@ TEST_F(DrawerPrinterTest, TheKickWaitsForTheEndOfALongWrite) {
   ASSERT_TRUE(started);
   ASSERT_EQ(0, printed);
   Sleep(300);  // well inside the quiet time after the write
-  EXPECT_EQ(0, printer.CallResultCode(
-                   "PrintNormal", {DispatchArg::Long(kReceipt), DispatchArg::String(Receipt("after"))}));
+  EXPECT_EQ(0, printer.CallResultCode("PrintNormal", {DispatchArg::Long(kReceipt),
+                                                      DispatchArg::String(Receipt("after"))}));
   EXPECT_EQ(0, open.Result());
   const std::vector<std::string> commands = Commands();
   const size_t kick = IndexOf(commands, "ESC p");
@@ -578,7 +583,8 @@ TEST_F(DrawerPrinterTest, TheKickWaitsForTheEndOfALongWrite) {
   EXPECT_EQ(0, printer.Close());
 }
 
-// ---- Another process ------------------------------------------------------------------------------------
+// ---- Another process
+// ------------------------------------------------------------------------------------
 
 constexpr char kHoldFlag[] = "--hold-drawer";
 
@@ -589,7 +595,8 @@ std::string EventName(const char* what, DWORD pid) {
 // The other process: claims the drawer, says so, and holds it until told to let go.
 int HoldDrawer() {
   ComApartment com;
-  const DWORD parent = static_cast<DWORD>(std::strtoul(Env("DRAWER_E2E_PARENT").c_str(), nullptr, 10));
+  const DWORD parent =
+      static_cast<DWORD>(std::strtoul(Env("DRAWER_E2E_PARENT").c_str(), nullptr, 10));
   HANDLE held = CreateEventA(nullptr, TRUE, FALSE, EventName("held", parent).c_str());
   HANDLE letGo = CreateEventA(nullptr, TRUE, FALSE, EventName("letgo", parent).c_str());
   if (held == nullptr || letGo == nullptr) return 90;
@@ -613,7 +620,8 @@ class OtherProcess {
  public:
   OtherProcess()
       : held_(CreateEventA(nullptr, TRUE, FALSE, EventName("held", GetCurrentProcessId()).c_str())),
-        letGo_(CreateEventA(nullptr, TRUE, FALSE, EventName("letgo", GetCurrentProcessId()).c_str())) {
+        letGo_(
+            CreateEventA(nullptr, TRUE, FALSE, EventName("letgo", GetCurrentProcessId()).c_str())) {
     std::memset(&pi_, 0, sizeof pi_);
     char exe[MAX_PATH];
     GetModuleFileNameA(nullptr, exe, sizeof exe);
@@ -628,7 +636,8 @@ class OtherProcess {
   ~OtherProcess() {
     if (started_) {
       LetGo();
-      if (WaitForSingleObject(pi_.hProcess, kBound) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 97);
+      if (WaitForSingleObject(pi_.hProcess, kBound) != WAIT_OBJECT_0)
+        TerminateProcess(pi_.hProcess, 97);
       CloseHandle(pi_.hThread);
       CloseHandle(pi_.hProcess);
     }

@@ -81,8 +81,8 @@ class DrawerTest : public SimE2E {
   // object comes from the library's own class factory, not through the class registration,
   // which other checkouts sharing the Wine prefix may point at their own build.
   void OpenWith(ControlObject& co, const DrawerSettings& s) {
-    ASSERT_EQ(ERROR_SUCCESS,
-              WriteDeviceKey("CashDrawer", kDevice, Rig().library->drawerProgId, RigDrawerValues(s)));
+    ASSERT_EQ(ERROR_SUCCESS, WriteDeviceKey("CashDrawer", kDevice, Rig().library->drawerProgId,
+                                            RigDrawerValues(s)));
     IDispatch* drawer = CreateRigDrawer();
     ASSERT_NE(nullptr, drawer);
     const OpenReport r = co.OpenCreated(drawer, kDevice);
@@ -105,7 +105,7 @@ TEST_F(DrawerTest, OpenClaimEnableReleaseClose) {
   ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
   EXPECT_EQ(1, co.GetPropertyNumber(1));
   EXPECT_EQ(0, co.GetPropertyNumber(1001));  // closed at claim
-  co.SetPropertyNumber(13, 1);  // PowerNotify without power reporting
+  co.SetPropertyNumber(13, 1);               // PowerNotify without power reporting
   EXPECT_EQ(106, co.GetPropertyNumber(6));
   EXPECT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
   EXPECT_EQ(106, co.GetPropertyNumber(6)) << "a second claim leaves ResultCode as it was";
@@ -138,10 +138,10 @@ TEST_F(DrawerTest, OpenClaimEnableReleaseClose) {
 struct KickCase {
   const char* what;
   DrawerSettings settings;
-  const char* simPin;   // the connector the simulated drawer hangs on
+  const char* simPin;  // the connector the simulated drawer hangs on
   bool jammed;
   long result;
-  const char* kick;     // the kick record expected, "" for none
+  const char* kick;  // the kick record expected, "" for none
   bool opened;
 };
 
@@ -149,16 +149,36 @@ TEST_F(DrawerTest, OpenDrawerPulsesTheConfiguredPinAndWaitsForTheSensor) {
   const KickCase cases[] = {
       {"pin 2, 100/200 ms", {2, 100, 200, 1024, 1}, "2", false, 0, "pin=2 on=100 off=200", true},
       {"pin 5, 60/20 ms", {5, 60, 20, 1024, 1}, "5", false, 0, "pin=5 on=60 off=20", true},
-      {"sensor sense inverted, OpenLevel 0", {2, 100, 100, 1024, 0}, "2", false, 0,
-       "pin=2 on=100 off=100", true},
+      {"sensor sense inverted, OpenLevel 0",
+       {2, 100, 100, 1024, 0},
+       "2",
+       false,
+       0,
+       "pin=2 on=100 off=100",
+       true},
       {"no pin configured", {0, 100, 200, 1024, 1}, "2", false, 111, "", false},
       {"jammed drawer", {2, 100, 200, 1024, 1}, "2", true, 111, "pin=2 on=100 off=200", false},
-      {"no sensor: success right after the kick", {2, 100, 200, 0, 1}, "2", true, 0,
-       "pin=2 on=100 off=200", false},
-      {"odd times round down to 2 ms units", {5, 101, 203, 1024, 1}, "5", false, 0,
-       "pin=5 on=100 off=202", true},
-      {"a 1 ms on time is no pulse at all", {2, 1, 1, 1024, 1}, "2", false, 111,
-       "pin=2 on=0 off=0", false},
+      {"no sensor: success right after the kick",
+       {2, 100, 200, 0, 1},
+       "2",
+       true,
+       0,
+       "pin=2 on=100 off=200",
+       false},
+      {"odd times round down to 2 ms units",
+       {5, 101, 203, 1024, 1},
+       "5",
+       false,
+       0,
+       "pin=5 on=100 off=202",
+       true},
+      {"a 1 ms on time is no pulse at all",
+       {2, 1, 1, 1024, 1},
+       "2",
+       false,
+       111,
+       "pin=2 on=0 off=0",
+       false},
   };
   for (const KickCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -208,8 +228,8 @@ TEST_F(DrawerTest, InteractiveCheckHealthStartPulsesTheDrawer) {
   co.SetPropertyNumber(3, 1);
   ASSERT_EQ(0, co.GetPropertyNumber(6));
 
-  DialogScript script(L"CheckHealth", {[](HWND d) { Click(d, 1000); },   // Start
-                                       [](HWND d) { Click(d, 1001); }}); // Close
+  DialogScript script(L"CheckHealth", {[](HWND d) { Click(d, 1000); },    // Start
+                                       [](HWND d) { Click(d, 1001); }});  // Close
   EXPECT_EQ(0, co.CallResultCode("CheckHealth", {DispatchArg::Long(3)}));
   script.Stop();
   EXPECT_TRUE(script.AllStepsRan());
@@ -312,10 +332,13 @@ TEST_F(DrawerTest, SensorChangesWhileDisabledAsTheLibraryPolls) {
   };
   const size_t before = statusUpdates(co.sink().Events()).size();
   co.SetPropertyNumber(3, 1);
-  EXPECT_TRUE(co.sink().WaitUntil([&](const std::vector<SinkEvent>& ev) {
-    const std::vector<long> values = statusUpdates(ev);
-    return values.size() > before && values.back() == 1;
-  }, kBound)) << "the enabling reports the drawer open";
+  EXPECT_TRUE(co.sink().WaitUntil(
+      [&](const std::vector<SinkEvent>& ev) {
+        const std::vector<long> values = statusUpdates(ev);
+        return values.size() > before && values.back() == 1;
+      },
+      kBound))
+      << "the enabling reports the drawer open";
   EXPECT_EQ(1, co.GetPropertyNumber(1001));
   EXPECT_EQ(0, co.Close());
 }
@@ -330,8 +353,9 @@ TEST_F(DrawerTest, ADrawerWithoutSensorAlwaysCountsAsClosed) {
   OpenWith(co, s);
   ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
   EXPECT_EQ(0, co.GetPropertyNumber(1001));
-  EXPECT_EQ(0, co.CallResultCode("WaitForDrawerClose", {DispatchArg::Long(-1), DispatchArg::Long(1),
-                                                         DispatchArg::Long(1), DispatchArg::Long(1)}));
+  EXPECT_EQ(0,
+            co.CallResultCode("WaitForDrawerClose", {DispatchArg::Long(-1), DispatchArg::Long(1),
+                                                     DispatchArg::Long(1), DispatchArg::Long(1)}));
   co.SetPropertyNumber(3, 1);
   EXPECT_TRUE(co.sink().WaitUntil(
       [](const std::vector<SinkEvent>& ev) { return StatusSequence(ev) == std::vector<long>{0}; },
@@ -365,8 +389,9 @@ TEST_F(DrawerTest, WaitForDrawerCloseBeepsAfterItsTimeoutUntilTheDrawerCloses) {
   for (const std::string& b : Beeps(beepFile_)) EXPECT_EQ("2000 30", b);
   // Closed now: returns at once, and never beeps.
   DeleteFileA(beepFile_.c_str());
-  EXPECT_EQ(0, co.CallResultCode("WaitForDrawerClose", {DispatchArg::Long(0), DispatchArg::Long(1),
-                                                         DispatchArg::Long(1), DispatchArg::Long(1)}));
+  EXPECT_EQ(0,
+            co.CallResultCode("WaitForDrawerClose", {DispatchArg::Long(0), DispatchArg::Long(1),
+                                                     DispatchArg::Long(1), DispatchArg::Long(1)}));
   EXPECT_TRUE(Beeps(beepFile_).empty());
   EXPECT_EQ(0, co.Close());
 }
@@ -414,7 +439,9 @@ TEST_F(DrawerTest, ASecondDrawerOnThePortIsRefusedAndTwoDrawersReleaseIndependen
       [](const std::vector<SinkEvent>& ev) { return !StatusSequence(ev).empty(); }, kBound));
   ASSERT_TRUE(g_sim.Do("set drawer open"));
   EXPECT_TRUE(first.sink().WaitUntil(
-      [](const std::vector<SinkEvent>& ev) { return StatusSequence(ev) == std::vector<long>{0, 1}; },
+      [](const std::vector<SinkEvent>& ev) {
+        return StatusSequence(ev) == std::vector<long>{0, 1};
+      },
       kBound));
   EXPECT_EQ(0, first.Close());
 }
@@ -475,7 +502,8 @@ TEST_F(DrawerTest, DebugLogOfOneSessionMatchesTheRecordedLog) {
     masked.replace(at, kDeviceName.size(), "DrawerEndToEnd");
   std::ifstream golden(DRAWER_LOG_GOLDEN, std::ios::binary);
   ASSERT_TRUE(golden.good()) << DRAWER_LOG_GOLDEN;
-  const std::string want((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());
+  const std::string want((std::istreambuf_iterator<char>(golden)),
+                         std::istreambuf_iterator<char>());
   if (masked != want) {
     std::ofstream(std::string(DRAWER_LOG_ACTUAL_FOLDER) + RunName("drawer_session_log.actual."),
                   std::ios::binary)

@@ -7,21 +7,32 @@
 using namespace drawer;
 
 TEST(DrawerRules, OnlyPinsTwoAndFivePulse) {
-  const struct { long setting; int pin; } cases[] = {
+  const struct {
+    long setting;
+    int pin;
+  } cases[] = {
       {2, 2}, {5, 5}, {0, 0}, {1, 0}, {3, 0}, {-2, 0}, {0x10002, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(c.pin, KickPin(c.setting)) << c.setting;
 }
 
 TEST(DrawerRules, ClaimTriesAtLeastOneSecond) {
-  const struct { long timeout; unsigned long ms; } cases[] = {
+  const struct {
+    long timeout;
+    unsigned long ms;
+  } cases[] = {
       {0, 1000}, {999, 1000}, {1000, 1000}, {1001, 1001}, {60000, 60000},
   };
   for (const auto& c : cases) EXPECT_EQ(c.ms, ClaimTimeMs(c.timeout)) << c.timeout;
 }
 
 TEST(DrawerRules, PrinterIdleOnlyWhenNotBusyAndQuietForMoreThanASecond) {
-  const struct { bool busy; unsigned long now, last; bool idle; const char* what; } cases[] = {
+  const struct {
+    bool busy;
+    unsigned long now, last;
+    bool idle;
+    const char* what;
+  } cases[] = {
       {false, 10000, 8999, true, "1001 ms quiet"},
       {false, 10000, 9000, false, "exactly 1000 ms is not enough"},
       {false, 10000, 9990, false, "just written"},
@@ -40,7 +51,11 @@ TEST(DrawerRules, BeepTimeoutIsAnUnsignedCount) {
 }
 
 TEST(DrawerRules, ReportedStateFollowsTheSensorSource) {
-  const struct { SensorView view; int open; const char* what; } cases[] = {
+  const struct {
+    SensorView view;
+    int open;
+    const char* what;
+  } cases[] = {
       {{0, false, 0, 1, 1}, 0, "no sensor: closed though the port says open"},
       {{0, true, 1, 0, 1}, 0, "no sensor beside a printer: closed"},
       {{1024, false, 0, 1, 1}, 1, "alone: the drawer port's state"},
@@ -54,7 +69,11 @@ TEST(DrawerRules, ReportedStateFollowsTheSensorSource) {
 }
 
 TEST(DrawerRules, APinReadCountsThroughOpenLevelAndNoAnswerKeepsTheState) {
-  const struct { int pin; long openLevel, current, state; const char* what; } cases[] = {
+  const struct {
+    int pin;
+    long openLevel, current, state;
+    const char* what;
+  } cases[] = {
       {1, 1, 0, 1, "pin 3 low, OpenLevel 1: open"},
       {0, 1, 1, 0, "pin 3 high, OpenLevel 1: closed"},
       {1, 0, 1, 0, "pin 3 low, OpenLevel 0: closed"},

@@ -18,8 +18,8 @@ using MemoryKey = testing_support::MemorySettingsSource;
 
 MemoryKey SerialKey() {
   MemoryKey k;
-  k.numbers = {{"Baudrate", 10}, {"BitLength", 8}, {"HandShake", 0}, {"Parity", 0},
-               {"Stop", 1}, {"XonXoff", 0}};
+  k.numbers = {{"Baudrate", 10}, {"BitLength", 8}, {"HandShake", 0},
+               {"Parity", 0},    {"Stop", 1},      {"XonXoff", 0}};
   k.texts = {{"Port", "COM3"}, {"DeviceName", "Standard"}};
   return k;
 }
@@ -29,9 +29,9 @@ TEST(DrawerSettings, SerialReadsTheLineThenTheDrawerInOrderWithItsDefaults) {
   drawer::DrawerSettings s;
   ASSERT_EQ(drawer::ReadDrawerSettings(k, TransportKind::Serial, &s), 0);
   const std::vector<std::string> order = {
-      "Baudrate", "BitLength", "HandShake", "Parity", "Stop", "XonXoff", "Port", "InputBuf",
-      "OutputBuf", "InputSleep", "ConnectorPinNo", "OpenLevel", "PulseOnTime", "PulseOffTime",
-      "DrawerClose", "DeviceName"};
+      "Baudrate",    "BitLength",    "HandShake",   "Parity",     "Stop",           "XonXoff",
+      "Port",        "InputBuf",     "OutputBuf",   "InputSleep", "ConnectorPinNo", "OpenLevel",
+      "PulseOnTime", "PulseOffTime", "DrawerClose", "DeviceName"};
   EXPECT_EQ(k.reads, order);
   EXPECT_EQ(s.Port, "COM3");
   EXPECT_EQ(s.Baudrate, 10);
@@ -51,8 +51,8 @@ TEST(DrawerSettings, UsbReadsItsValuesInOrderAndAMissingSerialTagIs1024) {
   drawer::DrawerSettings s;
   ASSERT_EQ(drawer::ReadDrawerSettings(k, TransportKind::Usb, &s), 0);
   const std::vector<std::string> order = {
-      "Port", "OutputBuf", "InputSleep", "DrawerClose", "DeviceName", "ConnectorPinNo",
-      "OpenLevel", "PulseOnTime", "PulseOffTime", "USBSerialNumber"};
+      "Port",           "OutputBuf", "InputSleep",  "DrawerClose",  "DeviceName",
+      "ConnectorPinNo", "OpenLevel", "PulseOnTime", "PulseOffTime", "USBSerialNumber"};
   EXPECT_EQ(k.reads, order);
   EXPECT_EQ(s.DrawerClose, 0);
   EXPECT_EQ(s.USBSerialNumber, 1024);
@@ -67,9 +67,9 @@ TEST(DrawerSettings, ParallelReadsItsValuesInOrderAndAMissingDrawerCloseReadsThe
   k.texts = {{"Port", "LPT1"}, {"DeviceName", "Standard"}};
   drawer::DrawerSettings s;
   ASSERT_EQ(drawer::ReadDrawerSettings(k, TransportKind::Parallel, &s), 0);
-  const std::vector<std::string> order = {"Port",       "OutputBuf",      "InputSleep",
-                                          "DrawerClose", "DeviceName",     "ConnectorPinNo",
-                                          "OpenLevel",   "PulseOnTime",    "PulseOffTime"};
+  const std::vector<std::string> order = {"Port",        "OutputBuf",   "InputSleep",
+                                          "DrawerClose", "DeviceName",  "ConnectorPinNo",
+                                          "OpenLevel",   "PulseOnTime", "PulseOffTime"};
   EXPECT_EQ(k.reads, order);
   EXPECT_EQ(s.DrawerClose, 1024);
   EXPECT_EQ(s.OutputBuf, 1024);
@@ -78,7 +78,10 @@ TEST(DrawerSettings, ParallelReadsItsValuesInOrderAndAMissingDrawerCloseReadsThe
 }
 
 TEST(DrawerSettings, AMissingRequiredValueFailsWithItsName) {
-  struct Case { TransportKind kind; const char* drop; };
+  struct Case {
+    TransportKind kind;
+    const char* drop;
+  };
   const Case cases[] = {
       {TransportKind::Serial, "Baudrate"}, {TransportKind::Serial, "XonXoff"},
       {TransportKind::Serial, "Port"},     {TransportKind::Serial, "DeviceName"},
@@ -127,7 +130,8 @@ TEST(DrawerSettings, NetworkPortOutsideItsRangeOrOfAnotherTypeIsRefused) {
     testing_support::StorePort(c, k);
     drawer::DrawerSettings s;
     std::string failed;
-    EXPECT_EQ(drawer::ReadDrawerSettings(k, TransportKind::Network, &s, &failed), c.result) << c.what;
+    EXPECT_EQ(drawer::ReadDrawerSettings(k, TransportKind::Network, &s, &failed), c.result)
+        << c.what;
     if (c.result == 0) {
       EXPECT_EQ(s.TcpPort, c.port) << c.what;
     } else {

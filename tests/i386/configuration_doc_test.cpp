@@ -73,12 +73,15 @@ bool ParseRange(const std::string& text, Range* r) {
   char tail = 0;
   if (text == "any") {
     r->kind = Range::Any;
-  } else if (std::sscanf(text.c_str(), "%ld to %ld (else OpenService %ld%c", &a, &b, &c, &tail) == 4 &&
+  } else if (std::sscanf(text.c_str(), "%ld to %ld (else OpenService %ld%c", &a, &b, &c, &tail) ==
+                 4 &&
              tail == ')') {
     *r = {Range::Refused, a, b, c};
-  } else if (std::sscanf(text.c_str(), "%ld to %ld (else %ld%c", &a, &b, &c, &tail) == 4 && tail == ')') {
+  } else if (std::sscanf(text.c_str(), "%ld to %ld (else %ld%c", &a, &b, &c, &tail) == 4 &&
+             tail == ')') {
     *r = {Range::Between, a, b, c};
-  } else if (std::sscanf(text.c_str(), "%ld and up (else %ld%c", &a, &c, &tail) == 3 && tail == ')') {
+  } else if (std::sscanf(text.c_str(), "%ld and up (else %ld%c", &a, &c, &tail) == 3 &&
+             tail == ')') {
     *r = {Range::AtLeast, a, LONG_MAX, c};
   } else if (std::sscanf(text.c_str(), "always %ld%c", &c, &tail) == 1) {
     *r = {Range::Always, 0, 0, c};
@@ -120,19 +123,29 @@ class RecordingKey : public printer_core::SettingsSource {
 // Where each number lands in the settings record.
 long* NumberField(CommInfo& c, const std::string& name) {
   static const std::map<std::string, long CommInfo::*> fields = {
-      {"Baudrate", &CommInfo::Baudrate},       {"BitLength", &CommInfo::BitLength},
-      {"Parity", &CommInfo::Parity},           {"Stop", &CommInfo::Stop},
-      {"XonXoff", &CommInfo::XonXoff},         {"HandShake", &CommInfo::HandShake},
-      {"InputBuf", &CommInfo::InputBuf},       {"OutputBuf", &CommInfo::OutputBuf},
-      {"InputSleep", &CommInfo::InputSleep},   {"DrawerOpen", &CommInfo::DrawerOpen},
-      {"FontType", &CommInfo::FontType},       {"Logo", &CommInfo::Logo},
-      {"QRCode", &CommInfo::QRCode},           {"TopLogo", &CommInfo::TopLogo},
+      {"Baudrate", &CommInfo::Baudrate},
+      {"BitLength", &CommInfo::BitLength},
+      {"Parity", &CommInfo::Parity},
+      {"Stop", &CommInfo::Stop},
+      {"XonXoff", &CommInfo::XonXoff},
+      {"HandShake", &CommInfo::HandShake},
+      {"InputBuf", &CommInfo::InputBuf},
+      {"OutputBuf", &CommInfo::OutputBuf},
+      {"InputSleep", &CommInfo::InputSleep},
+      {"DrawerOpen", &CommInfo::DrawerOpen},
+      {"FontType", &CommInfo::FontType},
+      {"Logo", &CommInfo::Logo},
+      {"QRCode", &CommInfo::QRCode},
+      {"TopLogo", &CommInfo::TopLogo},
       {"TopLogoAlign", &CommInfo::TopLogoAlign},
       {"2DBarCellSize", &CommInfo::TwoDBarCellSize},
-      {"CutMethod", &CommInfo::CutMethod},     {"LineFeed", &CommInfo::LineFeed},
-      {"Resolution", &CommInfo::Resolution},   {"CustomWidth", &CommInfo::CustomWidth},
+      {"CutMethod", &CommInfo::CutMethod},
+      {"LineFeed", &CommInfo::LineFeed},
+      {"Resolution", &CommInfo::Resolution},
+      {"CustomWidth", &CommInfo::CustomWidth},
       {"1DBarCellSize", &CommInfo::OneDBarCellSize},
-      {"Port", &CommInfo::TcpPort},            {"USBSerialNumber", &CommInfo::USBSerialNumber},
+      {"Port", &CommInfo::TcpPort},
+      {"USBSerialNumber", &CommInfo::USBSerialNumber},
   };
   const auto it = fields.find(name);
   return it == fields.end() ? nullptr : &(c.*(it->second));
@@ -211,8 +224,9 @@ TEST(ConfigurationDocument, PrinterTablesTellWhatAMissingOrOutOfRangeValueBecome
       };
       if (range.kind == Range::Refused) {
         for (long stored : {range.low, range.high}) {
-          EXPECT_EQ(stored, NumberAfterOpen(b.kind, row.name, true, static_cast<uint32_t>(stored),
-                                            &result)) << "stored " << stored;
+          EXPECT_EQ(stored,
+                    NumberAfterOpen(b.kind, row.name, true, static_cast<uint32_t>(stored), &result))
+              << "stored " << stored;
           EXPECT_EQ(0, result);
         }
         for (long stored : {range.low - 1, range.high + 1}) {
@@ -225,8 +239,10 @@ TEST(ConfigurationDocument, PrinterTablesTellWhatAMissingOrOutOfRangeValueBecome
       switch (range.kind) {
         case Range::Any: probes = {{0, 0}, {7, 7}, {70000, 70000}}; break;
         case Range::Between:
-          probes = {{range.low, range.low}, {range.high, range.high},
-                    {range.high + 1, range.fallback}, {range.low - 1, range.fallback}};
+          probes = {{range.low, range.low},
+                    {range.high, range.high},
+                    {range.high + 1, range.fallback},
+                    {range.low - 1, range.fallback}};
           break;
         case Range::AtLeast:
           probes = {{range.low, range.low}, {range.low - 1, range.fallback}, {70000, 70000}};
@@ -235,8 +251,8 @@ TEST(ConfigurationDocument, PrinterTablesTellWhatAMissingOrOutOfRangeValueBecome
         case Range::Refused: break;
       }
       for (const Probe& p : probes) {
-        EXPECT_EQ(p.expected, NumberAfterOpen(b.kind, row.name, true,
-                                              static_cast<uint32_t>(p.stored), &result))
+        EXPECT_EQ(p.expected,
+                  NumberAfterOpen(b.kind, row.name, true, static_cast<uint32_t>(p.stored), &result))
             << "stored " << p.stored;
         EXPECT_EQ(0, result);
       }
@@ -249,14 +265,22 @@ TEST(ConfigurationDocument, PrinterTablesTellWhatAMissingOrOutOfRangeValueBecome
 long* DrawerNumberField(drawer::DrawerSettings& d, const std::string& name) {
   using D = drawer::DrawerSettings;
   static const std::map<std::string, long D::*> fields = {
-      {"Baudrate", &D::Baudrate},         {"BitLength", &D::BitLength},
-      {"Parity", &D::Parity},             {"Stop", &D::Stop},
-      {"XonXoff", &D::XonXoff},           {"HandShake", &D::HandShake},
-      {"InputBuf", &D::InputBuf},         {"OutputBuf", &D::OutputBuf},
-      {"InputSleep", &D::InputSleep},     {"ConnectorPinNo", &D::ConnectorPinNo},
-      {"OpenLevel", &D::OpenLevel},       {"PulseOnTime", &D::PulseOnTime},
-      {"PulseOffTime", &D::PulseOffTime}, {"DrawerClose", &D::DrawerClose},
-      {"Port", &D::TcpPort},              {"USBSerialNumber", &D::USBSerialNumber},
+      {"Baudrate", &D::Baudrate},
+      {"BitLength", &D::BitLength},
+      {"Parity", &D::Parity},
+      {"Stop", &D::Stop},
+      {"XonXoff", &D::XonXoff},
+      {"HandShake", &D::HandShake},
+      {"InputBuf", &D::InputBuf},
+      {"OutputBuf", &D::OutputBuf},
+      {"InputSleep", &D::InputSleep},
+      {"ConnectorPinNo", &D::ConnectorPinNo},
+      {"OpenLevel", &D::OpenLevel},
+      {"PulseOnTime", &D::PulseOnTime},
+      {"PulseOffTime", &D::PulseOffTime},
+      {"DrawerClose", &D::DrawerClose},
+      {"Port", &D::TcpPort},
+      {"USBSerialNumber", &D::USBSerialNumber},
   };
   const auto it = fields.find(name);
   return it == fields.end() ? nullptr : &(d.*(it->second));

@@ -15,7 +15,8 @@ std::vector<SmokeTarget> LoadTargets() {
   const char* path = std::getenv("I386_SMOKE_TARGETS");
   std::ifstream in(path ? path : "");
   if (!in) {
-    out.push_back(SmokeTarget{nullptr, std::string("no targets file: ") + (path ? path : "(unset)")});
+    out.push_back(
+        SmokeTarget{nullptr, std::string("no targets file: ") + (path ? path : "(unset)")});
     return out;
   }
   std::string line;
@@ -135,7 +136,8 @@ void ResolveAliases(std::vector<SampleDevice>* devices) {
   for (SampleDevice& alias : *devices) {
     if (alias.aliasOf.empty()) continue;
     for (const SampleDevice& d : *devices)
-      if (d.aliasOf.empty() && d.cls == alias.cls && _stricmp(d.name.c_str(), alias.aliasOf.c_str()) == 0) {
+      if (d.aliasOf.empty() && d.cls == alias.cls &&
+          _stricmp(d.name.c_str(), alias.aliasOf.c_str()) == 0) {
         alias.progId = d.progId;
         alias.address = d.address;
       }

@@ -1,8 +1,9 @@
 // The shipped 32-bit libraries as an application uses them, run under 32-bit Wine in the i386
 // root (tests/i386/run-i386-smoke.sh): the test control object, built by the same i686
 // toolchain, finds each service object through the registry and its ProgID, and the bytes are
-// checked at the simulated printer of the library's transport. Faults only 32-bit code has (calling conventions of thread,
-// window and COM procedures, structure layout, pointer truncation) show up here first.
+// checked at the simulated printer of the library's transport. Faults only 32-bit code has (calling
+// conventions of thread, window and COM procedures, structure layout, pointer truncation) show up
+// here first.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -36,7 +37,13 @@ enum : long {
   kAsyncMode = 8001,
   kRecLetterQuality = 8015,
 };
-enum : long { kPaperOk = 26, kCoverOpen = 11, kCoverClosed = 12, kDrawerIsOpen = 1, kDrawerIsClosed = 0 };
+enum : long {
+  kPaperOk = 26,
+  kCoverOpen = 11,
+  kCoverClosed = 12,
+  kDrawerIsOpen = 1,
+  kDrawerIsClosed = 0
+};
 
 const char kPrinterKey[] = "I386Smoke.Printer";
 const char kDrawerKey[] = "I386Smoke.Drawer";
@@ -176,11 +183,11 @@ class SmokeTest : public ::testing::TestWithParam<SmokeTarget> {
     printerValues_.push_back(RegistryValue::Number("2DBarCellSize", 0));
     ASSERT_EQ(ERROR_SUCCESS,
               WriteDeviceKey("POSPrinter", kPrinterKey, t.library->printerProgId, printerValues_));
-    ASSERT_EQ(ERROR_SUCCESS,
-              WriteDeviceKey("CashDrawer", kDrawerKey, t.library->drawerProgId,
-                             i386_smoke::DeviceValues(t, DeviceClass::CashDrawer)));
-    for (const char* line : {"set cover closed", "set paper ok", "set power on", "set drawer closed",
-                             "set model thermal", "set pin 2", "set sense low", "clear"})
+    ASSERT_EQ(ERROR_SUCCESS, WriteDeviceKey("CashDrawer", kDrawerKey, t.library->drawerProgId,
+                                            i386_smoke::DeviceValues(t, DeviceClass::CashDrawer)));
+    for (const char* line :
+         {"set cover closed", "set paper ok", "set power on", "set drawer closed",
+          "set model thermal", "set pin 2", "set sense low", "clear"})
       ASSERT_TRUE(sim().Do(line)) << line;
   }
 
@@ -263,11 +270,13 @@ TEST_P(SmokeTest, AsynchronousOutputCompletesWithItsOutputID) {
 TEST_P(SmokeTest, ATransactionIsHeldUntilItEnds) {
   ControlObject co(DeviceClass::POSPrinter);
   ASSERT_NO_FATAL_FAILURE(OpenClaimEnable(co, kPrinterKey, kPaperOk));
-  ASSERT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
+  ASSERT_EQ(0,
+            co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
   EXPECT_EQ(0, PrintNormal(co, "in the transaction\n"));
   Sleep(300);
   EXPECT_TRUE(sim().Send("get printed").data.empty()) << "printed before the transaction ended";
-  EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
+  EXPECT_EQ(0,
+            co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
   EXPECT_TRUE(PrintedLine("in the transaction"));
   ReleaseAndClose(co);
 }
@@ -325,10 +334,10 @@ TEST_P(SmokeTest, PicturesFromAFileAndFromMemoryPrintAsRasterImages) {
 
   ASSERT_TRUE(sim().Do("clear"));
   co.SetPropertyNumber(kBinaryConversion, 1);
-  EXPECT_EQ(0, co.CallResultCode("PrintMemoryBitmap",
-                                 {DispatchArg::Long(2), DispatchArg::String(NibbleText(bmp)),
-                                  DispatchArg::Long(99), DispatchArg::Long(-11),
-                                  DispatchArg::Long(-2)}));
+  EXPECT_EQ(
+      0, co.CallResultCode("PrintMemoryBitmap",
+                           {DispatchArg::Long(2), DispatchArg::String(NibbleText(bmp)),
+                            DispatchArg::Long(99), DispatchArg::Long(-11), DispatchArg::Long(-2)}));
   co.SetPropertyNumber(kBinaryConversion, 0);
   EXPECT_EQ(raster, HexText(Received(Hex(raster).size())));
   ReleaseAndClose(co);
@@ -348,8 +357,9 @@ TEST_P(SmokeTest, TheDrawerOpensOnItsKickAndWaitForDrawerCloseEndsWhenItCloses) 
   long result = -1;
   const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::thread waiter([&] {
-    result = co.CallResultCode("WaitForDrawerClose", {DispatchArg::Long(-1), DispatchArg::Long(2000),
-                                                      DispatchArg::Long(30), DispatchArg::Long(40)});
+    result =
+        co.CallResultCode("WaitForDrawerClose", {DispatchArg::Long(-1), DispatchArg::Long(2000),
+                                                 DispatchArg::Long(30), DispatchArg::Long(40)});
     SetEvent(done);
   });
   EXPECT_NE(WAIT_OBJECT_0, WaitForSingleObject(done, 500)) << "returned with the drawer open";
@@ -407,13 +417,14 @@ TEST(SampleRegistryFiles, EveryDeviceTheyNameOpens) {
     EXPECT_EQ(kOposSuccess, r.result) << OpenStepName(r.step);
     if (r.result != kOposSuccess) continue;
     const auto target = std::find_if(targets.begin(), targets.end(), [&](const SmokeTarget& t) {
-      return t.library && (d.progId == t.library->printerProgId || d.progId == t.library->drawerProgId);
+      return t.library &&
+             (d.progId == t.library->printerProgId || d.progId == t.library->drawerProgId);
     });
     if (target != targets.end() && d.address.empty()) {
       escpos::sim::SimControl& sim = Sim(target->link);
       ASSERT_TRUE(sim.Connected()) << target->link;
-      for (const char* line :
-           {"set cover closed", "set paper ok", "set power on", "set drawer closed", "set model thermal"})
+      for (const char* line : {"set cover closed", "set paper ok", "set power on",
+                               "set drawer closed", "set model thermal"})
         ASSERT_TRUE(sim.Do(line)) << line;
       EXPECT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(5000)}));
       EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));

@@ -41,13 +41,18 @@ void SnapshotInto(HKEY key, const std::string& prefix, Snapshot* out) {
     char name[256];
     BYTE data[2048];
     DWORD nameLength = sizeof name, dataLength = sizeof data, type = 0;
-    if (RegEnumValueA(key, i, name, &nameLength, nullptr, &type, data, &dataLength) != ERROR_SUCCESS) break;
-    (*out)[prefix + "|" + std::string(name, nameLength)] = {type, std::string(reinterpret_cast<char*>(data), dataLength)};
+    if (RegEnumValueA(key, i, name, &nameLength, nullptr, &type, data, &dataLength) !=
+        ERROR_SUCCESS)
+      break;
+    (*out)[prefix + "|" + std::string(name, nameLength)] = {
+        type, std::string(reinterpret_cast<char*>(data), dataLength)};
   }
   for (DWORD i = 0;; ++i) {
     char name[256];
     DWORD nameLength = sizeof name;
-    if (RegEnumKeyExA(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyExA(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
+      break;
     HKEY sub = nullptr;
     if (RegOpenKeyExA(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
     SnapshotInto(sub, prefix + "\\" + name, out);
@@ -67,19 +72,23 @@ Snapshot Take(const char* path) {
 std::string ClassesDefault(const std::string& path) {
   char value[MAX_PATH] = {};
   LONG size = sizeof value;
-  if (RegQueryValueA(HKEY_CLASSES_ROOT, path.c_str(), value, &size) != ERROR_SUCCESS) return "<missing>";
+  if (RegQueryValueA(HKEY_CLASSES_ROOT, path.c_str(), value, &size) != ERROR_SUCCESS)
+    return "<missing>";
   return value;
 }
 
 std::string StubLog() {
   char log[4096] = {};
   DWORD size = sizeof log - 1;
-  if (RegGetValueA(HKEY_LOCAL_MACHINE, kStubLogKey, "Log", RRF_RT_REG_SZ, nullptr, log, &size) != ERROR_SUCCESS)
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, kStubLogKey, "Log", RRF_RT_REG_SZ, nullptr, log, &size) !=
+      ERROR_SUCCESS)
     return "";
   return log;
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 // The one folder a fresh export made in `folder` (named by its time stamp), or "".
 std::string ExportFolder(const std::string& folder) {
@@ -119,17 +128,21 @@ TEST(ShippedTool, ExportThenUnattendedImportRestoresTheKeysAndRegistersTheLibrar
   // side; the control objects' files (stand-ins).
   char temp[MAX_PATH];
   GetTempPathA(sizeof temp, temp);
-  const std::string package = std::string(temp) + "migrano-package-" + std::to_string(GetTickCount()) + "\\";
+  const std::string package =
+      std::string(temp) + "migrano-package-" + std::to_string(GetTickCount()) + "\\";
   ASSERT_TRUE(CreateDirectoryA(package.c_str(), nullptr));
-  const char* const shipped[] = {"Migrano.exe", "Serivo.dll", "Parivo.dll", "Usbivo.dll", "Netivo.dll"};
+  const char* const shipped[] = {"Migrano.exe", "Serivo.dll", "Parivo.dll", "Usbivo.dll",
+                                 "Netivo.dll"};
   for (const char* file : shipped)
     ASSERT_TRUE(CopyFileA((bin + file).c_str(), (package + file).c_str(), FALSE)) << file;
   for (const char* control : {"OPOSPOSPrinter.ocx", "OPOSCashDrawer.ocx"})
-    ASSERT_TRUE(CopyFileA((ExecutableFolder() + "MigranoTestServer.dll").c_str(), (package + control).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((ExecutableFolder() + "MigranoTestServer.dll").c_str(),
+                          (package + control).c_str(), FALSE));
 
   // Something in each class key, so that the export has what to save.
   for (const char* cls : {"POSPrinter", "CashDrawer"})
-    ASSERT_EQ(ERROR_SUCCESS, WriteDeviceKey(cls, "I386Smoke.Moved", "X", {RegistryValue::Text("Port", "COM1")}));
+    ASSERT_EQ(ERROR_SUCCESS,
+              WriteDeviceKey(cls, "I386Smoke.Moved", "X", {RegistryValue::Text("Port", "COM1")}));
   const Snapshot printers = Take(kClassKeys[0]), drawers = Take(kClassKeys[1]);
 
   {
@@ -143,21 +156,25 @@ TEST(ShippedTool, ExportThenUnattendedImportRestoresTheKeysAndRegistersTheLibrar
     ASSERT_NE(results, nullptr) << "no results dialog";
     EXPECT_EQ(ControlText(results, kResultText), L"Save Successfully !!!");
     Press(results, IDOK);
-    for (DWORD start = GetTickCount(); tool.FindDialog(kResultsCaption) && GetTickCount() - start < kToolWaitMs;)
+    for (DWORD start = GetTickCount();
+         tool.FindDialog(kResultsCaption) && GetTickCount() - start < kToolWaitMs;)
       Sleep(50);
     Press(main, IDOK);
     EXPECT_EQ(tool.WaitForExit(kToolWaitMs), 0u);
   }
   const std::string exported = ExportFolder(package);
   ASSERT_FALSE(exported.empty()) << "not exactly one export folder in " << package;
-  for (const char* file : {"POSPrinter.export", "CashDrawer.export", "ExportInfo.ini", "Migrano.exe", "Serivo.dll",
-                           "Parivo.dll", "Usbivo.dll", "Netivo.dll", "OPOSPOSPrinter.ocx", "OPOSCashDrawer.ocx"})
+  for (const char* file :
+       {"POSPrinter.export", "CashDrawer.export", "ExportInfo.ini", "Migrano.exe", "Serivo.dll",
+        "Parivo.dll", "Usbivo.dll", "Netivo.dll", "OPOSPOSPrinter.ocx", "OPOSCashDrawer.ocx"})
     EXPECT_TRUE(Exists(exported + file)) << file;
 
   // The next till: other settings, the classes registered elsewhere.
   for (const char* cls : {"POSPrinter", "CashDrawer"}) {
-    ASSERT_EQ(ERROR_SUCCESS, WriteDeviceKey(cls, "I386Smoke.Stale", "X", {RegistryValue::Text("Port", "COM9")}));
-    ASSERT_EQ(ERROR_SUCCESS, WriteDeviceKey(cls, "I386Smoke.Moved", "X", {RegistryValue::Text("Port", "COM8")}));
+    ASSERT_EQ(ERROR_SUCCESS,
+              WriteDeviceKey(cls, "I386Smoke.Stale", "X", {RegistryValue::Text("Port", "COM9")}));
+    ASSERT_EQ(ERROR_SUCCESS,
+              WriteDeviceKey(cls, "I386Smoke.Moved", "X", {RegistryValue::Text("Port", "COM8")}));
   }
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, kStubLogKey);
 
@@ -171,17 +188,21 @@ TEST(ShippedTool, ExportThenUnattendedImportRestoresTheKeysAndRegistersTheLibrar
       ADD_FAILURE() << "exit code " << code << ": " << std::string(text.begin(), text.end());
     }
   }
-  EXPECT_TRUE(Take(kClassKeys[0]) == printers) << "the POSPrinter class key differs from the exported one";
-  EXPECT_TRUE(Take(kClassKeys[1]) == drawers) << "the CashDrawer class key differs from the exported one";
+  EXPECT_TRUE(Take(kClassKeys[0]) == printers)
+      << "the POSPrinter class key differs from the exported one";
+  EXPECT_TRUE(Take(kClassKeys[1]) == drawers)
+      << "the CashDrawer class key differs from the exported one";
   EXPECT_EQ(StubLog(), "OPOSPOSPrinter.ocx;OPOSCashDrawer.ocx;");
   for (const ServiceLibrary& lib : kServiceLibraries) {
     SCOPED_TRACE(lib.file);
     for (const char* clsid : {lib.printerClsid, lib.drawerClsid})
-      EXPECT_EQ(Upper(ClassesDefault(std::string("CLSID\\") + clsid + "\\InProcServer32")), Upper(exported + lib.file));
+      EXPECT_EQ(Upper(ClassesDefault(std::string("CLSID\\") + clsid + "\\InProcServer32")),
+                Upper(exported + lib.file));
   }
 
   // Back to the shipped files in bin/ for whatever runs after.
-  for (const ServiceLibrary& lib : kServiceLibraries) EXPECT_EQ(S_OK, RegisterDll(bin + lib.file)) << lib.file;
+  for (const ServiceLibrary& lib : kServiceLibraries)
+    EXPECT_EQ(S_OK, RegisterDll(bin + lib.file)) << lib.file;
   for (const char* cls : {"POSPrinter", "CashDrawer"}) RemoveDeviceKey(cls, "I386Smoke.Moved");
 }
 

@@ -72,8 +72,10 @@ TEST_F(DebugLogFileTest, WritesTheExactLinesOfAServiceObjectsLife) {
     int hour, minute, second;
     const char* text;
   };
-  const Stamp stamps[] = {{0, 0, 0, "[0-0-0]"}, {10, 10, 10, "[10-10-10]"},
-                          {23, 59, 59, "[23-59-59]"}, {7, 0, 30, "[7-0-30]"}};
+  const Stamp stamps[] = {{0, 0, 0, "[0-0-0]"},
+                          {10, 10, 10, "[10-10-10]"},
+                          {23, 59, 59, "[23-59-59]"},
+                          {7, 0, 30, "[7-0-30]"}};
   for (const Stamp& s : stamps) {
     g_now.hour = s.hour;
     g_now.minute = s.minute;
@@ -117,8 +119,8 @@ TEST_F(DebugLogFileTest, StoringSettersWriteTheirStartLine) {
       {8020, 576, 1, "[9-5-7]DoRecLineWidth: Start Number = 576 m_DeviceEnabled = 1 \r\n"},
       {8036, 4, 1, "[9-5-7]DoRotateSpecial: Start Number = 4 m_DeviceEnabled = 1 \r\n"},
       // Their own lines elsewhere, or none at all.
-      {3, 1, 0, ""},     // DeviceEnabled
-      {11, 1, 1, ""},    // BinaryConversion
+      {3, 1, 0, ""},       // DeviceEnabled
+      {11, 1, 1, ""},      // BinaryConversion
       {8002, 437, 1, ""},  // CharacterSet
       {8018, 30, 1, ""},   // RecLineSpacing
       {8026, 80, 1, ""},   // SlpLineChars
@@ -185,9 +187,10 @@ TEST_F(DebugLogFileTest, AppendsToTheFileOfTheDateOfEachOpen) {
   first.EndService();
   second.Close();
 
-  EXPECT_EQ("[1-1-1]USB: Start InitPort = earlier \r\n - first \r\n - second \r\n"
-            " - first again \r\n - still day one \r\n",
-            Read(day1));
+  EXPECT_EQ(
+      "[1-1-1]USB: Start InitPort = earlier \r\n - first \r\n - second \r\n"
+      " - first again \r\n - still day one \r\n",
+      Read(day1));
   EXPECT_EQ(" - day two \r\n - CloseService: Success \r\n" + std::string(61, '=') + " \r\n",
             Read(day2));
 }

@@ -51,8 +51,7 @@ TEST(DebugLogWineTest, WritesTheExactBytesIntoTheDatedFileOfTheLogFolder) {
   ASSERT_TRUE(Exists(kDebugLogDefaultFolder));
 
   const DebugLogTime date = PinnedClock();
-  const std::string path =
-      "C:\\OposDebug\\POSPrinter-" + std::to_string(date.year) + "-12-31.txt";
+  const std::string path = "C:\\OposDebug\\POSPrinter-" + std::to_string(date.year) + "-12-31.txt";
   cleanup.file = path;
   DeleteFileA(path.c_str());
 
@@ -79,8 +78,7 @@ TEST(DebugLogWineTest, WritesTheExactBytesIntoTheDatedFileOfTheLogFolder) {
 }
 
 TEST(DebugLogWineTest, WithoutTheFolderNoFileIsCreated) {
-  const std::string folder =
-      "C:\\OposDebug-absent-" + std::to_string(GetCurrentProcessId());
+  const std::string folder = "C:\\OposDebug-absent-" + std::to_string(GetCurrentProcessId());
   ASSERT_FALSE(Exists(folder));
   CDebugLog drawer(PinnedClock);
   drawer.SetFolder(folder);

@@ -18,7 +18,7 @@ namespace {
 
 using Case = decoder_cases::StatusReadCase;
 
-const PrinterFlags kClaimed = Flags(0, 0, 1, 0);   // after the claim: status back still to switch on
+const PrinterFlags kClaimed = Flags(0, 0, 1, 0);  // after the claim: status back still to switch on
 const PrinterFlags kHealthy = Flags(0, 0, 0, 0);
 const PrinterFlags kCover = Flags(1, 0, 0, 0);
 const PrinterFlags kPaper = Flags(0, 1, 0, 0);
@@ -31,7 +31,11 @@ TEST(NetworkStatusRead, BlockRules) {
       {"online, pin 3 high", kClaimed, {0x14, 0x00, 0x00, 0x00}, Flags(0, 0, 0, 0), false},
       {"online, pin 3 low", kClaimed, {0x10, 0x00, 0x00, 0x00}, Flags(0, 0, 0, 1), false},
       {"online with paper near end (00 0F)", kCover, {0x14, 0x00, 0x00, 0x0F}, kHealthy, false},
-      {"paper near end (03 0F) clears and votes", kPaper, {0x10, 0x00, 0x03, 0x0F}, Flags(0, 0, 0, 1), false},
+      {"paper near end (03 0F) clears and votes",
+       kPaper,
+       {0x10, 0x00, 0x03, 0x0F},
+       Flags(0, 0, 0, 1),
+       false},
       // Cover open: the port's own values and the interface's, clean block or not.
       {"cover open 30", kHealthy, {0x30, 0x00, 0x00, 0x00}, kCover, false},
       {"cover open 34", kClaimed, {0x34, 0x00, 0x00, 0x00}, kCover, false},
@@ -42,9 +46,17 @@ TEST(NetworkStatusRead, BlockRules) {
       {"paper end 14", kClaimed, {0x14, 0x00, 0x0F, 0x00}, kPaper, false},
       {"paper end 18", kCover, {0x18, 0x00, 0x0F, 0x00}, kPaperAsk, false},
       {"paper end 1C", kHealthy, {0x1C, 0x00, 0x0F, 0x0F}, kPaperAsk, false},
-      {"paper end does not move the drawer", Flags(0, 0, 0, 1), {0x14, 0x00, 0x0F, 0x00}, Flags(0, 1, 0, 1), false},
+      {"paper end does not move the drawer",
+       Flags(0, 0, 0, 1),
+       {0x14, 0x00, 0x0F, 0x00},
+       Flags(0, 1, 0, 1),
+       false},
       {"near end outside a clean block clears", kPaper, {0x14, 0x00, 0x03, 0x00}, kHealthy, false},
-      {"offline block without a rule changes nothing", kPaper, {0x18, 0x00, 0x00, 0x00}, kPaper, false},
+      {"offline block without a rule changes nothing",
+       kPaper,
+       {0x18, 0x00, 0x00, 0x00},
+       kPaper,
+       false},
       {"unknown c changes nothing", kCover, {0x14, 0x00, 0x01, 0x00}, kCover, false},
       {"nothing read", kCover, {}, kCover, false},
   };
@@ -53,18 +65,38 @@ TEST(NetworkStatusRead, BlockRules) {
 
 TEST(NetworkStatusRead, DrawerFollowsTheMajorityOfOneRead) {
   const Case cases[] = {
-      {"two low, one high", Flags(0, 0, 0, 0),
-       {0x10, 0, 0, 0, 0x14, 0, 0, 0, 0x10, 0, 0, 0}, Flags(0, 0, 0, 1), false},
-      {"two high, one low", Flags(0, 0, 0, 1),
-       {0x14, 0, 0, 0, 0x10, 0, 0, 0, 0x14, 0, 0, 0}, Flags(0, 0, 0, 0), false},
+      {"two low, one high",
+       Flags(0, 0, 0, 0),
+       {0x10, 0, 0, 0, 0x14, 0, 0, 0, 0x10, 0, 0, 0},
+       Flags(0, 0, 0, 1),
+       false},
+      {"two high, one low",
+       Flags(0, 0, 0, 1),
+       {0x14, 0, 0, 0, 0x10, 0, 0, 0, 0x14, 0, 0, 0},
+       Flags(0, 0, 0, 0),
+       false},
       // A tie leaves the drawer and asks for status back again.
-      {"14 after 10: a tie", Flags(0, 0, 0, 0), {0x10, 0, 0, 0, 0x14, 0, 0, 0}, Flags(0, 0, 1, 0), false},
-      {"10 after 14: a tie", Flags(0, 0, 0, 1), {0x14, 0, 0, 0, 0x10, 0, 0, 0}, Flags(0, 0, 1, 1), false},
+      {"14 after 10: a tie",
+       Flags(0, 0, 0, 0),
+       {0x10, 0, 0, 0, 0x14, 0, 0, 0},
+       Flags(0, 0, 1, 0),
+       false},
+      {"10 after 14: a tie",
+       Flags(0, 0, 0, 1),
+       {0x14, 0, 0, 0, 0x10, 0, 0, 0},
+       Flags(0, 0, 1, 1),
+       false},
       // The vote is taken only when the last block is a clean online one.
-      {"last block paper end: no vote", Flags(0, 0, 0, 0),
-       {0x10, 0, 0, 0, 0x10, 0, 0, 0, 0x14, 0x00, 0x0F, 0x00}, Flags(0, 1, 0, 0), false},
-      {"cover open blocks do not vote", Flags(0, 0, 0, 0),
-       {0x30, 0, 0, 0, 0x34, 0, 0, 0, 0x10, 0, 0, 0}, Flags(0, 0, 0, 1), false},
+      {"last block paper end: no vote",
+       Flags(0, 0, 0, 0),
+       {0x10, 0, 0, 0, 0x10, 0, 0, 0, 0x14, 0x00, 0x0F, 0x00},
+       Flags(0, 1, 0, 0),
+       false},
+      {"cover open blocks do not vote",
+       Flags(0, 0, 0, 0),
+       {0x30, 0, 0, 0, 0x34, 0, 0, 0, 0x10, 0, 0, 0},
+       Flags(0, 0, 0, 1),
+       false},
   };
   for (const Case& c : cases) ExpectRead(DecodeNetworkStatusRead, c);
 }
@@ -114,12 +146,13 @@ TEST(NetworkStatusRead, TheReferenceReadingKeepsItsOwnRules) {
 
 TEST(EchoCheck, ReplyCountsOnlyFromThePrinterAddress) {
   const uint32_t printer = 0x0100007F;  // 127.0.0.1 in network order
-  struct EchoCase { unsigned long replies, status; uint32_t from; bool counts; } const cases[] = {
-      {1, 0, printer, true},
-      {0, 0, printer, false},
-      {1, 11010, printer, false},
-      {1, 0, 0x0200007F, false},
-      {2, 0, printer, true},
+  struct EchoCase {
+    unsigned long replies, status;
+    uint32_t from;
+    bool counts;
+  } const cases[] = {
+      {1, 0, printer, true},     {0, 0, printer, false}, {1, 11010, printer, false},
+      {1, 0, 0x0200007F, false}, {2, 0, printer, true},
   };
   for (const EchoCase& c : cases)
     EXPECT_EQ(net::EchoReplyCounts(c.replies, c.status, c.from, printer), c.counts)

@@ -89,7 +89,7 @@ class DebuggerTexts {
   }
 
  private:
-  static constexpr DWORD kPrintException = 0x40010006;   // DBG_PRINTEXCEPTION_C
+  static constexpr DWORD kPrintException = 0x40010006;  // DBG_PRINTEXCEPTION_C
   static std::mutex& Mutex() {
     static std::mutex m;
     return m;
@@ -103,7 +103,8 @@ class DebuggerTexts {
     if (r->ExceptionCode == kPrintException && r->NumberParameters >= 2 &&
         r->ExceptionInformation[1] != 0) {
       std::lock_guard<std::mutex> lock(Mutex());
-      Texts().emplace_back(GetTickCount(), reinterpret_cast<const char*>(r->ExceptionInformation[1]));
+      Texts().emplace_back(GetTickCount(),
+                           reinterpret_cast<const char*>(r->ExceptionInformation[1]));
     }
     return EXCEPTION_CONTINUE_SEARCH;
   }
@@ -163,9 +164,14 @@ TEST_F(NetworkE2E, BothSetsOfStatusBackValuesAreReported) {
     ASSERT_TRUE(Sim().Do(std::string("set asbvalues ") + values));
     ControlObject co(DeviceClass::POSPrinter);
     OpenClaimEnable(co);
-    const struct { const char* command; long status; } steps[] = {
-        {"set cover open", 11}, {"set cover closed", 12},
-        {"set paper end", 24},  {"set paper ok", 26},
+    const struct {
+      const char* command;
+      long status;
+    } steps[] = {
+        {"set cover open", 11},
+        {"set cover closed", 12},
+        {"set paper end", 24},
+        {"set paper ok", 26},
     };
     for (const auto& s : steps) {
       ASSERT_TRUE(Sim().Do(s.command)) << s.command;
@@ -245,7 +251,7 @@ class NetworkDrawerE2E : public NetworkE2E {
 TEST_F(NetworkDrawerE2E, ADrawerAloneConnectsAgainAfterThePrinterDroppedTheConnection) {
   struct Case {
     const char* what;
-    bool printerFirst;   // a printer claimed beside the drawer and released before the drop
+    bool printerFirst;  // a printer claimed beside the drawer and released before the drop
     const char* drop;
   };
   const Case cases[] = {
@@ -448,7 +454,7 @@ TEST_F(NetworkE2E, QueuedLinesCutByAResetArePrintedOnceInOrder) {
   OpenClaimEnable(co);
   const long before = Accepted();
   co.SetPropertyNumber(kAsyncMode, 1);
-  co.sink().SetErrorResponse(11);   // retry, should an Error come
+  co.sink().SetErrorResponse(11);  // retry, should an Error come
   // The printer takes nothing meanwhile: what it would print before the reset is nothing.
   ASSERT_TRUE(Sim().Do("set stall on"));
   ASSERT_TRUE(Sim().Do("clear"));
@@ -534,7 +540,7 @@ TEST_F(NetworkE2E, TwoHundredKilobytesToASlowReaderArriveWhole) {
   ControlObject co(DeviceClass::POSPrinter);
   OpenClaimEnable(co);
   const long before = Accepted();
-  ASSERT_TRUE(Sim().Do("set baud 1000000"));   // about 100 KB/s
+  ASSERT_TRUE(Sim().Do("set baud 1000000"));  // about 100 KB/s
   ASSERT_TRUE(Sim().Do("clear"));
   const std::vector<std::string> lines = NumberedLines("slow", 4000, 50);
   for (size_t i = 0; i < lines.size(); i += 1000) {

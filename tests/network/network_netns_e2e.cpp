@@ -43,7 +43,7 @@ class NetnsE2E : public NetworkPrinterE2E {
   }
   void TearDown() override {
     netns::Do("echo-on");
-    netns::Do("printer-back");   // fails harmlessly when the address is there
+    netns::Do("printer-back");  // fails harmlessly when the address is there
   }
   static bool WaitAccepted(long count, DWORD ms) {
     return WaitUntil([count] { return Accepted() >= count; }, ms);
@@ -91,7 +91,8 @@ TEST_F(NetnsE2E, IgnoredEchoesGiveUpTheConnectionWhichComesBackAtOnce) {
   // The new connection may come before any status poll saw the old one gone: the power state
   // is read, not awaited as an event.
   EXPECT_TRUE(WaitUntil([] { return StatusBackSwitchedOn(); }, kReturnBoundMs));
-  EXPECT_TRUE(WaitUntil([&co] { return co.GetPropertyNumber(kPowerState) == 2001; }, kReturnBoundMs));
+  EXPECT_TRUE(
+      WaitUntil([&co] { return co.GetPropertyNumber(kPowerState) == 2001; }, kReturnBoundMs));
   EXPECT_TRUE(PrintStoredPicture(co)) << "a new connection downloads the picture again";
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
@@ -129,7 +130,7 @@ TEST_F(NetnsE2E, AReleaseDuringTheReconnectionLoopEndsSoon) {
   OpenClaimEnable(co);
   ASSERT_TRUE(netns::Do("printer-away"));
   ASSERT_TRUE(WaitForStatusTail(co, {2004}, kDetectBoundMs));
-  Sleep(1500);   // inside the loop's attempts
+  Sleep(1500);  // inside the loop's attempts
   const DWORD start = GetTickCount();
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
   const DWORD took = GetTickCount() - start;

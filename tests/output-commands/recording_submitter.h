@@ -12,17 +12,16 @@
 namespace escpos_test {
 
 struct RecordingSubmitter {
-    std::vector<long> answers;     // result of the 1st, 2nd, ... submission
-    std::vector<std::string> sent;  // hex of each submission, "!" appended when it has no OutputID
+  std::vector<long> answers;      // result of the 1st, 2nd, ... submission
+  std::vector<std::string> sent;  // hex of each submission, "!" appended when it has no OutputID
 
-    long Run(const escpos::SubmissionPlan& plan)
-    {
-        return escpos::RunSubmissionPlan(plan, [this](const std::string& bytes, bool noOutputId) {
-            const std::size_t index = sent.size();
-            sent.push_back(Hex(bytes) + (noOutputId ? " !" : ""));
-            return index < answers.size() ? answers[index] : 0L;
-        });
-    }
+  long Run(const escpos::SubmissionPlan& plan) {
+    return escpos::RunSubmissionPlan(plan, [this](const std::string& bytes, bool noOutputId) {
+      const std::size_t index = sent.size();
+      sent.push_back(Hex(bytes) + (noOutputId ? " !" : ""));
+      return index < answers.size() ? answers[index] : 0L;
+    });
+  }
 };
 
 }  // namespace escpos_test

@@ -4,10 +4,9 @@
 
 namespace {
 
-TEST(TranslatorFuzz, ArbitraryPrintDataKeepsEveryProperty)
-{
-    for (std::uint32_t seed : {1u, 2u, 3u, 20261214u})
-        EXPECT_EQ(escpos_test::RunTranslatorFuzz(seed, 1500), "");
+TEST(TranslatorFuzz, ArbitraryPrintDataKeepsEveryProperty) {
+  for (std::uint32_t seed : {1u, 2u, 3u, 20261214u})
+    EXPECT_EQ(escpos_test::RunTranslatorFuzz(seed, 1500), "");
 }
 
 }  // namespace

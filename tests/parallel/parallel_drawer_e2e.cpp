@@ -118,7 +118,12 @@ TEST_F(ParallelDrawerE2E, OpenDrawerGoesByTheStateItKnows) {
 // status: a cover open or paper end refuses it (106 once the claim time is over), a healthy
 // printer lets it in.
 TEST_F(ParallelDrawerE2E, ADrawerClaimBesideAThermalPrinterGoesByThePrintersStatus) {
-  struct Case { const char* what; const char* fault; long statusUpdate; long result; } const cases[] = {
+  struct Case {
+    const char* what;
+    const char* fault;
+    long statusUpdate;
+    long result;
+  } const cases[] = {
       {"cover open", "set cover open", 11, 106},
       {"paper end", "set paper end", 24, 106},
       {"healthy", nullptr, 26, 0},
@@ -130,7 +135,7 @@ TEST_F(ParallelDrawerE2E, ADrawerClaimBesideAThermalPrinterGoesByThePrintersStat
     ASSERT_EQ(0, OpenPrinter(printer));
     ASSERT_EQ(0, OpenDrawer(drawer, DrawerSettings{}));
     ASSERT_EQ(0, printer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
-    printer.SetPropertyNumber(3, 1);   // DeviceEnabled: the printer reports what its port knows
+    printer.SetPropertyNumber(3, 1);  // DeviceEnabled: the printer reports what its port knows
     if (c.fault) {
       ASSERT_TRUE(Sim().Do(c.fault));
     }
@@ -177,7 +182,11 @@ TEST_F(ParallelDrawerE2E, ADrawerAloneOnThePort) {
 // The application's release pauses twice (before the threads stop, after the port is left);
 // CloseService's release does not pause.
 TEST_F(ParallelDrawerE2E, AReleaseByTheApplicationPausesAndOneByCloseServiceDoesNot) {
-  struct Case { const char* what; bool byClose; int pauses; } const cases[] = {
+  struct Case {
+    const char* what;
+    bool byClose;
+    int pauses;
+  } const cases[] = {
       {"ReleaseDevice", false, 2},
       {"CloseService", true, 0},
   };

@@ -47,12 +47,16 @@ class ParallelStatusE2E : public SimPrinterE2E {
   std::vector<long> StatusSince(ControlObject& co, size_t from, DWORD ms) {
     co.sink().WaitUntil([](const std::vector<SinkEvent>&) { return false; }, ms);
     const std::vector<long> all = StatusData(co.sink().Events());
-    return std::vector<long>(all.begin() + static_cast<long>(std::min(from, all.size())), all.end());
+    return std::vector<long>(all.begin() + static_cast<long>(std::min(from, all.size())),
+                             all.end());
   }
 };
 
 TEST_F(ParallelStatusE2E, EnablingAnOnlinePrinterReportsPowerThenCoverAndPaper) {
-  struct Case { int powerNotify; std::vector<long> events; } const cases[] = {
+  struct Case {
+    int powerNotify;
+    std::vector<long> events;
+  } const cases[] = {
       {0, {2001, 12, 26}},
       {1, {2001, 2001, 12, 26}},
   };
@@ -101,7 +105,7 @@ TEST_F(ParallelStatusE2E, APrinterThatStopsTakingDataIsReportedOff) {
       // the port's code is the result.
       EXPECT_EQ(2002, co.CallResultCode("PrintNormal", {DispatchArg::Long(2),
                                                         DispatchArg::String("not taken\n")}));
-      EXPECT_EQ(0, co.GetPropertyNumber(7));   // ResultCodeExtended
+      EXPECT_EQ(0, co.GetPropertyNumber(7));  // ResultCodeExtended
     } else {
       EXPECT_EQ(std::vector<long>{}, StatusSince(co, seen, 6000));
     }
@@ -118,7 +122,12 @@ TEST_F(ParallelStatusE2E, APrinterThatStopsTakingDataIsReportedOff) {
 // paper) sends only that block, never the online one: the block alone reports it back, and
 // output goes through again. The printer stays silent otherwise, so nothing else can clear it.
 TEST_F(ParallelStatusE2E, APrinterBackWithAFaultBlockIsNoLongerReportedOff) {
-  struct Case { const char* what; const char* block; std::vector<long> tail; long print; };
+  struct Case {
+    const char* what;
+    const char* block;
+    std::vector<long> tail;
+    long print;
+  };
   const Case cases[] = {
       {"paper near end", "14000300", {2001}, 0},
       {"cover open", "3C000000", {11, 2003}, 114},
@@ -137,8 +146,8 @@ TEST_F(ParallelStatusE2E, APrinterBackWithAFaultBlockIsNoLongerReportedOff) {
     for (int i = 0; i < 6; ++i) ASSERT_TRUE(Sim().Do(std::string("inject ") + c.block));
     EXPECT_TRUE(WaitForStatusTail(co, c.tail, 10000));
     EXPECT_NE(2004, co.GetPropertyNumber(kPowerState));
-    EXPECT_EQ(c.print, co.CallResultCode("PrintNormal", {DispatchArg::Long(2),
-                                                         DispatchArg::String("back\n")}));
+    EXPECT_EQ(c.print, co.CallResultCode("PrintNormal",
+                                         {DispatchArg::Long(2), DispatchArg::String("back\n")}));
     SimDo({"set power on"});
     EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
   }
@@ -187,14 +196,14 @@ TEST_F(ParallelStatusE2E, APulledCableIsReportedOffAndANewClaimPrintsOnceItIsBac
   ASSERT_TRUE(Sim().Do("set plug off"));
   EXPECT_TRUE(WaitForStatusTail(co, {2004}, 10000));
   EXPECT_EQ(2004, co.GetPropertyNumber(kPowerState));
-  EXPECT_EQ(2002, co.CallResultCode("PrintNormal", {DispatchArg::Long(2),
-                                                    DispatchArg::String("not taken\n")}));
-  EXPECT_EQ(0, co.GetPropertyNumber(7));   // ResultCodeExtended
+  EXPECT_EQ(2002, co.CallResultCode("PrintNormal",
+                                    {DispatchArg::Long(2), DispatchArg::String("not taken\n")}));
+  EXPECT_EQ(0, co.GetPropertyNumber(7));  // ResultCodeExtended
   // Queued output gets an Error (answered with Clear), never its OutputComplete.
   co.sink().SetErrorResponse(12);
   co.SetPropertyNumber(kAsyncMode, 1);
-  EXPECT_EQ(0, co.CallResultCode("PrintNormal", {DispatchArg::Long(2),
-                                                 DispatchArg::String("queued\n")}));
+  EXPECT_EQ(
+      0, co.CallResultCode("PrintNormal", {DispatchArg::Long(2), DispatchArg::String("queued\n")}));
   EXPECT_TRUE(co.sink().WaitUntil(
       [](const std::vector<SinkEvent>& all) {
         for (const SinkEvent& e : all)
@@ -216,8 +225,8 @@ TEST_F(ParallelStatusE2E, APulledCableIsReportedOffAndANewClaimPrintsOnceItIsBac
   ASSERT_TRUE(Sim().Do("clear"));
   ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
   co.SetPropertyNumber(kDeviceEnabled, 1);
-  EXPECT_EQ(0, co.CallResultCode("PrintNormal", {DispatchArg::Long(2),
-                                                 DispatchArg::String("back again\n")}));
+  EXPECT_EQ(0, co.CallResultCode("PrintNormal",
+                                 {DispatchArg::Long(2), DispatchArg::String("back again\n")}));
   EXPECT_TRUE(Sim().Do("wait lines 1 5000"));
   EXPECT_EQ("back again", Sim().Value("get printed", 5000));
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
@@ -251,14 +260,14 @@ TEST_F(ParallelStatusE2E, CheckHealthLevelsAndTheWholeTestPrint) {
         },
         5000))
         << "round " << round << ": " << got.size() << " bytes";
-    Sleep(300);   // an idle pass between the rounds
+    Sleep(300);  // an idle pass between the rounds
   }
   EXPECT_EQ(0, co.CallResultCode("CheckHealth", {DispatchArg::Long(1)}));
   EXPECT_EQ(106, co.CallResultCode("CheckHealth", {DispatchArg::Long(4)}));
   ASSERT_TRUE(Sim().Do("set cover open"));
   ASSERT_TRUE(WaitForStatusTail(co, {11}));
   EXPECT_EQ(114, co.CallResultCode("CheckHealth", {DispatchArg::Long(2)}));
-  EXPECT_EQ(201, co.GetPropertyNumber(7));   // ResultCodeExtended
+  EXPECT_EQ(201, co.GetPropertyNumber(7));  // ResultCodeExtended
   ASSERT_TRUE(Sim().Do("set cover closed"));
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
@@ -301,7 +310,7 @@ TEST_F(ParallelStatusE2E, AFailedStartOfTheInteractiveCheckShowsItsResult) {
     EXPECT_FALSE(check.Forced());
   }
   EXPECT_EQ("POSPrinter can't use.\nResultCode : 114", shown);
-  EXPECT_EQ(201, co.GetPropertyNumber(7));   // ResultCodeExtended
+  EXPECT_EQ(201, co.GetPropertyNumber(7));  // ResultCodeExtended
   ASSERT_TRUE(Sim().Do("set cover closed"));
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }

@@ -48,35 +48,85 @@ TEST(ParallelDecodeRead, OneReadByTable) {
   const ReadCase cases[] = {
       {"nothing read", {}, faulty, faulty, DrawerVote::None, false},
       {"online, pin 3 low", {0x10, 0, 0, 0}, faulty, F(0, 0, 0, 0, 1, 1), DrawerVote::Open, false},
-      {"online, pin 3 high", {0x14, 0, 0, 0x0F}, open, F(0, 0, 0, 0, 0, 1), DrawerVote::Closed, false},
-      {"three blocks 10 14 10: the majority is open",
-       {0x10, 0, 0, 0, 0x14, 0, 0, 0, 0x10, 0, 0, 0}, faulty, F(0, 0, 0, 0, 1, 1),
-       DrawerVote::Open, false},
-      {"two blocks 10 14: a tie keeps the state", {0x10, 0, 0, 0, 0x14, 0, 0, 0}, faulty,
-       F(0, 0, 0, 0, 0, 1), DrawerVote::Tie, false},
-      {"near end in the normal form: online with drawer vote", {0x14, 0, 3, 0x0F}, open,
-       F(0, 0, 0, 0, 0, 1), DrawerVote::Closed, false},
-      {"near end in the other form: faults cleared, drawer and answered kept", {0x14, 0, 3, 0},
-       open, F(0, 0, 0, 0, 1, 0), DrawerVote::None, false},
-      {"cover open", {0x3C, 0, 0, 0}, F(0, 1, 0, 1, 1, 1), F(1, 0, 1, 0, 1, 1), DrawerVote::None,
+      {"online, pin 3 high",
+       {0x14, 0, 0, 0x0F},
+       open,
+       F(0, 0, 0, 0, 0, 1),
+       DrawerVote::Closed,
        false},
-      {"cover open, other form", {0x38, 0, 0x0F, 0x0F}, F(0, 1, 0, 0, 0, 0), F(1, 0, 1, 0, 0, 0),
-       DrawerVote::None, false},
-      {"paper end", {0x1C, 0, 0x0F, 0x0F}, F(1, 0, 0, 1, 0, 1), F(0, 1, 1, 0, 0, 1),
-       DrawerVote::None, false},
-      {"offline online-form with another first byte: nothing", {0x18, 0, 0, 0}, open, open,
-       DrawerVote::None, false},
-      {"one to three bytes: a sign of life", {0x12}, faulty, F(1, 1, 1, 1, 0, 1), DrawerVote::None,
+      {"three blocks 10 14 10: the majority is open",
+       {0x10, 0, 0, 0, 0x14, 0, 0, 0, 0x10, 0, 0, 0},
+       faulty,
+       F(0, 0, 0, 0, 1, 1),
+       DrawerVote::Open,
+       false},
+      {"two blocks 10 14: a tie keeps the state",
+       {0x10, 0, 0, 0, 0x14, 0, 0, 0},
+       faulty,
+       F(0, 0, 0, 0, 0, 1),
+       DrawerVote::Tie,
+       false},
+      {"near end in the normal form: online with drawer vote",
+       {0x14, 0, 3, 0x0F},
+       open,
+       F(0, 0, 0, 0, 0, 1),
+       DrawerVote::Closed,
+       false},
+      {"near end in the other form: faults cleared, drawer and answered kept",
+       {0x14, 0, 3, 0},
+       open,
+       F(0, 0, 0, 0, 1, 0),
+       DrawerVote::None,
+       false},
+      {"cover open",
+       {0x3C, 0, 0, 0},
+       F(0, 1, 0, 1, 1, 1),
+       F(1, 0, 1, 0, 1, 1),
+       DrawerVote::None,
+       false},
+      {"cover open, other form",
+       {0x38, 0, 0x0F, 0x0F},
+       F(0, 1, 0, 0, 0, 0),
+       F(1, 0, 1, 0, 0, 0),
+       DrawerVote::None,
+       false},
+      {"paper end",
+       {0x1C, 0, 0x0F, 0x0F},
+       F(1, 0, 0, 1, 0, 1),
+       F(0, 1, 1, 0, 0, 1),
+       DrawerVote::None,
+       false},
+      {"offline online-form with another first byte: nothing",
+       {0x18, 0, 0, 0},
+       open,
+       open,
+       DrawerVote::None,
+       false},
+      {"one to three bytes: a sign of life",
+       {0x12},
+       faulty,
+       F(1, 1, 1, 1, 0, 1),
+       DrawerVote::None,
        false},
       {"three bytes", {0x37, 0x22, 0x46}, faulty, F(1, 1, 1, 1, 0, 1), DrawerVote::None, false},
-      {"process-ID reply alone", {0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0x00}, open, open,
-       DrawerVote::None, true},
+      {"process-ID reply alone",
+       {0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0x00},
+       open,
+       open,
+       DrawerVote::None,
+       true},
       {"process-ID reply after a block: the block counts",
-       {0x14, 0, 0, 0, 0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0x00}, open, F(0, 0, 0, 0, 0, 1),
-       DrawerVote::Closed, true},
+       {0x14, 0, 0, 0, 0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0x00},
+       open,
+       F(0, 0, 0, 0, 0, 1),
+       DrawerVote::Closed,
+       true},
       {"process-ID reply first, then a block",
-       {0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0x00, 0x10, 0, 0, 0}, faulty, F(0, 0, 0, 0, 1, 1),
-       DrawerVote::Open, true},
+       {0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0x00, 0x10, 0, 0, 0},
+       faulty,
+       F(0, 0, 0, 0, 1, 1),
+       DrawerVote::Open,
+       true},
   };
   for (const ReadCase& c : cases) {
     Flags f = c.before;
@@ -90,7 +140,11 @@ TEST(ParallelDecodeRead, OneReadByTable) {
 // A printer reported off comes back with whatever block its state gives: each block of a printer
 // that is on ends the report, or one back with its paper near end stays "not taking data".
 TEST(ParallelDecodeRead, EveryBlockOfAPrinterThatIsOnEndsAPowerOffReport) {
-  struct Case { const char* what; std::vector<uint8_t> bytes; bool powerBack; };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool powerBack;
+  };
   const std::vector<uint8_t> sixNearEnd = {0x14, 0, 3, 0, 0x14, 0, 3, 0, 0x14, 0, 3, 0,
                                            0x14, 0, 3, 0, 0x14, 0, 3, 0, 0x14, 0, 3, 0};
   const Case cases[] = {
@@ -114,7 +168,10 @@ TEST(ParallelDecodeRead, EveryBlockOfAPrinterThatIsOnEndsAPowerOffReport) {
 }
 
 TEST(ParallelDrawerMajority, CountsGroupsFromTheEnd) {
-  struct Case { std::vector<uint8_t> bytes; DrawerVote vote; };
+  struct Case {
+    std::vector<uint8_t> bytes;
+    DrawerVote vote;
+  };
   const Case cases[] = {
       {{}, DrawerVote::None},
       {{0x10, 0, 0}, DrawerVote::None},
@@ -124,7 +181,8 @@ TEST(ParallelDrawerMajority, CountsGroupsFromTheEnd) {
       {{0x14, 0, 0, 0, 0x14, 0, 0, 0, 0x10, 0, 0, 0}, DrawerVote::Closed},
       {{0x3C, 0, 0, 0, 0x20, 0, 0, 0}, DrawerVote::Tie},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.vote, parallel::DrawerMajority(c.bytes.data(), c.bytes.size()));
+  for (const Case& c : cases)
+    EXPECT_EQ(c.vote, parallel::DrawerMajority(c.bytes.data(), c.bytes.size()));
 }
 
 TEST(ParallelPowerWatch, ProbesOnlyAQuietAnsweredPrinterWithoutFaults) {
@@ -138,14 +196,18 @@ TEST(ParallelPowerWatch, ProbesOnlyAQuietAnsweredPrinterWithoutFaults) {
 }
 
 TEST(ParallelPowerWatch, TwoFailuresInARowReportThePrinterOff) {
-  struct Case { std::vector<bool> written; int answered; int offAt; };
+  struct Case {
+    std::vector<bool> written;
+    int answered;
+    int offAt;
+  };
   const Case cases[] = {
       {{false, false}, 1, 1},
-      {{true, false, true, false, true}, 1, -1},   // single failures between good ones: nothing
+      {{true, false, true, false, true}, 1, -1},  // single failures between good ones: nothing
       {{false, true, false, true, false}, 1, -1},
       {{true, true, false, false}, 1, 3},
-      {{false, false, false, false}, 1, 1},        // reported once: the printer no longer counts
-      {{false, false, false}, 0, -1},              // as answered until it answers again
+      {{false, false, false, false}, 1, 1},  // reported once: the printer no longer counts
+      {{false, false, false}, 0, -1},        // as answered until it answers again
   };
   for (const Case& c : cases) {
     parallel::PowerWatch w;
@@ -176,7 +238,7 @@ TEST(ParallelPowerWatch, ARunStartsAgainOnceThePrinterAnsweredAgain) {
   ASSERT_TRUE(w.AfterWrite(false, f));
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(w.AfterWrite(false, f)) << "unanswered write " << i;
   f.powerOff = 0;
-  f.answered = 1;   // its status blocks came back
+  f.answered = 1;  // its status blocks came back
   EXPECT_FALSE(w.AfterWrite(false, f)) << "one missed write after its return";
   EXPECT_EQ(0, f.powerOff);
   EXPECT_TRUE(w.AfterWrite(false, f));

@@ -32,10 +32,17 @@ struct NameCase {
 
 TEST_F(DispatchTest, NamesResolveCaseInsensitivelyToMapPosition) {
   const NameCase cases[] = {
-      {L"Add", kAdd},         {L"JOIN", kJoin},       {L"remember", kRemember},
-      {L"bUmP", kBump},       {L"Release", kRelease}, {L"Nothing", kNothing},
-      {L"Nothin", DISPID_UNKNOWN}, {L"Nothingg", DISPID_UNKNOWN}, {L"", DISPID_UNKNOWN},
-      {L"Add\u00e9", DISPID_UNKNOWN}, {L"\u0100dd", DISPID_UNKNOWN},
+      {L"Add", kAdd},
+      {L"JOIN", kJoin},
+      {L"remember", kRemember},
+      {L"bUmP", kBump},
+      {L"Release", kRelease},
+      {L"Nothing", kNothing},
+      {L"Nothin", DISPID_UNKNOWN},
+      {L"Nothingg", DISPID_UNKNOWN},
+      {L"", DISPID_UNKNOWN},
+      {L"Add\u00e9", DISPID_UNKNOWN},
+      {L"\u0100dd", DISPID_UNKNOWN},
   };
   for (const NameCase& c : cases) {
     LPOLESTR names[] = {const_cast<LPOLESTR>(c.name)};
@@ -120,7 +127,9 @@ TEST_F(DispatchTest, StringsCrossAsAnsiTextBothWays) {
 TEST_F(DispatchTest, ResultsFollowTheMemberSignature) {
   VARIANT result;
   // Method call with a result, as VB asks for it.
-  ASSERT_EQ(CallMethod(disp_, kNothing, {}, &result, nullptr, DISPATCH_METHOD | DISPATCH_PROPERTYGET), S_OK);
+  ASSERT_EQ(
+      CallMethod(disp_, kNothing, {}, &result, nullptr, DISPATCH_METHOD | DISPATCH_PROPERTYGET),
+      S_OK);
   EXPECT_EQ(result.vt, VT_I4);
   EXPECT_EQ(result.lVal, 42);
 
@@ -172,7 +181,9 @@ TEST_F(DispatchTest, ByReferenceLongAndStringAreWrittenBack) {
       {"text number, numeric text", Str(L"20"), I4(6), 23, L"<6>"},
   };
   for (Case& c : cases) {
-    ASSERT_EQ(CallMethod(disp_, kBump, {I4(3), RefVariant(&c.number), RefVariant(&c.text)}, &result), S_OK)
+    ASSERT_EQ(
+        CallMethod(disp_, kBump, {I4(3), RefVariant(&c.number), RefVariant(&c.text)}, &result),
+        S_OK)
         << c.what;
     EXPECT_EQ(c.number.vt, VT_I4) << c.what;
     EXPECT_EQ(c.number.lVal, c.expectNumber) << c.what;
@@ -186,7 +197,8 @@ TEST_F(DispatchTest, ByReferenceLongAndStringAreWrittenBack) {
   LONG inner = 100;
   BSTR innerText = SysAllocString(L"z");
   VARIANT refLong = RefI4(&inner), refText = RefBstr(&innerText);
-  ASSERT_EQ(CallMethod(disp_, kBump, {I4(1), RefVariant(&refLong), RefVariant(&refText)}, &result), S_OK);
+  ASSERT_EQ(CallMethod(disp_, kBump, {I4(1), RefVariant(&refLong), RefVariant(&refText)}, &result),
+            S_OK);
   EXPECT_EQ(inner, 101);
   EXPECT_EQ(Text(innerText), L"<z>");
   SysFreeString(innerText);
@@ -269,25 +281,90 @@ TEST_F(DispatchTest, MalformedCallsFailCleanly) {
   const std::vector<MalformedCase> cases = {
       {"too few arguments", kAdd, DISPATCH_METHOD, {I4(1)}, DISP_E_BADPARAMCOUNT, 0},
       {"too many arguments", kAdd, DISPATCH_METHOD, {I4(1), I4(2), I4(3)}, DISP_E_BADPARAMCOUNT, 0},
-      {"arguments to a method without parameters", kNothing, DISPATCH_METHOD, {I4(1)}, DISP_E_BADPARAMCOUNT, 0},
-      {"text that is no number, first parameter", kAdd, DISPATCH_METHOD, {Str(L"abc"), I4(1)}, DISP_E_TYPEMISMATCH, 1},
-      {"text that is no number, second parameter", kAdd, DISPATCH_METHOD, {I4(1), Str(L"x1")}, DISP_E_TYPEMISMATCH, 0},
+      {"arguments to a method without parameters",
+       kNothing,
+       DISPATCH_METHOD,
+       {I4(1)},
+       DISP_E_BADPARAMCOUNT,
+       0},
+      {"text that is no number, first parameter",
+       kAdd,
+       DISPATCH_METHOD,
+       {Str(L"abc"), I4(1)},
+       DISP_E_TYPEMISMATCH,
+       1},
+      {"text that is no number, second parameter",
+       kAdd,
+       DISPATCH_METHOD,
+       {I4(1), Str(L"x1")},
+       DISP_E_TYPEMISMATCH,
+       0},
       {"number out of range", kAdd, DISPATCH_METHOD, {R8(1e12), I4(1)}, DISP_E_OVERFLOW, 0},
       {"omitted argument", kAdd, DISPATCH_METHOD, {Missing(), I4(1)}, DISP_E_PARAMNOTOPTIONAL, 0},
-      {"invalid variant type", kAdd, DISPATCH_METHOD, {I4(1), [] { VARIANT v = I4(0); v.vt = 0x7777; return v; }()}, DISP_E_BADVARTYPE, 0},
-      {"long by value where a reference is needed", kBump, DISPATCH_METHOD, {I4(1), I4(2), RefBstr(&noText)}, DISP_E_TYPEMISMATCH, 1},
-      {"reference to a short where a long is needed", kBump, DISPATCH_METHOD, {I4(1), RefI2(&shortValue), RefBstr(&noText)}, DISP_E_TYPEMISMATCH, 1},
-      {"null long reference", kBump, DISPATCH_METHOD, {I4(1), RefI4(nullptr), RefBstr(&noText)}, DISP_E_BADVARTYPE, 1},
-      {"null variant reference", kBump, DISPATCH_METHOD, {I4(1), RefVariant(nullptr), RefBstr(&noText)}, DISP_E_BADVARTYPE, 1},
-      {"null string reference", kBump, DISPATCH_METHOD, {I4(1), RefI4(&longValue), RefBstr(nullptr)}, DISP_E_BADVARTYPE, 1},
-      {"string by value where a reference is needed", kBump, DISPATCH_METHOD, {I4(1), RefVariant(&notText), Str(L"s")}, DISP_E_TYPEMISMATCH, 0},
-      {"a number where a dispatch pointer is needed", kAttach, DISPATCH_METHOD, {Str(L"a"), Str(L"b"), I4(5)}, DISP_E_TYPEMISMATCH, 0},
+      {"invalid variant type",
+       kAdd,
+       DISPATCH_METHOD,
+       {I4(1),
+        [] {
+          VARIANT v = I4(0);
+          v.vt = 0x7777;
+          return v;
+        }()},
+       DISP_E_BADVARTYPE,
+       0},
+      {"long by value where a reference is needed",
+       kBump,
+       DISPATCH_METHOD,
+       {I4(1), I4(2), RefBstr(&noText)},
+       DISP_E_TYPEMISMATCH,
+       1},
+      {"reference to a short where a long is needed",
+       kBump,
+       DISPATCH_METHOD,
+       {I4(1), RefI2(&shortValue), RefBstr(&noText)},
+       DISP_E_TYPEMISMATCH,
+       1},
+      {"null long reference",
+       kBump,
+       DISPATCH_METHOD,
+       {I4(1), RefI4(nullptr), RefBstr(&noText)},
+       DISP_E_BADVARTYPE,
+       1},
+      {"null variant reference",
+       kBump,
+       DISPATCH_METHOD,
+       {I4(1), RefVariant(nullptr), RefBstr(&noText)},
+       DISP_E_BADVARTYPE,
+       1},
+      {"null string reference",
+       kBump,
+       DISPATCH_METHOD,
+       {I4(1), RefI4(&longValue), RefBstr(nullptr)},
+       DISP_E_BADVARTYPE,
+       1},
+      {"string by value where a reference is needed",
+       kBump,
+       DISPATCH_METHOD,
+       {I4(1), RefVariant(&notText), Str(L"s")},
+       DISP_E_TYPEMISMATCH,
+       0},
+      {"a number where a dispatch pointer is needed",
+       kAttach,
+       DISPATCH_METHOD,
+       {Str(L"a"), Str(L"b"), I4(5)},
+       DISP_E_TYPEMISMATCH,
+       0},
       {"DISPID 0", 0, DISPATCH_METHOD, {}, DISP_E_MEMBERNOTFOUND, 0},
       {"DISPID past the map", kLook + 1, DISPATCH_METHOD, {}, DISP_E_MEMBERNOTFOUND, 0},
       {"negative DISPID", -5, DISPATCH_METHOD, {}, DISP_E_MEMBERNOTFOUND, 0},
       {"property get of a method", kNothing, DISPATCH_PROPERTYGET, {}, DISP_E_MEMBERNOTFOUND, 0},
       {"property put", kNothing, DISPATCH_PROPERTYPUT, {}, DISP_E_MEMBERNOTFOUND, 0},
-      {"method and property put", kNothing, DISPATCH_METHOD | DISPATCH_PROPERTYPUT, {}, DISP_E_MEMBERNOTFOUND, 0},
+      {"method and property put",
+       kNothing,
+       DISPATCH_METHOD | DISPATCH_PROPERTYPUT,
+       {},
+       DISP_E_MEMBERNOTFOUND,
+       0},
   };
   for (const MalformedCase& c : cases) {
     VARIANT result;
@@ -310,22 +387,26 @@ TEST_F(DispatchTest, MalformedCallsFailCleanly) {
 TEST_F(DispatchTest, MalformedParameterBlocksFailCleanly) {
   VARIANT result;
   VariantInit(&result);
-  EXPECT_EQ(disp_->Invoke(kNothing, IID_NULL, 0, DISPATCH_METHOD, nullptr, &result, nullptr, nullptr),
-            E_INVALIDARG);
+  EXPECT_EQ(
+      disp_->Invoke(kNothing, IID_NULL, 0, DISPATCH_METHOD, nullptr, &result, nullptr, nullptr),
+      E_INVALIDARG);
   DISPPARAMS noArray = {nullptr, nullptr, 2, 0};
   EXPECT_EQ(disp_->Invoke(kAdd, IID_NULL, 0, DISPATCH_METHOD, &noArray, &result, nullptr, nullptr),
             E_INVALIDARG);
   VARIANT args[2] = {I4(1), I4(2)};
   DISPID named[1] = {1};
   DISPPARAMS namedArgs = {args, named, 2, 1};
-  EXPECT_EQ(disp_->Invoke(kAdd, IID_NULL, 0, DISPATCH_METHOD, &namedArgs, &result, nullptr, nullptr),
-            DISP_E_NONAMEDARGS);
+  EXPECT_EQ(
+      disp_->Invoke(kAdd, IID_NULL, 0, DISPATCH_METHOD, &namedArgs, &result, nullptr, nullptr),
+      DISP_E_NONAMEDARGS);
   DISPPARAMS good = {args, nullptr, 2, 0};
-  EXPECT_EQ(disp_->Invoke(kAdd, IID_IDispatch, 0, DISPATCH_METHOD, &good, &result, nullptr, nullptr),
-            DISP_E_UNKNOWNINTERFACE);
+  EXPECT_EQ(
+      disp_->Invoke(kAdd, IID_IDispatch, 0, DISPATCH_METHOD, &good, &result, nullptr, nullptr),
+      DISP_E_UNKNOWNINTERFACE);
   EXPECT_EQ(result.vt, VT_EMPTY);
   // And the object still works afterwards.
-  EXPECT_EQ(disp_->Invoke(kAdd, IID_NULL, 0, DISPATCH_METHOD, &good, &result, nullptr, nullptr), S_OK);
+  EXPECT_EQ(disp_->Invoke(kAdd, IID_NULL, 0, DISPATCH_METHOD, &good, &result, nullptr, nullptr),
+            S_OK);
   EXPECT_EQ(result.lVal, 3);
 }
 

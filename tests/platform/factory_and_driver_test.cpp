@@ -10,8 +10,8 @@
 namespace {
 
 // {0E7C9A55-8B1D-4F62-A3C4-1D2E3F405162}
-constexpr CLSID kProbeClsid = {0x0e7c9a55, 0x8b1d, 0x4f62,
-                               {0xa3, 0xc4, 0x1d, 0x2e, 0x3f, 0x40, 0x51, 0x62}};
+constexpr CLSID kProbeClsid = {
+    0x0e7c9a55, 0x8b1d, 0x4f62, {0xa3, 0xc4, 0x1d, 0x2e, 0x3f, 0x40, 0x51, 0x62}};
 
 bool g_probeDestroyed = false;
 IUnknown* CreateProbe() { return (new Probe(&g_probeDestroyed))->GetIDispatch(); }
@@ -101,7 +101,8 @@ TEST_F(DriverTest, LooksUpNamesAndCallsWithReferencesWrittenBack) {
 
   DISPID add = 0;
   ASSERT_EQ(driver_.LookUp(L"Add", &add), S_OK);
-  const VARIANTARG ordered[] = {platform::DispatchDriver::Long(10), platform::DispatchDriver::Long(-3)};
+  const VARIANTARG ordered[] = {platform::DispatchDriver::Long(10),
+                                platform::DispatchDriver::Long(-3)};
   ASSERT_EQ(driver_.Call(add, ordered, 2, &result), S_OK);
   EXPECT_EQ(result.lVal, 7);
   EXPECT_EQ(driver_.Call(add, ordered, 1, nullptr), DISP_E_BADPARAMCOUNT);

@@ -6,14 +6,10 @@ using platform::DispatchTo;
 namespace {
 
 const DispatchEntry kProbeMap[] = {
-    {"Add", DispatchTo<&Probe::Add>},
-    {"Join", DispatchTo<&Probe::Join>},
-    {"Remember", DispatchTo<&Probe::Remember>},
-    {"Bump", DispatchTo<&Probe::Bump>},
-    {"Attach", DispatchTo<&Probe::Attach>},
-    {"Nothing", DispatchTo<&Probe::Nothing>},
-    {"Release", DispatchTo<&Probe::Release>},
-    {"Look", DispatchTo<&Probe::Look>},
+    {"Add", DispatchTo<&Probe::Add>},           {"Join", DispatchTo<&Probe::Join>},
+    {"Remember", DispatchTo<&Probe::Remember>}, {"Bump", DispatchTo<&Probe::Bump>},
+    {"Attach", DispatchTo<&Probe::Attach>},     {"Nothing", DispatchTo<&Probe::Nothing>},
+    {"Release", DispatchTo<&Probe::Release>},   {"Look", DispatchTo<&Probe::Look>},
 };
 
 }  // namespace

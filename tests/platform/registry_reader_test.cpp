@@ -46,13 +46,10 @@ TEST_F(RegistryReaderTest, StringValues) {
     bool found;
     const char* expected;
   } cases[] = {
-      {"Port", 256, true, "COM1"},
-      {"Unterminated", 256, true, "COM7"},
+      {"Port", 256, true, "COM1"},      {"Unterminated", 256, true, "COM7"},
       {"Expand", 256, true, "%TEMP%"},  // read as stored, not expanded
-      {"Empty", 256, true, ""},
-      {"Number", 256, false, "dflt"},
-      {"Binary", 256, false, "dflt"},
-      {"Absent", 256, false, "dflt"},
+      {"Empty", 256, true, ""},         {"Number", 256, false, "dflt"},
+      {"Binary", 256, false, "dflt"},   {"Absent", 256, false, "dflt"},
       {"Long", 11, true, "0123456789"},  // exactly fits with its terminator
       {"Long", 10, false, "dflt"},       // does not fit: missing, not cut
       {"Long", 3, false, "df"},          // the fallback is cut to the buffer
@@ -93,16 +90,16 @@ TEST_F(RegistryReaderTest, DwordValues) {
     const char* value;
     long expected;
   } cases[] = {
-      {"Port", 9100}, {"Minus", -1}, {"Wide", 24}, {"Narrow", 24},
+      {"Port", 9100}, {"Minus", -1}, {"Wide", 24},   {"Narrow", 24},
       {"Binary", 24}, {"Text", 24},  {"Absent", 24},
   };
   for (const Case& c : cases)
     EXPECT_EQ(platform::ReadRegistryDword(HKEY_CURRENT_USER, path_.c_str(), c.value, 24),
               c.expected)
         << c.value;
-  EXPECT_EQ(platform::ReadRegistryDword(HKEY_CURRENT_USER, (path_ + "\\Missing").c_str(), "Port",
-                                        -1),
-            -1);
+  EXPECT_EQ(
+      platform::ReadRegistryDword(HKEY_CURRENT_USER, (path_ + "\\Missing").c_str(), "Port", -1),
+      -1);
 }
 
 }  // namespace

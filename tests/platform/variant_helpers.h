@@ -6,22 +6,88 @@
 #include <string>
 #include <vector>
 
-inline VARIANT I4(long v) { VARIANT x; VariantInit(&x); x.vt = VT_I4; x.lVal = v; return x; }
-inline VARIANT I2(short v) { VARIANT x; VariantInit(&x); x.vt = VT_I2; x.iVal = v; return x; }
-inline VARIANT R8(double v) { VARIANT x; VariantInit(&x); x.vt = VT_R8; x.dblVal = v; return x; }
+inline VARIANT I4(long v) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_I4;
+  x.lVal = v;
+  return x;
+}
+inline VARIANT I2(short v) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_I2;
+  x.iVal = v;
+  return x;
+}
+inline VARIANT R8(double v) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_R8;
+  x.dblVal = v;
+  return x;
+}
 inline VARIANT Bool(bool v) {
-  VARIANT x; VariantInit(&x); x.vt = VT_BOOL; x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE; return x;
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_BOOL;
+  x.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+  return x;
 }
 inline VARIANT Str(const wchar_t* v) {  // the VARIANT owns the BSTR: clear it
-  VARIANT x; VariantInit(&x); x.vt = VT_BSTR; x.bstrVal = SysAllocString(v); return x;
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_BSTR;
+  x.bstrVal = SysAllocString(v);
+  return x;
 }
-inline VARIANT Empty() { VARIANT x; VariantInit(&x); return x; }
-inline VARIANT Missing() { VARIANT x; VariantInit(&x); x.vt = VT_ERROR; x.scode = DISP_E_PARAMNOTFOUND; return x; }
-inline VARIANT RefVariant(VARIANT* v) { VARIANT x; VariantInit(&x); x.vt = VT_BYREF | VT_VARIANT; x.pvarVal = v; return x; }
-inline VARIANT RefI4(LONG* v) { VARIANT x; VariantInit(&x); x.vt = VT_BYREF | VT_I4; x.plVal = v; return x; }
-inline VARIANT RefI2(SHORT* v) { VARIANT x; VariantInit(&x); x.vt = VT_BYREF | VT_I2; x.piVal = v; return x; }
-inline VARIANT RefBstr(BSTR* v) { VARIANT x; VariantInit(&x); x.vt = VT_BYREF | VT_BSTR; x.pbstrVal = v; return x; }
-inline VARIANT Disp(IDispatch* d) { VARIANT x; VariantInit(&x); x.vt = VT_DISPATCH; x.pdispVal = d; return x; }
+inline VARIANT Empty() {
+  VARIANT x;
+  VariantInit(&x);
+  return x;
+}
+inline VARIANT Missing() {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_ERROR;
+  x.scode = DISP_E_PARAMNOTFOUND;
+  return x;
+}
+inline VARIANT RefVariant(VARIANT* v) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_BYREF | VT_VARIANT;
+  x.pvarVal = v;
+  return x;
+}
+inline VARIANT RefI4(LONG* v) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_BYREF | VT_I4;
+  x.plVal = v;
+  return x;
+}
+inline VARIANT RefI2(SHORT* v) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_BYREF | VT_I2;
+  x.piVal = v;
+  return x;
+}
+inline VARIANT RefBstr(BSTR* v) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_BYREF | VT_BSTR;
+  x.pbstrVal = v;
+  return x;
+}
+inline VARIANT Disp(IDispatch* d) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_DISPATCH;
+  x.pdispVal = d;
+  return x;
+}
 
 // Calls a method with arguments in natural order (first parameter first).
 inline HRESULT CallMethod(IDispatch* target, DISPID id, std::vector<VARIANT> args, VARIANT* result,

@@ -30,17 +30,28 @@ std::vector<int> Replay(const std::string& script, uint32_t startTick = 0) {
 }
 
 TEST(ClaimReplies, EachReplyAnswersTheOldestRequestStillWaiting) {
-  struct Case { const char* what; const char* script; std::vector<int> answers; };
+  struct Case {
+    const char* what;
+    const char* script;
+    std::vector<int> answers;
+  };
   const Case cases[] = {
       {"in turn", "crpr", {kCover, kPaper}},
       // The first attempt asked for the paper and gave up before the reply; the next attempt
       // asks for the cover: the late paper reply is not the cover's answer.
-      {"a paper reply late into the next attempt", "crp....c" "rr", {kCover, kPaper, kCover}},
+      {"a paper reply late into the next attempt",
+       "crp....c"
+       "rr",
+       {kCover, kPaper, kCover}},
       {"cover asked again before its late reply", "cc..rrpr", {kCover, kCover, kPaper}},
       {"a stray reply with nothing asked", "rcr", {-1, kCover}},
       // A printer switched on late answers only what it was asked since: what it never got
       // does not hold the matching back once it is older than a reply can be late.
-      {"requests of a silent printer age out", "cccc" "................" "cr" "pr",
+      {"requests of a silent printer age out",
+       "cccc"
+       "................"
+       "cr"
+       "pr",
        {kCover, kPaper}},
   };
   for (const Case& c : cases) {
@@ -54,7 +65,9 @@ TEST(ClaimReplies, EachReplyAnswersTheOldestRequestStillWaiting) {
 // request answers the first (the same question), and the paper reply that follows meets the
 // second cover request, which the caller ignores and asks the paper again.
 TEST(ClaimReplies, ALostRequestCostsOneRoundAndNoWrongAnswer) {
-  EXPECT_EQ((std::vector<int>{kCover, kCover, kPaper}), Replay("ccr" "pr" "pr"));
+  EXPECT_EQ((std::vector<int>{kCover, kCover, kPaper}), Replay("ccr"
+                                                               "pr"
+                                                               "pr"));
 }
 
 TEST(ClaimReplies, KeepsTheNewestRequestsWhenTooManyWait) {
@@ -62,7 +75,8 @@ TEST(ClaimReplies, KeepsTheNewestRequestsWhenTooManyWait) {
   for (int i = 0; i < ports::ClaimReplies::kKept; ++i) replies.Asked(kCover, 10);
   replies.Asked(kPaper, 10);
   EXPECT_EQ(ports::ClaimReplies::kKept, replies.Waiting());
-  for (int i = 0; i + 1 < ports::ClaimReplies::kKept; ++i) EXPECT_EQ(kCover, replies.Answered(20, kLateMs));
+  for (int i = 0; i + 1 < ports::ClaimReplies::kKept; ++i)
+    EXPECT_EQ(kCover, replies.Answered(20, kLateMs));
   EXPECT_EQ(kPaper, replies.Answered(20, kLateMs));
   EXPECT_EQ(-1, replies.Answered(20, kLateMs));
   replies.Asked(kPaper, 30);

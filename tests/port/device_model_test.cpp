@@ -29,7 +29,7 @@ TEST(DeviceModel, ByDeviceNamePrefix) {
       {"Standard", true, false, false, false},
       {"Standard.CashDrawer.SO", true, false, false, false},
       {"StandardX", true, false, false, false},
-      {"standard", false, false, false, false},   // case-sensitive: a printer
+      {"standard", false, false, false, false},  // case-sensitive: a printer
       {"Standar", false, false, false, false},
   };
   for (const Case& c : cases) {

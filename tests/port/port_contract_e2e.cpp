@@ -61,7 +61,7 @@ bool WaitFor(const std::function<bool()>& done, DWORD ms) {
 
 bool ParseHex(const std::string& s, Bytes* out) {
   out->clear();
-  for (size_t i = 0; i + 1 < s.size() + 1; ) {
+  for (size_t i = 0; i + 1 < s.size() + 1;) {
     while (i < s.size() && s[i] == ' ') ++i;
     if (i + 2 > s.size()) break;
     out->push_back(static_cast<uint8_t>(std::strtoul(s.substr(i, 2).c_str(), nullptr, 16)));
@@ -141,10 +141,10 @@ class PortContract : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(g_sim.Connected());
-    for (const char* cmd : {"set stall off", "set blackhole off", "set baud 0", "set power on", "set online on",
-                            "set cover closed", "set paper ok", "set drawer closed",
-                            "set identity ok", "set model thermal", "set prefix none",
-                            "set delay 0", "set split 0", "clear"})
+    for (const char* cmd :
+         {"set stall off", "set blackhole off", "set baud 0", "set power on", "set online on",
+          "set cover closed", "set paper ok", "set drawer closed", "set identity ok",
+          "set model thermal", "set prefix none", "set delay 0", "set split 0", "clear"})
       ASSERT_TRUE(g_sim.Do(cmd)) << cmd;
     for (const char* cmd : rig::kPowerOn) {
       if (cmd) {
@@ -163,7 +163,7 @@ TEST_F(PortContract, EveryByteValueAndA32KBlockArriveWholeAndInOrderAtReadingSpe
   ASSERT_TRUE(g_sim.Do(std::string("set baud ") + rig::kSlowSimBaud));
   ASSERT_TRUE(ClaimPrinter(port, so, "Thermal", rig::kSlowSpeed));
 
-  Bytes image = {0x1D, 0x76, 0x30, 0x00, 0x20, 0x00, 0x08, 0x00};   // raster, 32 x 8 bytes
+  Bytes image = {0x1D, 0x76, 0x30, 0x00, 0x20, 0x00, 0x08, 0x00};  // raster, 32 x 8 bytes
   for (int v = 0; v < 256; ++v) image.push_back(static_cast<uint8_t>(v));
   Bytes block;
   for (int line = 0; block.size() < 32768; ++line) {
@@ -177,15 +177,19 @@ TEST_F(PortContract, EveryByteValueAndA32KBlockArriveWholeAndInOrderAtReadingSpe
   ASSERT_EQ(port.Write(image.data(), static_cast<long>(image.size())), 1);
   ASSERT_EQ(port.Write(block.data(), static_cast<long>(block.size())), 1);
   Bytes got;
-  ASSERT_TRUE(WaitFor([&] {
-    got = Received();
-    return got.size() >= image.size() + block.size() && Contains(got, block);
-  }, 60000)) << "received " << got.size() << " bytes";
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        got = Received();
+        return got.size() >= image.size() + block.size() && Contains(got, block);
+      },
+      60000))
+      << "received " << got.size() << " bytes";
   // Each write arrives whole and unbroken: nothing lost, doubled, reordered or wedged into it.
   const auto at = std::search(got.begin(), got.end(), image.begin(), image.end());
   ASSERT_NE(at, got.end());
-  EXPECT_NE(std::search(at + static_cast<long>(image.size()), got.end(), block.begin(), block.end()),
-            got.end());
+  EXPECT_NE(
+      std::search(at + static_cast<long>(image.size()), got.end(), block.begin(), block.end()),
+      got.end());
   port.ClosePort();
 }
 
@@ -211,7 +215,7 @@ TEST_F(PortContract, StalledPrinterFailsTheWriteAndTheNextPrintGoesThrough) {
 
   ASSERT_TRUE(g_sim.Do(rig::kStallOff));
   ASSERT_TRUE(WaitFor([] { return g_sim.Value("get count") == "0" || g_sim.Do("clear"); }, 1000));
-  Sleep(300);   // what was still queued drains
+  Sleep(300);  // what was still queued drains
   ASSERT_TRUE(g_sim.Do("clear"));
   const Bytes after = Text("printed after the stall\n");
   const auto write = [&] { return port.Write(after.data(), static_cast<long>(after.size())) == 1; };
@@ -225,10 +229,11 @@ TEST_F(PortContract, StalledPrinterFailsTheWriteAndTheNextPrintGoesThrough) {
 
 // A line that keeps what it took of a failed write (Traits::kKeepsAcceptedBytes) throws nothing
 // away: the job written before the stall and the part of the failed write that it took reach
-// the printer once it reads again. After WriteCounted nothing beyond that part follows, so its caller can go
-// on after it; after Write the port sends the rest first at the next write, so no command is
-// left torn. The writes go on, rig::kStallBytes each, until one fails: a line whose driver holds
-// more than one write fills it first, and the failed write is the one cut off in the middle.
+// the printer once it reads again. After WriteCounted nothing beyond that part follows, so its
+// caller can go on after it; after Write the port sends the rest first at the next write, so no
+// command is left torn. The writes go on, rig::kStallBytes each, until one fails: a line whose
+// driver holds more than one write fills it first, and the failed write is the one cut off in the
+// middle.
 struct CountedWrite {
   TestPort* port;
   Bytes bytes;
@@ -247,8 +252,8 @@ struct CountedWrite {
 // Writes chunks of rig::kStallBytes (from `fill`, a byte per chunk) on a thread of its own
 // until one fails, at most `limitBytes` in all. The chunks written whole go to *whole; the
 // failed one is returned. False when a write hung or none failed.
-bool WriteUntilOneFails(TestPort& port, bool counted, uint8_t fill, size_t limitBytes,
-                        Bytes* whole, CountedWrite* failed) {
+bool WriteUntilOneFails(TestPort& port, bool counted, uint8_t fill, size_t limitBytes, Bytes* whole,
+                        CountedWrite* failed) {
   for (size_t total = 0; total < limitBytes; total += rig::kStallBytes) {
     CountedWrite w{&port, Bytes(rig::kStallBytes), counted};
     for (size_t i = 0; i < w.bytes.size(); ++i)
@@ -272,7 +277,8 @@ bool WriteUntilOneFails(TestPort& port, bool counted, uint8_t fill, size_t limit
 }
 
 TEST_F(PortContract, AFailedWriteThrowsAwayNothingTheLineTook) {
-  if (!rig::TestLine::Traits::kKeepsAcceptedBytes) GTEST_SKIP() << "the line keeps nothing of a failed write";
+  if (!rig::TestLine::Traits::kKeepsAcceptedBytes)
+    GTEST_SKIP() << "the line keeps nothing of a failed write";
   // More than the pseudo-terminal and the line's driver hold together.
   constexpr size_t kFillLimit = 4u << 20;
   CPOSPrinter so;
@@ -313,11 +319,14 @@ TEST_F(PortContract, AFailedWriteThrowsAwayNothingTheLineTook) {
   const Bytes marker = Text("-- marker --\n");
   const auto untilMarker = [&] {
     EXPECT_EQ(port.Write(marker.data(), static_cast<long>(marker.size())), 1);
-    EXPECT_TRUE(WaitFor([&] {
-      got = data();
-      return got.size() >= marker.size() &&
-             std::equal(marker.begin(), marker.end(), got.end() - marker.size());
-    }, 30000)) << got.size() << " of " << expected.size() << " bytes arrived, then no marker";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          got = data();
+          return got.size() >= marker.size() &&
+                 std::equal(marker.begin(), marker.end(), got.end() - marker.size());
+        },
+        30000))
+        << got.size() << " of " << expected.size() << " bytes arrived, then no marker";
     if (got.size() >= marker.size()) got.resize(got.size() - marker.size());
   };
   untilMarker();
@@ -361,8 +370,8 @@ TEST_F(PortContract, AFailedWriteClearsThePictureMarks) {
   EXPECT_GT(so.pictureMarksCleared, 0) << "the failed write left the marks";
 
   ASSERT_TRUE(g_sim.Do(rig::kStallOff));
-  ASSERT_TRUE(WaitFor([&] { return port.Write(job.data(), static_cast<long>(job.size())) == 1; },
-                      10000))
+  ASSERT_TRUE(
+      WaitFor([&] { return port.Write(job.data(), static_cast<long>(job.size())) == 1; }, 10000))
       << "the printer takes data again";
   port.ClosePort();
 }
@@ -392,23 +401,35 @@ TEST_F(PortContract, ClaimOutcomes) {
       {"wrong identity answer", "Thermal", {"set identity wrong"}, 106},
       {"no identity answer", "Thermal", {"set identity none"}, 106},
       // A line that asks the identity question twice gets past one wrong answer.
-      {"one wrong identity answer", "Thermal", {"set identity wrong-once"},
+      {"one wrong identity answer",
+       "Thermal",
+       {"set identity wrong-once"},
        rig::TestLine::Traits::kIdentityAttempts > 1 ? 0 : 106},
       {"stale status bytes in front of every reply", "Thermal", {"set prefix 14000F00"}, 0},
       {"replies a byte at a time", "Thermal", {byteAtATime}, 0},
       {"late replies", "Thermal", {"set delay 250"}, 0},
       {"replies later than the probe is sent again", "Thermal", {"set delay 500"}, 0},
-      {"paper end, replies later than the probe is sent again", "Thermal",
-       {"set paper end", "set delay 500"}, 203},
-      {"cover open, late replies a byte at a time", "Thermal",
-       {"set cover open", "set delay 150", "set split 30"}, 201},
+      {"paper end, replies later than the probe is sent again",
+       "Thermal",
+       {"set paper end", "set delay 500"},
+       203},
+      {"cover open, late replies a byte at a time",
+       "Thermal",
+       {"set cover open", "set delay 150", "set split 30"},
+       201},
       {"impact printer", "DotPrint", {"set model impact"}, 0},
       // A line that probes impact printers too refuses one that says it cannot print.
-      {"impact printer, silent", "DotPrint", {"set model impact", rig::kSilence},
+      {"impact printer, silent",
+       "DotPrint",
+       {"set model impact", rig::kSilence},
        probesImpact ? rig::kSilentClaim : 0},
-      {"impact printer, cover open", "DotPrint30", {"set model impact", "set cover open"},
+      {"impact printer, cover open",
+       "DotPrint30",
+       {"set model impact", "set cover open"},
        probesImpact ? 201 : 0},
-      {"impact printer, paper end", "DotPrint30", {"set model impact", "set paper end"},
+      {"impact printer, paper end",
+       "DotPrint30",
+       {"set model impact", "set paper end"},
        probesImpact ? 203 : 0},
   };
   for (const auto& c : cases) {
@@ -467,13 +488,18 @@ void RunStatusSteps(TestPort& port, CPOSPrinter& so) {
   const auto drawer = [](const TestPort& p) { return int(p.m_DrawerState); };
   const auto power = [](const TestPort& p) { return int(p.m_bPowerOff); };
   const StatusStep steps[] = {
-      {"set cover open", "cover", cover, 1},      {"set cover closed", "cover", cover, 0},
-      {"set paper end", "paper", paper, 1},       {"set paper ok", "paper", paper, 0},
-      {"set drawer open", "drawer", drawer, 1},   {"set drawer closed", "drawer", drawer, 0},
-      {"set power off", "power off", power, 1},   {"set power on", "power off", power, 0},
+      {"set cover open", "cover", cover, 1},
+      {"set cover closed", "cover", cover, 0},
+      {"set paper end", "paper", paper, 1},
+      {"set paper ok", "paper", paper, 0},
+      {"set drawer open", "drawer", drawer, 1},
+      {"set drawer closed", "drawer", drawer, 0},
+      {"set power off", "power off", power, 1},
+      {"set power on", "power off", power, 0},
       // After the power came back, the port switches automatic status back on again, and
       // status blocks flow again.
-      {"set cover open", "cover", cover, 1},      {"set cover closed", "cover", cover, 0},
+      {"set cover open", "cover", cover, 1},
+      {"set cover closed", "cover", cover, 0},
   };
   for (const auto& s : steps) {
     const std::string command = s.command;
@@ -487,9 +513,9 @@ void RunStatusSteps(TestPort& port, CPOSPrinter& so) {
     if (std::string(s.command) == "set power on") {
       // A printer takes GS a only in turn with the data before it; until it has, a change
       // cannot be reported, so the next step waits for it.
-      EXPECT_TRUE(WaitFor([] {
-        return g_sim.Value("get state").find(" asb=0 ") == std::string::npos;
-      }, 10000)) << "automatic status back was not switched on again";
+      EXPECT_TRUE(WaitFor(
+          [] { return g_sim.Value("get state").find(" asb=0 ") == std::string::npos; }, 10000))
+          << "automatic status back was not switched on again";
     }
     if (std::string(s.command) == "set power off") {
       EXPECT_GT(so.marksCleared, 0) << "the printer's downloads are gone with the power";
@@ -640,7 +666,7 @@ TEST_F(PortContract, AFalseFaultBlockIsCorrectedAtOnce) {
     // every pass (no modem lines), the real state may follow the block in the same read, so the
     // false state need not be seen at all; it must not last.
     ASSERT_TRUE(g_sim.Do("inject 38000000"));
-    Sleep(1200);   // two passes: the block has been read
+    Sleep(1200);  // two passes: the block has been read
     EXPECT_TRUE(WaitFor([&] { return port.m_bCoverOpen == 0; }, 3000))
         << "the false cover-open stays";
     // Without modem lines every pass ends by asking for status back again, so the offline flag
@@ -656,7 +682,10 @@ TEST_F(PortContract, AFalseFaultBlockIsCorrectedAtOnce) {
 // the next block with it: the change that block reports still reaches the flags (the printer
 // sends no block again until the next change).
 TEST_F(PortContract, GarbledStatusBytesDoNotHideTheNextChange) {
-  struct Case { const char* what; const char* garbage; } const cases[] = {
+  struct Case {
+    const char* what;
+    const char* garbage;
+  } const cases[] = {
       {"a stray byte", "10"},
       {"a block short of its last byte", "140000"},
   };
@@ -715,7 +744,8 @@ TEST_F(PortContract, DrawerAloneReadsItsSensorAtEverySpeed) {
 // nothing else, and an impact printer's claim asks nothing (its status thread's own requests
 // follow, but no DLE EOT 1).
 TEST_F(PortContract, AClaimThatAsksNoSensorSendsNoStatusRequest) {
-  if (rig::TestLine::Traits::kClaimCheckAsksSensor) GTEST_SKIP() << "this line's claim reads the sensor";
+  if (rig::TestLine::Traits::kClaimCheckAsksSensor)
+    GTEST_SKIP() << "this line's claim reads the sensor";
   {
     SetUp();
     CCashDrawer dso;
@@ -801,8 +831,8 @@ TEST_F(PortContract, AnEntryLeftByAnEndedProcessDoesNotHoldThePortWhenItsIdIsReu
   ZeroMemory(&si, sizeof si);
   si.cb = sizeof si;
   PROCESS_INFORMATION later;
-  ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                             &later));
+  ASSERT_TRUE(
+      CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &later));
   // The entry as the ended owner left it, under the id that the later process now has. Other
   // suites' processes share the table: take a free slot as InitPort does.
   ports::SharedTable& t = ports::TableOf<rig::TestLine>();
@@ -819,7 +849,8 @@ TEST_F(PortContract, AnEntryLeftByAnEndedProcessDoesNotHoldThePortWhenItsIdIsReu
     TestPort port;
     EXPECT_TRUE(Open(port, "Thermal", &so, nullptr, 1000));
     port.ClosePort();
-    if (t.state[slot] == 2 && key == t.key[slot] && t.ownerPid[slot] == pid) ports::FreeSlot(t, slot);
+    if (t.state[slot] == 2 && key == t.key[slot] && t.ownerPid[slot] == pid)
+      ports::FreeSlot(t, slot);
   }
   TerminateProcess(later.hProcess, 0);
   WaitForSingleObject(later.hProcess, 30000);
@@ -911,7 +942,7 @@ int main(int argc, char** argv) {
     return r;
   }
   if (argc == 2 && std::string(argv[1]) == "--idle") {
-    Sleep(60000);   // a live process that holds nothing; the test ends it
+    Sleep(60000);  // a live process that holds nothing; the test ends it
     return 0;
   }
   ::testing::InitGoogleTest(&argc, argv);

@@ -17,7 +17,12 @@ std::vector<uint8_t> Mail(ReplyRouter& r) {
 }
 
 TEST(ReplyRouter, EachReplyGoesToTheOldestWaitingRequest) {
-  struct Step { char op; ReplyOwner owner; uint8_t reply; ReplyOwner routed; };
+  struct Step {
+    char op;
+    ReplyOwner owner;
+    uint8_t reply;
+    ReplyOwner routed;
+  };
   // e = expect(owner), d = deliver(reply) -> routed
   const Step steps[] = {
       {'e', ReplyOwner::StatusThread, 0, ReplyOwner::None},
@@ -39,7 +44,7 @@ TEST(ReplyRouter, EachReplyGoesToTheOldestWaitingRequest) {
 
 TEST(ReplyRouter, LostRequestsExpireAndOldMailGoesWithANewRequest) {
   ReplyRouter r;
-  r.Expect(ReplyOwner::StatusThread, 0);   // the printer was off: never answered
+  r.Expect(ReplyOwner::StatusThread, 0);  // the printer was off: never answered
   r.Expect(ReplyOwner::Caller, 0);
   r.Expect(ReplyOwner::Caller, 5000);
   // Only the request that is still alive is answered.
@@ -49,7 +54,7 @@ TEST(ReplyRouter, LostRequestsExpireAndOldMailGoesWithANewRequest) {
 
   r.Expect(ReplyOwner::Caller, 6000);
   r.Deliver(0x12, 6010);
-  r.Expect(ReplyOwner::Caller, 7000);   // the answer to the first was never taken
+  r.Expect(ReplyOwner::Caller, 7000);  // the answer to the first was never taken
   r.Deliver(0x16, 7010);
   EXPECT_EQ(Mail(r), std::vector<uint8_t>({0x16}));
 }

@@ -10,7 +10,11 @@ namespace {
 
 // Each row: the Windows kind and the read times of successive passes; the passes that probe.
 TEST(SilenceTest, ProbesPerWindowsKind) {
-  struct Case { int kind; std::vector<unsigned long> readMs; std::vector<bool> probes; };
+  struct Case {
+    int kind;
+    std::vector<unsigned long> readMs;
+    std::vector<bool> probes;
+  };
   const Case cases[] = {
       // Overlapped: quick reads never probe; the second slow read in a row does.
       {0, {0, 10, 49}, {false, false, false}},

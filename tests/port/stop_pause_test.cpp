@@ -37,7 +37,7 @@ TEST_P(StopPauseTest, LastsItsTimeUnlessStopped) {
   bool stopped = true;
   const DWORD took = TimedPause(pause, 300, &stopped);
   EXPECT_FALSE(stopped);
-  EXPECT_GE(took, 280u);   // the tick count's own step
+  EXPECT_GE(took, 280u);  // the tick count's own step
 }
 
 TEST_P(StopPauseTest, AStopFromAnotherThreadEndsThePauseAtOnce) {
@@ -51,7 +51,7 @@ TEST_P(StopPauseTest, AStopFromAnotherThreadEndsThePauseAtOnce) {
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
   EXPECT_TRUE(stopped);
-  EXPECT_LT(took, 10000u);   // a stop that is not heard would wait the whole 30 s
+  EXPECT_LT(took, 10000u);  // a stop that is not heard would wait the whole 30 s
 }
 
 TEST_P(StopPauseTest, AStopBeforeThePauseAndAResetAfterIt) {
@@ -61,7 +61,7 @@ TEST_P(StopPauseTest, AStopBeforeThePauseAndAResetAfterIt) {
   bool stopped = false;
   EXPECT_LT(TimedPause(pause, 30000, &stopped), 10000u);
   EXPECT_TRUE(stopped);
-  EXPECT_TRUE(pause.Pause(30000));   // stays stopped
+  EXPECT_TRUE(pause.Pause(30000));  // stays stopped
 
   pause.Reset();
   EXPECT_GE(TimedPause(pause, 100, &stopped), 90u);
@@ -73,7 +73,7 @@ TEST_P(StopPauseTest, AStopBeforeThePauseAndAResetAfterIt) {
 TEST_P(StopPauseTest, ANudgeEndsOnePauseWithoutStopping) {
   StopPause pause(GetParam());
   pause.Reset();
-  pause.Nudge();   // before the pause: the next one ends at once
+  pause.Nudge();  // before the pause: the next one ends at once
   bool stopped = true;
   EXPECT_LT(TimedPause(pause, 30000, &stopped), 10000u);
   EXPECT_FALSE(stopped);

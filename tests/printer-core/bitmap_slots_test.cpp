@@ -44,8 +44,8 @@ TEST(BitmapSlots, NumbersOutsideTheModelAreRefused) {
     long number;
     bool valid;
   };
-  const Case cases[] = {{0, 1, true},   {0, 2, true},   {0, 3, false}, {0, 0, false},
-                        {1, 20, true},  {1, 21, false}, {1, -1, false}, {5, 3, false}};
+  const Case cases[] = {{0, 1, true},  {0, 2, true},   {0, 3, false},  {0, 0, false},
+                        {1, 20, true}, {1, 21, false}, {1, -1, false}, {5, 3, false}};
   for (const Case& c : cases) {
     BitmapSlotTable table;
     EXPECT_EQ(c.valid, table.Store(c.logo, c.number, Command(9), "a.bmp", 0, 1, true))
@@ -86,9 +86,8 @@ TEST(BitmapSlots, DownloadMarkIsDroppedWhenTheSlotChangedMeanwhile) {
   };
   const Case cases[] = {
       {"nothing", [](BitmapSlotTable&) {}, true},
-      {"set again", [](BitmapSlotTable& t) {
-         t.Store(1, 5, Command(7), "new.bmp", 0, 1, false);
-       }, false},
+      {"set again", [](BitmapSlotTable& t) { t.Store(1, 5, Command(7), "new.bmp", 0, 1, false); },
+       false},
       {"images lost", [](BitmapSlotTable& t) { t.ClearAllDownloaded(); }, false},
       {"claimed again", [](BitmapSlotTable& t) { t.ClearForClaim(1); }, false},
   };

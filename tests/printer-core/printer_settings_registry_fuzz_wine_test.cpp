@@ -18,10 +18,11 @@ namespace printer_core {
 namespace {
 
 const char* const kValueNames[] = {
-    "Baudrate", "BitLength", "HandShake", "Parity", "Stop", "XonXoff", "Port", "InputBuf",
-    "OutputBuf", "InputSleep", "DrawerOpen", "FontType", "Logo", "QRCode", "TopLogo",
-    "TopLogoAlign", "2DBarCellSize", "CutMethod", "LineFeed", "Resolution", "CustomWidth",
-    "1DBarCellSize", "IP", "USBSerialNumber", "DeviceName"};
+    "Baudrate",     "BitLength",     "HandShake", "Parity",          "Stop",
+    "XonXoff",      "Port",          "InputBuf",  "OutputBuf",       "InputSleep",
+    "DrawerOpen",   "FontType",      "Logo",      "QRCode",          "TopLogo",
+    "TopLogoAlign", "2DBarCellSize", "CutMethod", "LineFeed",        "Resolution",
+    "CustomWidth",  "1DBarCellSize", "IP",        "USBSerialNumber", "DeviceName"};
 
 struct Stored {
   bool present = false;
@@ -51,17 +52,19 @@ Stored RandomValue(std::mt19937& rng) {
       v.type = below(4) == 0 ? REG_EXPAND_SZ : REG_SZ;
       static const unsigned kLengths[] = {0, 1, 4, 12, 254, 255, 256, 257, 300};
       const unsigned length = below(2) ? below(16) : kLengths[below(9)];
-      for (unsigned i = 0; i < length; ++i) v.data.push_back(static_cast<uint8_t>(0x20 + below(95)));
+      for (unsigned i = 0; i < length; ++i)
+        v.data.push_back(static_cast<uint8_t>(0x20 + below(95)));
       if (below(3) && !v.data.empty()) v.data[below(static_cast<unsigned>(v.data.size()))] = 0;
       if (below(2)) v.data.push_back(0);
       return v;
     }
     default: {
-      static const DWORD kTypes[] = {REG_NONE, REG_BINARY, REG_DWORD, REG_QWORD, REG_MULTI_SZ,
-                                     REG_DWORD_BIG_ENDIAN};
+      static const DWORD kTypes[] = {REG_NONE,  REG_BINARY,   REG_DWORD,
+                                     REG_QWORD, REG_MULTI_SZ, REG_DWORD_BIG_ENDIAN};
       v.type = kTypes[below(6)];
       const unsigned length = below(10);
-      for (unsigned i = 0; i < length; ++i) v.data.push_back(static_cast<uint8_t>(0x20 + below(95)));
+      for (unsigned i = 0; i < length; ++i)
+        v.data.push_back(static_cast<uint8_t>(0x20 + below(95)));
       return v;
     }
   }
@@ -116,13 +119,13 @@ class RegistrySettingsFuzz : public ::testing::Test {
   void Write(const std::map<std::string, Stored>& stored) {
     RegDeleteTreeA(HKEY_CURRENT_USER, rootPath_.c_str());
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, devicePath_.c_str(), 0, nullptr,
-                                             0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, devicePath_.c_str(), 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
     for (const auto& [name, v] : stored) {
       if (!v.present) continue;
-      const LONG rc = RegSetValueExA(key, name.c_str(), 0, v.type,
-                                     v.data.empty() ? nullptr : v.data.data(),
-                                     static_cast<DWORD>(v.data.size()));
+      const LONG rc =
+          RegSetValueExA(key, name.c_str(), 0, v.type, v.data.empty() ? nullptr : v.data.data(),
+                         static_cast<DWORD>(v.data.size()));
       EXPECT_EQ(ERROR_SUCCESS, rc) << name;
     }
     RegCloseKey(key);
@@ -133,8 +136,8 @@ class RegistrySettingsFuzz : public ::testing::Test {
 };
 
 TEST_F(RegistrySettingsFuzz, RandomKeysReadAsTheModelSays) {
-  const TransportKind kinds[] = {TransportKind::Serial, TransportKind::Usb,
-                                 TransportKind::Network, TransportKind::Parallel};
+  const TransportKind kinds[] = {TransportKind::Serial, TransportKind::Usb, TransportKind::Network,
+                                 TransportKind::Parallel};
   const char* const kindNames[] = {"serial", "USB", "network", "parallel"};
   for (uint32_t seed = 1; seed <= 150; ++seed) {
     std::mt19937 rng(seed);

@@ -16,8 +16,8 @@ class RegistrySettings : public ::testing::Test {
   void SetUp() override {
     classPath_ = "Software\\PrinterCoreTest" + std::to_string(GetCurrentProcessId());
     devicePath_ = classPath_ + "\\Device";
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, devicePath_.c_str(), 0, nullptr,
-                                             0, KEY_ALL_ACCESS, nullptr, &device_, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, devicePath_.c_str(), 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &device_, nullptr));
   }
   void TearDown() override {
     if (device_) RegCloseKey(device_);
@@ -105,8 +105,8 @@ TEST_F(RegistrySettings, OpensThroughAnAliasAndFailsOnAMissingKey) {
   Raw("DeviceName", REG_SZ, "ThermalP");  // stored without terminator
   Number("FontType", 5);
   HKEY classKey = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, classPath_.c_str(), 0,
-                                         KEY_SET_VALUE, &classKey));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegOpenKeyExA(HKEY_CURRENT_USER, classPath_.c_str(), 0, KEY_SET_VALUE, &classKey));
   RegSetValueExA(classKey, "FrontDesk", 0, REG_SZ, reinterpret_cast<const BYTE*>("Device"), 7);
   RegCloseKey(classKey);
 

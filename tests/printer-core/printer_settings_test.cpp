@@ -76,32 +76,31 @@ TEST_P(StoredValue, IsKeptOrReplacedByItsRangeFallback) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, StoredValue,
-    ::testing::Values(
-        StoredCase{"FontType", 2, &CommInfo::FontType, 2},
-        StoredCase{"FontType", 5, &CommInfo::FontType, 0},
-        StoredCase{"FontType", -1, &CommInfo::FontType, 0},
-        StoredCase{"Logo", 1, &CommInfo::Logo, 1},
-        StoredCase{"Logo", 2, &CommInfo::Logo, 0},
-        StoredCase{"QRCode", 203, &CommInfo::QRCode, 204},
-        StoredCase{"TopLogo", 6, &CommInfo::TopLogo, 6},
-        StoredCase{"TopLogo", 7, &CommInfo::TopLogo, 0},
-        StoredCase{"TopLogoAlign", 0, &CommInfo::TopLogoAlign, 0},
-        StoredCase{"TopLogoAlign", 3, &CommInfo::TopLogoAlign, 1},
-        StoredCase{"2DBarCellSize", 10, &CommInfo::TwoDBarCellSize, 10},
-        StoredCase{"2DBarCellSize", 11, &CommInfo::TwoDBarCellSize, 4},
-        StoredCase{"CutMethod", 3, &CommInfo::CutMethod, 0},
-        StoredCase{"LineFeed", 9, &CommInfo::LineFeed, 9},
-        StoredCase{"LineFeed", 10, &CommInfo::LineFeed, 5},
-        StoredCase{"Resolution", 2, &CommInfo::Resolution, 2},
-        StoredCase{"Resolution", -1, &CommInfo::Resolution, 0},
-        StoredCase{"1DBarCellSize", 7, &CommInfo::OneDBarCellSize, 2},
-        StoredCase{"CustomWidth", 700, &CommInfo::CustomWidth, 700},
-        StoredCase{"CustomWidth", 0, &CommInfo::CustomWidth, 512},
-        StoredCase{"CustomWidth", -8, &CommInfo::CustomWidth, 512},
-        // Stored numbers are signed; unranged values keep whatever is stored.
-        StoredCase{"DrawerOpen", -2, &CommInfo::DrawerOpen, -2},
-        StoredCase{"InputSleep", 0, &CommInfo::InputSleep, 0},
-        StoredCase{"Baudrate", 11, &CommInfo::Baudrate, 11}));
+    ::testing::Values(StoredCase{"FontType", 2, &CommInfo::FontType, 2},
+                      StoredCase{"FontType", 5, &CommInfo::FontType, 0},
+                      StoredCase{"FontType", -1, &CommInfo::FontType, 0},
+                      StoredCase{"Logo", 1, &CommInfo::Logo, 1},
+                      StoredCase{"Logo", 2, &CommInfo::Logo, 0},
+                      StoredCase{"QRCode", 203, &CommInfo::QRCode, 204},
+                      StoredCase{"TopLogo", 6, &CommInfo::TopLogo, 6},
+                      StoredCase{"TopLogo", 7, &CommInfo::TopLogo, 0},
+                      StoredCase{"TopLogoAlign", 0, &CommInfo::TopLogoAlign, 0},
+                      StoredCase{"TopLogoAlign", 3, &CommInfo::TopLogoAlign, 1},
+                      StoredCase{"2DBarCellSize", 10, &CommInfo::TwoDBarCellSize, 10},
+                      StoredCase{"2DBarCellSize", 11, &CommInfo::TwoDBarCellSize, 4},
+                      StoredCase{"CutMethod", 3, &CommInfo::CutMethod, 0},
+                      StoredCase{"LineFeed", 9, &CommInfo::LineFeed, 9},
+                      StoredCase{"LineFeed", 10, &CommInfo::LineFeed, 5},
+                      StoredCase{"Resolution", 2, &CommInfo::Resolution, 2},
+                      StoredCase{"Resolution", -1, &CommInfo::Resolution, 0},
+                      StoredCase{"1DBarCellSize", 7, &CommInfo::OneDBarCellSize, 2},
+                      StoredCase{"CustomWidth", 700, &CommInfo::CustomWidth, 700},
+                      StoredCase{"CustomWidth", 0, &CommInfo::CustomWidth, 512},
+                      StoredCase{"CustomWidth", -8, &CommInfo::CustomWidth, 512},
+                      // Stored numbers are signed; unranged values keep whatever is stored.
+                      StoredCase{"DrawerOpen", -2, &CommInfo::DrawerOpen, -2},
+                      StoredCase{"InputSleep", 0, &CommInfo::InputSleep, 0},
+                      StoredCase{"Baudrate", 11, &CommInfo::Baudrate, 11}));
 
 // A device key lacking one value (or holding the refused -1) and where reading must stop.
 struct RefusedCase {
@@ -151,18 +150,18 @@ TEST(ReadSettings, EachBuildReadsItsValuesInItsOrder) {
     std::vector<std::string> order;
   };
   const std::vector<std::string> tail = {
-      "FontType", "Logo", "TopLogo", "TopLogoAlign", "2DBarCellSize", "CutMethod", "LineFeed",
-      "Resolution", "CustomWidth", "1DBarCellSize", "QRCode", "DeviceName"};
+      "FontType", "Logo",       "TopLogo",     "TopLogoAlign",  "2DBarCellSize", "CutMethod",
+      "LineFeed", "Resolution", "CustomWidth", "1DBarCellSize", "QRCode",        "DeviceName"};
   auto join = [&](std::vector<std::string> head) {
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
   };
   const Case cases[] = {
       {TransportKind::Serial,
-       {"Baudrate", "BitLength", "HandShake", "Parity", "Stop", "XonXoff", "Port", "InputBuf",
-        "OutputBuf", "InputSleep", "DrawerOpen", "FontType", "Logo", "QRCode", "TopLogo",
-        "TopLogoAlign", "2DBarCellSize", "CutMethod", "LineFeed", "Resolution", "CustomWidth",
-        "1DBarCellSize", "DeviceName"}},
+       {"Baudrate", "BitLength",  "HandShake",   "Parity",        "Stop",          "XonXoff",
+        "Port",     "InputBuf",   "OutputBuf",   "InputSleep",    "DrawerOpen",    "FontType",
+        "Logo",     "QRCode",     "TopLogo",     "TopLogoAlign",  "2DBarCellSize", "CutMethod",
+        "LineFeed", "Resolution", "CustomWidth", "1DBarCellSize", "DeviceName"}},
       {TransportKind::Usb,
        join({"Port", "OutputBuf", "InputSleep", "DrawerOpen", "USBSerialNumber"})},
       {TransportKind::Network, join({"IP", "Port", "OutputBuf", "InputSleep", "DrawerOpen"})},
@@ -295,8 +294,8 @@ TEST(ReceiptSetup, FollowsPrinterTypeAndResolution) {
     CommInfo info;
     ASSERT_EQ(0, ReadSettings(key, TransportKind::Serial, &info));
     ReceiptSetup setup = DeriveReceiptSetup(info);
-    SCOPED_TRACE(std::string(c.name) + " resolution " + std::to_string(c.resolution) +
-                 " width " + std::to_string(c.customWidth));
+    SCOPED_TRACE(std::string(c.name) + " resolution " + std::to_string(c.resolution) + " width " +
+                 std::to_string(c.customWidth));
     EXPECT_EQ(c.thermal, setup.thermal);
     EXPECT_EQ(c.chars, setup.RecLineChars);
     EXPECT_EQ(c.width, setup.RecLineWidth);

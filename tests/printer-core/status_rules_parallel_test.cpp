@@ -21,7 +21,7 @@ ParallelRun Drive(bool powerNotify, const std::vector<long>& polls) {
   monitor.OnClaim();
   monitor.OnEnable();
   ParallelRun run;
-  run.props.ErrorLevel = 7;   // not a real level: shows where it is kept
+  run.props.ErrorLevel = 7;  // not a real level: shows where it is kept
   for (long status : polls) {
     const PollOutcome out = monitor.Poll(status, false, powerNotify);
     EXPECT_FALSE(out.powerState.has_value()) << "PowerState only through the status codes";
@@ -47,18 +47,30 @@ TEST(ParallelStatusMonitor, EventsByPortCodeAndPowerNotify) {
   const Case cases[] = {
       {"enabling an online printer, PowerNotify 0", false, {ok, ok}, {2001, 12, 26}},
       {"enabling an online printer, PowerNotify 1", true, {ok, ok}, {2001, 2001, 12, 26}},
-      {"cover opens and closes, PowerNotify 1", true, {ok, cover, cover, ok},
+      {"cover opens and closes, PowerNotify 1",
+       true,
+       {ok, cover, cover, ok},
        {2001, 2001, 12, 26, 11, 2003, 2001, 12}},
       {"cover opens and closes, PowerNotify 0", false, {ok, cover, ok}, {2001, 12, 26, 11, 12}},
-      {"paper runs out, PowerNotify 1", true, {ok, paper, ok},
+      {"paper runs out, PowerNotify 1",
+       true,
+       {ok, paper, ok},
        {2001, 2001, 12, 26, 24, 2003, 2001, 26}},
-      {"paper end while the cover was reported open: the paper event alone", false,
-       {ok, cover, paper}, {2001, 12, 26, 11, 24}},
-      {"the cover opens after that paper end", false, {ok, cover, paper, cover},
+      {"paper end while the cover was reported open: the paper event alone",
+       false,
+       {ok, cover, paper},
+       {2001, 12, 26, 11, 24}},
+      {"the cover opens after that paper end",
+       false,
+       {ok, cover, paper, cover},
        {2001, 12, 26, 11, 24, 11}},
-      {"stops taking data, PowerNotify 1", true, {ok, stopped, stopped, ok},
+      {"stops taking data, PowerNotify 1",
+       true,
+       {ok, stopped, stopped, ok},
        {2001, 2001, 12, 26, 2004, 2001}},
-      {"stops taking data, PowerNotify 0: nothing", false, {ok, stopped, stopped, ok},
+      {"stops taking data, PowerNotify 0: nothing",
+       false,
+       {ok, stopped, stopped, ok},
        {2001, 12, 26}},
       {"offline reports nothing", true, {ok, offline, ok}, {2001, 2001, 12, 26}},
       {"a first poll that finds the cover open", true, {cover}, {11, 2003}},
@@ -68,7 +80,8 @@ TEST(ParallelStatusMonitor, EventsByPortCodeAndPowerNotify) {
 
 TEST(ParallelStatusMonitor, OfflineLosesTheDownloadsAndTheOtherCodesDoNot) {
   EXPECT_TRUE(Drive(true, {kPortReady, kPortOffline}).imagesLost);
-  EXPECT_FALSE(Drive(true, {kPortReady, kPortNotAccepting, kPortCoverOpen, kPortPaperEnd}).imagesLost);
+  EXPECT_FALSE(
+      Drive(true, {kPortReady, kPortNotAccepting, kPortCoverOpen, kPortPaperEnd}).imagesLost);
 }
 
 TEST(ParallelEffectOf, OfflineAndNotTakingData) {
@@ -104,12 +117,11 @@ TEST(StatusRules, CheckHealthStartFaultByRuleSet) {
   struct Case {
     long status;
     long flagResult, flagExtended;
-    long portResult, portExtended;   // -1: ResultCodeExtended is not written
+    long portResult, portExtended;  // -1: ResultCodeExtended is not written
   };
   const Case cases[] = {
-      {201, 114, 201, 114, 201},        {203, 114, 203, 114, 203},
-      {2004, 114, 2004, 114, 2004},     {106, 111, 100003, 106, -1},
-      {2002, 111, 100003, 2002, -1},    {111, 111, 100003, 111, -1},
+      {201, 114, 201, 114, 201},   {203, 114, 203, 114, 203},     {2004, 114, 2004, 114, 2004},
+      {106, 111, 100003, 106, -1}, {2002, 111, 100003, 2002, -1}, {111, 111, 100003, 111, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("status " + std::to_string(c.status));

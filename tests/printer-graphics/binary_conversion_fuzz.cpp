@@ -50,8 +50,8 @@ std::string RunBinaryConversionFuzz(uint32_t seed, int iterations) {
 
     // Encoded bytes come back as they were.
     if (mode == escpos::kBinaryConversionNibble || mode == escpos::kBinaryConversionDecimal) {
-      const std::string text = mode == escpos::kBinaryConversionNibble ? Nibbles(bytes, rng)
-                                                                       : Decimals(bytes, rng);
+      const std::string text =
+          mode == escpos::kBinaryConversionNibble ? Nibbles(bytes, rng) : Decimals(bytes, rng);
       const auto decoded = escpos::DecodeBinaryConversion(text, mode);
       if (!decoded || *decoded != bytes) return Describe("round trip fails", mode, text);
     }

@@ -71,8 +71,8 @@ class GraphicsE2E : public SimPrinterE2E {
     co_.reset(new ControlObject(DeviceClass::POSPrinter));
     OpenClaimEnableObject(*co_);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(co_->sink().WaitUntil(
-        [](const std::vector<SinkEvent>& e) { return !e.empty(); }, kEventWaitMs))
+    ASSERT_TRUE(co_->sink().WaitUntil([](const std::vector<SinkEvent>& e) { return !e.empty(); },
+                                      kEventWaitMs))
         << "the ready printer's first report";
     Clear();
   }
@@ -96,24 +96,24 @@ class GraphicsE2E : public SimPrinterE2E {
 
   long BarCode(const std::string& data, long symbology, long height, long width, long alignment,
                long textPosition, long station = 2) {
-    return Call("PrintBarCode", {DispatchArg::Long(station), DispatchArg::String(data),
-                                 DispatchArg::Long(symbology), DispatchArg::Long(height),
-                                 DispatchArg::Long(width), DispatchArg::Long(alignment),
-                                 DispatchArg::Long(textPosition)});
+    return Call("PrintBarCode",
+                {DispatchArg::Long(station), DispatchArg::String(data),
+                 DispatchArg::Long(symbology), DispatchArg::Long(height), DispatchArg::Long(width),
+                 DispatchArg::Long(alignment), DispatchArg::Long(textPosition)});
   }
   long PrintBitmap(const std::string& file, long width, long alignment, long station = 2) {
     return Call("PrintBitmap", {DispatchArg::Long(station), DispatchArg::String(file),
                                 DispatchArg::Long(width), DispatchArg::Long(alignment)});
   }
   long SetBitmap(long number, const std::string& file, long width, long alignment) {
-    return Call("SetBitmap", {DispatchArg::Long(number), DispatchArg::Long(2),
-                              DispatchArg::String(file), DispatchArg::Long(width),
-                              DispatchArg::Long(alignment)});
+    return Call("SetBitmap",
+                {DispatchArg::Long(number), DispatchArg::Long(2), DispatchArg::String(file),
+                 DispatchArg::Long(width), DispatchArg::Long(alignment)});
   }
   long PrintMemoryBitmap(const std::string& data, long width, long alignment) {
-    return Call("PrintMemoryBitmap", {DispatchArg::Long(2), DispatchArg::String(data),
-                                      DispatchArg::Long(99), DispatchArg::Long(width),
-                                      DispatchArg::Long(alignment)});
+    return Call("PrintMemoryBitmap",
+                {DispatchArg::Long(2), DispatchArg::String(data), DispatchArg::Long(99),
+                 DispatchArg::Long(width), DispatchArg::Long(alignment)});
   }
 
   // The printer received exactly `expected` since the last clear.
@@ -147,13 +147,12 @@ TEST_F(GraphicsE2E, BarcodesAndTwoDimensionalCodesReachThePrinterWhole) {
     const char* bytes;
   } cases[] = {
       {"Code 39, widest module that fits 300 dots", "ABC", 108, 50, 300, -1, -13, kMarkerBytes},
-      {"UPC-A of 11 digits at 300 dots, bar height 0, a dot position centres",
-       "01234567890", 101, 0, 300, 150, -12,
+      {"UPC-A of 11 digits at 300 dots, bar height 0, a dot position centres", "01234567890", 101,
+       0, 300, 150, -12,
        "1D 66 30 1D 77 03 1D 68 01 1B 61 31 1D 48 31 1D 6B 41 0B"
        " 30 31 32 33 34 35 36 37 38 39 30"},
-      {"parsed Code 128: code set C pairs, the length counts what was built", "123456", 123,
-       300, 300, -2, -11,
-       "1D 66 30 1D 77 05 1D 68 FF 1B 61 31 1D 48 30 1D 6B 49 05 7B 43 0C 22 38"},
+      {"parsed Code 128: code set C pairs, the length counts what was built", "123456", 123, 300,
+       300, -2, -11, "1D 66 30 1D 77 05 1D 68 FF 1B 61 31 1D 48 30 1D 6B 49 05 7B 43 0C 22 38"},
       {"plain Code 128 gets code set A in front", "AB", 110, 10, 300, -3, -11,
        "1D 66 30 1D 77 04 1D 68 0B 1B 61 32 1D 48 30 1D 6B 49 04 7B 41 41 42"},
       {"QR code", "ABC", 204, 1, 4, -2, -11,
@@ -179,7 +178,10 @@ TEST_F(GraphicsE2E, BarcodesAndTwoDimensionalCodesReachThePrinterWhole) {
 TEST_F(GraphicsE2E, Code39AndCode93ThatFitNowhereTakeTheLibrarysFallbackModule) {
   ASSERT_NO_FATAL_FAILURE(Start());
   const std::string module = "0" + std::to_string(RigBehaviour().narrowBarcodeFallbackModule);
-  const struct { long symbology; const char* command; } cases[] = {{108, "45"}, {109, "48"}};
+  const struct {
+    long symbology;
+    const char* command;
+  } cases[] = {{108, "45"}, {109, "48"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.symbology);
     Clear();
@@ -275,12 +277,10 @@ TEST_F(GraphicsE2E, BmpFilesPrintAsRasterImagesOnThermalPrinters) {
     long letterQuality, width, alignment;
     const char* bytes;
   } cases[] = {
-      {"own size in letter quality", 1, -11, -2,
-       "1B 61 31 1B 33 10 1D 76 30 00 01 00 02 00 AA FF"},
+      {"own size in letter quality", 1, -11, -2, "1B 61 31 1B 33 10 1D 76 30 00 01 00 02 00 AA FF"},
       {"a small picture is doubled otherwise", 0, -11, -1,
        "1B 61 30 1B 33 10 1D 76 30 00 02 00 04 00 CC CC CC CC FF FF FF FF"},
-      {"Width equal to the picture's", 0, 8, -3,
-       "1B 61 32 1B 33 10 1D 76 30 00 01 00 02 00 AA FF"},
+      {"Width equal to the picture's", 0, 8, -3, "1B 61 32 1B 33 10 1D 76 30 00 01 00 02 00 AA FF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -327,8 +327,9 @@ TEST_F(GraphicsE2E, PngFilesGoThroughTheDecoder) {
   impact.deviceName = "DotPrint30";
   ASSERT_NO_FATAL_FAILURE(Start(impact));
   EXPECT_EQ(0, PrintBitmap(file.path(), -11, -1));
-  ExpectReceived(Hex("1B 61 30 1B 33 10 1B 2A 01 10 00 F0 F0 F0 F0 F0 F0 F0 F0"
-                     " 00 00 00 00 00 00 00 00 1B 4A 08"));
+  ExpectReceived(
+      Hex("1B 61 30 1B 33 10 1B 2A 01 10 00 F0 F0 F0 F0 F0 F0 F0 F0"
+          " 00 00 00 00 00 00 00 00 1B 4A 08"));
 }
 
 TEST_F(GraphicsE2E, MalformedOrMissingFilesAreRefusedAndSendNothing) {
@@ -450,9 +451,9 @@ TEST_F(GraphicsE2E, APrinterWithItsCoverOpenRefusesPictures) {
   const Bytes png = Png(kHalfBlack);
   ASSERT_FALSE(png.empty());
   ASSERT_TRUE(g_sim.Do("set cover open"));
-  ASSERT_TRUE(co_->sink().WaitUntil([&](const std::vector<SinkEvent>&) {
-    return co_->GetPropertyNumber(8003) == 1;
-  }, kEventWaitMs));
+  ASSERT_TRUE(co_->sink().WaitUntil(
+      [&](const std::vector<SinkEvent>&) { return co_->GetPropertyNumber(8003) == 1; },
+      kEventWaitMs));
   EXPECT_EQ(114, PrintBitmap(bmp.path(), -11, -2));
   EXPECT_EQ(201, co_->GetPropertyNumber(7));
   EXPECT_EQ(114, SetBitmap(1, bmp.path(), -11, -2));
@@ -463,9 +464,9 @@ TEST_F(GraphicsE2E, APrinterWithItsCoverOpenRefusesPictures) {
   co_->SetPropertyNumber(kBinaryConversion, 0);
   EXPECT_EQ(201, co_->GetPropertyNumber(7));
   ASSERT_TRUE(g_sim.Do("set cover closed"));
-  ASSERT_TRUE(co_->sink().WaitUntil([&](const std::vector<SinkEvent>&) {
-    return co_->GetPropertyNumber(8003) == 0;
-  }, kEventWaitMs));
+  ASSERT_TRUE(co_->sink().WaitUntil(
+      [&](const std::vector<SinkEvent>&) { return co_->GetPropertyNumber(8003) == 0; },
+      kEventWaitMs));
   ExpectNothingSent();
 }
 
@@ -568,14 +569,14 @@ TEST_F(GraphicsE2E, AStoreRefusedByAFaultIsWrittenBeforeItsFirstPrint) {
   // The printer holds slot 1's picture when slot 2's store is refused.
   ASSERT_EQ(0, SetBitmap(1, bmp.path(), -11, -3));
   ASSERT_TRUE(g_sim.Do("set cover open"));
-  ASSERT_TRUE(co_->sink().WaitUntil([&](const std::vector<SinkEvent>&) {
-    return co_->GetPropertyNumber(8003) == 1;
-  }, kEventWaitMs));
+  ASSERT_TRUE(co_->sink().WaitUntil(
+      [&](const std::vector<SinkEvent>&) { return co_->GetPropertyNumber(8003) == 1; },
+      kEventWaitMs));
   EXPECT_EQ(114, SetBitmap(2, bmp.path(), -11, -3));
   ASSERT_TRUE(g_sim.Do("set cover closed"));
-  ASSERT_TRUE(co_->sink().WaitUntil([&](const std::vector<SinkEvent>&) {
-    return co_->GetPropertyNumber(8003) == 0;
-  }, kEventWaitMs));
+  ASSERT_TRUE(co_->sink().WaitUntil(
+      [&](const std::vector<SinkEvent>&) { return co_->GetPropertyNumber(8003) == 0; },
+      kEventWaitMs));
   Clear();
   ASSERT_EQ(0, Call("PrintNormal", {DispatchArg::Long(2), DispatchArg::String("\x1b|2B")}));
   std::string got = HexText(Received(g_sim, atLeast));
@@ -596,8 +597,9 @@ TEST_F(GraphicsE2E, MemoryPicturesInEachBinaryConversion) {
   const Bytes png = Png(kHalfBlack);
   ASSERT_FALSE(png.empty());
   // No ESC @ in front: justification, then the raster image.
-  const Bytes raster = Hex("1B 61 31 1D 76 30 00 02 00 08 00 FF 00 FF 00 FF 00 FF 00"
-                           " FF 00 FF 00 FF 00 FF 00");
+  const Bytes raster =
+      Hex("1B 61 31 1D 76 30 00 02 00 08 00 FF 00 FF 00 FF 00 FF 00"
+          " FF 00 FF 00 FF 00 FF 00");
   struct Case {
     const char* what;
     long conversion;

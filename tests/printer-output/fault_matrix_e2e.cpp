@@ -70,8 +70,8 @@ struct Step {
 
 // What a row does to the printer's output.
 enum class Loss {
-  None,       // nothing: every line prints once
-  Power,      // it loses its power: lines printed but not confirmed come again; PowerState shows it
+  None,   // nothing: every line prints once
+  Power,  // it loses its power: lines printed but not confirmed come again; PowerState shows it
   Connection,  // its connection is made anew: the same for the lines, its power stays
   Answers      // it drops answers it had not sent: what waited for them may print again
 };
@@ -89,15 +89,38 @@ struct FaultRow {
 };
 
 const FaultRow kRows[] = {
-    {"cover_open", {}, {}, {{"set cover open", 0}, {"", 800}, {"set cover closed", 0}}, {}, Loss::None, 1},
-    {"paper_end", {}, {}, {{"set paper end", 0}, {"", 800}, {"set paper ok", 0}}, {}, Loss::None, 1},
-    {"power_off", {}, {}, {{"set power off", 0}, {"", 2500}, {"set power on", 0}}, {}, Loss::Power, 1},
+    {"cover_open",
+     {},
+     {},
+     {{"set cover open", 0}, {"", 800}, {"set cover closed", 0}},
+     {},
+     Loss::None,
+     1},
+    {"paper_end",
+     {},
+     {},
+     {{"set paper end", 0}, {"", 800}, {"set paper ok", 0}},
+     {},
+     Loss::None,
+     1},
+    {"power_off",
+     {},
+     {},
+     {{"set power off", 0}, {"", 2500}, {"set power on", 0}},
+     {},
+     Loss::Power,
+     1},
     {"stall", {}, {}, {{"set stall on", 0}, {"", 3000}, {"set stall off", 0}}, {}, Loss::None, 1},
     {"garbage",
      {},
      {},
-     {{"inject A55A00FF7E130D0A21", 0}, {"", 150}, {"inject 0D0D7E7E00", 0}, {"", 150},
-      {"inject FFFEFD5A5A", 0}, {"", 150}, {"inject 2122232425262728", 0}},
+     {{"inject A55A00FF7E130D0A21", 0},
+      {"", 150},
+      {"inject 0D0D7E7E00", 0},
+      {"", 150},
+      {"inject FFFEFD5A5A", 0},
+      {"", 150},
+      {"inject 2122232425262728", 0}},
      {},
      Loss::None,
      1},
@@ -117,18 +140,42 @@ const FaultRow kRows[] = {
     // answers it had not sent yet are gone. An answer that skips one the port waits for is all
     // the port sees of a printer that dropped output, so it may write the window again: one
     // Error for that, one where the line sees the silence first (a USB write out of time).
-    {"silent", {}, {}, {{"set blackhole on", 0}, {"", 3500}, {"set blackhole off", 0}}, {}, Loss::Answers, 2},
+    {"silent",
+     {},
+     {},
+     {{"set blackhole on", 0}, {"", 3500}, {"set blackhole off", 0}},
+     {},
+     Loss::Answers,
+     2},
     // The printer's interface ends the connection and keeps its power and what it had received,
     // half a line or half a command: the port connects again at once.
     {"drop_fin", {"tcp"}, {}, {{"drop fin", 0}}, {}, Loss::Connection, 1},
     {"drop_rst", {"tcp"}, {}, {{"drop rst", 0}}, {}, Loss::Connection, 1},
     // The printer's process dies and starts again 1.5 s later, with nothing of what it had. A
     // retry before the status thread connected again (every 3 s) meets the printer still gone.
-    {"killed", {"tcp"}, {}, {{"kill", 0}, {"", 1500}, {"set power on", 0}}, {}, Loss::Connection, 2},
+    {"killed",
+     {"tcp"},
+     {},
+     {{"kill", 0}, {"", 1500}, {"set power on", 0}},
+     {},
+     Loss::Connection,
+     2},
     // The USB printer is unplugged for 1.5 s and plugged in again; it keeps its power.
-    {"unplug", {"usb"}, {}, {{"set plug off", 0}, {"", 1500}, {"set plug on", 0}}, {}, Loss::Connection, 1},
+    {"unplug",
+     {"usb"},
+     {},
+     {{"set plug off", 0}, {"", 1500}, {"set plug on", 0}},
+     {},
+     Loss::Connection,
+     1},
     // The parallel cable is pulled for 2.5 s and put back; the printer keeps its power.
-    {"cable_pulled", {"lpt"}, {}, {{"set plug off", 0}, {"", 2500}, {"set plug on", 0}}, {}, Loss::Connection, 1},
+    {"cable_pulled",
+     {"lpt"},
+     {},
+     {{"set plug off", 0}, {"", 2500}, {"set plug on", 0}},
+     {},
+     Loss::Connection,
+     1},
 };
 
 bool AppliesToRig(const FaultRow& row) {
@@ -150,7 +197,8 @@ std::string LineText(const char* row, int i) {
   char head[32];
   std::snprintf(head, sizeof head, "%s %03d ", row, i);
   std::string s = head;
-  while (s.size() < static_cast<size_t>(kLineLength)) s += static_cast<char>('a' + (s.size() + i) % 26);
+  while (s.size() < static_cast<size_t>(kLineLength))
+    s += static_cast<char>('a' + (s.size() + i) % 26);
   return s;
 }
 
@@ -186,8 +234,8 @@ class FaultMatrix : public SimPrinterE2E, public ::testing::WithParamInterface<F
   void SetUp() override {
     SimPrinterE2E::SetUp();
     if (HasFatalFailure()) return;
-    SimDo({"set stall off", "set blackhole off", "set baud 0", "set cover closed", "set paper ok", "set power on",
-           "set split 0", "set prefix none", "set model thermal", "clear"});
+    SimDo({"set stall off", "set blackhole off", "set baud 0", "set cover closed", "set paper ok",
+           "set power on", "set split 0", "set prefix none", "set model thermal", "clear"});
     if (HasFatalFailure()) return;
     ASSERT_EQ(ERROR_SUCCESS, WriteEntry(RigValues("ThermalReceipt")));
   }
@@ -195,7 +243,8 @@ class FaultMatrix : public SimPrinterE2E, public ::testing::WithParamInterface<F
 
 TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
   const FaultRow& row = GetParam();
-  if (!AppliesToRig(row)) GTEST_SKIP() << row.name << " is not a fault of the " << Rig().transport << " line";
+  if (!AppliesToRig(row))
+    GTEST_SKIP() << row.name << " is not a fault of the " << Rig().transport << " line";
   const bool powerLoss = row.loss == Loss::Power;
   const bool mayReprint = row.loss != Loss::None;
   ControlObject co(DeviceClass::POSPrinter);
@@ -305,7 +354,8 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
 
   const std::vector<SinkEvent> events = co.sink().Events();
   const std::vector<long> ids = OfKind(events, SinkEventKind::OutputComplete);
-  for (int i = 0; i < kLines; ++i) ASSERT_EQ(firstId + i, ids[static_cast<size_t>(i)]) << "at " << i;
+  for (int i = 0; i < kLines; ++i)
+    ASSERT_EQ(firstId + i, ids[static_cast<size_t>(i)]) << "at " << i;
 
   // What the printer printed: every line once, in order, none glued to a fragment of another;
   // after a power loss or a new connection the lines it printed without confirming them come
@@ -334,7 +384,8 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
       EXPECT_LE(from, cut) << "lines lost at the cut";
       EXPECT_LE(cut - from, kReprintBound) << "lines printed again";
       const std::vector<std::string> rest(printed.begin() + static_cast<long>(cut), printed.end());
-      EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(from), lines.end()), rest);
+      EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(from), lines.end()),
+                rest);
     }
     // Lines reported complete before the Error were all printed before the cut (a connection
     // made again at once raises none).

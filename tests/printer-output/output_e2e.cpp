@@ -78,7 +78,8 @@ bool IsStatusRequest(const std::vector<unsigned char>& b, size_t i) {
 }
 
 bool IsStatusBackSwitch(const std::vector<unsigned char>& b, size_t i) {
-  return i + 2 < b.size() && b[i] == 0x1D && b[i + 1] == 0x61 && (b[i + 2] == 0xFF || b[i + 2] == 0x00);
+  return i + 2 < b.size() && b[i] == 0x1D && b[i + 1] == 0x61 &&
+         (b[i + 2] == 0xFF || b[i + 2] == 0x00);
 }
 
 // What the printer received since the last "clear", without the status traffic of the port's
@@ -94,7 +95,8 @@ size_t CleanStartAt(const std::vector<unsigned char>& b, size_t i) {
   const size_t at = i + nuls;
   if (nuls != 0 && at < b.size() && b[at] == 0x0A) return nuls + 1;
   if (at + sizeof escpos::kClearBuffers > b.size()) return 0;
-  if (!std::equal(std::begin(escpos::kClearBuffers), std::end(escpos::kClearBuffers), b.begin() + at))
+  if (!std::equal(std::begin(escpos::kClearBuffers), std::end(escpos::kClearBuffers),
+                  b.begin() + at))
     return 0;
   return nuls + sizeof escpos::kClearBuffers;
 }
@@ -212,7 +214,8 @@ bool PollUntil(ControlObject& co, Condition holds, DWORD ms = kEventWaitMs) {
 }
 
 bool WaitForProperty(ControlObject& co, long index, long value, DWORD ms = kEventWaitMs) {
-  return PollUntil(co, [&]() { return co.GetPropertyNumber(index) == value; }, ms);
+  return PollUntil(
+      co, [&]() { return co.GetPropertyNumber(index) == value; }, ms);
 }
 
 // Whether a power row can run: its fault shows in PowerState, which a library that opens with
@@ -269,7 +272,12 @@ TEST_F(OutputE2E, DirectIOSendsWhatBinaryConversionDecodes) {
       {"decimal: a count not divisible by 3", 110, 4, 2, "0650", 106, {}},
       {"decimal: not a digit", 110, 3, 2, "06x", 106, {}},
       {"101 straight to the port", 101, 0, 1, "1;40", 0, {0x1B, 0x40}},
-      {"111 prints a stored image", 111, 1, 0, "PTR_BM_CENTER", 0,
+      {"111 prints a stored image",
+       111,
+       1,
+       0,
+       "PTR_BM_CENTER",
+       0,
        {0x1B, 0x61, 0x31, 0x1C, 0x70, 0x01, 0x30, 0x0A}},
       {"112 is 111", 112, 2, 0, "PTR_BM_LEFT", 0, {0x1B, 0x61, 0x30, 0x1C, 0x70, 0x02, 0x30, 0x0A}},
       {"111 with an unknown alignment", 111, 1, 0, "PTR_BM_TOP", 106, {}},
@@ -570,7 +578,8 @@ TEST_F(OutputE2E, AStrayFaultBlockDuringOutputRaisesNothing) {
   const size_t askedBefore = [] {
     const std::vector<unsigned char> b = ParseHexLine(g_sim.Value("get bytes"));
     size_t n = 0;
-    for (size_t i = 0; i + 2 < b.size(); ++i) n += b[i] == 0x10 && b[i + 1] == 0x04 && b[i + 2] == 0x02;
+    for (size_t i = 0; i + 2 < b.size(); ++i)
+      n += b[i] == 0x10 && b[i + 1] == 0x04 && b[i + 2] == 0x02;
     return n;
   }();
   ASSERT_TRUE(g_sim.Do("inject 38000000"));
@@ -579,7 +588,8 @@ TEST_F(OutputE2E, AStrayFaultBlockDuringOutputRaisesNothing) {
   PollUntil(co, [&] {
     const std::vector<unsigned char> b = ParseHexLine(g_sim.Value("get bytes"));
     size_t n = 0;
-    for (size_t i = 0; i + 2 < b.size(); ++i) n += b[i] == 0x10 && b[i + 1] == 0x04 && b[i + 2] == 0x02;
+    for (size_t i = 0; i + 2 < b.size(); ++i)
+      n += b[i] == 0x10 && b[i + 1] == 0x04 && b[i + 2] == 0x02;
     return n > askedBefore;
   });
   queue(20);
@@ -604,7 +614,7 @@ TEST_F(OutputE2E, AStrayFaultBlockDuringOutputRaisesNothing) {
 // printer's answer (1024 bytes, plus the line that crossed it).
 TEST_F(OutputE2E, APowerLossOnASlowReaderReprintsNoMoreThanTheUnansweredWindow) {
   constexpr int kLines = 120;
-  constexpr size_t kLineBytes = 40;   // with its LF
+  constexpr size_t kLineBytes = 40;  // with its LF
   constexpr size_t kWindowBytes = 1024;
   ControlObject co(DeviceClass::POSPrinter);
   OpenClaimEnable(co);
@@ -778,23 +788,27 @@ TEST_F(OutputE2E, SynchronousOutputWaitsForQueuedAsynchronousOutput) {
   } cases[] = {
       {"PrintNormal",
        [](ControlObject& co) {
-         return co.CallResultCode("PrintNormal", {DispatchArg::Long(2), DispatchArg::String("sync\n")});
+         return co.CallResultCode("PrintNormal",
+                                  {DispatchArg::Long(2), DispatchArg::String("sync\n")});
        }},
       {"DirectIO 110", [](ControlObject& co) { return PrintLine(co, "sync\n"); }},
       {"PrintBarCode",
        [](ControlObject& co) {
-         return co.CallResultCode("PrintBarCode",
-                                  {DispatchArg::Long(2), DispatchArg::String("490123456789"),
-                                   DispatchArg::Long(104), DispatchArg::Long(50),
-                                   DispatchArg::Long(300), DispatchArg::Long(-2),
-                                   DispatchArg::Long(-13)});
+         return co.CallResultCode(
+             "PrintBarCode", {DispatchArg::Long(2), DispatchArg::String("490123456789"),
+                              DispatchArg::Long(104), DispatchArg::Long(50), DispatchArg::Long(300),
+                              DispatchArg::Long(-2), DispatchArg::Long(-13)});
        }},
-      {"CutPaper", [](ControlObject& co) { return co.CallResultCode("CutPaper", {DispatchArg::Long(100)}); }},
+      {"CutPaper",
+       [](ControlObject& co) { return co.CallResultCode("CutPaper", {DispatchArg::Long(100)}); }},
       {"RotatePrint",
        [](ControlObject& co) {
          return co.CallResultCode("RotatePrint", {DispatchArg::Long(2), DispatchArg::Long(0x0102)});
        }},
-      {"PageModePrint", [](ControlObject& co) { return co.CallResultCode("PageModePrint", {DispatchArg::Long(1)}); }},
+      {"PageModePrint",
+       [](ControlObject& co) {
+         return co.CallResultCode("PageModePrint", {DispatchArg::Long(1)});
+       }},
       {"CharacterSet setter",
        [](ControlObject& co) {
          co.SetPropertyNumber(kCharacterSet, 1252);
@@ -820,11 +834,15 @@ TEST_F(OutputE2E, SynchronousOutputWaitsForQueuedAsynchronousOutput) {
     EXPECT_EQ(113, c.call(co));
     EXPECT_EQ(113, co.GetPropertyNumber(kResultCode));
   }
-  EXPECT_EQ(characterSet, co.GetPropertyNumber(kCharacterSet)) << "a refused setter changes nothing";
-  EXPECT_EQ(0, co.CallResultCode("PrintImmediate", {DispatchArg::Long(2), DispatchArg::String("immediate\n")}));
-  EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
+  EXPECT_EQ(characterSet, co.GetPropertyNumber(kCharacterSet))
+      << "a refused setter changes nothing";
+  EXPECT_EQ(0, co.CallResultCode("PrintImmediate",
+                                 {DispatchArg::Long(2), DispatchArg::String("immediate\n")}));
+  EXPECT_EQ(0,
+            co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
   EXPECT_EQ(113, PrintLine(co, "in transaction\n"));
-  EXPECT_EQ(113, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
+  EXPECT_EQ(113,
+            co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
   const size_t doneBefore = OfKind(co.sink().Events(), SinkEventKind::OutputComplete).size();
   ASSERT_LT(doneBefore, static_cast<size_t>(kJobs)) << "the queue was written before the calls";
 
@@ -835,7 +853,8 @@ TEST_F(OutputE2E, SynchronousOutputWaitsForQueuedAsynchronousOutput) {
       60000));
   ASSERT_TRUE(WaitForProperty(co, kState, 2));
   // The open transaction ends now, with nothing in it; then synchronous output goes on.
-  EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
+  EXPECT_EQ(0,
+            co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
   EXPECT_EQ(0, PrintLine(co, "after\n"));
 
   std::vector<long> ids;
@@ -880,12 +899,14 @@ TEST_F(OutputE2E, SynchronousTransactionEndsOnTheProcessIdReply) {
     OpenClaimEnable(co);
     ASSERT_TRUE(g_sim.Do(c.replies));
     const std::string pidsBefore = g_sim.Value("get pid");
-    EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
+    EXPECT_EQ(0,
+              co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
     EXPECT_EQ(0, PrintLine(co, "first\n"));
     EXPECT_EQ(0, PrintLine(co, "second\n"));
     Sleep(100);
     EXPECT_TRUE(Received().empty()) << "buffered until the end: " << HexOf(Received());
-    EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
+    EXPECT_EQ(0,
+              co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
     // The reply was seen: the printer had answered before the call returned.
     EXPECT_NE(pidsBefore, g_sim.Value("get pid"));
     std::vector<unsigned char> expected = Bytes("first\nsecond\n");
@@ -901,19 +922,24 @@ TEST_F(OutputE2E, SynchronousTransactionEndsOnTheProcessIdReply) {
 TEST_F(OutputE2E, AFailedTransactionEndKeepsItsJobsForTheNextEnd) {
   ControlObject co(DeviceClass::POSPrinter);
   OpenClaimEnable(co);
-  EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
+  EXPECT_EQ(0,
+            co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
   EXPECT_EQ(0, PrintLine(co, "kept\n"));
   ASSERT_TRUE(g_sim.Do("set cover open"));
   ASSERT_TRUE(WaitForProperty(co, kCoverOpen, 1));
-  EXPECT_EQ(114, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
+  EXPECT_EQ(114,
+            co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
   EXPECT_EQ(201, co.GetPropertyNumber(kResultCodeExtended));
   ASSERT_TRUE(g_sim.Do("set cover closed"));
   ASSERT_TRUE(WaitForProperty(co, kCoverOpen, 0));
-  EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
+  EXPECT_EQ(0,
+            co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
   EXPECT_EQ(std::vector<std::string>{"kept"}, PrintedWhen({"kept"}));
   // Station and Control are checked.
-  EXPECT_EQ(106, co.CallResultCode("TransactionPrint", {DispatchArg::Long(1), DispatchArg::Long(11)}));
-  EXPECT_EQ(106, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(13)}));
+  EXPECT_EQ(106,
+            co.CallResultCode("TransactionPrint", {DispatchArg::Long(1), DispatchArg::Long(11)}));
+  EXPECT_EQ(106,
+            co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(13)}));
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 
@@ -922,12 +948,14 @@ TEST_F(OutputE2E, AFailedTransactionEndKeepsItsJobsForTheNextEnd) {
 TEST_F(OutputE2E, ReleaseEndsATransactionWaitWithAFailure) {
   ControlObject co(DeviceClass::POSPrinter);
   OpenClaimEnable(co);
-  EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
+  EXPECT_EQ(0,
+            co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
   EXPECT_EQ(0, PrintLine(co, "unconfirmed\n"));
   ASSERT_TRUE(g_sim.Do("set delay 5000"));
   std::atomic<long> endResult{-1}, endExtended{-1};
   std::thread ender([&]() {
-    endResult = co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)});
+    endResult =
+        co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)});
     endExtended = co.GetPropertyNumber(kResultCodeExtended);
   });
   std::vector<unsigned char> expected = Bytes("unconfirmed\n");
@@ -951,10 +979,12 @@ TEST_F(OutputE2E, AnAsynchronousTransactionCompletesOnce) {
   OpenClaimEnable(co);
   co.SetPropertyNumber(kAsyncMode, 1);
   const long id = co.GetPropertyNumber(kOutputId) + 1;
-  EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
+  EXPECT_EQ(0,
+            co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
   EXPECT_EQ(0, PrintLine(co, "one\n"));
   EXPECT_EQ(0, PrintLine(co, "two\n"));
-  EXPECT_EQ(0, co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
+  EXPECT_EQ(0,
+            co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
   EXPECT_EQ(id, co.GetPropertyNumber(kOutputId));
   ASSERT_TRUE(co.sink().WaitForEvent(SinkEventKind::OutputComplete, kEventWaitMs));
   // Each job and the closing byte are writes of their own.
@@ -965,9 +995,12 @@ TEST_F(OutputE2E, AnAsynchronousTransactionCompletesOnce) {
   // would come before this one.
   ASSERT_EQ(0, PrintLine(co, "after\n"));
   ASSERT_TRUE(co.sink().WaitUntil(
-      [](const std::vector<SinkEvent>& e) { return OfKind(e, SinkEventKind::OutputComplete).size() >= 2; },
+      [](const std::vector<SinkEvent>& e) {
+        return OfKind(e, SinkEventKind::OutputComplete).size() >= 2;
+      },
       kEventWaitMs));
-  EXPECT_EQ((std::vector<long>{id, id + 1}), OfKind(co.sink().Events(), SinkEventKind::OutputComplete));
+  EXPECT_EQ((std::vector<long>{id, id + 1}),
+            OfKind(co.sink().Events(), SinkEventKind::OutputComplete));
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 
@@ -991,7 +1024,8 @@ TEST_F(OutputE2E, CheckHealthInternalAndExternal) {
   EXPECT_EQ(0, co.CallResultCode("CheckHealth", {DispatchArg::Long(2)}));
   EXPECT_EQ("Last check was external.", co.GetPropertyString(kCheckHealthText));
   EXPECT_TRUE(ReceivedExactly(TestPrint(true))) << HexOf(Received());
-  for (long level : {0L, 4L}) EXPECT_EQ(106, co.CallResultCode("CheckHealth", {DispatchArg::Long(level)}));
+  for (long level : {0L, 4L})
+    EXPECT_EQ(106, co.CallResultCode("CheckHealth", {DispatchArg::Long(level)}));
 
   struct Case {
     const char* fault;
@@ -1033,9 +1067,9 @@ TEST_F(OutputE2E, CheckHealthInteractiveRunsTheTestPrintPerStart) {
   ControlObject co(DeviceClass::POSPrinter);
   OpenClaimEnable(co);
   {
-    DialogScript script(L"CheckHealth", {[](HWND d) { Click(d, 1000); },
-                                         [](HWND d) { Click(d, 1000); },
-                                         [](HWND d) { Click(d, 1001); }});
+    DialogScript script(L"CheckHealth",
+                        {[](HWND d) { Click(d, 1000); }, [](HWND d) { Click(d, 1000); },
+                         [](HWND d) { Click(d, 1001); }});
     EXPECT_EQ(0, co.CallResultCode("CheckHealth", {DispatchArg::Long(3)}));
     script.Stop();
     EXPECT_TRUE(script.AllStepsRan());
@@ -1081,8 +1115,8 @@ TEST_F(OutputE2E, CheckHealthInteractiveRunsTheTestPrintPerStart) {
 // ---- Stress -------------------------------------------------------------------------------------
 
 // Thousands of asynchronous jobs of mixed sizes while the printer's cover and paper come and go.
-// The application answers every Error with retry once the fault is gone. Every job is printed exactly once and in order,
-// and every OutputID completes once, in order.
+// The application answers every Error with retry once the fault is gone. Every job is printed
+// exactly once and in order, and every OutputID completes once, in order.
 TEST_F(OutputE2E, StressManyJobsThroughCoverAndPaperFaults) {
   // The queue takes seconds to go out, as on a serial line.
   if (!Rig().pace.empty()) {

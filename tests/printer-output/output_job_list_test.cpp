@@ -115,9 +115,9 @@ TEST(OutputJobList, RandomErrorsAndAnswersNeitherLoseNorRepeatNorReorder) {
     OutputJobList jobs;
     long nextId = 1;
     int nextJob = 0;
-    std::vector<int> written;           // job numbers in write order
+    std::vector<int> written;             // job numbers in write order
     std::vector<int> completed, dropped;  // job numbers by fate of their group
-    std::vector<int> group;             // jobs of the group in progress, written once each
+    std::vector<int> group;               // jobs of the group in progress, written once each
     auto queue = [&]() {
       const bool withId = rng() % 3 != 0;
       jobs.Append(OutputJob{std::to_string(nextJob++), withId ? nextId++ : 0, true});
@@ -210,10 +210,10 @@ TEST(OutputJobList, WrittenGroupsWaitForTheirConfirmationAndRewindInOrder) {
 TEST(OutputJobList, AnAnswerThatSkipsAnUnansweredRequestCompletesNothing) {
   struct Case {
     const char* what;
-    std::vector<long> answers;   // in the order they arrive
+    std::vector<long> answers;  // in the order they arrive
     std::vector<long> completed;
     bool lost;
-    std::string writtenAgain;    // after a rewind when lost
+    std::string writtenAgain;  // after a rewind when lost
   } const cases[] = {
       {"answers in order", {1, 2, 3}, {1, 2, 3, 4}, false, ""},
       {"one answer for all", {3}, {}, true, "abcd"},

@@ -32,11 +32,11 @@ PrinterConfig Config(const char* name, long drawerOpen, long cutMethod, long top
 // Each configuration is read at open: one open, claim and enable per case.
 TEST_F(TextE2E, CutPaperFollowsThePrinterTheDrawerRuleAndTheTopLogo) {
   const CutCase cases[] = {
-      {"feed to the cutter", Config("ThermalReceipt", 0, 0, 0, 0), false, 90,
-       "0D 0A 1D 56 42 00", "1B 6D"},
+      {"feed to the cutter", Config("ThermalReceipt", 0, 0, 0, 0), false, 90, "0D 0A 1D 56 42 00",
+       "1B 6D"},
       {"cut at once", Config("ThermalReceipt", 0, 1, 0, 0), false, 50, "1B 6D", "1B 6D"},
-      {"five feeds first", Config("ThermalReceipt", 0, 2, 0, 0), false, 100,
-       "0A 0A 0A 0A 0A 1B 6D", "1B 33 3C 0A 0A 0A 0A 0A 1B 6D"},
+      {"five feeds first", Config("ThermalReceipt", 0, 2, 0, 0), false, 100, "0A 0A 0A 0A 0A 1B 6D",
+       "1B 33 3C 0A 0A 0A 0A 0A 1B 6D"},
       {"drawer pulse, drawer closed", Config("ThermalReceipt", 1024, 2, 0, 0), false, 100,
        "1B 70 30 64 C8 1B 6D", "1B 6D 1B 70 30 64 C8"},
       {"no pulse while the drawer is open", Config("ThermalReceipt", 1024, 2, 0, 0), true, 100,
@@ -165,8 +165,8 @@ TEST_F(TextE2E, RotatePrintRefusalsSendNothing) {
   // A long line: 80 columns, the page limited to RecSidewaysMaxChars (69).
   EXPECT_EQ(0, Call(co, "PrintNormal", {L(2), S(std::string(80, 'w') + "\n")}));
   EXPECT_EQ(0, Call(co, "RotatePrint", {L(2), L(1)}));
-  ExpectExactly(co, Bytes(std::string(kResetA) + " " + Hex(std::string(80, 'w')) + " 0A " + kResetA +
-                          " 1B 57 00 00 00 00 00 02 78 06 1B 0C 1B 53"));
+  ExpectExactly(co, Bytes(std::string(kResetA) + " " + Hex(std::string(80, 'w')) + " 0A " +
+                          kResetA + " 1B 57 00 00 00 00 00 02 78 06 1B 0C 1B 53"));
   co.SetPropertyNumber(3, 0);
   EXPECT_EQ(105, Call(co, "RotatePrint", {L(2), L(258)}));
   EXPECT_EQ(0, Call(co, "ReleaseDevice", {}));

@@ -87,7 +87,10 @@ TEST_F(TextE2E, BytesOfAnyValueArriveWholeThroughBarcodesAndEmbeddedData) {
   co.SetPropertyNumber(kBinaryConversion, 1);
   // Nibbles are the low four bits of each character ("1;" is 1B): ESC | 4 E with the four
   // bytes 00 00 01 1B, then 00 and "A" as text.
-  const std::string nibbles = "1;7<3445" "0000011;00" "41";
+  const std::string nibbles =
+      "1;7<3445"
+      "0000011;00"
+      "41";
   EXPECT_EQ(0, Call(co, "PrintNormal", {L(2), S(nibbles)}));
   ExpectOneWrite(co, Bytes(ResetA() + " 1B 33 3C 00 00 01 1B 00 41"));
   EXPECT_EQ(0, Call(co, "ReleaseDevice", {}));
@@ -130,7 +133,8 @@ TEST_F(TextE2E, DecodedDataRawCommandsAndLineSpacing) {
   struct Spacing {
     long mapMode, spacing;
     const char* escThree;
-  } spacings[] = {{1, 200, "1B 33 FF"}, {1, 0, "1B 33 01"}, {4, 423, "1B 33 3C"}, {2, 60, "1B 33 10"}};
+  } spacings[] = {
+      {1, 200, "1B 33 FF"}, {1, 0, "1B 33 01"}, {4, 423, "1B 33 3C"}, {2, 60, "1B 33 10"}};
   for (const Spacing& s : spacings) {
     SCOPED_TRACE(s.spacing);
     co.SetPropertyNumber(kMapMode, s.mapMode);
@@ -157,7 +161,9 @@ TEST_F(TextE2E, ImpactPrinterSpacingAndColour) {
   // 33 characters: the colour reset string; 30 dots of spacing: 30 / 3.333 rounded, plus 16.
   const std::string reset = "1B 45 30 1B 2D 30 1B 21 46 1B 72 30 1B 61 30";
   EXPECT_EQ(0, Call(co, "PrintNormal", {L(2), S("\x1B|rCr\x1B|!rC\x1B|rvC\x1B|N\n")}));
-  ExpectExactly(co, Bytes(reset + " 1B 33 19 1B 72 01 72 1B 72 30 1B 45 30 1B 2D 30 1B 21 40 1B 72 30 0A " + reset));
+  ExpectExactly(
+      co, Bytes(reset + " 1B 33 19 1B 72 01 72 1B 72 30 1B 45 30 1B 2D 30 1B 21 40 1B 72 30 0A " +
+                reset));
   EXPECT_EQ(0, Call(co, "ReleaseDevice", {}));
 }
 
@@ -206,7 +212,7 @@ TEST_F(TextE2E, RotatedTextIsPrintedInWholeLinesOnAPageSizedByTheWidestLine) {
   // The last line still waits: ending the rotation prints it, then the page of 20 columns.
   EXPECT_EQ(0, Call(co, "RotatePrint", {L(2), L(1)}));
   ExpectExactly(co, Bytes(R + " 31 32 33 34 35 36 37 38 39 30 31 32 33 34 35 36 37 38 39 30 0A "
-                          "1B 57 00 00 00 00 00 02 E0 01 1B 0C 1B 53"));
+                              "1B 57 00 00 00 00 00 02 E0 01 1B 0C 1B 53"));
   EXPECT_EQ(0, Call(co, "ReleaseDevice", {}));
 }
 

@@ -52,8 +52,8 @@ TEST_F(TextE2E, MapModeCarriesTheLineSpacingIntoTheNewUnit) {
   struct Step {
     long mapMode, result, spacing, width, height;
   } steps[] = {
-      {2, 0, 240, 4096, 192}, {1, 0, 30, 512, 24},  {4, 0, 423, 7224, 338},
-      {1, 0, 30, 512, 24},    {3, 0, 167, 2844, 133}, {5, 106, 167, 2844, 133},
+      {2, 0, 240, 4096, 192},   {1, 0, 30, 512, 24},    {4, 0, 423, 7224, 338},
+      {1, 0, 30, 512, 24},      {3, 0, 167, 2844, 133}, {5, 106, 167, 2844, 133},
       {0, 106, 167, 2844, 133},
   };
   for (const Step& s : steps) {
@@ -90,7 +90,11 @@ TEST_F(TextE2E, MethodsOfAbsentFeaturesRefuseAndSendNothing) {
       {"ResetStatistics", {S("")}, 106, 105, 105},
       {"RetrieveStatistics", {DispatchArg::StringRef(&statistics)}, 106, 105, 105},
       {"UpdateStatistics", {S("a=1")}, 106, 105, 105},
-      {"CompareFirmwareVersion", {S("fw.bin"), DispatchArg::LongRef(&firmwareResult)}, 106, 105, 105},
+      {"CompareFirmwareVersion",
+       {S("fw.bin"), DispatchArg::LongRef(&firmwareResult)},
+       106,
+       105,
+       105},
       {"UpdateFirmware", {S("fw.bin")}, 106, 105, 105},
       {"DrawRuledLine", {L(2), S("0,100"), L(1), L(1), L(1), L(1)}, 106, 105, 105},
       {"PrintTwoNormal", {L(3), S("a"), S("b")}, 106, 106, 106},

@@ -38,18 +38,19 @@ void TextE2E::SetUp() {
 }
 
 void TextE2E::Configure(const PrinterConfig& c) {
-  impact_ = c.deviceName.rfind("Thermal", 0) != 0 &&
-            c.deviceName.rfind("RecPrinter.POSPrinter.", 0) != 0;
+  impact_ =
+      c.deviceName.rfind("Thermal", 0) != 0 && c.deviceName.rfind("RecPrinter.POSPrinter.", 0) != 0;
   std::vector<RegistryValue> values = RigValues(c.deviceName);
-  values.insert(values.end(), {
-      RegistryValue::Number("DrawerOpen", static_cast<DWORD>(c.drawerOpen)),
-      RegistryValue::Number("CutMethod", static_cast<DWORD>(c.cutMethod)),
-      RegistryValue::Number("TopLogo", static_cast<DWORD>(c.topLogo)),
-      RegistryValue::Number("TopLogoAlign", static_cast<DWORD>(c.topLogoAlign)),
-      RegistryValue::Number("FontType", static_cast<DWORD>(c.fontType)),
-      RegistryValue::Number("1DBarCellSize", 2),
-      RegistryValue::Number("2DBarCellSize", 4),
-  });
+  values.insert(values.end(),
+                {
+                    RegistryValue::Number("DrawerOpen", static_cast<DWORD>(c.drawerOpen)),
+                    RegistryValue::Number("CutMethod", static_cast<DWORD>(c.cutMethod)),
+                    RegistryValue::Number("TopLogo", static_cast<DWORD>(c.topLogo)),
+                    RegistryValue::Number("TopLogoAlign", static_cast<DWORD>(c.topLogoAlign)),
+                    RegistryValue::Number("FontType", static_cast<DWORD>(c.fontType)),
+                    RegistryValue::Number("1DBarCellSize", 2),
+                    RegistryValue::Number("2DBarCellSize", 4),
+                });
   ASSERT_EQ(ERROR_SUCCESS, WriteEntry(values));
 }
 
@@ -109,7 +110,8 @@ void TextE2E::ExpectOneWrite(ControlObject& co, const std::string& expected) {
   SendMarker(co);
   const std::string marker = Bytes(kMarker);
   const std::string want = expected + marker;
-  EXPECT_EQ(Hex(want), Hex(WaitFor(want, {expected, marker}))) << "(the last four bytes are the marker)";
+  EXPECT_EQ(Hex(want), Hex(WaitFor(want, {expected, marker})))
+      << "(the last four bytes are the marker)";
   Forget();
 }
 

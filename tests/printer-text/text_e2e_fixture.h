@@ -86,7 +86,8 @@ using escpos_test::Bytes;
 using escpos_test::Hex;
 
 // Call helpers.
-long Call(testco::ControlObject& co, const char* method, const std::vector<testco::DispatchArg>& args);
+long Call(testco::ControlObject& co, const char* method,
+          const std::vector<testco::DispatchArg>& args);
 testco::DispatchArg L(long value);
 testco::DispatchArg S(const std::string& text);
 

@@ -131,8 +131,7 @@ TEST_F(PrinterE2E, MissingOrMalformedRequiredValuesFailWith104) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(RegisterOurs());
     ASSERT_EQ(ERROR_SUCCESS, RemoveDeviceKey("POSPrinter", physical_));
-    ASSERT_EQ(ERROR_SUCCESS,
-              WriteEntry(ValuesWith(c.name, c.remove ? nullptr : &c.replacement)));
+    ASSERT_EQ(ERROR_SUCCESS, WriteEntry(ValuesWith(c.name, c.remove ? nullptr : &c.replacement)));
     ControlObject co(DeviceClass::POSPrinter);
     OpenReport r = co.Open(alias_);
     EXPECT_EQ(104, r.openServiceResult);
@@ -299,9 +298,9 @@ TEST_F(PrinterE2E, OpenServiceWhileClaimedAndClaimWhileClosedAreRefused) {
   ControlObject co(DeviceClass::POSPrinter);
   ASSERT_EQ(kOposSuccess, co.Open(alias_).result);
   ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
-  CallResult again = co.Call("OpenService", {DispatchArg::String("POSPrinter"),
-                                             DispatchArg::String(alias_),
-                                             DispatchArg::Dispatch(&co.sink())});
+  CallResult again =
+      co.Call("OpenService", {DispatchArg::String("POSPrinter"), DispatchArg::String(alias_),
+                              DispatchArg::Dispatch(&co.sink())});
   EXPECT_EQ(106, again.number);
   EXPECT_EQ(1, co.GetPropertyNumber(1));
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
@@ -404,13 +403,15 @@ TEST_F(PrinterE2E, FrozenEventsWaitAndThenArriveInOrder) {
     if (gate == Property) co.SetPropertyNumber(4, 1);
     else EXPECT_EQ(0, co.COFreezeEvents(true));
     ASSERT_TRUE(g_sim.Do("set cover open"));
-    ASSERT_TRUE(co.sink().WaitUntil([&](const std::vector<SinkEvent>&) {
-      return co.GetPropertyNumber(8003) == 1;
-    }, kEventWaitMs));
+    ASSERT_TRUE(co.sink().WaitUntil(
+        [&](const std::vector<SinkEvent>&) { return co.GetPropertyNumber(8003) == 1; },
+        kEventWaitMs));
     ASSERT_TRUE(g_sim.Do("set cover closed"));
-    ASSERT_TRUE(co.sink().WaitUntil([&](const std::vector<SinkEvent>&) {
-      return co.GetPropertyNumber(8003) == 0 && co.GetPropertyNumber(8035) == 1;
-    }, kEventWaitMs));
+    ASSERT_TRUE(co.sink().WaitUntil(
+        [&](const std::vector<SinkEvent>&) {
+          return co.GetPropertyNumber(8003) == 0 && co.GetPropertyNumber(8035) == 1;
+        },
+        kEventWaitMs));
     // Both changes are queued; pumping for a while delivers nothing.
     EXPECT_FALSE(co.sink().WaitUntil(
         [&](const std::vector<SinkEvent>& e) { return e.size() > before; }, 1500));
@@ -432,9 +433,9 @@ TEST_F(PrinterE2E, ReleaseEndsEveryThreadAlsoWithEventsQueued) {
     OpenClaimEnable(co);
     co.SetPropertyNumber(4, 1);
     ASSERT_TRUE(g_sim.Do("set cover open"));
-    ASSERT_TRUE(co.sink().WaitUntil([&](const std::vector<SinkEvent>&) {
-      return co.GetPropertyNumber(8003) == 1;
-    }, kEventWaitMs));
+    ASSERT_TRUE(co.sink().WaitUntil(
+        [&](const std::vector<SinkEvent>&) { return co.GetPropertyNumber(8003) == 1; },
+        kEventWaitMs));
     EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
     EXPECT_EQ(before, ThreadsOfThisProcess());
     // And the claim after it starts afresh.
@@ -455,7 +456,7 @@ class ReleasingSink : public IDispatch {
   long releaseResult = -1;
   int statusUpdates = 0;
   HRESULT unloadableInside = E_FAIL;  // DllCanUnloadNow right after letting go, in the callback
-  DISPID releaseOn = 4;  // 2: SOError, 4: SOStatusUpdate
+  DISPID releaseOn = 4;               // 2: SOError, 4: SOStatusUpdate
   const char* releaseWith = "ReleaseDevice";
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
@@ -468,7 +469,10 @@ class ReleasingSink : public IDispatch {
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // lives on the test's stack
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override { *n = 0; return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID,
                                           DISPID* ids) override {
@@ -479,8 +483,8 @@ class ReleasingSink : public IDispatch {
     *ids = DISPID_UNKNOWN;
     return DISP_E_UNKNOWNNAME;
   }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
-                                   EXCEPINFO*, UINT*) override {
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                   UINT*) override {
     if (id == 4) ++statusUpdates;
     if (id == releaseOn && releaseResult == -1 && (id != 4 || statusUpdates == 1)) {
       DISPID method = DISPID_UNKNOWN;
@@ -539,8 +543,9 @@ struct DirectPrinter {
     ASSERT_EQ(S_OK, CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                      reinterpret_cast<void**>(&service)));
     sink.service = service;
-    EXPECT_EQ(0, Call("OpenService", {DispatchArg::String("POSPrinter"),
-                                      DispatchArg::String(deviceName), DispatchArg::Dispatch(&sink)}));
+    EXPECT_EQ(
+        0, Call("OpenService", {DispatchArg::String("POSPrinter"), DispatchArg::String(deviceName),
+                                DispatchArg::Dispatch(&sink)}));
     EXPECT_EQ(0, Call("ClaimDevice", {DispatchArg::Long(1000)}));
     Call("SetPropertyNumber", {DispatchArg::Long(3), DispatchArg::Long(1)});
   }
@@ -580,7 +585,8 @@ TEST_F(PrinterE2E, CloseFromInsideAnErrorCallbackLeavesTheServiceClosed) {
   printer.Call("SetPropertyNumber", {DispatchArg::Long(8001), DispatchArg::Long(1)});  // AsyncMode
   ASSERT_TRUE(g_sim.Do("set cover open"));
   EXPECT_TRUE(PumpUntil([&] { return printer.Property(8003) == 1; }, kEventWaitMs));
-  EXPECT_EQ(0, printer.Call("PrintNormal", {DispatchArg::Long(2), DispatchArg::String("queued\n")}));
+  EXPECT_EQ(0,
+            printer.Call("PrintNormal", {DispatchArg::Long(2), DispatchArg::String("queued\n")}));
   // The release inside the close gives the queued job its ten seconds first.
   EXPECT_TRUE(PumpUntil([&] { return sink.releaseResult != -1; }, 30000));
   EXPECT_EQ(0, sink.releaseResult);

@@ -94,10 +94,8 @@ TEST_F(EventRuntimeTest, TheHoldAfterAClaimEndsWithoutEndingTheApplicationsFreez
   for (const auto& c : cases) {
     runtime_.Reset();
     seen_.data.clear();
-    if (c.control)
-      runtime_.SetControlFrozen(true);
-    else
-      runtime_.SetFrozen(true);
+    if (c.control) runtime_.SetControlFrozen(true);
+    else runtime_.SetFrozen(true);
     runtime_.OpenGates();
     runtime_.Queue(std::make_unique<CStatusUpdateEvent>(++data));
     // A delivery would be posted to this thread at once; none comes while the freeze stands.
@@ -105,10 +103,8 @@ TEST_F(EventRuntimeTest, TheHoldAfterAClaimEndsWithoutEndingTheApplicationsFreez
         << (c.control ? "COFreezeEvents" : "FreezeEvents") << " was ended by the hold's end";
     DrainMessages();
     EXPECT_TRUE(seen_.data.empty());
-    if (c.control)
-      runtime_.SetControlFrozen(false);
-    else
-      runtime_.SetFrozen(false);
+    if (c.control) runtime_.SetControlFrozen(false);
+    else runtime_.SetFrozen(false);
     ASSERT_TRUE(PumpUntilDelivered(seen_, 1));
     EXPECT_EQ(seen_.data, std::vector<long>{data});
   }

@@ -37,15 +37,22 @@ TEST(ClaimProbeReply, Table) {
       {"nothing", {}, ProbeVerdict::Incomplete, -1},
       // A stale block of a healthy printer must not read as cover open (its c byte has 0x04).
       {"stale block, replies not here yet", {0x14, 0x00, 0x0F, 0x00}, ProbeVerdict::Incomplete, -1},
-      {"stale block then part of the replies", {0x14, 0x00, 0x0F, 0x00, 0x12, 0x12},
-       ProbeVerdict::Incomplete, -1},
-      {"stale block then the replies", {0x14, 0x00, 0x0F, 0x00, 0x12, 0x12, 0x12},
-       ProbeVerdict::Ready, 1},
+      {"stale block then part of the replies",
+       {0x14, 0x00, 0x0F, 0x00, 0x12, 0x12},
+       ProbeVerdict::Incomplete,
+       -1},
+      {"stale block then the replies",
+       {0x14, 0x00, 0x0F, 0x00, 0x12, 0x12, 0x12},
+       ProbeVerdict::Ready,
+       1},
       {"a stale block in front of each reply",
        {0x14, 0x00, 0x0F, 0x00, 0x16, 0x14, 0x00, 0x0F, 0x00, 0x12, 0x14, 0x00, 0x0F, 0x00, 0x72},
-       ProbeVerdict::PaperEnd, 0},
-      {"only the last three replies count", {0x12, 0x16, 0x72, 0x16, 0x12, 0x12},
-       ProbeVerdict::Ready, 0},
+       ProbeVerdict::PaperEnd,
+       0},
+      {"only the last three replies count",
+       {0x12, 0x16, 0x72, 0x16, 0x12, 0x12},
+       ProbeVerdict::Ready,
+       0},
   };
   for (const auto& c : cases) {
     const ProbeReply r = DecodeClaimProbeReply(c.read.data(), c.read.size());
@@ -55,7 +62,10 @@ TEST(ClaimProbeReply, Table) {
 }
 
 TEST(DrawerSensor, ReplyThroughOpenLevel) {
-  struct Case { uint8_t reply; int openLevel, current, open; } const cases[] = {
+  struct Case {
+    uint8_t reply;
+    int openLevel, current, open;
+  } const cases[] = {
       {0x12, 1, 0, 1}, {0x12, 0, 1, 0}, {0x16, 0, 0, 1}, {0x16, 1, 1, 0},
       {0x1A, 1, 0, 0}, {0x1A, 1, 1, 1}, {0x00, 0, 1, 1},
   };
@@ -70,10 +80,14 @@ TEST(DrawerSensor, ReplyThroughOpenLevel) {
 }
 
 TEST(DrawerKick, TimesInTwoMillisecondUnitsHeldToOneByte) {
-  struct Case { bool pin5; long on, off; uint8_t m, t1, t2; } const cases[] = {
+  struct Case {
+    bool pin5;
+    long on, off;
+    uint8_t m, t1, t2;
+  } const cases[] = {
       {false, 100, 200, 0x30, 50, 100},
       {true, 100, 200, 0x31, 50, 100},
-      {false, 1, 3, 0x30, 0, 1},        // a 1 ms setting rounds down to no pulse, as configured
+      {false, 1, 3, 0x30, 0, 1},  // a 1 ms setting rounds down to no pulse, as configured
       {false, 510, 511, 0x30, 255, 255},
       {false, 512, 600, 0x30, 255, 255},  // would wrap to 0 and 44 when taken modulo 256
       {false, 100000, -4, 0x30, 255, 0},
@@ -94,7 +108,7 @@ struct ReadCase {
   Bytes read;
   PrinterFlags after;
   bool processId;
-  int pending;   // drawer state applied at the next pass, -1 none
+  int pending;  // drawer state applied at the next pass, -1 none
   size_t carry;
 };
 
@@ -103,59 +117,191 @@ constexpr auto F = decoder_cases::Flags;
 const ReadCase kReads[] = {
     {"pin 3 low opens", true, F(0, 0, 1, 0), {0x10, 0, 0, 0}, F(0, 0, 0, 1), false, -1, 0},
     {"pin 3 high closes", true, F(1, 1, 1, 1), {0x14, 0, 0, 0x0F}, F(0, 0, 0, 0), false, -1, 0},
-    {"near end block is clean", true, F(0, 0, 1, 1), {0x14, 0, 0x03, 0x0F}, F(0, 0, 0, 0), false,
-     -1, 0},
+    {"near end block is clean",
+     true,
+     F(0, 0, 1, 1),
+     {0x14, 0, 0x03, 0x0F},
+     F(0, 0, 0, 0),
+     false,
+     -1,
+     0},
     {"cover open", true, F(0, 0, 0, 0), {0x3C, 0, 0, 0}, F(1, 0, 1, 0), false, -1, 0},
-    {"cover open, not clean", true, F(0, 1, 0, 1), {0x38, 0x40, 0x0F, 0}, F(1, 0, 1, 1), false,
-     -1, 0},
+    {"cover open, not clean",
+     true,
+     F(0, 1, 0, 1),
+     {0x38, 0x40, 0x0F, 0},
+     F(1, 0, 1, 1),
+     false,
+     -1,
+     0},
     {"paper end", true, F(0, 0, 0, 0), {0x18, 0, 0x0F, 0}, F(0, 1, 1, 0), false, -1, 0},
-    {"near end, not clean: online, drawer kept", true, F(1, 1, 1, 1), {0x14, 0, 0x03, 0x00},
-     F(0, 0, 0, 1), false, -1, 0},
-    {"unknown combination changes nothing", true, F(0, 1, 1, 1), {0x14, 0, 0x0C, 0},
-     F(0, 1, 1, 1), false, -1, 0},
+    {"near end, not clean: online, drawer kept",
+     true,
+     F(1, 1, 1, 1),
+     {0x14, 0, 0x03, 0x00},
+     F(0, 0, 0, 1),
+     false,
+     -1,
+     0},
+    {"unknown combination changes nothing",
+     true,
+     F(0, 1, 1, 1),
+     {0x14, 0, 0x0C, 0},
+     F(0, 1, 1, 1),
+     false,
+     -1,
+     0},
     // Opened and closed between two reads: open now, closed at the next pass.
-    {"open then closed", true, F(0, 0, 0, 0), {0x10, 0, 0, 0, 0x14, 0, 0, 0}, F(0, 0, 0, 1),
-     false, 0, 0},
+    {"open then closed",
+     true,
+     F(0, 0, 0, 0),
+     {0x10, 0, 0, 0, 0x14, 0, 0, 0},
+     F(0, 0, 0, 1),
+     false,
+     0,
+     0},
     // Closed and opened again: the last block rules; the short close shows for one pass.
-    {"closed then open", true, F(0, 0, 0, 1), {0x14, 0, 0, 0, 0x10, 0, 0, 0}, F(0, 0, 0, 0),
-     false, 1, 0},
-    {"closed then open from closed", true, F(0, 0, 0, 0), {0x14, 0, 0, 0, 0x10, 0, 0, 0},
-     F(0, 0, 0, 1), false, -1, 0},
-    {"open then closed from open", true, F(0, 0, 0, 1), {0x10, 0, 0, 0, 0x14, 0, 0, 0},
-     F(0, 0, 0, 0), false, -1, 0},
-    {"cover closed again in the same read", true, F(0, 0, 0, 0),
-     {0x3C, 0, 0, 0, 0x14, 0, 0, 0x0F}, F(0, 0, 0, 0), false, -1, 0},
-    {"block then id reply", true, F(0, 0, 1, 0), {0x10, 0, 0, 0, 0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0},
-     F(0, 0, 0, 1), true, -1, 0},
-    {"id reply then block", true, F(0, 0, 1, 0), {0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0, 0x3C, 0, 0, 0},
-     F(1, 0, 1, 0), true, -1, 0},
-    {"id reply alone", true, F(0, 0, 0, 0), {0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0}, F(0, 0, 0, 0),
-     true, -1, 0},
-    {"reply bytes and garbage around a block", true, F(0, 0, 1, 1),
-     {0x12, 0xFF, 0x14, 0, 0, 0, 0x16}, F(0, 0, 0, 0), false, -1, 0},
-    {"block split at the end", true, F(0, 0, 1, 0), {0x10, 0, 0, 0, 0x3C, 0}, F(0, 0, 0, 1), false,
-     -1, 2},
-    {"id reply split at the end", true, F(0, 0, 0, 0), {0x37, 0x22, 0x46}, F(0, 0, 0, 0), false, -1,
+    {"closed then open",
+     true,
+     F(0, 0, 0, 1),
+     {0x14, 0, 0, 0, 0x10, 0, 0, 0},
+     F(0, 0, 0, 0),
+     false,
+     1,
+     0},
+    {"closed then open from closed",
+     true,
+     F(0, 0, 0, 0),
+     {0x14, 0, 0, 0, 0x10, 0, 0, 0},
+     F(0, 0, 0, 1),
+     false,
+     -1,
+     0},
+    {"open then closed from open",
+     true,
+     F(0, 0, 0, 1),
+     {0x10, 0, 0, 0, 0x14, 0, 0, 0},
+     F(0, 0, 0, 0),
+     false,
+     -1,
+     0},
+    {"cover closed again in the same read",
+     true,
+     F(0, 0, 0, 0),
+     {0x3C, 0, 0, 0, 0x14, 0, 0, 0x0F},
+     F(0, 0, 0, 0),
+     false,
+     -1,
+     0},
+    {"block then id reply",
+     true,
+     F(0, 0, 1, 0),
+     {0x10, 0, 0, 0, 0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0},
+     F(0, 0, 0, 1),
+     true,
+     -1,
+     0},
+    {"id reply then block",
+     true,
+     F(0, 0, 1, 0),
+     {0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0, 0x3C, 0, 0, 0},
+     F(1, 0, 1, 0),
+     true,
+     -1,
+     0},
+    {"id reply alone",
+     true,
+     F(0, 0, 0, 0),
+     {0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0},
+     F(0, 0, 0, 0),
+     true,
+     -1,
+     0},
+    {"reply bytes and garbage around a block",
+     true,
+     F(0, 0, 1, 1),
+     {0x12, 0xFF, 0x14, 0, 0, 0, 0x16},
+     F(0, 0, 0, 0),
+     false,
+     -1,
+     0},
+    {"block split at the end",
+     true,
+     F(0, 0, 1, 0),
+     {0x10, 0, 0, 0, 0x3C, 0},
+     F(0, 0, 0, 1),
+     false,
+     -1,
+     2},
+    {"id reply split at the end",
+     true,
+     F(0, 0, 0, 0),
+     {0x37, 0x22, 0x46},
+     F(0, 0, 0, 0),
+     false,
+     -1,
      3},
-    {"a seven that cannot be the reply is no carry", true, F(0, 0, 0, 0),
-     {0x37, 0x22, 0x46, 0x46, 0x46, 0x00}, F(0, 0, 0, 0), false, -1, 0},
-    {"tail of a block cut off at the start", true, F(0, 0, 1, 0), {0x0F, 0x00, 0x14, 0, 0, 0},
-     F(0, 0, 0, 0), false, -1, 0},
+    {"a seven that cannot be the reply is no carry",
+     true,
+     F(0, 0, 0, 0),
+     {0x37, 0x22, 0x46, 0x46, 0x46, 0x00},
+     F(0, 0, 0, 0),
+     false,
+     -1,
+     0},
+    {"tail of a block cut off at the start",
+     true,
+     F(0, 0, 1, 0),
+     {0x0F, 0x00, 0x14, 0, 0, 0},
+     F(0, 0, 0, 0),
+     false,
+     -1,
+     0},
     // The three bytes after a block's first byte always have bits 4 and 7 clear: a byte that
     // breaks this is no part of the block, whatever came in front of it.
-    {"a stray byte in front of a block", true, F(0, 0, 0, 0), {0x10, 0x3C, 0, 0, 0},
-     F(1, 0, 1, 0), false, -1, 0},
-    {"a block short of a byte, then the next block", true, F(0, 0, 0, 0),
-     {0x3C, 0, 0, 0x14, 0, 0, 0x0F}, F(0, 0, 0, 0), false, -1, 0},
-    {"a stray byte at the end that cannot begin a block is no carry", true, F(0, 0, 1, 0),
-     {0x14, 0, 0, 0x0F, 0x10, 0xFF}, F(0, 0, 0, 0), false, -1, 0},
+    {"a stray byte in front of a block",
+     true,
+     F(0, 0, 0, 0),
+     {0x10, 0x3C, 0, 0, 0},
+     F(1, 0, 1, 0),
+     false,
+     -1,
+     0},
+    {"a block short of a byte, then the next block",
+     true,
+     F(0, 0, 0, 0),
+     {0x3C, 0, 0, 0x14, 0, 0, 0x0F},
+     F(0, 0, 0, 0),
+     false,
+     -1,
+     0},
+    {"a stray byte at the end that cannot begin a block is no carry",
+     true,
+     F(0, 0, 1, 0),
+     {0x14, 0, 0, 0x0F, 0x10, 0xFF},
+     F(0, 0, 0, 0),
+     false,
+     -1,
+     0},
     {"impact id reply CR", false, F(0, 0, 0, 0), {0x0D}, F(0, 0, 0, 0), true, -1, 0},
     {"impact id reply space", false, F(0, 0, 0, 0), {0x31, 0x32, 0x20}, F(0, 0, 0, 0), true, -1, 0},
-    {"impact: four bytes are no id reply", false, F(0, 0, 0, 0), {0x31, 0x32, 0x33, 0x0D},
-     F(0, 0, 0, 0), false, -1, 0},
+    {"impact: four bytes are no id reply",
+     false,
+     F(0, 0, 0, 0),
+     {0x31, 0x32, 0x33, 0x0D},
+     F(0, 0, 0, 0),
+     false,
+     -1,
+     0},
     {"thermal: CR is no id reply", true, F(0, 0, 0, 0), {0x0D}, F(0, 0, 0, 0), false, -1, 0},
-    {"impact: the 7-byte form is not the impact reply", false, F(0, 0, 0, 0),
-     {0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0}, F(0, 0, 0, 0), false, -1, 0},
+    {"impact: the 7-byte form is not the impact reply",
+     false,
+     F(0, 0, 0, 0),
+     {0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0},
+     F(0, 0, 0, 0),
+     false,
+     -1,
+     0},
 };
 
 TEST(StatusRead, Table) {
@@ -189,8 +335,8 @@ TEST(StatusRead, StrayReplyBytesAreHandedOnInOrder) {
 // Feeding a stream in two reads, keeping the carry in front of the second, gives the same flags
 // and the same id replies as the whole stream at once, wherever the stream is cut.
 TEST(StatusRead, CarryMakesTheCutPointIrrelevant) {
-  const Bytes stream = {0x14, 0, 0, 0x0F, 0x3C, 0, 0, 0, 0x37, 0x22, 0x46, 0x46, 0x46, 0x46, 0,
-                        0x18, 0, 0x0F, 0, 0x10, 0, 0, 0};
+  const Bytes stream = {0x14, 0,    0, 0x0F, 0x3C, 0,    0, 0,    0x37, 0x22, 0x46, 0x46,
+                        0x46, 0x46, 0, 0x18, 0,    0x0F, 0, 0x10, 0,    0,    0};
   PrinterFlags whole;
   const auto all = DecodeStatusRead(stream.data(), stream.size(), true, whole);
   for (size_t cut = 1; cut < stream.size(); ++cut) {
@@ -231,8 +377,8 @@ TEST(StatusRead, ConfirmationRepliesGiveTheLastNumberWhereverTheReadIsCut) {
   ConfirmationRequest(1042, request);
   EXPECT_EQ(Bytes(request, request + 11),
             (Bytes{0x1D, 0x28, 0x48, 0x06, 0x00, 0x30, 0x30, '0', '4', '2', 'F'}));
-  const Bytes stream = {0x37, 0x22, '0', '0', '7', 'F', 0, 0x14, 0, 0, 0x0F,
-                        0x37, 0x22, '0', '0', '8', 'F', 0, 0x37, 0x22, 'F', 'F', 'F', 'F', 0};
+  const Bytes stream = {0x37, 0x22, '0', '0', '7', 'F',  0,    0x14, 0,   0,   0x0F, 0x37, 0x22,
+                        '0',  '0',  '8', 'F', 0,   0x37, 0x22, 'F',  'F', 'F', 'F',  0};
   PrinterFlags whole;
   const auto all = DecodeStatusRead(stream.data(), stream.size(), true, whole);
   EXPECT_EQ(all.lastConfirmation, 8);
@@ -246,7 +392,8 @@ TEST(StatusRead, ConfirmationRepliesGiveTheLastNumberWhereverTheReadIsCut) {
     const auto a = DecodeStatusRead(stream.data(), cut, true, f);
     Bytes rest(stream.begin() + static_cast<long>(cut - a.carry), stream.end());
     const auto b = DecodeStatusRead(rest.data(), rest.size(), true, f);
-    EXPECT_EQ(b.lastConfirmation >= 0 ? b.lastConfirmation : a.lastConfirmation, 8) << "cut " << cut;
+    EXPECT_EQ(b.lastConfirmation >= 0 ? b.lastConfirmation : a.lastConfirmation, 8)
+        << "cut " << cut;
     EXPECT_TRUE(a.processIdSeen || b.processIdSeen) << "cut " << cut;
   }
 }

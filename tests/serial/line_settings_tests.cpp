@@ -6,11 +6,23 @@
 using namespace serial;
 
 TEST(ComName, NumbersAndOpenPaths) {
-  struct Case { const char* name; int number; const char* path; } const cases[] = {
-      {"COM1", 1, "COM1"},       {"COM9", 9, "COM9"},     {"com3", 3, "com3"},
-      {"COM10", 10, "\\\\.\\COM10"}, {"COM12", 12, "\\\\.\\COM12"}, {"COM255", 255, "\\\\.\\COM255"},
-      {"COM256", 0, "COM256"},   {"COM0", 0, "COM0"},     {"COM01", 0, "COM01"},
-      {"COM", 0, "COM"},         {"LPT1", 0, "LPT1"},     {"COM1x", 0, "COM1x"},
+  struct Case {
+    const char* name;
+    int number;
+    const char* path;
+  } const cases[] = {
+      {"COM1", 1, "COM1"},
+      {"COM9", 9, "COM9"},
+      {"com3", 3, "com3"},
+      {"COM10", 10, "\\\\.\\COM10"},
+      {"COM12", 12, "\\\\.\\COM12"},
+      {"COM255", 255, "\\\\.\\COM255"},
+      {"COM256", 0, "COM256"},
+      {"COM0", 0, "COM0"},
+      {"COM01", 0, "COM01"},
+      {"COM", 0, "COM"},
+      {"LPT1", 0, "LPT1"},
+      {"COM1x", 0, "COM1x"},
       {"", 0, ""},
   };
   for (const auto& c : cases) {

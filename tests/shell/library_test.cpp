@@ -19,7 +19,6 @@ namespace {
 using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, LPVOID*);
 using CanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
 
-
 class LibraryTest : public ::testing::TestWithParam<Deliverable> {
  protected:
   void SetUp() override {
@@ -38,10 +37,13 @@ class LibraryTest : public ::testing::TestWithParam<Deliverable> {
 
   IDispatch* Create(const wchar_t* clsid) {
     IClassFactory* factory = nullptr;
-    EXPECT_EQ(getClassObject_(ToClsid(clsid), IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    EXPECT_EQ(
+        getClassObject_(ToClsid(clsid), IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+        S_OK);
     if (!factory) return nullptr;
     IDispatch* object = nullptr;
-    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object)), S_OK);
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object)),
+              S_OK);
     factory->Release();
     return object;
   }
@@ -55,7 +57,8 @@ TEST_P(LibraryTest, ServesOnlyItsOwnTwoClasses) {
   const Deliverable& d = GetParam();
   for (const wchar_t* clsid : {d.printerClsid, d.drawerClsid}) {
     IUnknown* factory = nullptr;
-    EXPECT_EQ(getClassObject_(ToClsid(clsid), IID_IUnknown, reinterpret_cast<void**>(&factory)), S_OK);
+    EXPECT_EQ(getClassObject_(ToClsid(clsid), IID_IUnknown, reinterpret_cast<void**>(&factory)),
+              S_OK);
     ASSERT_NE(factory, nullptr);
     IClassFactory* same = nullptr;
     EXPECT_EQ(factory->QueryInterface(IID_IClassFactory, reinterpret_cast<void**>(&same)), S_OK);
@@ -78,7 +81,8 @@ TEST_P(LibraryTest, ServesOnlyItsOwnTwoClasses) {
   }
   for (const std::wstring& clsid : foreign) {
     void* out = reinterpret_cast<void*>(1);
-    EXPECT_EQ(getClassObject_(ToClsid(clsid.c_str()), IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE)
+    EXPECT_EQ(getClassObject_(ToClsid(clsid.c_str()), IID_IClassFactory, &out),
+              CLASS_E_CLASSNOTAVAILABLE)
         << std::string(clsid.begin(), clsid.end());
     EXPECT_EQ(out, nullptr);
   }
@@ -98,7 +102,9 @@ TEST_P(LibraryTest, CanUnloadOnlyWhenNoObjectOrLockIsAlive) {
     EXPECT_EQ(canUnloadNow_(), S_OK);
   }
   IClassFactory* factory = nullptr;
-  ASSERT_EQ(getClassObject_(ToClsid(d.printerClsid), IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  ASSERT_EQ(getClassObject_(ToClsid(d.printerClsid), IID_IClassFactory,
+                            reinterpret_cast<void**>(&factory)),
+            S_OK);
   EXPECT_EQ(canUnloadNow_(), S_OK) << "holding a factory does not keep the library";
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
   EXPECT_EQ(canUnloadNow_(), S_FALSE);
@@ -113,7 +119,8 @@ TEST_P(LibraryTest, ObjectsAnswerToTheirOwnDispatchInterface) {
     const wchar_t* clsid;
     const wchar_t* ownIid;
     const wchar_t* otherIid;
-  } cases[] = {{d.printerClsid, d.printerIid, d.drawerIid}, {d.drawerClsid, d.drawerIid, d.printerIid}};
+  } cases[] = {{d.printerClsid, d.printerIid, d.drawerIid},
+               {d.drawerClsid, d.drawerIid, d.printerIid}};
   for (const Case& c : cases) {
     IDispatch* object = Create(c.clsid);
     ASSERT_NE(object, nullptr);
@@ -151,7 +158,10 @@ struct ArgumentStore {
       case 'l': return I4(1);
       case 's': return Str(L"text");
       case 'L': longs[slot] = 5; return RefI4(&longs[slot]);
-      case 'S': SysFreeString(texts[slot]); texts[slot] = SysAllocString(L"x"); return RefBstr(&texts[slot]);
+      case 'S':
+        SysFreeString(texts[slot]);
+        texts[slot] = SysAllocString(L"x");
+        return RefBstr(&texts[slot]);
       default: return Disp(nullptr);
     }
   }
@@ -194,7 +204,9 @@ void CheckMap(IDispatch* object, const std::vector<MethodSignature>& methods, si
     std::vector<VARIANT> args;
     for (size_t p = 0; p < count; ++p) args.push_back(store.Make(m.params[p], p));
     VARIANT result;
-    ASSERT_EQ(CallMethod(object, id, args, &result, nullptr, DISPATCH_METHOD | DISPATCH_PROPERTYGET), S_OK);
+    ASSERT_EQ(
+        CallMethod(object, id, args, &result, nullptr, DISPATCH_METHOD | DISPATCH_PROPERTYGET),
+        S_OK);
     if (m.result == 'l') {
       EXPECT_EQ(result.vt, VT_I4);
     } else if (m.result == 's') {

@@ -30,8 +30,10 @@ TEST_P(RegistrationTest, RegisterWritesExactlyTheClassKeysAndUnregisterRemovesTh
   const std::wstring path = LibraryPath(d.file);
   HMODULE module = LoadLibraryW(path.c_str());
   ASSERT_NE(module, nullptr);
-  auto registerServer = reinterpret_cast<EntryFn>(reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
-  auto unregisterServer = reinterpret_cast<EntryFn>(reinterpret_cast<void*>(GetProcAddress(module, "DllUnregisterServer")));
+  auto registerServer = reinterpret_cast<EntryFn>(
+      reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
+  auto unregisterServer = reinterpret_cast<EntryFn>(
+      reinterpret_cast<void*>(GetProcAddress(module, "DllUnregisterServer")));
   ASSERT_NE(registerServer, nullptr);
   ASSERT_NE(unregisterServer, nullptr);
   wchar_t loaded[MAX_PATH * 2] = {};
@@ -39,7 +41,8 @@ TEST_P(RegistrationTest, RegisterWritesExactlyTheClassKeysAndUnregisterRemovesTh
 
   EXPECT_EQ(SubKeys(classes, L""), std::set<std::wstring>{}) << "loading writes nothing";
   EXPECT_EQ(registerServer(), S_OK);
-  EXPECT_EQ(SubKeys(classes, L""), (std::set<std::wstring>{L"CLSID", d.printerProgId, d.drawerProgId}));
+  EXPECT_EQ(SubKeys(classes, L""),
+            (std::set<std::wstring>{L"CLSID", d.printerProgId, d.drawerProgId}));
   ExpectClassRegistered(classes, d.printerProgId, d.printerClsid, d.apartment, loaded);
   ExpectClassRegistered(classes, d.drawerProgId, d.drawerClsid, d.apartment, loaded);
   EXPECT_EQ(registerServer(), S_OK) << "registering again";

@@ -9,7 +9,8 @@ std::set<std::wstring> SubKeys(HKEY root, const std::wstring& path) {
   wchar_t name[256];
   for (DWORD i = 0;; ++i) {
     DWORD length = 256;
-    if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
     names.insert(name);
   }
   RegCloseKey(key);
@@ -24,8 +25,8 @@ std::map<std::wstring, std::wstring> Values(HKEY root, const std::wstring& path)
     wchar_t name[256];
     DWORD nameLength = 256, type = 0, bytes = 2048;
     wchar_t data[1024] = {};
-    if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data), &bytes) !=
-        ERROR_SUCCESS)
+    if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data),
+                      &bytes) != ERROR_SUCCESS)
       break;
     values[name] = type == REG_SZ ? std::wstring(data) : L"<type " + std::to_wstring(type) + L">";
   }
@@ -68,4 +69,3 @@ void ExpectClassGone(HKEY root, const wchar_t* progId, const wchar_t* clsid) {
   EXPECT_FALSE(Exists(root, progId)) << Narrow(progId);
   EXPECT_FALSE(Exists(root, std::wstring(L"CLSID\\") + clsid)) << Narrow(clsid);
 }
-

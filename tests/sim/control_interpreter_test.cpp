@@ -44,12 +44,32 @@ struct Fixture {
 };
 
 TEST(ControlInterpreter, RejectsMalformedCommands) {
-  const char* bad[] = {"",          "set",          "set cover",        "set cover ajar", "set paper low",
-                       "set power maybe", "set pin 3", "set delay -5",   "set delay 5ms",  "set identity bad",
-                       "inject",    "inject 1G",    "inject 123",       "get",            "get nothing",
-                       "wait bytes 10", "wait bytes x 100", "wait drawer ajar 100", "wait soon 1 1",
-                       "frobnicate", "set model laser", "get bytes many", "set power off after",
-                       "set power off after 0", "set power on after 5", "set power off later 5",
+  const char* bad[] = {"",
+                       "set",
+                       "set cover",
+                       "set cover ajar",
+                       "set paper low",
+                       "set power maybe",
+                       "set pin 3",
+                       "set delay -5",
+                       "set delay 5ms",
+                       "set identity bad",
+                       "inject",
+                       "inject 1G",
+                       "inject 123",
+                       "get",
+                       "get nothing",
+                       "wait bytes 10",
+                       "wait bytes x 100",
+                       "wait drawer ajar 100",
+                       "wait soon 1 1",
+                       "frobnicate",
+                       "set model laser",
+                       "get bytes many",
+                       "set power off after",
+                       "set power off after 0",
+                       "set power on after 5",
+                       "set power off later 5",
                        "wait power maybe 100"};
   for (const char* line : bad) {
     Fixture f;
@@ -69,7 +89,8 @@ TEST(ControlInterpreter, SettingsReachThePrinterAndTheLink) {
       {"set paper near", [](const PrinterCore& c) { return c.State().paper == Paper::NearEnd; }},
       {"set drawer open", [](const PrinterCore& c) { return c.State().drawerOpen; }},
       {"set online off", [](const PrinterCore& c) { return !c.State().onlineSwitch; }},
-      {"set identity none", [](const PrinterCore& c) { return c.Identity() == IdentityMode::None; }},
+      {"set identity none",
+       [](const PrinterCore& c) { return c.Identity() == IdentityMode::None; }},
       {"set model impact", [](const PrinterCore& c) { return c.GetModel() == Model::Impact; }},
       {"set power off", [](const PrinterCore& c) { return !c.PowerOn(); }},
   };
@@ -78,13 +99,14 @@ TEST(ControlInterpreter, SettingsReachThePrinterAndTheLink) {
     EXPECT_TRUE(c.holds(f.core)) << c.line;
   }
   f.link.calls.clear();
-  for (const char* line : {"set power on", "set cts 0", "set dsr 0", "set stall on", "set baud 9600",
-                           "set accept off", "drop", "discard", "set flow off", "set flow on"}) {
+  for (const char* line :
+       {"set power on", "set cts 0", "set dsr 0", "set stall on", "set baud 9600", "set accept off",
+        "drop", "discard", "set flow off", "set flow on"}) {
     EXPECT_TRUE(f.Do(line).error.empty()) << line;
   }
-  EXPECT_EQ(f.link.calls, (std::vector<std::string>{"lines 11", "lines 01", "lines 00", "stall on", "baud 9600",
-                                                    "accept off", "drop", "discard", "flow off",
-                                                    "flow on"}));
+  EXPECT_EQ(f.link.calls,
+            (std::vector<std::string>{"lines 11", "lines 01", "lines 00", "stall on", "baud 9600",
+                                      "accept off", "drop", "discard", "flow off", "flow on"}));
   // The lines drop with the power, whatever was set.
   f.Do("set cts 1");
   f.Do("set dsr 1");
@@ -114,7 +136,8 @@ TEST(ControlInterpreter, PowerCutAfterAByteCount) {
 
 TEST(ControlInterpreter, ReportsWhatWasPrintedAndReceived) {
   Fixture f;
-  const std::vector<uint8_t> bytes{'h', 'i', 0x0A, 'o', 'k', 0x0A, 0x5C, 0xE9, 0x0A, 0x1B, 0x70, 0x30, 0x32, 0x64};
+  const std::vector<uint8_t> bytes{'h',  'i',  0x0A, 'o',  'k',  0x0A, 0x5C,
+                                   0xE9, 0x0A, 0x1B, 0x70, 0x30, 0x32, 0x64};
   f.core.Receive(bytes.data(), bytes.size(), 0);
   // A printed line "ok" must not end the answer: data lines carry their prefix.
   EXPECT_EQ(f.Do("get printed").Render(), "= hi\n= ok\n= \\\\\\xE9\nok\n");

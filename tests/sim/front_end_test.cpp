@@ -42,7 +42,8 @@ Bytes ReadFor(int fd, size_t want, int ms = kWaitMs) {
   Bytes got;
   const auto end = Clock::now() + std::chrono::milliseconds(ms);
   while (got.size() < want) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
     if (left <= 0) break;
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
@@ -77,8 +78,8 @@ class PtyPrinter : public ::testing::Test {
     ASSERT_FALSE(dir_.empty());
     link_ = dir_ + "/com";
     std::string error;
-    ASSERT_TRUE(sim_.Start({"--pty", link_, "--capture", dir_ + "/capture", "--modem-file", dir_ + "/modem",
-                            "--transcript", dir_ + "/transcript"},
+    ASSERT_TRUE(sim_.Start({"--pty", link_, "--capture", dir_ + "/capture", "--modem-file",
+                            dir_ + "/modem", "--transcript", dir_ + "/transcript"},
                            &error))
         << error;
     ASSERT_TRUE(control_.Connect(sim_.ControlAddress()));
@@ -95,7 +96,7 @@ class PtyPrinter : public ::testing::Test {
     if (port_ >= 0) close(port_);
     control_.Close();
     EXPECT_TRUE(sim_.Stop()) << "escpos-sim did not end cleanly";
-    struct stat st{};
+    struct stat st {};
     EXPECT_NE(lstat(link_.c_str(), &st), 0) << "the link outlived the simulator";
     for (const char* f : {"/capture", "/modem", "/transcript"}) std::remove((dir_ + f).c_str());
     rmdir(dir_.c_str());
@@ -191,8 +192,11 @@ TEST_F(PtyPrinter, ModemLinesFollowTheSettingsAndThePower) {
   struct Step {
     const char* line;
     const char* file;
-  } steps[] = {{"set cts 0", "0x100\n"}, {"set cts 1", "0x120\n"}, {"set dsr 0", "0x20\n"},
-               {"set power off", "0x0\n"}, {"set power on", "0x20\n"}};
+  } steps[] = {{"set cts 0", "0x100\n"},
+               {"set cts 1", "0x120\n"},
+               {"set dsr 0", "0x20\n"},
+               {"set power off", "0x0\n"},
+               {"set power on", "0x20\n"}};
   const Bytes start = ReadFile(dir_ + "/modem");
   EXPECT_EQ(std::string(start.begin(), start.end()), "0x120\n");
   for (const auto& s : steps) {
@@ -215,7 +219,7 @@ TEST_F(PtyPrinter, DiscardDropsRepliesTheHostHasNotRead) {
 
 TEST_F(PtyPrinter, UnpluggedPtyFailsTheHostAndAReplugServesAgainBehindTheSameLink) {
   ASSERT_TRUE(control_.Do("set plug off"));
-  struct stat st{};
+  struct stat st {};
   EXPECT_NE(lstat(link_.c_str(), &st), 0) << "the link stays while unplugged";
   // The host's open port now reads end of file or an error, never a status byte.
   uint8_t b = 0;
@@ -351,7 +355,10 @@ TEST(TcpPrinter, StatusBackValuesFollowTheSwitch) {
   const Bytes on{0x1D, 0x61, 0xFF};
   ASSERT_EQ(send(fd, on.data(), on.size(), 0), 3);
   EXPECT_EQ(ReadFor(fd, 4), (Bytes{0x14, 0x00, 0x00, 0x00}));
-  struct Step { const char* command; Bytes block; } const steps[] = {
+  struct Step {
+    const char* command;
+    Bytes block;
+  } const steps[] = {
       {"set cover open", {0x3C, 0x00, 0x00, 0x00}},
       {"set cover closed", {0x14, 0x00, 0x00, 0x00}},
       {"set asbvalues network", {}},

@@ -70,7 +70,8 @@ TEST(FindIdentityAnswer, SearchesTheCollectedBytes) {
   const IdentityAnswer a = ExpectedIdentityAnswer(c);
   const IdentityReply r = MakeIdentityReply(c);
   std::vector<uint8_t> reply(r.begin(), r.end());
-  auto with = [&](std::vector<uint8_t> front, std::vector<uint8_t> body, std::vector<uint8_t> back) {
+  auto with = [&](std::vector<uint8_t> front, std::vector<uint8_t> body,
+                  std::vector<uint8_t> back) {
     front.insert(front.end(), body.begin(), body.end());
     front.insert(front.end(), back.begin(), back.end());
     return front;

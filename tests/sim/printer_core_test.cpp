@@ -49,12 +49,35 @@ struct StatusCase {
 TEST(PrinterCore, StatusRepliesAndBlocksForEachState) {
   const StatusCase cases[] = {
       {"healthy", false, Paper::Ok, false, true, 0x16, 0x12, 0x12, {0x14, 0, 0x00, 0x00}},
-      {"drawer open (pin 3 low)", false, Paper::Ok, true, true, 0x12, 0x12, 0x12, {0x10, 0, 0x00, 0x00}},
+      {"drawer open (pin 3 low)",
+       false,
+       Paper::Ok,
+       true,
+       true,
+       0x12,
+       0x12,
+       0x12,
+       {0x10, 0, 0x00, 0x00}},
       {"cover open", true, Paper::Ok, false, true, 0x1E, 0x16, 0x12, {0x3C, 0, 0x00, 0x00}},
-      {"paper near end", false, Paper::NearEnd, false, true, 0x16, 0x12, 0x1E, {0x14, 0, 0x03, 0x0F}},
+      {"paper near end",
+       false,
+       Paper::NearEnd,
+       false,
+       true,
+       0x16,
+       0x12,
+       0x1E,
+       {0x14, 0, 0x03, 0x0F}},
       {"paper end", false, Paper::End, false, true, 0x1E, 0x32, 0x7E, {0x1C, 0, 0x0F, 0x0F}},
       {"offline by hand", false, Paper::Ok, false, false, 0x1E, 0x12, 0x12, {0x1C, 0, 0x00, 0x00}},
-      {"cover open, paper end, drawer open", true, Paper::End, true, true, 0x1A, 0x36, 0x7E,
+      {"cover open, paper end, drawer open",
+       true,
+       Paper::End,
+       true,
+       true,
+       0x1A,
+       0x36,
+       0x7E,
        {0x38, 0, 0x0F, 0x0F}},
   };
   for (const auto& c : cases) {
@@ -77,8 +100,10 @@ TEST(PrinterCore, StatusRepliesAndBlocksForEachState) {
     EXPECT_EQ(p.Send(kStatus2), Bytes{c.eot2});
     EXPECT_EQ(p.Send(kStatus4), Bytes{c.eot4});
     // The claim probe: all three in one write, answered in order.
-    EXPECT_EQ(p.Send({0x10, 0x04, 0x01, 0x10, 0x04, 0x02, 0x10, 0x04, 0x04}), (Bytes{c.eot1, c.eot2, c.eot4}));
-    for (uint8_t b : {c.eot1, c.eot2, c.eot4}) EXPECT_EQ(b & 0x93, 0x12) << "fixed bits of " << int(b);
+    EXPECT_EQ(p.Send({0x10, 0x04, 0x01, 0x10, 0x04, 0x02, 0x10, 0x04, 0x04}),
+              (Bytes{c.eot1, c.eot2, c.eot4}));
+    for (uint8_t b : {c.eot1, c.eot2, c.eot4})
+      EXPECT_EQ(b & 0x93, 0x12) << "fixed bits of " << int(b);
   }
 }
 
@@ -92,12 +117,24 @@ TEST(PrinterCore, AutomaticStatusBackSendsOneBlockPerChange) {
   } steps[] = {
       {"cover open", [](PrinterCore& c, uint64_t t) { c.SetCoverOpen(true, t); }, {0x3C, 0, 0, 0}},
       {"cover open again", [](PrinterCore& c, uint64_t t) { c.SetCoverOpen(true, t); }, {}},
-      {"cover closed", [](PrinterCore& c, uint64_t t) { c.SetCoverOpen(false, t); }, {0x14, 0, 0, 0}},
-      {"paper near end", [](PrinterCore& c, uint64_t t) { c.SetPaper(Paper::NearEnd, t); }, {0x14, 0, 0x03, 0x0F}},
-      {"paper end", [](PrinterCore& c, uint64_t t) { c.SetPaper(Paper::End, t); }, {0x1C, 0, 0x0F, 0x0F}},
-      {"paper loaded", [](PrinterCore& c, uint64_t t) { c.SetPaper(Paper::Ok, t); }, {0x14, 0, 0, 0}},
-      {"drawer open", [](PrinterCore& c, uint64_t t) { c.SetDrawerOpen(true, t); }, {0x10, 0, 0, 0}},
-      {"drawer closed", [](PrinterCore& c, uint64_t t) { c.SetDrawerOpen(false, t); }, {0x14, 0, 0, 0}},
+      {"cover closed",
+       [](PrinterCore& c, uint64_t t) { c.SetCoverOpen(false, t); },
+       {0x14, 0, 0, 0}},
+      {"paper near end",
+       [](PrinterCore& c, uint64_t t) { c.SetPaper(Paper::NearEnd, t); },
+       {0x14, 0, 0x03, 0x0F}},
+      {"paper end",
+       [](PrinterCore& c, uint64_t t) { c.SetPaper(Paper::End, t); },
+       {0x1C, 0, 0x0F, 0x0F}},
+      {"paper loaded",
+       [](PrinterCore& c, uint64_t t) { c.SetPaper(Paper::Ok, t); },
+       {0x14, 0, 0, 0}},
+      {"drawer open",
+       [](PrinterCore& c, uint64_t t) { c.SetDrawerOpen(true, t); },
+       {0x10, 0, 0, 0}},
+      {"drawer closed",
+       [](PrinterCore& c, uint64_t t) { c.SetDrawerOpen(false, t); },
+       {0x14, 0, 0, 0}},
       {"offline", [](PrinterCore& c, uint64_t t) { c.SetOnline(false, t); }, {0x1C, 0, 0, 0}},
       {"online", [](PrinterCore& c, uint64_t t) { c.SetOnline(true, t); }, {0x14, 0, 0, 0}},
   };
@@ -132,7 +169,8 @@ TEST(PrinterCore, AutomaticStatusBackCoversOnlyTheChosenItems) {
 TEST(PrinterCore, ImageDataIsNeverTakenForARequest) {
   Printer p;
   // GS v 0, 3 x 2 bytes of raster data that spell DLE EOT 1 twice.
-  const Bytes raster{0x1D, 0x76, 0x30, 0x00, 0x03, 0x00, 0x02, 0x00, 0x10, 0x04, 0x01, 0x10, 0x04, 0x01};
+  const Bytes raster{0x1D, 0x76, 0x30, 0x00, 0x03, 0x00, 0x02,
+                     0x00, 0x10, 0x04, 0x01, 0x10, 0x04, 0x01};
   EXPECT_EQ(p.Send(raster), Bytes{});
   // One byte at a time as well.
   for (uint8_t b : raster) p.core.Receive(&b, 1, p.now);
@@ -146,7 +184,8 @@ TEST(PrinterCore, ImageDataIsNeverTakenForARequest) {
 
 TEST(PrinterCore, ScanningPrintersAnswerRequestsInsideDataOnce) {
   // The raster spells DLE EOT 1 in its data; a request follows at a command boundary.
-  const Bytes stream{0x1D, 0x76, 0x30, 0x00, 0x03, 0x00, 0x01, 0x00, 0x10, 0x04, 0x01, 0x10, 0x04, 0x04};
+  const Bytes stream{0x1D, 0x76, 0x30, 0x00, 0x03, 0x00, 0x01,
+                     0x00, 0x10, 0x04, 0x01, 0x10, 0x04, 0x04};
   struct Case {
     bool scan;
     Bytes expected;
@@ -265,7 +304,9 @@ TEST(PrinterCore, IdentityAnswerPerMode) {
     IdentityMode mode;
     bool replies;
     bool passes;
-  } cases[] = {{IdentityMode::Ok, true, true}, {IdentityMode::Wrong, true, false}, {IdentityMode::None, false, false}};
+  } cases[] = {{IdentityMode::Ok, true, true},
+               {IdentityMode::Wrong, true, false},
+               {IdentityMode::None, false, false}};
   for (const auto& c : cases) {
     Printer p;
     p.core.SetIdentity(c.mode);
@@ -358,8 +399,8 @@ TEST(PrinterCore, PowerCutsOutAfterTheGivenByteCount) {
 
 TEST(PrinterCore, TextIsCollectedPerLine) {
   Printer p;
-  p.Send({'a', 'b', 0x0A, 0x0A, 'c', 0x1B, 0x64, 0x03, 0x1B, 0x64, 0x03, 'd', 0x0D, 0x0A, 'e', 0x1D, 0x56, 0x42,
-          0x00, 'f'});
+  p.Send({'a',  'b', 0x0A, 0x0A, 'c', 0x1B, 0x64, 0x03, 0x1B, 0x64,
+          0x03, 'd', 0x0D, 0x0A, 'e', 0x1D, 0x56, 0x42, 0x00, 'f'});
   EXPECT_EQ(p.core.PrintedLines(), (std::vector<std::string>{"ab", "", "c", "d", "e"}));
   EXPECT_EQ(p.core.CurrentLine(), "f");
 }
@@ -373,9 +414,22 @@ TEST(PrinterCore, DownloadedImageIsLostByInitialiseAndPowerOff) {
     bool printed;
   } cases[] = {
       {"nothing between", [](Printer&) {}, true},
-      {"text between", [](Printer& p) { p.Send({'a', 0x0A}); }, true},
-      {"ESC @ between", [](Printer& p) { p.Send({0x1B, 0x40}); }, false},
-      {"power cycle between", [](Printer& p) { p.core.SetPower(false, p.now); p.core.SetPower(true, p.now); }, false},
+      {"text between",
+       [](Printer& p) {
+         p.Send({'a', 0x0A});
+       },
+       true},
+      {"ESC @ between",
+       [](Printer& p) {
+         p.Send({0x1B, 0x40});
+       },
+       false},
+      {"power cycle between",
+       [](Printer& p) {
+         p.core.SetPower(false, p.now);
+         p.core.SetPower(true, p.now);
+       },
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -400,7 +454,8 @@ TEST(PrinterCore, ClearingTheBuffersDropsWaitingCommands) {
   Printer p;
   p.core.SetCoverOpen(true, p.now);
   p.Send({'x', 0x0A});
-  EXPECT_EQ(p.Send({0x10, 0x14, 0x08, 0x01, 0x03, 0x14, 0x01, 0x06, 0x02, 0x08}), (Bytes{0x37, 0x25, 0x00}));
+  EXPECT_EQ(p.Send({0x10, 0x14, 0x08, 0x01, 0x03, 0x14, 0x01, 0x06, 0x02, 0x08}),
+            (Bytes{0x37, 0x25, 0x00}));
   p.core.SetCoverOpen(false, p.now);
   p.Settle();
   EXPECT_TRUE(p.core.PrintedLines().empty());

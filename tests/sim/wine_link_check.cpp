@@ -63,7 +63,8 @@ int main() {
   escpos::sim::SimControl control;
   Check(control.Connect(), "control channel");
   const std::string name = std::string("\\\\.\\") + port;
-  HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     std::printf("FAIL: open %s: %lu\n", name.c_str(), GetLastError());
     return 1;
@@ -86,8 +87,11 @@ int main() {
   struct Lines {
     const char* command;
     DWORD expected;
-  } lines[] = {{"set cts 1", MS_CTS_ON | MS_DSR_ON}, {"set cts 0", MS_DSR_ON}, {"set dsr 0", 0},
-               {"set cts 1", MS_CTS_ON}, {"set dsr 1", MS_CTS_ON | MS_DSR_ON}};
+  } lines[] = {{"set cts 1", MS_CTS_ON | MS_DSR_ON},
+               {"set cts 0", MS_DSR_ON},
+               {"set dsr 0", 0},
+               {"set cts 1", MS_CTS_ON},
+               {"set dsr 1", MS_CTS_ON | MS_DSR_ON}};
   for (const auto& l : lines) {
     Check(control.Do(l.command), l.command);
     DWORD status = 0xFFFF;
@@ -95,7 +99,8 @@ int main() {
           std::string("modem lines after ") + l.command);
   }
 
-  Check(WriteBytes(h, {0x10, 0x04, 0x01, 0x10, 0x04, 0x02, 0x10, 0x04, 0x04}), "write the claim probe");
+  Check(WriteBytes(h, {0x10, 0x04, 0x01, 0x10, 0x04, 0x02, 0x10, 0x04, 0x04}),
+        "write the claim probe");
   Check(Hex(ReadReply(h, 3)) == "16 12 12", "claim probe replies");
   Check(control.Do("set cover open"), "set cover open");
   Check(WriteBytes(h, {0x10, 0x04, 0x02}), "write DLE EOT 2");

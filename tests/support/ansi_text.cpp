@@ -13,7 +13,8 @@ std::wstring WidenAnsi(const std::string& text) {
 
 std::string NarrowToAnsi(const wchar_t* text, size_t length) {
   if (text == nullptr || length == 0) return std::string();
-  int n = WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  int n =
+      WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
   if (n <= 0) return std::string();
   std::string out(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_ACP, 0, text, static_cast<int>(length), &out[0], n, nullptr, nullptr);

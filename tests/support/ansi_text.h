@@ -10,7 +10,7 @@ namespace testco {
 
 std::wstring WidenAnsi(const std::string& text);
 std::string NarrowToAnsi(const wchar_t* text, size_t length);
-BSTR AnsiToBstr(const std::string& text);        // caller frees with SysFreeString
-std::string BstrToAnsi(BSTR text);               // nullptr reads as ""
+BSTR AnsiToBstr(const std::string& text);  // caller frees with SysFreeString
+std::string BstrToAnsi(BSTR text);         // nullptr reads as ""
 
 }  // namespace testco

@@ -146,8 +146,7 @@ OpenReport ControlObject::OpenCreated(IDispatch* service, const std::string& phy
   // Open with the physical name, as the control objects do; our sink receives the events.
   CallResult open = InvokeMethod(service_, MethodId("OpenService"),
                                  {DispatchArg::String(DeviceClassName(class_)),
-                                  DispatchArg::String(physicalName),
-                                  DispatchArg::Dispatch(sink_)});
+                                  DispatchArg::String(physicalName), DispatchArg::Dispatch(sink_)});
   report.hr = open.hr;
   report.openServiceResult = SUCCEEDED(open.hr) ? open.number : kOposNoService;
   if (FAILED(open.hr) || open.number != kOposSuccess) {

@@ -42,16 +42,16 @@ const char* OpenStepName(OpenStep step);
 struct OpenReport {
   long result = kOposNoExist;
   OpenStep step = OpenStep::DeviceKey;
-  HRESULT hr = S_OK;             // the COM error of a failed step
+  HRESULT hr = S_OK;  // the COM error of a failed step
   bool viaAlias = false;
-  std::string physicalName;      // the device key the alias led to
+  std::string physicalName;  // the device key the alias led to
   std::string progId;
-  std::string clsid;             // "{...}" once the ProgID resolved
-  size_t methodsTotal = 0;       // names of the device class
-  size_t methodsResolved = 0;    // resolved before the first one missing
+  std::string clsid;                 // "{...}" once the ProgID resolved
+  size_t methodsTotal = 0;           // names of the device class
+  size_t methodsResolved = 0;        // resolved before the first one missing
   std::vector<std::string> missing;  // every name that did not resolve, fallbacks tried
-  long openServiceResult = -1;   // -1 when OpenService was not called
-  long serviceObjectVersion = 0; // 0 until read after a successful OpenService
+  long openServiceResult = -1;       // -1 when OpenService was not called
+  long serviceObjectVersion = 0;     // 0 until read after a successful OpenService
 };
 
 class ControlObject {

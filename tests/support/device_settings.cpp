@@ -6,9 +6,12 @@ namespace testco {
 
 std::vector<RegistryValue> StandardDeviceValues(const ServiceLibrary& library, DeviceClass cls) {
   std::vector<RegistryValue> values = {
-      RegistryValue::Number("Baudrate", 7),  RegistryValue::Number("BitLength", 8),
-      RegistryValue::Number("HandShake", 0), RegistryValue::Number("Parity", 0),
-      RegistryValue::Number("Stop", 1),      RegistryValue::Number("XonXoff", 0),
+      RegistryValue::Number("Baudrate", 7),
+      RegistryValue::Number("BitLength", 8),
+      RegistryValue::Number("HandShake", 0),
+      RegistryValue::Number("Parity", 0),
+      RegistryValue::Number("Stop", 1),
+      RegistryValue::Number("XonXoff", 0),
       RegistryValue::Text("DeviceName",
                           cls == DeviceClass::POSPrinter ? "ThermalReceipt" : "StandardDrawer"),
   };
@@ -17,8 +20,9 @@ std::vector<RegistryValue> StandardDeviceValues(const ServiceLibrary& library, D
     values.push_back(RegistryValue::Text("IP", "127.0.0.1"));
     values.push_back(RegistryValue::Number("Port", 9100));
   } else {
-    values.push_back(RegistryValue::Text(
-        "Port", file == "Parivo.dll" ? "LPT1" : file == "Usbivo.dll" ? "USB" : "COM1"));
+    values.push_back(RegistryValue::Text("Port", file == "Parivo.dll"   ? "LPT1"
+                                                 : file == "Usbivo.dll" ? "USB"
+                                                                        : "COM1"));
   }
   return values;
 }

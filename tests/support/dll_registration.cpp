@@ -9,7 +9,8 @@ HRESULT CallEntry(const std::string& path, const char* entry) {
   HMODULE module = LoadLibraryA(path.c_str());
   if (module == nullptr) return HRESULT_FROM_WIN32(GetLastError());
   typedef HRESULT(STDAPICALLTYPE * EntryPoint)();
-  EntryPoint fn = reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(GetProcAddress(module, entry)));
+  EntryPoint fn =
+      reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(GetProcAddress(module, entry)));
   HRESULT hr = fn ? fn() : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
   FreeLibrary(module);
   return hr;

@@ -12,8 +12,7 @@ namespace testco {
 class WaitCall {
  public:
   WaitCall(ControlObject& co, long beepTimeout)
-      : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-        thread_([this, &co, beepTimeout] {
+      : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), thread_([this, &co, beepTimeout] {
           result_ = co.CallResultCode("WaitForDrawerClose",
                                       {DispatchArg::Long(beepTimeout), DispatchArg::Long(2000),
                                        DispatchArg::Long(30), DispatchArg::Long(40)});

@@ -53,10 +53,9 @@ std::vector<RegistryValue> ParseRigValues(const std::string& text, const std::st
     const size_t at = value.find("{port}");
     if (at != std::string::npos) value.replace(at, 6, port);
     if (!value.empty() && value[0] == '#')
-      out.push_back(RegistryValue::Number(word.substr(0, eq),
-                                          static_cast<DWORD>(std::strtoul(value.c_str() + 1, nullptr, 10))));
-    else
-      out.push_back(RegistryValue::Text(word.substr(0, eq), value));
+      out.push_back(RegistryValue::Number(
+          word.substr(0, eq), static_cast<DWORD>(std::strtoul(value.c_str() + 1, nullptr, 10))));
+    else out.push_back(RegistryValue::Text(word.substr(0, eq), value));
   }
   return out;
 }
@@ -72,7 +71,8 @@ const LibraryBehaviour& RigBehaviour() {
 
 std::string RunName(const std::string& stem) { return stem + Rig().port; }
 
-std::vector<RegistryValue> WithValue(std::vector<RegistryValue> values, const RegistryValue& value) {
+std::vector<RegistryValue> WithValue(std::vector<RegistryValue> values,
+                                     const RegistryValue& value) {
   for (RegistryValue& v : values)
     if (v.name == value.name) {
       v = value;
@@ -82,7 +82,8 @@ std::vector<RegistryValue> WithValue(std::vector<RegistryValue> values, const Re
   return values;
 }
 
-std::vector<RegistryValue> WithoutValue(std::vector<RegistryValue> values, const std::string& name) {
+std::vector<RegistryValue> WithoutValue(std::vector<RegistryValue> values,
+                                        const std::string& name) {
   std::vector<RegistryValue> out;
   for (const RegistryValue& v : values)
     if (v.name != name) out.push_back(v);
@@ -98,14 +99,17 @@ bool RegisterRigLibrary() {
 }
 
 IDispatch* CreateRigPrinter() {
-  return Rig().library ? CreateFromLibrary(Rig().library->file, Rig().library->printerClsid) : nullptr;
+  return Rig().library ? CreateFromLibrary(Rig().library->file, Rig().library->printerClsid)
+                       : nullptr;
 }
 
 IDispatch* CreateRigDrawer() {
-  return Rig().library ? CreateFromLibrary(Rig().library->file, Rig().library->drawerClsid) : nullptr;
+  return Rig().library ? CreateFromLibrary(Rig().library->file, Rig().library->drawerClsid)
+                       : nullptr;
 }
 
-long OpenRigDevice(ControlObject& co, const std::string& key, const std::vector<RegistryValue>& values) {
+long OpenRigDevice(ControlObject& co, const std::string& key,
+                   const std::vector<RegistryValue>& values) {
   const bool drawer = co.deviceClass() == DeviceClass::CashDrawer;
   if (WriteDeviceKey(drawer ? "CashDrawer" : "POSPrinter", key,
                      drawer ? Rig().library->drawerProgId : Rig().library->printerProgId,

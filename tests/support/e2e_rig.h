@@ -15,10 +15,10 @@
 namespace testco {
 
 struct E2ERig {
-  std::string transport;                   // "com", "lpt", "tcp"; "" outside the runner
+  std::string transport;                    // "com", "lpt", "tcp"; "" outside the runner
   const ServiceLibrary* library = nullptr;  // null outside the runner
-  std::string port;                        // the printer's port as the device entry names it
-  std::vector<RegistryValue> connection;   // the values that reach it (port, line settings)
+  std::string port;                         // the printer's port as the device entry names it
+  std::vector<RegistryValue> connection;    // the values that reach it (port, line settings)
   // What the simulator is told to switch the printer off and on again: how a printer goes away
   // is the transport's (a USB printer leaves the bus). `power_off=` and `power_on=` in the rig,
   // commands separated by ';'; "set power off" and "set power on" unless it says otherwise.
@@ -55,7 +55,8 @@ IDispatch* CreateRigDrawer();
 // Writes the device key `key` with `values` under `co`'s class and opens the rig library's
 // service object of that class on `co`: the open's result, -2 when the key cannot be written,
 // -3 when the object cannot be made.
-long OpenRigDevice(ControlObject& co, const std::string& key, const std::vector<RegistryValue>& values);
+long OpenRigDevice(ControlObject& co, const std::string& key,
+                   const std::vector<RegistryValue>& values);
 
 // A cash drawer's own settings, as the drawer reads them from its device entry.
 struct DrawerSettings {

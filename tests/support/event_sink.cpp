@@ -169,8 +169,7 @@ HRESULT EventSink::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
   return DISP_E_BADINDEX;
 }
 
-HRESULT EventSink::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID,
-                                 DISPID* ids) {
+HRESULT EventSink::GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
   if (!IsEqualIID(riid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
   if (names == nullptr || ids == nullptr || count == 0) return E_INVALIDARG;
   HRESULT hr = S_OK;
@@ -213,7 +212,7 @@ HRESULT EventSink::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* 
     case kSODataDummy:
     case kSOOutputComplete:
     case kSOStatusUpdate:
-      e.kind = id == kSODataDummy      ? SinkEventKind::DataDummy
+      e.kind = id == kSODataDummy        ? SinkEventKind::DataDummy
                : id == kSOOutputComplete ? SinkEventKind::OutputComplete
                                          : SinkEventKind::StatusUpdate;
       if (!ReadLong(params, 0, &e.value)) return mismatch(0);

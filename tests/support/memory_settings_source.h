@@ -40,7 +40,8 @@ class MemorySettingsSource : public printer_core::SettingsSource {
   printer_core::DwordRead ReadDwordExact(const char* name, uint32_t* out) override {
     auto shape = shapes.find(name);
     if (shape == shapes.end())
-      return ReadDword(name, out) ? printer_core::DwordRead::Found : printer_core::DwordRead::Missing;
+      return ReadDword(name, out) ? printer_core::DwordRead::Found
+                                  : printer_core::DwordRead::Missing;
     reads.push_back(name);
     return shape->second;
   }

@@ -6,23 +6,51 @@ namespace testco {
 namespace {
 
 const char* const kPrinterMethods[] = {
-    "COFreezeEvents",     "GetPropertyNumber",  "SetPropertyNumber",      "GetPropertyString",
-    "SetPropertyString",  "OpenService",        "CheckHealth",            "ClaimDevice",
-    "ClearOutput",        "CloseService",       "DirectIO",               "ReleaseDevice",
-    "BeginInsertion",     "BeginRemoval",       "CutPaper",               "EndInsertion",
-    "EndRemoval",         "PrintBarCode",       "PrintBitmap",            "PrintImmediate",
-    "PrintNormal",        "PrintTwoNormal",     "RotatePrint",            "SetBitmap",
-    "SetLogo",            "TransactionPrint",   "ValidateData",           "ChangePrintSide",
-    "MarkFeed",           "ResetStatistics",    "RetrieveStatistics",     "UpdateStatistics",
-    "CompareFirmwareVersion", "UpdateFirmware", "ClearPrintArea",         "PageModePrint",
-    "PrintMemoryBitmap",  "DrawRuledLine",
+    "COFreezeEvents",
+    "GetPropertyNumber",
+    "SetPropertyNumber",
+    "GetPropertyString",
+    "SetPropertyString",
+    "OpenService",
+    "CheckHealth",
+    "ClaimDevice",
+    "ClearOutput",
+    "CloseService",
+    "DirectIO",
+    "ReleaseDevice",
+    "BeginInsertion",
+    "BeginRemoval",
+    "CutPaper",
+    "EndInsertion",
+    "EndRemoval",
+    "PrintBarCode",
+    "PrintBitmap",
+    "PrintImmediate",
+    "PrintNormal",
+    "PrintTwoNormal",
+    "RotatePrint",
+    "SetBitmap",
+    "SetLogo",
+    "TransactionPrint",
+    "ValidateData",
+    "ChangePrintSide",
+    "MarkFeed",
+    "ResetStatistics",
+    "RetrieveStatistics",
+    "UpdateStatistics",
+    "CompareFirmwareVersion",
+    "UpdateFirmware",
+    "ClearPrintArea",
+    "PageModePrint",
+    "PrintMemoryBitmap",
+    "DrawRuledLine",
 };
 
 const char* const kDrawerMethods[] = {
-    "COFreezeEvents",    "GetPropertyNumber", "SetPropertyNumber",  "GetPropertyString",
-    "SetPropertyString", "OpenService",       "CheckHealth",        "ClaimDevice",
-    "CloseService",      "DirectIO",          "ReleaseDevice",      "OpenDrawer",
-    "WaitForDrawerClose", "ResetStatistics",  "RetrieveStatistics", "UpdateStatistics",
+    "COFreezeEvents",         "GetPropertyNumber", "SetPropertyNumber",  "GetPropertyString",
+    "SetPropertyString",      "OpenService",       "CheckHealth",        "ClaimDevice",
+    "CloseService",           "DirectIO",          "ReleaseDevice",      "OpenDrawer",
+    "WaitForDrawerClose",     "ResetStatistics",   "RetrieveStatistics", "UpdateStatistics",
     "CompareFirmwareVersion", "UpdateFirmware",
 };
 
@@ -45,9 +73,10 @@ MethodNameList ServiceObjectMethods(DeviceClass cls) {
 
 std::size_t RequiredMethodCount(DeviceClass cls, long minor) {
   const std::size_t* table = cls == DeviceClass::POSPrinter ? kPrinterRequired : kDrawerRequired;
-  const long entries = cls == DeviceClass::POSPrinter
-                           ? static_cast<long>(sizeof(kPrinterRequired) / sizeof(kPrinterRequired[0]))
-                           : static_cast<long>(sizeof(kDrawerRequired) / sizeof(kDrawerRequired[0]));
+  const long entries =
+      cls == DeviceClass::POSPrinter
+          ? static_cast<long>(sizeof(kPrinterRequired) / sizeof(kPrinterRequired[0]))
+          : static_cast<long>(sizeof(kDrawerRequired) / sizeof(kDrawerRequired[0]));
   if (minor < 0) minor = 0;
   if (minor >= entries) minor = entries - 1;
   return table[minor];

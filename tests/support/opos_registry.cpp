@@ -28,8 +28,8 @@ LONG ReadRegistryText(HKEY key, const char* valueName, std::string* text) {
 DeviceLookup LookUpDevice(const std::string& deviceClass, const std::string& deviceName) {
   DeviceLookup out;
   HKEY classKey = nullptr;
-  out.error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, OposClassKeyPath(deviceClass).c_str(), 0,
-                            KEY_READ, &classKey);
+  out.error = RegOpenKeyExA(HKEY_LOCAL_MACHINE, OposClassKeyPath(deviceClass).c_str(), 0, KEY_READ,
+                            &classKey);
   if (out.error != ERROR_SUCCESS) return out;
   std::string alias;
   if (ReadRegistryText(classKey, deviceName.c_str(), &alias) == ERROR_SUCCESS && !alias.empty()) {
@@ -137,7 +137,8 @@ DeviceEntryFixture::~DeviceEntryFixture() {
 LONG DeviceEntryFixture::Write(const std::string& progId,
                                const std::vector<RegistryValue>& values) {
   LONG err = WriteDeviceKey(deviceClass_, physicalName_, progId, values);
-  if (err == ERROR_SUCCESS && !alias_.empty()) err = WriteAlias(deviceClass_, alias_, physicalName_);
+  if (err == ERROR_SUCCESS && !alias_.empty())
+    err = WriteAlias(deviceClass_, alias_, physicalName_);
   return err;
 }
 

@@ -14,9 +14,9 @@ std::string OposClassKeyPath(const std::string& deviceClass);
 struct DeviceLookup {
   LONG error = ERROR_SUCCESS;  // the registry error that ended the lookup
   bool deviceKeyFound = false;
-  bool viaAlias = false;       // the class key had a value named after the device
-  std::string physicalName;    // the device key's name
-  std::string progId;          // the device key's default value
+  bool viaAlias = false;     // the class key had a value named after the device
+  std::string physicalName;  // the device key's name
+  std::string progId;        // the device key's default value
 };
 
 // The control object's path: a value named `deviceName` on the class key is an alias giving the

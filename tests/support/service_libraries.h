@@ -65,18 +65,18 @@ struct LibraryBehaviour {
 };
 
 struct ServiceLibrary {
-  const char* file;          // "Serivo.dll"
-  const char* name;          // "Serivo"
-  const char* transport;     // the transport's rig name: "com", "usb", "tcp", "lpt"
+  const char* file;       // "Serivo.dll"
+  const char* name;       // "Serivo"
+  const char* transport;  // the transport's rig name: "com", "usb", "tcp", "lpt"
   const char* printerProgId;
   const char* printerClsid;  // "{...}", upper case as StringFromGUID2 writes it
   const char* printerIid;
   const char* drawerProgId;
   const char* drawerClsid;
   const char* drawerIid;
-  size_t printerEntries;     // dispatch-map lengths
+  size_t printerEntries;  // dispatch-map lengths
   size_t drawerEntries;
-  bool apartment;            // ThreadingModel "Apartment"
+  bool apartment;  // ThreadingModel "Apartment"
   const char* fileDescription;
   LibraryBehaviour behaviour;
   // The printer's DeviceName property (1000003) after OpenService: the configured name, or

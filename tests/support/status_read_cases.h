@@ -22,7 +22,8 @@ inline PrinterFlags Flags(int cover, int paper, int offline, int drawer) {
   return f;
 }
 
-inline void ExpectFlags(const PrinterFlags& got, const PrinterFlags& want, const std::string& what) {
+inline void ExpectFlags(const PrinterFlags& got, const PrinterFlags& want,
+                        const std::string& what) {
   EXPECT_EQ(got.coverOpen, want.coverOpen) << what << ": cover";
   EXPECT_EQ(got.paperEnd, want.paperEnd) << what << ": paper";
   EXPECT_EQ(got.offline, want.offline) << what << ": offline";

@@ -13,10 +13,10 @@ namespace testing_support {
 struct TcpPortCase {
   const char* what;
   bool present;
-  printer_core::DwordRead shape;   // Found: a four-byte REG_DWORD holding `stored`
+  printer_core::DwordRead shape;  // Found: a four-byte REG_DWORD holding `stored`
   uint32_t stored;
-  long result;                     // OpenService's reading: 0 or 104
-  long port;                       // the port when read
+  long result;  // OpenService's reading: 0 or 104
+  long port;    // the port when read
 };
 
 constexpr TcpPortCase kTcpPortCases[] = {

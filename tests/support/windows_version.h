@@ -28,8 +28,7 @@ inline bool RunAsWindowsVersion(int* argc, char** argv, int* exitCode) {
   if (GetModuleFileNameA(nullptr, self, sizeof self) == 0) return true;
   std::string copy = self;
   const size_t dot = copy.rfind('.');
-  copy = copy.substr(0, dot) + "_" + version + "_" + std::to_string(GetCurrentProcessId()) +
-         ".exe";
+  copy = copy.substr(0, dot) + "_" + version + "_" + std::to_string(GetCurrentProcessId()) + ".exe";
   if (!CopyFileA(self, copy.c_str(), FALSE)) return true;
   const std::string exeName = copy.substr(copy.find_last_of("\\/") + 1);
   HKEY key = nullptr;

@@ -79,9 +79,10 @@ TEST(CommandLineTest, Table) {
 }
 
 TEST(CommandLineTest, UsageTextKeepsItsTrailingBlanksAndHasNoFinalLineFeed) {
-  EXPECT_STREQ(tool::kUsageText,
-               "- Invalid Import command\n>Migrano.exe -Y or -N ini-filename \n====================\n(ex)\n"
-               ">Migrano.exe \"-Y\" \"ini-filename\" \nor\n>Migrano.exe \"-N\" \"ini-filename\" ");
+  EXPECT_STREQ(
+      tool::kUsageText,
+      "- Invalid Import command\n>Migrano.exe -Y or -N ini-filename \n====================\n(ex)\n"
+      ">Migrano.exe \"-Y\" \"ini-filename\" \nor\n>Migrano.exe \"-N\" \"ini-filename\" ");
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ class ExportTest : public ::testing::Test {
     PopulatePackage(tool_.Path());
   }
   bool Export(const ExportOptions& options, std::string* folder = nullptr) {
-    return tool::ExportSettings(options, tool_.Path(), [] { return kNoon; }, system_, sink_, folder);
+    return tool::ExportSettings(
+        options, tool_.Path(), [] { return kNoon; }, system_, sink_, folder);
   }
   ScratchFolder tool_;
   tool::SystemServices system_;
@@ -37,21 +38,21 @@ struct ExportCase {
 };
 
 TEST_F(ExportTest, EachCombinationOfBoxesCopiesExactlyItsFiles) {
-  const std::set<std::string> always = {"ExportInfo.ini", "Serivo.dll", "Parivo.dll", "Usbivo.dll", "Netivo.dll",
-                                        "Migrano.exe"};
+  const std::set<std::string> always = {"ExportInfo.ini", "Serivo.dll", "Parivo.dll",
+                                        "Usbivo.dll",     "Netivo.dll", "Migrano.exe"};
   auto with = [&](std::set<std::string> extra) {
     extra.insert(always.begin(), always.end());
     return extra;
   };
   const ExportCase cases[] = {
       {{true, false, true, true, false},
-       with({"POSPrinter.export", "OPOSPOSPrinter.ocx", "Rimvale.inf", "Hoskar.inf", "Dunmere.inf", "Tessarine.exe",
-             "Tessaro.exe"})},
+       with({"POSPrinter.export", "OPOSPOSPrinter.ocx", "Rimvale.inf", "Hoskar.inf", "Dunmere.inf",
+             "Tessarine.exe", "Tessaro.exe"})},
       {{false, true, false, false, false}, with({"CashDrawer.export", "OPOSCashDrawer.ocx"})},
       {{false, false, false, false, false}, with({})},
       {{true, true, false, false, true},
-       with({"POSPrinter.export", "CashDrawer.export", "OPOSPOSPrinter.ocx", "OPOSCashDrawer.ocx", "Lumbrel.ocx",
-             "Lumbrel.exe", "Quorvane.exe"})},
+       with({"POSPrinter.export", "CashDrawer.export", "OPOSPOSPrinter.ocx", "OPOSCashDrawer.ocx",
+             "Lumbrel.ocx", "Lumbrel.exe", "Quorvane.exe"})},
       {{false, false, true, false, false}, with({"Rimvale.inf", "Hoskar.inf", "Dunmere.inf"})},
       {{false, false, false, true, false}, with({"Tessarine.exe", "Tessaro.exe"})},
   };
@@ -62,7 +63,8 @@ TEST_F(ExportTest, EachCombinationOfBoxesCopiesExactlyItsFiles) {
     PopulatePackage(tool.Path());
     RecordingSink sink;
     std::string folder;
-    ASSERT_TRUE(tool::ExportSettings(c.options, tool.Path(), [] { return kNoon; }, system_, sink, &folder));
+    ASSERT_TRUE(tool::ExportSettings(
+        c.options, tool.Path(), [] { return kNoon; }, system_, sink, &folder));
     EXPECT_EQ(folder, tool.Path() + kStamp);
     EXPECT_THAT(FilesIn(folder), UnorderedElementsAreArray(c.files));
     EXPECT_THAT(sink.messages, ElementsAre(Message{ResultState::Success, "Save Successfully !!!"}));
@@ -89,7 +91,8 @@ TEST_F(ExportTest, IndexFileHoldsExactlyTheChosenClasses) {
     ExportOptions options;
     options.printer = c.printer;
     options.drawer = c.drawer;
-    ASSERT_TRUE(tool::ExportSettings(options, tool.Path(), [] { return kNoon; }, system_, sink, &folder));
+    ASSERT_TRUE(tool::ExportSettings(
+        options, tool.Path(), [] { return kNoon; }, system_, sink, &folder));
     // The two flags as they always were, then the digest of each saved class key.
     std::string expected = c.bytes, digest;
     if (c.printer) {
@@ -108,14 +111,16 @@ TEST_F(ExportTest, IndexFileHoldsExactlyTheChosenClasses) {
 TEST_F(ExportTest, MissingClassKeyStopsBeforeAnyFolderIsMade) {
   DeleteKeyTree(kPrinterKey);
   EXPECT_FALSE(Export({true, false, true, true, false}));
-  EXPECT_THAT(sink_.messages, ElementsAre(Message{ResultState::Failure, "POSPrinter cannot exported"}));
+  EXPECT_THAT(sink_.messages,
+              ElementsAre(Message{ResultState::Failure, "POSPrinter cannot exported"}));
   EXPECT_TRUE(FoldersIn(tool_.Path()).empty());
 
   RecordingSink drawerSink;
   DeleteKeyTree(kDrawerKey);
-  EXPECT_FALSE(tool::ExportSettings({false, true, false, false, false}, tool_.Path(), [] { return kNoon; }, system_,
-                                    drawerSink));
-  EXPECT_THAT(drawerSink.messages, ElementsAre(Message{ResultState::Failure, "CashDrawer cannot exported"}));
+  EXPECT_FALSE(tool::ExportSettings(
+      {false, true, false, false, false}, tool_.Path(), [] { return kNoon; }, system_, drawerSink));
+  EXPECT_THAT(drawerSink.messages,
+              ElementsAre(Message{ResultState::Failure, "CashDrawer cannot exported"}));
   EXPECT_TRUE(FoldersIn(tool_.Path()).empty());
 }
 
@@ -126,9 +131,11 @@ TEST_F(ExportTest, TwoExportsInOneSecondGetTheirOwnFolders) {
   EXPECT_EQ(first, tool_.Path() + kStamp);
   EXPECT_EQ(second, tool_.Path() + kStamp + "(1)");
   EXPECT_THAT(ReadFile(first + "\\ExportInfo.ini"),
-              ::testing::StartsWith("[ExportedOposInfo]\r\nPOSPrinter=1\r\nCashDrawer=0\r\nPOSPrinterDigest="));
+              ::testing::StartsWith(
+                  "[ExportedOposInfo]\r\nPOSPrinter=1\r\nCashDrawer=0\r\nPOSPrinterDigest="));
   EXPECT_THAT(ReadFile(second + "\\ExportInfo.ini"),
-              ::testing::StartsWith("[ExportedOposInfo]\r\nPOSPrinter=0\r\nCashDrawer=1\r\nCashDrawerDigest="));
+              ::testing::StartsWith(
+                  "[ExportedOposInfo]\r\nPOSPrinter=0\r\nCashDrawer=1\r\nCashDrawerDigest="));
   EXPECT_TRUE(FilesIn(first).count("POSPrinter.export"));
   EXPECT_FALSE(FilesIn(second).count("POSPrinter.export"));
 }
@@ -143,8 +150,10 @@ TEST_F(ExportTest, NoNewFolderLeavesEveryEarlierExportAlone) {
   SetString(kPrinterKey, "Front", "Changed");
 
   RecordingSink sink;
-  EXPECT_FALSE(tool::ExportSettings({true, true, true, true, true}, tool_.Path(), [] { return kNoon; }, system_, sink));
-  EXPECT_THAT(sink.messages, ElementsAre(Message{ResultState::Failure, "Failed to create a new export folder"}));
+  EXPECT_FALSE(tool::ExportSettings(
+      {true, true, true, true, true}, tool_.Path(), [] { return kNoon; }, system_, sink));
+  EXPECT_THAT(sink.messages,
+              ElementsAre(Message{ResultState::Failure, "Failed to create a new export folder"}));
   std::map<std::string, std::string> after;
   for (const std::string& name : FilesIn(earlier)) after[name] = ReadFile(earlier + "\\" + name);
   EXPECT_EQ(after, before);
@@ -153,31 +162,34 @@ TEST_F(ExportTest, NoNewFolderLeavesEveryEarlierExportAlone) {
 
 TEST_F(ExportTest, ACopyThatFailsIsAFailureNamingTheFile) {
   // A file that is there but cannot be read: held open without sharing.
-  HANDLE held = CreateFileA((tool_ / "Hoskar.inf").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE held = CreateFileA((tool_ / "Hoskar.inf").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_FALSE(Export({true, false, true, false, false}));
   CloseHandle(held);
-  EXPECT_THAT(sink_.messages, ElementsAre(Message{ResultState::Failure, "Failed to copy Hoskar.inf"}));
+  EXPECT_THAT(sink_.messages,
+              ElementsAre(Message{ResultState::Failure, "Failed to copy Hoskar.inf"}));
 }
 
 TEST_F(ExportTest, AbsentOptionalFilesAreSilentButARequiredOneFailsBeforeAnythingIsWritten) {
   for (const std::string& name : kOptionalPackageFiles) DeleteFileA((tool_ / name).c_str());
   std::string folder;
   EXPECT_TRUE(Export({true, true, true, true, true}, &folder));
-  EXPECT_THAT(FilesIn(folder), UnorderedElementsAreArray(std::set<std::string>{
-                                   "POSPrinter.export", "CashDrawer.export", "ExportInfo.ini", "Serivo.dll",
-                                   "Parivo.dll", "Usbivo.dll", "Netivo.dll", "Migrano.exe"}));
+  EXPECT_THAT(FilesIn(folder),
+              UnorderedElementsAreArray(std::set<std::string>{
+                  "POSPrinter.export", "CashDrawer.export", "ExportInfo.ini", "Serivo.dll",
+                  "Parivo.dll", "Usbivo.dll", "Netivo.dll", "Migrano.exe"}));
 
   for (const char* required : {"Netivo.dll", "Migrano.exe"}) {
     ScratchFolder tool;
     PopulatePackage(tool.Path());
     DeleteFileA((tool / required).c_str());
     RecordingSink sink;
-    EXPECT_FALSE(tool::ExportSettings({true, false, false, false, false}, tool.Path(), [] { return kNoon; }, system_,
-                                      sink));
-    EXPECT_THAT(sink.messages,
-                ElementsAre(Message{ResultState::Failure, std::string(required) + " is missing from the program folder"}));
+    EXPECT_FALSE(tool::ExportSettings(
+        {true, false, false, false, false}, tool.Path(), [] { return kNoon; }, system_, sink));
+    EXPECT_THAT(sink.messages, ElementsAre(Message{
+                                   ResultState::Failure,
+                                   std::string(required) + " is missing from the program folder"}));
     EXPECT_TRUE(FoldersIn(tool.Path()).empty());
   }
 }
@@ -190,8 +202,10 @@ TEST_F(ExportTest, AToolFolderTooDeepForThePathsIsAFailureNotAnOverrun) {
   }
   PopulatePackage(deep);
   RecordingSink sink;
-  EXPECT_FALSE(tool::ExportSettings({true, false, false, false, false}, deep, [] { return kNoon; }, system_, sink));
-  EXPECT_THAT(sink.messages, ElementsAre(Message{ResultState::Failure, "The export folder path is too long"}));
+  EXPECT_FALSE(tool::ExportSettings(
+      {true, false, false, false, false}, deep, [] { return kNoon; }, system_, sink));
+  EXPECT_THAT(sink.messages,
+              ElementsAre(Message{ResultState::Failure, "The export folder path is too long"}));
   EXPECT_TRUE(FoldersIn(deep).empty());
 }
 
@@ -202,8 +216,8 @@ class RefusingBackup : public tool::SystemServices {
 
 TEST_F(ExportTest, RefusedBackupPrivilegeIsFailedToEnable) {
   RefusingBackup refusing;
-  EXPECT_FALSE(tool::ExportSettings({true, false, false, false, false}, tool_.Path(), [] { return kNoon; }, refusing,
-                                    sink_));
+  EXPECT_FALSE(tool::ExportSettings(
+      {true, false, false, false, false}, tool_.Path(), [] { return kNoon; }, refusing, sink_));
   EXPECT_THAT(sink_.messages, ElementsAre(Message{ResultState::Failure, "Failed to enable"}));
 }
 

@@ -17,7 +17,8 @@ namespace {
 
 const tool::LocalTime kNoon = {2025, 3, 4, 17, 5, 9};
 const Message kRestored{ResultState::Success, "Restore Successfully !!!"};
-const char kAllRegistered[] = "Serivo.dll;Parivo.dll;Usbivo.dll;Netivo.dll;OPOSPOSPrinter.ocx;OPOSCashDrawer.ocx;";
+const char kAllRegistered[] =
+    "Serivo.dll;Parivo.dll;Usbivo.dll;Netivo.dll;OPOSPOSPrinter.ocx;OPOSCashDrawer.ocx;";
 const char kLibrariesRegistered[] = "Serivo.dll;Parivo.dll;Usbivo.dll;Netivo.dll;";
 
 Message Failure(const char* text) { return {ResultState::Failure, text}; }
@@ -32,8 +33,9 @@ class ImportTest : public ::testing::Test {
     drawerSeed_ = Snapshot(kDrawerKey);
     PopulatePackage(tool_.Path());
     RecordingSink exportSink;
-    ASSERT_TRUE(tool::ExportSettings({true, true, true, true, true}, tool_.Path(), [] { return kNoon; }, system_,
-                                     exportSink, &folder_));
+    ASSERT_TRUE(tool::ExportSettings(
+        {true, true, true, true, true}, tool_.Path(), [] { return kNoon; }, system_, exportSink,
+        &folder_));
     folder_ += "\\";
     ResetStubs();
   }
@@ -53,7 +55,8 @@ class ImportTest : public ::testing::Test {
   }
 
   int Import(bool registerUtility = false, tool::SystemServices* system = nullptr) {
-    return tool::ImportFromFolder(folder_, "ExportInfo.ini", registerUtility, true, system ? *system : system_, sink_);
+    return tool::ImportFromFolder(folder_, "ExportInfo.ini", registerUtility, true,
+                                  system ? *system : system_, sink_);
   }
 
   ScratchFolder tool_;
@@ -84,7 +87,8 @@ TEST_F(ImportTest, RoundTripForEachClassAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("printer ") + c.printer);
     ChangeRegistry();
-    const RegistrySnapshot printerChanged = Snapshot(kPrinterKey), drawerChanged = Snapshot(kDrawerKey);
+    const RegistrySnapshot printerChanged = Snapshot(kPrinterKey),
+                           drawerChanged = Snapshot(kDrawerKey);
     WriteIndex(c.printer, c.drawer);
     ResetStubs();
     RecordingSink sink;
@@ -111,7 +115,8 @@ TEST_F(ImportTest, IndexValuesOtherThanOneSkipTheirClass) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("POSPrinter=") + c.printer + " CashDrawer=" + c.drawer);
     ChangeRegistry();
-    const RegistrySnapshot printerChanged = Snapshot(kPrinterKey), drawerChanged = Snapshot(kDrawerKey);
+    const RegistrySnapshot printerChanged = Snapshot(kPrinterKey),
+                           drawerChanged = Snapshot(kDrawerKey);
     WriteIndex(c.printer, c.drawer);
     ResetStubs();
     RecordingSink sink;
@@ -138,9 +143,11 @@ TEST_F(ImportTest, FailuresShowOneMessageAndStop) {
     const char* log;
   };
   const Row rows[] = {
-      {"no printer hive", [](const std::string& f) { DeleteFileA((f + "POSPrinter.export").c_str()); }, false, -10,
+      {"no printer hive",
+       [](const std::string& f) { DeleteFileA((f + "POSPrinter.export").c_str()); }, false, -10,
        "There is no exported printer file.", ""},
-      {"no drawer hive", [](const std::string& f) { DeleteFileA((f + "CashDrawer.export").c_str()); }, false, -10,
+      {"no drawer hive",
+       [](const std::string& f) { DeleteFileA((f + "CashDrawer.export").c_str()); }, false, -10,
        "There is no exported drawer file.", ""},
       {"hive is a folder",
        [](const std::string& f) {
@@ -148,25 +155,32 @@ TEST_F(ImportTest, FailuresShowOneMessageAndStop) {
          CreateDirectoryA((f + "POSPrinter.export").c_str(), nullptr);
        },
        false, -10, "There is no exported printer file.", ""},
-      {"no index file", [](const std::string& f) { DeleteFileA((f + "ExportInfo.ini").c_str()); }, false, -10,
-       "Exported ini file is not exist", ""},
-      {"Netivo missing", [](const std::string& f) { DeleteFileA((f + "Netivo.dll").c_str()); }, false, -6,
+      {"no index file", [](const std::string& f) { DeleteFileA((f + "ExportInfo.ini").c_str()); },
+       false, -10, "Exported ini file is not exist", ""},
+      {"Netivo missing", [](const std::string& f) { DeleteFileA((f + "Netivo.dll").c_str()); },
+       false, -6, "SCO Register failed !!!", "Serivo.dll;Parivo.dll;Usbivo.dll;"},
+      {"Netivo not a library",
+       [](const std::string& f) { WriteFile(f + "Netivo.dll", "MZ not really"); }, false, -6,
        "SCO Register failed !!!", "Serivo.dll;Parivo.dll;Usbivo.dll;"},
-      {"Netivo not a library", [](const std::string& f) { WriteFile(f + "Netivo.dll", "MZ not really"); }, false, -6,
-       "SCO Register failed !!!", "Serivo.dll;Parivo.dll;Usbivo.dll;"},
-      {"garbage printer hive", [](const std::string& f) { WriteFile(f + "POSPrinter.export", "garbage\r\n\x01\x02"); },
+      {"garbage printer hive",
+       [](const std::string& f) { WriteFile(f + "POSPrinter.export", "garbage\r\n\x01\x02"); },
        false, -4, "Failed to restore printer", ""},
-      {"drawer control fails", [](const std::string&) { SetStubResult("OPOSCashDrawer.ocx", E_FAIL); }, false, -8,
+      {"drawer control fails",
+       [](const std::string&) { SetStubResult("OPOSCashDrawer.ocx", E_FAIL); }, false, -8,
        "Drawer CCO Register failed !!!", kAllRegistered},
-      {"printer control fails", [](const std::string&) { SetStubResult("OPOSPOSPrinter.ocx", E_FAIL); }, false, -7,
-       "Printer CCO Register failed !!!", "Serivo.dll;Parivo.dll;Usbivo.dll;Netivo.dll;OPOSPOSPrinter.ocx;"},
+      {"printer control fails",
+       [](const std::string&) { SetStubResult("OPOSPOSPrinter.ocx", E_FAIL); }, false, -7,
+       "Printer CCO Register failed !!!",
+       "Serivo.dll;Parivo.dll;Usbivo.dll;Netivo.dll;OPOSPOSPrinter.ocx;"},
       // A control object to be registered is looked for before anything is changed.
-      {"printer control missing", [](const std::string& f) { DeleteFileA((f + "OPOSPOSPrinter.ocx").c_str()); },
-       false, -7, "Printer CCO Register failed !!!", ""},
-      {"drawer control missing", [](const std::string& f) { DeleteFileA((f + "OPOSCashDrawer.ocx").c_str()); },
-       false, -8, "Drawer CCO Register failed !!!", ""},
-      {"utility missing", [](const std::string& f) { DeleteFileA((f + "Lumbrel.ocx").c_str()); }, true, -9,
-       "Utility Register failed !!!", ""},
+      {"printer control missing",
+       [](const std::string& f) { DeleteFileA((f + "OPOSPOSPrinter.ocx").c_str()); }, false, -7,
+       "Printer CCO Register failed !!!", ""},
+      {"drawer control missing",
+       [](const std::string& f) { DeleteFileA((f + "OPOSCashDrawer.ocx").c_str()); }, false, -8,
+       "Drawer CCO Register failed !!!", ""},
+      {"utility missing", [](const std::string& f) { DeleteFileA((f + "Lumbrel.ocx").c_str()); },
+       true, -9, "Utility Register failed !!!", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -174,15 +188,18 @@ TEST_F(ImportTest, FailuresShowOneMessageAndStop) {
     PopulatePackage(tool.Path());
     RecordingSink exportSink;
     std::string folder;
-    ASSERT_TRUE(tool::ExportSettings({true, true, true, true, true}, tool.Path(), [] { return kNoon; }, system_,
-                                     exportSink, &folder));
+    ASSERT_TRUE(tool::ExportSettings(
+        {true, true, true, true, true}, tool.Path(), [] { return kNoon; }, system_, exportSink,
+        &folder));
     folder += "\\";
     ChangeRegistry();
     const RegistrySnapshot printerChanged = Snapshot(kPrinterKey);
     ResetStubs();
     row.setup(folder);
     RecordingSink sink;
-    EXPECT_EQ(tool::ImportFromFolder(folder, "ExportInfo.ini", row.registerUtility, true, system_, sink), row.result);
+    EXPECT_EQ(
+        tool::ImportFromFolder(folder, "ExportInfo.ini", row.registerUtility, true, system_, sink),
+        row.result);
     EXPECT_THAT(sink.messages, ElementsAre(Failure(row.message)));
     EXPECT_EQ(StubLog(), row.log);
     if (std::string(row.log).empty()) {  // nothing registered: nothing restored either
@@ -195,7 +212,8 @@ TEST_F(ImportTest, FailuresShowOneMessageAndStop) {
 // printer key as it was too.
 TEST_F(ImportTest, ADamagedSecondFileLeavesTheFirstClassKeyAlone) {
   ChangeRegistry();
-  const RegistrySnapshot printerChanged = Snapshot(kPrinterKey), drawerChanged = Snapshot(kDrawerKey);
+  const RegistrySnapshot printerChanged = Snapshot(kPrinterKey),
+                         drawerChanged = Snapshot(kDrawerKey);
   const std::string drawerFile = ReadFile(folder_ + "CashDrawer.export");
   WriteFile(folder_ + "CashDrawer.export", drawerFile.substr(0, drawerFile.size() / 2));
   EXPECT_EQ(Import(), -5);
@@ -262,11 +280,13 @@ std::wstring WidePath(const char* classKey, const std::wstring& device) {
 
 void SetWideString(const std::wstring& path, const std::wstring& name, const std::wstring& value) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
             ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+      ERROR_SUCCESS);
   RegCloseKey(key);
 }
 
@@ -274,8 +294,8 @@ void SetWideString(const std::wstring& path, const std::wstring& name, const std
 std::wstring WideString(const std::wstring& path, const std::wstring& name) {
   wchar_t text[64] = {};
   DWORD size = sizeof text - sizeof(wchar_t);
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, path.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, text, &size) !=
-      ERROR_SUCCESS)
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, path.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, text,
+                   &size) != ERROR_SUCCESS)
     return L"<none>";
   return text;
 }
@@ -285,8 +305,9 @@ TEST_F(ImportTest, NamesOutsideTheCodePageRoundTrip) {
   SetWideString(device, kWideValue, L"COM\u0915");
   std::string folder;
   RecordingSink exportSink;
-  ASSERT_TRUE(tool::ExportSettings({true, true, true, true, true}, tool_.Path(),
-                                   [] { return tool::LocalTime{2025, 3, 4, 18, 0, 0}; }, system_, exportSink, &folder));
+  ASSERT_TRUE(tool::ExportSettings(
+      {true, true, true, true, true}, tool_.Path(),
+      [] { return tool::LocalTime{2025, 3, 4, 18, 0, 0}; }, system_, exportSink, &folder));
   const RegistrySnapshot seeded = Snapshot(kPrinterKey);
   ResetStubs();
 

@@ -33,7 +33,8 @@ std::vector<std::string> TemporaryHiveKeys() {
   for (DWORD i = 0;; ++i) {
     char name[256];
     DWORD length = sizeof name;
-    if (RegEnumKeyExA(HKEY_LOCAL_MACHINE, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    if (RegEnumKeyExA(HKEY_LOCAL_MACHINE, i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
       break;
     if (std::string(name, length).rfind(prefix, 0) == 0) names.emplace_back(name, length);
   }
@@ -57,7 +58,8 @@ std::string LinkValue(const std::string& target) {
   std::string hex = "\"SymbolicLinkValue\"=hex(6):";
   char byte[8];
   for (size_t i = 0; i < target.size(); ++i) {
-    std::snprintf(byte, sizeof byte, "%s%02x,00", i ? "," : "", static_cast<unsigned char>(target[i]));
+    std::snprintf(byte, sizeof byte, "%s%02x,00", i ? "," : "",
+                  static_cast<unsigned char>(target[i]));
     hex += byte;
   }
   return hex + "\n";
@@ -76,8 +78,9 @@ class RestoreTest : public ::testing::Test {
     seed_ = Snapshot(kPrinterKey);
     PopulatePackage(tool_.Path());
     RecordingSink exportSink;
-    ASSERT_TRUE(tool::ExportSettings({true, false, false, false, false}, tool_.Path(), [] { return kNoon; }, system_,
-                                     exportSink, &folder_));
+    ASSERT_TRUE(tool::ExportSettings(
+        {true, false, false, false, false}, tool_.Path(), [] { return kNoon; }, system_, exportSink,
+        &folder_));
     folder_ += "\\";
     hive_ = ReadFile(folder_ + "POSPrinter.export");
     index_ = ReadFile(folder_ + "ExportInfo.ini");
@@ -132,16 +135,22 @@ TEST_F(RestoreTest, DamagedOrAlteredSettingsFilesAreRefusedWithTheClassKeyUnchan
       {"cut to its header line", [&](const std::string&) { return header; }},
       {"cut to half its length", [](const std::string& h) { return h.substr(0, h.size() / 2); }},
       {"header then garbage lines",
-       [&](const std::string&) { return header + "garbage line\n[unclosed\n\"Port\"=hex(zz)\n\x01\x02\n"; }},
+       [&](const std::string&) {
+         return header + "garbage line\n[unclosed\n\"Port\"=hex(zz)\n\x01\x02\n";
+       }},
       {"a key with a 300-character name",
-       [](const std::string& h) { return h + "\n[" + std::string(300, 'k') + "] 0\n\"Port\"=\"COM5\"\n"; }},
-      {"a value altered", [](const std::string& h) {
+       [](const std::string& h) {
+         return h + "\n[" + std::string(300, 'k') + "] 0\n\"Port\"=\"COM5\"\n";
+       }},
+      {"a value altered",
+       [](const std::string& h) {
          std::string altered = h;
          const size_t at = altered.find("\"COM1\"");
          if (at != std::string::npos) altered.replace(at, 6, "\"COM7\"");
          return altered;
        }},
-      {"not a settings file at all", [](const std::string&) { return std::string("garbage\r\n\x01\x02"); }},
+      {"not a settings file at all",
+       [](const std::string&) { return std::string("garbage\r\n\x01\x02"); }},
   };
   ASSERT_NE(hive_.find(device1), std::string::npos);
   for (const auto& row : rows) {
@@ -158,7 +167,8 @@ TEST_F(RestoreTest, DamagedOrAlteredSettingsFilesAreRefusedWithTheClassKeyUnchan
   for (const std::string& record : {std::string("xyz"), otherDigest, otherDigest + "0"}) {
     SCOPED_TRACE("record " + record);
     WriteFile(folder_ + "ExportInfo.ini",
-              "[ExportedOposInfo]\r\nPOSPrinter=1\r\nCashDrawer=0\r\nPOSPrinterDigest=" + record + "\r\n");
+              "[ExportedOposInfo]\r\nPOSPrinter=1\r\nCashDrawer=0\r\nPOSPrinterDigest=" + record +
+                  "\r\n");
     RecordingSink sink;
     EXPECT_EQ(Import(system_, sink), -4);
     ExpectUntouched(sink);
@@ -186,7 +196,8 @@ TEST_F(RestoreTest, SettingsFilesHoldingALinkAreRefusedAndNothingOutsideChanges)
     std::string file;
   } rows[] = {
       {"the root is a link", header + "[] 0\n#link\n" + LinkValue(target)},
-      {"a device is a link", header + "[Device1] 0\n\"Port\"=\"COM1\"\n\n[Device3] 0\n#link\n" + LinkValue(target)},
+      {"a device is a link",
+       header + "[Device1] 0\n\"Port\"=\"COM1\"\n\n[Device3] 0\n#link\n" + LinkValue(target)},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -257,7 +268,8 @@ class DocumentedRestoreWorks : public tool::SystemServices {
     bool done = false;
     if (RegLoadKeyA(HKEY_LOCAL_MACHINE, "MigranoTestRestore", file.c_str()) == ERROR_SUCCESS) {
       HKEY loaded = nullptr;
-      if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "MigranoTestRestore", 0, KEY_READ, &loaded) == ERROR_SUCCESS) {
+      if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "MigranoTestRestore", 0, KEY_READ, &loaded) ==
+          ERROR_SUCCESS) {
         done = tool::EmptyKey(target) && SHCopyKeyA(loaded, nullptr, target, 0) == ERROR_SUCCESS;
         RegCloseKey(loaded);
       }
@@ -303,8 +315,8 @@ TEST_F(RestoreTest, ACopyLeftAsideByAnEndedRunIsPutBackFirst) {
   SeedClassKey(kPrinterKey);
   HKEY printer = nullptr, backup = nullptr;
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPrinterKey, 0, KEY_READ, &printer), ERROR_SUCCESS);
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kBackupKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &backup,
-                            nullptr),
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kBackupKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &backup, nullptr),
             ERROR_SUCCESS);
   ASSERT_EQ(SHCopyKeyA(printer, nullptr, backup, 0), ERROR_SUCCESS);
   RegCloseKey(printer);
@@ -335,12 +347,17 @@ TEST_F(RestoreTest, MutatedSettingsFilesRestoreWholeOrChangeNothing) {
     for (int edits = 1 + static_cast<int>(pick(3)); edits > 0; --edits) {
       switch (pick(5)) {
         case 0: file.resize(pick(file.size() + 1)); break;
-        case 1: if (!file.empty()) file[pick(file.size())] = static_cast<char>(random()); break;
-        case 2: file.insert(pick(file.size() + 1), std::string(1 + pick(4), static_cast<char>(random()))); break;
+        case 1:
+          if (!file.empty()) file[pick(file.size())] = static_cast<char>(random());
+          break;
+        case 2:
+          file.insert(pick(file.size() + 1), std::string(1 + pick(4), static_cast<char>(random())));
+          break;
         case 3: {  // a line dropped
           const size_t start = file.rfind('\n', pick(file.size()));
           const size_t end = file.find('\n', start == std::string::npos ? 0 : start + 1);
-          if (start != std::string::npos && end != std::string::npos) file.erase(start, end - start);
+          if (start != std::string::npos && end != std::string::npos)
+            file.erase(start, end - start);
           break;
         }
         default: {  // a line repeated
@@ -353,7 +370,8 @@ TEST_F(RestoreTest, MutatedSettingsFilesRestoreWholeOrChangeNothing) {
     }
     WriteFile(folder_ + "POSPrinter.export", file);
     const RegistrySnapshot before = Snapshot(kPrinterKey);
-    const int result = system_.RestoreRegistryKey(kPrinterKey, folder_ + "POSPrinter.export", digest);
+    const int result =
+        system_.RestoreRegistryKey(kPrinterKey, folder_ + "POSPrinter.export", digest);
     if (result == 0) {
       ++restored;
       EXPECT_EQ(Snapshot(kPrinterKey), seed_);

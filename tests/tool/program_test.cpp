@@ -17,7 +17,8 @@ namespace {
 
 const wchar_t kMainCaption[] = L"OPOS Export / Import Program V.1.20";
 const wchar_t kResultsCaption[] = L"Display Results";
-const char kAllRegistered[] = "Serivo.dll;Parivo.dll;Usbivo.dll;Netivo.dll;OPOSPOSPrinter.ocx;OPOSCashDrawer.ocx;";
+const char kAllRegistered[] =
+    "Serivo.dll;Parivo.dll;Usbivo.dll;Netivo.dll;OPOSPOSPrinter.ocx;OPOSCashDrawer.ocx;";
 constexpr int kResultText = 1008;
 
 // An export folder written by the export from seeded keys, holding the real program and the
@@ -32,8 +33,9 @@ class ProgramTest : public ::testing::Test {
     PopulatePackage(tool_.Path(), true);
     tool::SystemServices system;
     RecordingSink sink;
-    ASSERT_TRUE(tool::ExportSettings({true, true, false, false, false}, tool_.Path(),
-                                     [] { return tool::LocalTime{2025, 1, 2, 3, 4, 5}; }, system, sink, &folder_));
+    ASSERT_TRUE(tool::ExportSettings(
+        {true, true, false, false, false}, tool_.Path(),
+        [] { return tool::LocalTime{2025, 1, 2, 3, 4, 5}; }, system, sink, &folder_));
     folder_ += "\\";
     ResetStubs();
     SetString(std::string(kPrinterKey) + "\\Device1", "Port", "COM9");
@@ -86,8 +88,10 @@ TEST_F(ProgramTest, UnattendedFailuresEndWithTheirExitCodes) {
     const wchar_t* text;
     DWORD exitCode;
   } rows[] = {
-      {"\"-N\" \"Missing.ini\"", kResultsCaption, kResultText, L"Exported ini file is not exist", 10},
-      {"\"-N\" \"-Y\" ExportInfo.ini", kResultsCaption, kResultText, L"Exported ini file is not exist", 10},
+      {"\"-N\" \"Missing.ini\"", kResultsCaption, kResultText, L"Exported ini file is not exist",
+       10},
+      {"\"-N\" \"-Y\" ExportInfo.ini", kResultsCaption, kResultText,
+       L"Exported ini file is not exist", 10},
       {"\"-N\" \"Sub\"", kResultsCaption, kResultText, L"Exported ini file is not exist", 10},
       {"\"-Q\" \"ExportInfo.ini\"", L"Migrano", 0xFFFF, L"Invalid command", 12},
       {"-N \"ExportInfo.ini\"", L"Migrano", 0xFFFF, nullptr, 12},
@@ -115,7 +119,10 @@ TEST_F(ProgramTest, UnattendedFailuresEndWithTheirExitCodes) {
 std::vector<BYTE> UnmakeableDialogTemplate() {
   std::vector<BYTE> bytes;
   const auto put16 = [&](WORD value) { bytes.insert(bytes.end(), {LOBYTE(value), HIBYTE(value)}); };
-  const auto put32 = [&](DWORD value) { put16(LOWORD(value)); put16(HIWORD(value)); };
+  const auto put32 = [&](DWORD value) {
+    put16(LOWORD(value));
+    put16(HIWORD(value));
+  };
   put32(WS_POPUP | WS_CAPTION);  // style
   put32(0);                      // extended style
   put16(1);                      // one control
@@ -137,8 +144,9 @@ TEST_F(ProgramTest, AnUnattendedRunWhoseDialogCannotBeMadeEndsNonZero) {
   std::vector<BYTE> dialog = UnmakeableDialogTemplate();
   HANDLE update = BeginUpdateResourceA(Program().c_str(), FALSE);
   ASSERT_NE(update, nullptr);
-  ASSERT_TRUE(UpdateResourceA(update, RT_DIALOG, MAKEINTRESOURCEA(102), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                              dialog.data(), static_cast<DWORD>(dialog.size())));
+  ASSERT_TRUE(UpdateResourceA(update, RT_DIALOG, MAKEINTRESOURCEA(102),
+                              MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), dialog.data(),
+                              static_cast<DWORD>(dialog.size())));
   ASSERT_TRUE(EndUpdateResourceA(update, FALSE));
   for (const char* arguments : {"\"-N\" \"ExportInfo.ini\"", "\"-Y\" \"ExportInfo.ini\""}) {
     SCOPED_TRACE(arguments);
@@ -172,7 +180,8 @@ std::string Upper(std::string text) {
 std::string ClassesDefault(const std::string& path) {
   char value[MAX_PATH] = {};
   LONG size = sizeof value;
-  if (RegQueryValueA(HKEY_CLASSES_ROOT, path.c_str(), value, &size) != ERROR_SUCCESS) return "<missing>";
+  if (RegQueryValueA(HKEY_CLASSES_ROOT, path.c_str(), value, &size) != ERROR_SUCCESS)
+    return "<missing>";
   return value;
 }
 
@@ -193,7 +202,9 @@ TEST_F(ProgramTest, RealLibrariesRegisterTheirClassesWhereTheImportRan) {
       {"Netivo.dll", "Standard.CashDrawer.SON", "{A17DB25B-E7D2-4206-AD24-F3CD55314AF8}"},
   };
   for (const char* library : {"Serivo.dll", "Parivo.dll", "Usbivo.dll", "Netivo.dll"})
-    ASSERT_TRUE(CopyFileA((TestProgramFolder() + library).c_str(), (folder_ + library).c_str(), FALSE)) << library;
+    ASSERT_TRUE(
+        CopyFileA((TestProgramFolder() + library).c_str(), (folder_ + library).c_str(), FALSE))
+        << library;
   for (const auto& c : classes) {  // nothing left from an earlier run
     SHDeleteKeyA(HKEY_CLASSES_ROOT, c.progId);
     SHDeleteKeyA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + c.clsid).c_str());
@@ -219,12 +230,15 @@ TEST_F(ProgramTest, MainDialogStartsWithItsStatesAndExportsFromItsButton) {
     int id;
     const wchar_t* caption;
     bool checked;
-  } boxes[] = {{1006, L"POSPrinter", true},         {1007, L"CashDrawer", false},
-               {1001, L"Copy the inf files", true}, {1002, L"Copy Tessaro program", true},
+  } boxes[] = {{1006, L"POSPrinter", true},
+               {1007, L"CashDrawer", false},
+               {1001, L"Copy the inf files", true},
+               {1002, L"Copy Tessaro program", true},
                {1003, L"Copy utility files", false}};
   for (const auto& box : boxes) {
     EXPECT_EQ(ControlText(main, box.id), box.caption);
-    EXPECT_EQ(SendMessageW(GetDlgItem(main, box.id), BM_GETCHECK, 0, 0), box.checked ? BST_CHECKED : BST_UNCHECKED)
+    EXPECT_EQ(SendMessageW(GetDlgItem(main, box.id), BM_GETCHECK, 0, 0),
+              box.checked ? BST_CHECKED : BST_UNCHECKED)
         << box.id;
   }
   EXPECT_EQ(ControlText(main, IDOK), L"Program Exit");
@@ -293,11 +307,13 @@ TEST_F(ProgramTest, AutomationClientsKeepTheProgramAliveUntilTheLastLetsGo) {
   for (bool laterLetsGoFirst : {false, true}) {
     SCOPED_TRACE(laterLetsGoFirst ? "the later client lets go first" : "one client");
     IDispatch* first = nullptr;
-    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&first)),
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                               reinterpret_cast<void**>(&first)),
               S_OK);
     if (laterLetsGoFirst) {
       IDispatch* second = nullptr;
-      ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&second)),
+      ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                 reinterpret_cast<void**>(&second)),
                 S_OK);
       second->Release();
     }

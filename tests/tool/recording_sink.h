@@ -18,6 +18,8 @@ inline std::ostream& operator<<(std::ostream& out, const Message& m) {
 
 class RecordingSink : public tool::ResultSink {
  public:
-  void Show(tool::ResultState state, const std::string& text) override { messages.push_back({state, text}); }
+  void Show(tool::ResultState state, const std::string& text) override {
+    messages.push_back({state, text});
+  }
   std::vector<Message> messages;
 };

@@ -14,16 +14,18 @@ TEST(SettingsLayoutTest, StampAndNumberedFolders) {
   EXPECT_EQ(tool::FormatStamp({2025, 3, 4, 17, 5, 9}), "2025-03-04-17-05-09");
   EXPECT_EQ(tool::FormatStamp({1999, 12, 31, 0, 0, 0}), "1999-12-31-00-00-00");
   EXPECT_EQ(tool::NumberedFolder("C:\\t\\2025-03-04-17-05-09", 0), "C:\\t\\2025-03-04-17-05-09");
-  EXPECT_EQ(tool::NumberedFolder("C:\\t\\2025-03-04-17-05-09", 99), "C:\\t\\2025-03-04-17-05-09(99)");
+  EXPECT_EQ(tool::NumberedFolder("C:\\t\\2025-03-04-17-05-09", 99),
+            "C:\\t\\2025-03-04-17-05-09(99)");
 }
 
 TEST(SettingsLayoutTest, OnlyTheNumberOneSelectsAClass) {
   const struct {
     const char* value;
     bool selects;
-  } cases[] = {{"1", true}, {"0", false}, {"2", false}, {"abc", false}, {"", false}, {" 1", true}, {"-1", false},
-               {"01", true}};
-  for (const auto& c : cases) EXPECT_EQ(tool::IndexValueSelects(c.value), c.selects) << '"' << c.value << '"';
+  } cases[] = {{"1", true}, {"0", false}, {"2", false},  {"abc", false},
+               {"", false}, {" 1", true}, {"-1", false}, {"01", true}};
+  for (const auto& c : cases)
+    EXPECT_EQ(tool::IndexValueSelects(c.value), c.selects) << '"' << c.value << '"';
 }
 
 TEST(SettingsLayoutTest, DigestRecordsAreSixtyFourHexDigitsOrRefused) {
@@ -59,14 +61,16 @@ TEST(SettingsLayoutTest, Sha256MatchesItsPublishedVectors) {
       {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
        "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
   for (const auto& c : cases) {
     tool::Sha256 whole;
     whole.Add(c.input.data(), c.input.size());
     EXPECT_EQ(whole.HexDigest(), c.digest) << c.input.size();
     tool::Sha256 pieces;
-    for (size_t at = 0; at < c.input.size(); at += 37) pieces.Add(c.input.data() + at, std::min<size_t>(37, c.input.size() - at));
+    for (size_t at = 0; at < c.input.size(); at += 37)
+      pieces.Add(c.input.data() + at, std::min<size_t>(37, c.input.size() - at));
     EXPECT_EQ(pieces.HexDigest(), c.digest) << c.input.size();
   }
 }
@@ -78,7 +82,7 @@ TEST(SettingsLayoutTest, JoinedPathsStayWithinAPathBuffer) {
   EXPECT_TRUE(tool::JoinPath("C:\\tool", "a.ini", &out));
   EXPECT_EQ(out, "C:\\tool\\a.ini");
   const std::string folder = "C:\\" + std::string(250, 'f') + "\\";  // 254 characters
-  EXPECT_TRUE(tool::JoinPath(folder, "abcde", &out));                 // 259
+  EXPECT_TRUE(tool::JoinPath(folder, "abcde", &out));                // 259
   out = "unchanged";
   EXPECT_FALSE(tool::JoinPath(folder, "abcdef", &out));  // 260: no room for the terminator
   EXPECT_EQ(out, "unchanged");

@@ -28,17 +28,22 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 extern "C" HRESULT __stdcall DllRegisterServer() {
   const std::string name = OwnFileName();
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
     return E_UNEXPECTED;
   char log[4096] = {};
   DWORD size = sizeof log - 1;
-  if (RegQueryValueExA(key, "Log", nullptr, nullptr, reinterpret_cast<BYTE*>(log), &size) != ERROR_SUCCESS) log[0] = 0;
+  if (RegQueryValueExA(key, "Log", nullptr, nullptr, reinterpret_cast<BYTE*>(log), &size) !=
+      ERROR_SUCCESS)
+    log[0] = 0;
   const std::string entry = std::string(log) + name + ";";
-  RegSetValueExA(key, "Log", 0, REG_SZ, reinterpret_cast<const BYTE*>(entry.c_str()), static_cast<DWORD>(entry.size() + 1));
+  RegSetValueExA(key, "Log", 0, REG_SZ, reinterpret_cast<const BYTE*>(entry.c_str()),
+                 static_cast<DWORD>(entry.size() + 1));
   DWORD result = S_OK;
   size = sizeof result;
   const std::string valueName = "Result." + name;
-  if (RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&result), &size) != ERROR_SUCCESS)
+  if (RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&result),
+                       &size) != ERROR_SUCCESS)
     result = S_OK;
   RegCloseKey(key);
   return static_cast<HRESULT>(result);

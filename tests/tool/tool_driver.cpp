@@ -12,8 +12,8 @@ ToolProcess::ToolProcess(const std::string& program, const std::string& argument
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
-  if (CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0,
-                     nullptr, folder.c_str(), &startup, &info)) {
+  if (CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                     folder.c_str(), &startup, &info)) {
     process_ = info.hProcess;
     id_ = info.dwProcessId;
     CloseHandle(info.hThread);
@@ -88,11 +88,12 @@ std::wstring WindowCaption(HWND window) {
 std::wstring ControlText(HWND dialog, int id) {
   wchar_t text[512] = {};
   DWORD_PTR length = 0;
-  SendMessageTimeoutW(GetDlgItem(dialog, id), WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                      5000, &length);
+  SendMessageTimeoutW(GetDlgItem(dialog, id), WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text),
+                      SMTO_ABORTIFHUNG, 5000, &length);
   return text;
 }
 
 void Press(HWND dialog, int id) {
-  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }

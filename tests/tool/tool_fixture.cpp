@@ -46,7 +46,9 @@ std::string ReadFile(const std::string& path) {
   return bytes.str();
 }
 
-void CopyInto(const std::string& from, const std::string& to) { CopyFileA(from.c_str(), to.c_str(), FALSE); }
+void CopyInto(const std::string& from, const std::string& to) {
+  CopyFileA(from.c_str(), to.c_str(), FALSE);
+}
 
 namespace {
 std::set<std::string> Entries(const std::string& folder, bool wantFolders) {
@@ -59,7 +61,8 @@ std::set<std::string> Entries(const std::string& folder, bool wantFolders) {
   do {
     const std::string name = found.cFileName;
     if (name == "." || name == "..") continue;
-    if (((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == wantFolders) names.insert(name);
+    if (((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == wantFolders)
+      names.insert(name);
   } while (FindNextFileA(search, &found));
   FindClose(search);
   return names;
@@ -83,16 +86,16 @@ void RemoveTree(const std::string& path) {
 
 void PopulatePackage(const std::string& folder, bool realProgram) {
   const std::string stub = TestProgramFolder() + "MigranoTestServer.dll";
-  for (const char* library : {"Serivo.dll", "Parivo.dll", "Usbivo.dll", "Netivo.dll", "OPOSPOSPrinter.ocx",
-                              "OPOSCashDrawer.ocx", "Lumbrel.ocx"})
+  for (const char* library : {"Serivo.dll", "Parivo.dll", "Usbivo.dll", "Netivo.dll",
+                              "OPOSPOSPrinter.ocx", "OPOSCashDrawer.ocx", "Lumbrel.ocx"})
     CopyInto(stub, folder + library);
   if (realProgram) {
     CopyInto(TestProgramFolder() + "Migrano.exe", folder + "Migrano.exe");
   } else {
     WriteFile(folder + "Migrano.exe", "program");
   }
-  for (const char* other : {"Rimvale.inf", "Hoskar.inf", "Dunmere.inf", "Tessarine.exe", "Tessaro.exe",
-                            "Lumbrel.exe", "Quorvane.exe"})
+  for (const char* other : {"Rimvale.inf", "Hoskar.inf", "Dunmere.inf", "Tessarine.exe",
+                            "Tessaro.exe", "Lumbrel.exe", "Quorvane.exe"})
     WriteFile(folder + other, other);
 }
 
@@ -100,7 +103,8 @@ namespace {
 
 void SetValue(const std::string& path, const char* name, DWORD type, const void* data, DWORD size) {
   HKEY key = nullptr;
-  RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                  nullptr);
   RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
   RegCloseKey(key);
 }
@@ -110,13 +114,17 @@ void SnapshotInto(HKEY key, const std::string& prefix, RegistrySnapshot* out) {
     char name[256];
     BYTE data[1024];
     DWORD nameLength = sizeof name, dataLength = sizeof data, type = 0;
-    if (RegEnumValueA(key, i, name, &nameLength, nullptr, &type, data, &dataLength) != ERROR_SUCCESS) break;
-    (*out)[prefix + "|" + std::string(name, nameLength)] = {type, std::string(reinterpret_cast<char*>(data), dataLength)};
+    if (RegEnumValueA(key, i, name, &nameLength, nullptr, &type, data, &dataLength) !=
+        ERROR_SUCCESS)
+      break;
+    (*out)[prefix + "|" + std::string(name, nameLength)] = {
+        type, std::string(reinterpret_cast<char*>(data), dataLength)};
   }
   for (DWORD i = 0;; ++i) {
     char name[256];
     DWORD length = sizeof name;
-    if (RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
     HKEY child = nullptr;
     if (RegOpenKeyExA(key, name, 0, KEY_READ, &child) == ERROR_SUCCESS) {
       (*out)[prefix + "\\" + name] = {0, ""};  // empty keys count too
@@ -161,7 +169,8 @@ RegistrySnapshot Snapshot(const char* path) {
 
 bool KeyExists(const std::string& path) {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return false;
   RegCloseKey(key);
   return true;
 }

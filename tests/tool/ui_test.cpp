@@ -73,26 +73,29 @@ TEST(ResultsDialogTest, PaintsItsGradientShowsTheMessageAndClosesOnEnter) {
     tool::DisplayResultsDlg dialog;
     std::wstring message;
     COLORREF okEdge = CLR_INVALID;
-    DialogScript script(L"Display Results", {
-        [&](HWND shown) {
-          UpdateWindow(shown);
-          RECT client;
-          GetClientRect(shown, &client);
-          for (int y : {0, static_cast<int>(client.bottom) - 1}) {
-            const tool::Rgb want = tool::GradientRow(state, y, client.bottom);
-            EXPECT_EQ(Pixel(shown, 2, y), RGB(want.red, want.green, want.blue)) << "row " << y;
-          }
-          wchar_t text[128] = {};
-          GetDlgItemTextW(shown, IDC_RESULT_TEXT, text, 128);
-          message = text;
-          HWND ok = GetDlgItem(shown, IDOK);
-          UpdateWindow(ok);
-          RECT button;
-          GetClientRect(ok, &button);
-          okEdge = Pixel(ok, 0, button.bottom / 2);  // the default button's black frame, our drawing
-          PressEnter(ok);
-        },
-    });
+    DialogScript script(
+        L"Display Results",
+        {
+            [&](HWND shown) {
+              UpdateWindow(shown);
+              RECT client;
+              GetClientRect(shown, &client);
+              for (int y : {0, static_cast<int>(client.bottom) - 1}) {
+                const tool::Rgb want = tool::GradientRow(state, y, client.bottom);
+                EXPECT_EQ(Pixel(shown, 2, y), RGB(want.red, want.green, want.blue)) << "row " << y;
+              }
+              wchar_t text[128] = {};
+              GetDlgItemTextW(shown, IDC_RESULT_TEXT, text, 128);
+              message = text;
+              HWND ok = GetDlgItem(shown, IDOK);
+              UpdateWindow(ok);
+              RECT button;
+              GetClientRect(ok, &button);
+              okEdge =
+                  Pixel(ok, 0, button.bottom / 2);  // the default button's black frame, our drawing
+              PressEnter(ok);
+            },
+        });
     dialog.Show(state, "Failed to restore drawer");
     script.Stop();
     EXPECT_TRUE(script.AllStepsRan());
@@ -137,32 +140,35 @@ TEST(MainDialogTest, GroupBoxCaptionIsBlueInAGapOfTheFrameAndTheButtonsAreOurs) 
   bool blue = false, gapClear = true;
   int frameRow = -1;
   COLORREF exitEdge = CLR_INVALID, exportEdge = CLR_INVALID;
-  DialogScript script(L"OPOS Export / Import Program V.1.20", {
-      [&](HWND main) {
-        HWND box = GetDlgItem(main, IDC_EXPORT_INFO);
-        UpdateWindow(main);
-        UpdateWindow(box);
-        RECT area;
-        GetClientRect(box, &area);
-        const COLORREF frame = GetSysColor(COLOR_BTNSHADOW);
-        for (int y = 0; y < 30 && y < area.bottom; ++y)
-          for (int x = 0; x < area.right; ++x) {
-            const COLORREF pixel = Pixel(box, x, y);
-            if (pixel == RGB(16, 140, 231)) blue = true;
-            if (frameRow < 0 && x > 8 && x < area.right / 6 && pixel == frame) frameRow = y;
-          }
-        for (int x = area.right * 2 / 5; frameRow >= 0 && x < area.right * 3 / 5; ++x)
-          if (Pixel(box, x, frameRow) == frame) gapClear = false;
-        for (auto [id, edge] : {std::pair<int, COLORREF*>{IDOK, &exitEdge}, {IDC_EXPORT_OPOS, &exportEdge}}) {
-          HWND button = GetDlgItem(main, id);
-          UpdateWindow(button);
-          RECT rect;
-          GetClientRect(button, &rect);
-          *edge = Pixel(button, 0, rect.bottom / 2);
-        }
-        PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-      },
-  });
+  DialogScript script(
+      L"OPOS Export / Import Program V.1.20",
+      {
+          [&](HWND main) {
+            HWND box = GetDlgItem(main, IDC_EXPORT_INFO);
+            UpdateWindow(main);
+            UpdateWindow(box);
+            RECT area;
+            GetClientRect(box, &area);
+            const COLORREF frame = GetSysColor(COLOR_BTNSHADOW);
+            for (int y = 0; y < 30 && y < area.bottom; ++y)
+              for (int x = 0; x < area.right; ++x) {
+                const COLORREF pixel = Pixel(box, x, y);
+                if (pixel == RGB(16, 140, 231)) blue = true;
+                if (frameRow < 0 && x > 8 && x < area.right / 6 && pixel == frame) frameRow = y;
+              }
+            for (int x = area.right * 2 / 5; frameRow >= 0 && x < area.right * 3 / 5; ++x)
+              if (Pixel(box, x, frameRow) == frame) gapClear = false;
+            for (auto [id, edge] :
+                 {std::pair<int, COLORREF*>{IDOK, &exitEdge}, {IDC_EXPORT_OPOS, &exportEdge}}) {
+              HWND button = GetDlgItem(main, id);
+              UpdateWindow(button);
+              RECT rect;
+              GetClientRect(button, &rect);
+              *edge = Pixel(button, 0, rect.bottom / 2);
+            }
+            PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+          },
+      });
   dialog.DoModal();
   script.Stop();
   EXPECT_TRUE(script.AllStepsRan());
@@ -170,8 +176,8 @@ TEST(MainDialogTest, GroupBoxCaptionIsBlueInAGapOfTheFrameAndTheButtonsAreOurs) 
   EXPECT_TRUE(blue);
   EXPECT_GE(frameRow, 0);
   EXPECT_TRUE(gapClear);
-  EXPECT_EQ(exitEdge, RGB(0, 0, 0));                          // the default button's frame
-  EXPECT_EQ(exportEdge, GetSysColor(COLOR_BTNHIGHLIGHT));     // a raised edge
+  EXPECT_EQ(exitEdge, RGB(0, 0, 0));                       // the default button's frame
+  EXPECT_EQ(exportEdge, GetSysColor(COLOR_BTNHIGHLIGHT));  // a raised edge
 }
 
 }  // namespace

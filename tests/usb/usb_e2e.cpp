@@ -51,7 +51,8 @@ std::string TodaysLogPath() {
   SYSTEMTIME t;
   GetLocalTime(&t);
   char path[MAX_PATH];
-  std::snprintf(path, sizeof path, "%s\\Usb-%d-%02d-%02d.txt", kLogFolder, t.wYear, t.wMonth, t.wDay);
+  std::snprintf(path, sizeof path, "%s\\Usb-%d-%02d-%02d.txt", kLogFolder, t.wYear, t.wMonth,
+                t.wDay);
   return path;
 }
 
@@ -115,7 +116,8 @@ TEST_F(UsbE2E, USBSerialNumberChoosesThePrinterByItsSerialTag) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<RegistryValue> values = WithoutValue(RigValues("ThermalReceipt"), "USBSerialNumber");
+    std::vector<RegistryValue> values =
+        WithoutValue(RigValues("ThermalReceipt"), "USBSerialNumber");
     if (c.present) values.push_back(RegistryValue::Number("USBSerialNumber", c.serial));
     ControlObject co(DeviceClass::POSPrinter);
     ASSERT_EQ(0, OpenService(co, values));
@@ -181,9 +183,12 @@ TEST_F(UsbE2E, ClaimOutcomesAndTheirTimes) {
   } const cases[] = {
       {"cover open", false, "set cover open", 106, 201, 1000, nullptr},
       {"paper end", false, "set paper end", 106, 203, 1000, nullptr},
-      {"identity answer wrong twice", false, "set identity wrong", 106, 10007, 0, " - Id : Failed \r\n"},
-      {"identity answer wrong once", false, "set identity wrong-once", 0, 0, 0, " - Id : Success \r\n"},
-      {"silent: the window, then one more probe", false, "set power off", 106, 10007, 1000 + 1500, nullptr},
+      {"identity answer wrong twice", false, "set identity wrong", 106, 10007, 0,
+       " - Id : Failed \r\n"},
+      {"identity answer wrong once", false, "set identity wrong-once", 0, 0, 0,
+       " - Id : Success \r\n"},
+      {"silent: the window, then one more probe", false, "set power off", 106, 10007, 1000 + 1500,
+       nullptr},
       // An impact printer is probed as a thermal one, without the identity question.
       {"impact printer", true, "clear", 0, 0, 0, " - Check : Success \r\n"},
       {"impact printer, cover open", true, "set cover open", 106, 201, 1000, nullptr},
@@ -198,9 +203,10 @@ TEST_F(UsbE2E, ClaimOutcomesAndTheirTimes) {
     ASSERT_TRUE(Sim().Do(c.fault));
     const std::string before = ReadFileText(TodaysLogPath());
     ControlObject co(DeviceClass::POSPrinter);
-    ASSERT_EQ(0, OpenService(co, c.impact ? WithValue(RigValues("ThermalReceipt"),
-                                                      RegistryValue::Text("DeviceName", "DotPrint30"))
-                                          : RigValues("ThermalReceipt")));
+    ASSERT_EQ(0,
+              OpenService(co, c.impact ? WithValue(RigValues("ThermalReceipt"),
+                                                   RegistryValue::Text("DeviceName", "DotPrint30"))
+                                       : RigValues("ThermalReceipt")));
     const DWORD start = GetTickCount();
     EXPECT_EQ(c.result, Claim(co, 1000));
     const DWORD took = GetTickCount() - start;
@@ -247,11 +253,14 @@ TEST_F(UsbE2E, APrinterThatLostItsStatusBackSettingGetsItAgain) {
   // And the printer's status reaches the service object again.
   co.sink().ClearEvents();
   ASSERT_TRUE(Sim().Do("set cover open"));
-  EXPECT_TRUE(co.sink().WaitUntil([](const std::vector<SinkEvent>& events) {
-    return std::any_of(events.begin(), events.end(), [](const SinkEvent& e) {
-      return e.kind == SinkEventKind::StatusUpdate && e.value == 11;  // cover open
-    });
-  }, 10000)) << "the open cover was not reported";
+  EXPECT_TRUE(co.sink().WaitUntil(
+      [](const std::vector<SinkEvent>& events) {
+        return std::any_of(events.begin(), events.end(), [](const SinkEvent& e) {
+          return e.kind == SinkEventKind::StatusUpdate && e.value == 11;  // cover open
+        });
+      },
+      10000))
+      << "the open cover was not reported";
   ASSERT_TRUE(Sim().Do("set cover closed"));
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
@@ -349,11 +358,13 @@ TEST_F(UsbE2E, EveryByteValueAndALargeRasterArriveWhole) {
   std::string text = Nibbles(values);
   data = static_cast<long>(text.size());
   const long first = co.CallResultCode(
-      "DirectIO", {DispatchArg::Long(110), DispatchArg::LongRef(&data), DispatchArg::StringRef(&text)});
+      "DirectIO",
+      {DispatchArg::Long(110), DispatchArg::LongRef(&data), DispatchArg::StringRef(&text)});
   text = Nibbles(raster);
   data = static_cast<long>(text.size());
   const long second = co.CallResultCode(
-      "DirectIO", {DispatchArg::Long(110), DispatchArg::LongRef(&data), DispatchArg::StringRef(&text)});
+      "DirectIO",
+      {DispatchArg::Long(110), DispatchArg::LongRef(&data), DispatchArg::StringRef(&text)});
   printing = false;
   faults.join();
   EXPECT_EQ(0, refused.load()) << "blocks the simulator did not inject";
@@ -450,8 +461,8 @@ std::string MaskTimes(const std::string& log) {
   return masked;
 }
 
-// The transport's log of one claim, print, unplugging, replugging and release, clock times masked, against the recorded
-// file (the bytes of each line, the blanks before CR LF included).
+// The transport's log of one claim, print, unplugging, replugging and release, clock times masked,
+// against the recorded file (the bytes of each line, the blanks before CR LF included).
 TEST_F(UsbE2E, TransportLogOfOneSessionMatchesTheRecordedLog) {
   ASSERT_TRUE(CreateDirectoryA(kLogFolder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
   {

@@ -18,11 +18,16 @@ const std::string kOtherVendor = "\\\\?\\usb#vid_04b8&pid_a700#sw00000012" + kCl
 const std::string kUpperCase = "\\\\?\\USB#VID_0525&PID_A700#sw00000012" + kClass;
 
 TEST(UsbDeviceMatch, PathBySerialTagAndSystem) {
-  struct Case { const std::string* path; long serial; int os; bool match; };
+  struct Case {
+    const std::string* path;
+    long serial;
+    int os;
+    bool match;
+  };
   const Case cases[] = {
       {&kTagged12, 12, usb::kNt5OrLater, true},
       {&kTagged12, 0, usb::kNt5OrLater, true},
-      {&kTagged12, 1024, usb::kNt5OrLater, false},   // what a missing USBSerialNumber means
+      {&kTagged12, 1024, usb::kNt5OrLater, false},  // what a missing USBSerialNumber means
       {&kTagged12, 1, usb::kNt5OrLater, false},
       {&kTagged12, 120, usb::kNt5OrLater, false},
       {&kTagged1024, 1024, usb::kNt5OrLater, true},
@@ -30,7 +35,7 @@ TEST(UsbDeviceMatch, PathBySerialTagAndSystem) {
       {&kUntagged, 12, usb::kNt5OrLater, false},
       {&kOtherProduct, 0, usb::kNt5OrLater, false},
       {&kOtherVendor, 12, usb::kNt5OrLater, false},
-      {&kUpperCase, 12, usb::kNt5OrLater, false},   // the comparison is case-sensitive
+      {&kUpperCase, 12, usb::kNt5OrLater, false},  // the comparison is case-sensitive
       // Older systems list no comparable paths: every interface of the class qualifies.
       {&kOtherVendor, 12, usb::kWin9x, true},
       {&kOtherProduct, 1024, usb::kOldNt, true},
@@ -56,7 +61,10 @@ TEST(UsbDeviceMatch, FirstQualifyingInterfaceThatOpensIsChosen) {
   const std::vector<std::string> listed = {kOtherVendor, tooLong, kUntagged, kTagged12,
                                            kTagged1024};
   std::vector<std::string> tried;
-  auto opensAll = [&](const std::string& p) { tried.push_back(p); return true; };
+  auto opensAll = [&](const std::string& p) {
+    tried.push_back(p);
+    return true;
+  };
   EXPECT_EQ(2, usb::FirstUsable(listed, 0, usb::kNt5OrLater, opensAll));
   // Neither the other vendor nor a path without room for the suffix is even tried.
   EXPECT_EQ(std::vector<std::string>{kUntagged}, tried);

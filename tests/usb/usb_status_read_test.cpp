@@ -22,7 +22,7 @@ void Check(const Case& c) {
   EXPECT_EQ(r.pendingDrawerState, -1) << c.what << ": the vote decides at once";
 }
 
-const PrinterFlags kClaimed = Flags(0, 0, 1, 0);   // after the claim: status back still to switch on
+const PrinterFlags kClaimed = Flags(0, 0, 1, 0);  // after the claim: status back still to switch on
 const PrinterFlags kHealthy = Flags(0, 0, 0, 0);
 const PrinterFlags kCover = Flags(1, 0, 1, 0);
 const PrinterFlags kPaper = Flags(0, 1, 1, 0);
@@ -32,7 +32,12 @@ TEST(UsbStatusRead, LastBlockRules) {
       {"normal, pin 3 high", kClaimed, {0x14, 0x00, 0x00, 0x00}, kHealthy, false, false},
       {"normal, pin 3 low", kClaimed, {0x10, 0x00, 0x00, 0x00}, Flags(0, 0, 0, 1), false, false},
       {"normal 00 0F clears a fault", kCover, {0x14, 0x00, 0x00, 0x0F}, kHealthy, false, false},
-      {"normal 03 0F clears a fault", kPaper, {0x10, 0x00, 0x03, 0x0F}, Flags(0, 0, 0, 1), false, false},
+      {"normal 03 0F clears a fault",
+       kPaper,
+       {0x10, 0x00, 0x03, 0x0F},
+       Flags(0, 0, 0, 1),
+       false,
+       false},
       // Cover open: any first byte with bit 20, in a normal block or another.
       {"cover 30, normal", kHealthy, {0x30, 0x00, 0x00, 0x00}, kCover, false, false},
       {"cover 3C, normal, after paper end", kPaper, {0x3C, 0x00, 0x00, 0x0F}, kCover, false, false},
@@ -43,42 +48,91 @@ TEST(UsbStatusRead, LastBlockRules) {
       {"paper end 10, c = 0C", kClaimed, {0x10, 0x00, 0x0C, 0x00}, kPaper, false, false},
       {"paper end 18", kCover, {0x18, 0x00, 0x0F, 0x00}, kPaper, false, false},
       {"paper end 1C, c = 04", kHealthy, {0x1C, 0x00, 0x04, 0x0F}, kPaper, false, false},
-      {"paper end keeps the drawer", Flags(0, 0, 0, 1), {0x14, 0x00, 0x0F, 0x00}, Flags(0, 1, 1, 1), false, false},
+      {"paper end keeps the drawer",
+       Flags(0, 0, 0, 1),
+       {0x14, 0x00, 0x0F, 0x00},
+       Flags(0, 1, 1, 1),
+       false,
+       false},
       // c = 03 outside a normal block clears; the drawer stays.
       {"03 00 clears", kPaper, {0x14, 0x00, 0x03, 0x00}, kHealthy, false, false},
       {"03 with b set clears", kCover, {0x10, 0x01, 0x03, 0x0F}, kHealthy, false, false},
       // No rule: nothing changes.
       {"normal 18 changes nothing", kPaper, {0x18, 0x00, 0x00, 0x00}, kPaper, false, false},
       {"c = 01 changes nothing", kCover, {0x14, 0x00, 0x01, 0x00}, kCover, false, false},
-      {"c = 03 with a = 18 changes nothing", kPaper, {0x18, 0x00, 0x03, 0x00}, kPaper, false, false},
+      {"c = 03 with a = 18 changes nothing",
+       kPaper,
+       {0x18, 0x00, 0x03, 0x00},
+       kPaper,
+       false,
+       false},
       {"nothing read", kCover, {}, kCover, false, false},
       {"a cut block waits", kHealthy, {0x30, 0x00}, kHealthy, false, false},
       // Only the last block decides.
       {"cover then clean", kHealthy, {0x30, 0, 0, 0, 0x14, 0, 0, 0}, kHealthy, false, false},
-      {"clean then paper end", kHealthy, {0x14, 0, 0, 0, 0x14, 0x00, 0x0F, 0x00}, kPaper, false, false},
+      {"clean then paper end",
+       kHealthy,
+       {0x14, 0, 0, 0, 0x14, 0x00, 0x0F, 0x00},
+       kPaper,
+       false,
+       false},
   };
   for (const Case& c : cases) Check(c);
 }
 
 TEST(UsbStatusRead, DrawerFollowsTheMajorityOfOneRead) {
   const Case cases[] = {
-      {"00 10 14 10: open", kHealthy,
-       {0x00, 0, 0, 0, 0x10, 0, 0, 0, 0x14, 0, 0, 0, 0x10, 0, 0, 0}, Flags(0, 0, 0, 1), false, false},
-      {"00 14 10 14: closed", Flags(0, 0, 0, 1),
-       {0x00, 0, 0, 0, 0x14, 0, 0, 0, 0x10, 0, 0, 0, 0x14, 0, 0, 0}, kHealthy, false, false},
-      {"three blocks, two 10s", kHealthy,
-       {0x10, 0, 0, 0, 0x14, 0, 0, 0, 0x10, 0, 0, 0}, Flags(0, 0, 0, 1), false, false},
-      {"three blocks, two 14s", Flags(0, 0, 0, 1),
-       {0x14, 0, 0, 0, 0x10, 0, 0, 0, 0x14, 0, 0, 0}, kHealthy, false, false},
+      {"00 10 14 10: open",
+       kHealthy,
+       {0x00, 0, 0, 0, 0x10, 0, 0, 0, 0x14, 0, 0, 0, 0x10, 0, 0, 0},
+       Flags(0, 0, 0, 1),
+       false,
+       false},
+      {"00 14 10 14: closed",
+       Flags(0, 0, 0, 1),
+       {0x00, 0, 0, 0, 0x14, 0, 0, 0, 0x10, 0, 0, 0, 0x14, 0, 0, 0},
+       kHealthy,
+       false,
+       false},
+      {"three blocks, two 10s",
+       kHealthy,
+       {0x10, 0, 0, 0, 0x14, 0, 0, 0, 0x10, 0, 0, 0},
+       Flags(0, 0, 0, 1),
+       false,
+       false},
+      {"three blocks, two 14s",
+       Flags(0, 0, 0, 1),
+       {0x14, 0, 0, 0, 0x10, 0, 0, 0, 0x14, 0, 0, 0},
+       kHealthy,
+       false,
+       false},
       // A tie leaves the drawer, clears the faults and asks for status back at once.
-      {"10 then 14: a tie", Flags(0, 0, 1, 0), {0x10, 0, 0, 0, 0x14, 0, 0, 0}, kHealthy, false, true},
-      {"14 then 10: a tie", Flags(0, 1, 1, 1), {0x14, 0, 0, 0, 0x10, 0, 0, 0}, Flags(0, 0, 0, 1), false, true},
+      {"10 then 14: a tie",
+       Flags(0, 0, 1, 0),
+       {0x10, 0, 0, 0, 0x14, 0, 0, 0},
+       kHealthy,
+       false,
+       true},
+      {"14 then 10: a tie",
+       Flags(0, 1, 1, 1),
+       {0x14, 0, 0, 0, 0x10, 0, 0, 0},
+       Flags(0, 0, 0, 1),
+       false,
+       true},
       // Blocks of other kinds vote for neither side.
-      {"cover blocks do not vote", kHealthy,
-       {0x30, 0, 0, 0, 0x34, 0, 0, 0, 0x10, 0, 0, 0}, Flags(0, 0, 0, 1), false, false},
+      {"cover blocks do not vote",
+       kHealthy,
+       {0x30, 0, 0, 0, 0x34, 0, 0, 0, 0x10, 0, 0, 0},
+       Flags(0, 0, 0, 1),
+       false,
+       false},
       // Only a normal online last block takes the vote.
-      {"last block paper end: no vote", kHealthy,
-       {0x10, 0, 0, 0, 0x10, 0, 0, 0, 0x14, 0x00, 0x0F, 0x00}, kPaper, false, false},
+      {"last block paper end: no vote",
+       kHealthy,
+       {0x10, 0, 0, 0, 0x10, 0, 0, 0, 0x14, 0x00, 0x0F, 0x00},
+       kPaper,
+       false,
+       false},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -97,7 +151,12 @@ TEST(UsbStatusRead, ProcessIdReplyForms) {
       {"in front of a block", kCover, join(id, block), kHealthy, true, false},
       {"3B 31 00", kCover, {0x3B, 0x31, 0x00}, kCover, true, true},
       {"3B 31 00 behind one byte", kHealthy, {0x00, 0x3B, 0x31, 0x00}, kHealthy, true, true},
-      {"3B 31 00 in a longer read is not it", kHealthy, {0x00, 0x00, 0x3B, 0x31, 0x00}, kHealthy, false, false},
+      {"3B 31 00 in a longer read is not it",
+       kHealthy,
+       {0x00, 0x00, 0x3B, 0x31, 0x00},
+       kHealthy,
+       false,
+       false},
       {"a '7' without 'F' sixth is none", kCover, {0x37, 0, 0, 0, 0, 0, 0}, kCover, false, false},
   };
   for (const Case& c : cases) Check(c);

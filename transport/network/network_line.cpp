@@ -1,11 +1,9 @@
 // The TCP connection to the printer: connecting with a 1 s limit, non-blocking reads and sends,
 // and the echo supervision thread.
-// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
 #include <icmpapi.h>
-// clang-format on
 
 #include "transport/network/network_line.h"
 
@@ -73,7 +71,8 @@ NetworkLine::Socket NetworkLine::Connect() const {
     return kNoSocket;
   }
   const DWORD rcvTimeout = 100;
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&rcvTimeout), sizeof rcvTimeout);
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&rcvTimeout),
+             sizeof rcvTimeout);
   // No send buffer of our own: what a send took is on its way to the printer, and a printer
   // that stopped reading stops the sends soon.
   const int noBuffer = 0;
@@ -107,7 +106,8 @@ NetworkLine::Socket NetworkLine::Connect() const {
   int len = sizeof error;
   // A refused connection shows in the failed set, not as writable.
   if (select(0, nullptr, &writable, &failed, &wait) != 1 || !FD_ISSET(s, &writable) ||
-      getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &len) != 0 || error != 0) {
+      getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &len) != 0 ||
+      error != 0) {
     closesocket(s);
     return kNoSocket;
   }
@@ -176,7 +176,8 @@ void NetworkLine::ReplaceSocket(Socket fresh) {
 
 int NetworkLine::ReadWaiting(uint8_t* buffer, unsigned long maximum) {
   if (sock_ == kNoSocket || lost_ || buffer == nullptr || maximum == 0) return 0;
-  const int n = recv(static_cast<SOCKET>(sock_), reinterpret_cast<char*>(buffer), static_cast<int>(maximum), 0);
+  const int n = recv(static_cast<SOCKET>(sock_), reinterpret_cast<char*>(buffer),
+                     static_cast<int>(maximum), 0);
   if (n > 0) return n;
   // The printer closed the connection, or it broke.
   if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK) lost_ = 1;
@@ -198,7 +199,8 @@ bool NetworkLine::Write(const uint8_t* data, long length) {
   }
   DWORD lastProgress = GetTickCount();
   while (length > 0) {
-    const int n = send(static_cast<SOCKET>(sock_), reinterpret_cast<const char*>(data), static_cast<int>(length), 0);
+    const int n = send(static_cast<SOCKET>(sock_), reinterpret_cast<const char*>(data),
+                       static_cast<int>(length), 0);
     if (n > 0) {
       data += n;
       length -= n;
@@ -281,8 +283,7 @@ void NetworkLine::EchoLoop() {
                                        sizeof reply, net::kEchoTimeoutMs);
     const ICMP_ECHO_REPLY* r = reinterpret_cast<const ICMP_ECHO_REPLY*>(reply);
     if (replies > 0) EchoReplyTexts(replies, *r);
-    if (replies > 0 ? net::EchoReplyCounts(replies, r->Status, r->Address, ipAddress_)
-                    : false) {
+    if (replies > 0 ? net::EchoReplyCounts(replies, r->Status, r->Address, ipAddress_) : false) {
       OutputDebugStringA("Printer Power OK");
       failures = 0;
       continue;
@@ -293,7 +294,7 @@ void NetworkLine::EchoLoop() {
     }
     if (++failures >= net::kEchoFailuresForGone) {
       // The sign tells a reply from another address (+, -) from no reply.
-      OutputDebugStringA(replies == 0 ? "Printer Power OFF"
+      OutputDebugStringA(replies == 0              ? "Printer Power OFF"
                          : r->Address > ipAddress_ ? "Printer Power OFF(+)"
                                                    : "Printer Power OFF(-)");
       echoGone_ = 1;
@@ -310,7 +311,8 @@ void NetworkLine::EchoReplyTexts(unsigned long replies, const ICMP_ECHO_REPLY& r
   from.s_addr = r.Address;
   std::snprintf(text, sizeof text, "Sent icmp message to %s\n", ip_.c_str());
   OutputDebugStringA(text);
-  std::snprintf(text, sizeof text, "Received %ld icmp message responses\n", static_cast<long>(replies));
+  std::snprintf(text, sizeof text, "Received %ld icmp message responses\n",
+                static_cast<long>(replies));
   OutputDebugStringA(text);
   std::snprintf(text, sizeof text, "Received %d bytes from %s\n", static_cast<int>(r.DataSize),
                 inet_ntoa(from));
@@ -342,8 +344,9 @@ void NetworkLine::PortEvent(ports::PortEvent e, long value, const char*) {
   }
 }
 
-void NetworkLine::RefineStatusRead(const uint8_t* bytes, int count, const escpos::PrinterFlags& before,
-                                   escpos::PrinterFlags& after, escpos::StatusReadResult& result) {
+void NetworkLine::RefineStatusRead(const uint8_t* bytes, int count,
+                                   const escpos::PrinterFlags& before, escpos::PrinterFlags& after,
+                                   escpos::StatusReadResult& result) {
   if (count <= 0) return;
   // "[n-bytes]" and the first 24 byte values.
   char text[16 + 24 * 4];

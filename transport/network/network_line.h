@@ -109,7 +109,7 @@ class NetworkLine {
     const DWORD now = GetTickCount();
     if (lastAttempt_ != 0 && now - lastAttempt_ < net::kReconnectPeriodMs) return;
     if (status.Stopping()) return;
-    if (!TakeConnecting()) return;   // a writer connects
+    if (!TakeConnecting()) return;  // a writer connects
     lastAttempt_ = now ? now : 1;
     OutputDebugStringA(ip_.c_str());
     const Socket fresh = lost_ ? Connect() : kNoSocket;
@@ -207,19 +207,19 @@ class NetworkLine {
   }
 
   Socket sock_ = kNoSocket;
-  bool started_ = false;         // WSAStartup succeeded for this connection
+  bool started_ = false;  // WSAStartup succeeded for this connection
   std::string ip_;
   unsigned long ipAddress_ = 0;  // network order
   unsigned short tcpPort_ = 0;
-  std::atomic<LONG> lost_{0};       // the connection is gone and must be made again
+  std::atomic<LONG> lost_{0};  // the connection is gone and must be made again
   bool offReported_ = false;
   DWORD lastAttempt_ = 0;
   HANDLE echoThread_ = nullptr;
   HANDLE echoStop_ = nullptr;
-  std::atomic<LONG> echoGone_{0};   // two echoes in a row failed
-  std::atomic<LONG> connecting_{0};  // the status thread or a writer is making a new connection
-  std::atomic<LONG> echoRestart_{0}; // a new connection: echo supervision starts again
-  std::atomic<LONG> fastEcho_{0};    // the transaction flush polls fast: echoes every 3 s
+  std::atomic<LONG> echoGone_{0};     // two echoes in a row failed
+  std::atomic<LONG> connecting_{0};   // the status thread or a writer is making a new connection
+  std::atomic<LONG> echoRestart_{0};  // a new connection: echo supervision starts again
+  std::atomic<LONG> fastEcho_{0};     // the transaction flush polls fast: echoes every 3 s
   int osKind_ = ports::kNt5OrLater;
   // How long a writer waits for the status thread's connection attempt (1 s at most) to end.
   static constexpr DWORD kReconnectWaitMs = 2000;

@@ -21,7 +21,8 @@ constexpr DWORD kOpenWriteTimeoutMs = 3000;
 
 bool ParallelLine::KeyOf(const PortAddress& address, std::string* key) {
   key->clear();
-  for (char ch : address.name) key->push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
+  for (char ch : address.name)
+    key->push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
   return !key->empty();
 }
 
@@ -215,8 +216,7 @@ void ParallelLine::RefineStatusRead(const uint8_t* bytes, int count,
       result.pendingDrawerState = -1;
       askStatusBack_ = 1;
       break;
-    case parallel::DrawerVote::None:
-      break;
+    case parallel::DrawerVote::None: break;
   }
   // Every block of a printer that is on ends a power-off report, not the online one alone: a
   // printer back with its paper near end or its cover open sends no other.

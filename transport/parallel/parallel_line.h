@@ -163,7 +163,7 @@ class ParallelLine {
   bool WriteSynchronous(const uint8_t* data, long length, long* accepted);
 
   HANDLE handle_ = nullptr;
-  HANDLE readDone_ = nullptr;   // reads run under the connection's ioLock, one at a time
+  HANDLE readDone_ = nullptr;  // reads run under the connection's ioLock, one at a time
   int osKind_ = 0;
   ports::SilenceTest silence_{ports::kNt5OrLater};
   parallel::PowerWatch power_;
@@ -173,12 +173,12 @@ class ParallelLine {
   // Set by RefineStatusRead, taken by the status thread's next supervision step.
   std::atomic<LONG> askStatusBack_{0};
   std::atomic<LONG> onlineSeen_{0};
-  std::atomic<LONG> heard_{0};     // the printer answered: the next Write counts it
-  std::atomic<LONG> offSeen_{0};   // the power watch found the printer off
-  std::atomic<LONG> lastWriteTaken_{1};   // the last Write got all its bytes out
-  unsigned long lastAccepted_ = 0;     // under the connection's write lock
-  std::string name_;                    // as configured
-  DWORD writeTimeoutMs_ = 0;            // the claim's write time-out, for a handle opened again
+  std::atomic<LONG> heard_{0};           // the printer answered: the next Write counts it
+  std::atomic<LONG> offSeen_{0};         // the power watch found the printer off
+  std::atomic<LONG> lastWriteTaken_{1};  // the last Write got all its bytes out
+  unsigned long lastAccepted_ = 0;       // under the connection's write lock
+  std::string name_;                     // as configured
+  DWORD writeTimeoutMs_ = 0;             // the claim's write time-out, for a handle opened again
   // The power watch found the printer off and no block since said it is back (status thread).
   bool off_ = false;
   DWORD lastOpenAgain_ = 0;

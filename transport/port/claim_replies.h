@@ -16,7 +16,8 @@ class ClaimReplies {
   static constexpr int kKept = 16;
 
   void Reset() { head_ = count_ = 0; }
-  // A request was sent at `tick` (the millisecond counter, which wraps); `question` says which (the caller's own numbering).
+  // A request was sent at `tick` (the millisecond counter, which wraps); `question` says which (the
+  // caller's own numbering).
   void Asked(int question, uint32_t tick);
   // A reply came at `tick`: the question of the oldest request still waiting that was asked
   // within `lateMs` before it (older ones count as lost), -1 when none waits.

@@ -58,28 +58,29 @@ namespace ports {
 // The moments of the port's life that a line may want to hear of (a transport's own debug log),
 // when its Traits set kHearsPortEvents.
 enum class PortEvent {
-  InitStart,       // InitPort got past the side check; text: the Port setting; value: users
-                   // of the connection in this process before this one (0 when it opens)
-  Joined,          // value: users of the connection in this process now
-  Opened,          // value: likewise, 1
+  InitStart,  // InitPort got past the side check; text: the Port setting; value: users
+              // of the connection in this process before this one (0 when it opens)
+  Joined,     // value: users of the connection in this process now
+  Opened,     // value: likewise, 1
   OpenFailed,
-  CloseStart,      // value: users before this one leaves
-  Closed,          // value: users left; 0 when the connection closed
-  ClaimStart,      // value: the claim time in ms
+  CloseStart,  // value: users before this one leaves
+  Closed,      // value: users left; 0 when the connection closed
+  ClaimStart,  // value: the claim time in ms
   CheckPassed,
-  CheckFailed,     // the claim's time ran out on a probe that did not pass; value: its code
+  CheckFailed,  // the claim's time ran out on a probe that did not pass; value: its code
   IdentityPassed,
   IdentityFailed,
   ClaimDone,
-  StatusBackOn,    // the status thread switched automatic status back on
-  StatusThreadEnd, // the status thread ends
-  DrawerStatusStart,  // the drawer side's claim-time sensor query begins (no printer of the process)
+  StatusBackOn,       // the status thread switched automatic status back on
+  StatusThreadEnd,    // the status thread ends
+  DrawerStatusStart,  // the drawer side's claim-time sensor query begins (no printer of the
+                      // process)
   DrawerStatusRead,   // value: the reply byte, plus 0x100 when it says open; text: the OpenLevel
 };
 
 // How the status thread's reads are decoded into the printer's flags (transport/protocol).
-using StatusDecoder = escpos::StatusReadResult (*)(const uint8_t* bytes, size_t count,
-                                                   bool thermal, escpos::PrinterFlags& flags);
+using StatusDecoder = escpos::StatusReadResult (*)(const uint8_t* bytes, size_t count, bool thermal,
+                                                   escpos::PrinterFlags& flags);
 
 // The defaults of a line's traits. kSharedAcrossProcesses and kNoAnswerCode have none: every
 // line says them.
@@ -186,9 +187,11 @@ template <class Line, class Status>
 constexpr bool CheckLine() {
   using T = typename Line::Traits;
   using detail::kSame;
-  static_assert(std::is_base_of<LineTraits, T>::value, "Line::Traits derives from ports::LineTraits");
-  static_assert(kSame<decltype(T::kSharedAcrossProcesses), const bool>,
-                "Traits::kSharedAcrossProcesses: whether the line shares connections across processes");
+  static_assert(std::is_base_of<LineTraits, T>::value,
+                "Line::Traits derives from ports::LineTraits");
+  static_assert(
+      kSame<decltype(T::kSharedAcrossProcesses), const bool>,
+      "Traits::kSharedAcrossProcesses: whether the line shares connections across processes");
   static_assert(kSame<decltype(T::kNoAnswerCode), const int>,
                 "Traits::kNoAnswerCode: what Check answers when the printer is silent");
   static_assert(kSame<decltype(T::kStatusPassMs), const unsigned long>, "Traits::kStatusPassMs");
@@ -229,10 +232,10 @@ constexpr bool CheckLine() {
 
   Line* line = nullptr;
   const Line* constLine = nullptr;
-  static_assert(kSame<decltype(Line::KeyOf(std::declval<const PortAddress&>(),
-                                           std::declval<std::string*>())),
-                      bool>,
-                "static bool KeyOf(const PortAddress&, std::string*)");
+  static_assert(
+      kSame<decltype(Line::KeyOf(std::declval<const PortAddress&>(), std::declval<std::string*>())),
+            bool>,
+      "static bool KeyOf(const PortAddress&, std::string*)");
   static_assert(kSame<decltype(line->Open(std::declval<const PortAddress&>())), bool>,
                 "bool Open(const PortAddress&)");
   static_assert(kSame<decltype(line->Close()), void>, "void Close()");
@@ -244,10 +247,10 @@ constexpr bool CheckLine() {
                 "unsigned long OutputQueued()");
   static_assert(kSame<decltype(constLine->ReplyDeadlineMs(0ul, 0ul, 0ul)), unsigned long>,
                 "unsigned long ReplyDeadlineMs(unsigned long, unsigned long, unsigned long) const");
-  static_assert(kSame<decltype(line->ReadyForData(std::declval<const std::string&>(),
-                                                  std::declval<bool*>())),
-                      bool>,
-                "bool ReadyForData(const std::string&, bool*)");
+  static_assert(
+      kSame<decltype(line->ReadyForData(std::declval<const std::string&>(), std::declval<bool*>())),
+            bool>,
+      "bool ReadyForData(const std::string&, bool*)");
   static_assert(kSame<decltype(line->NoteClaimSignals()), void>, "void NoteClaimSignals()");
   static_assert(kSame<decltype(line->SignalLostSinceClaim()), bool>, "bool SignalLostSinceClaim()");
   static_assert(kSame<decltype(line->Supervise(std::declval<Status&>())), void>,
@@ -268,11 +271,10 @@ constexpr bool CheckLine() {
     static_assert(kSame<decltype(line->PortEvent(PortEvent::InitStart, 0l, "")), void>,
                   "kHearsPortEvents: void PortEvent(ports::PortEvent, long, const char*)");
   if constexpr (T::kRefinesStatusRead)
-    static_assert(kSame<decltype(line->RefineStatusRead(
-                            std::declval<const uint8_t*>(), 0,
-                            std::declval<const escpos::PrinterFlags&>(),
-                            std::declval<escpos::PrinterFlags&>(),
-                            std::declval<escpos::StatusReadResult&>())),
+    static_assert(kSame<decltype(line->RefineStatusRead(std::declval<const uint8_t*>(), 0,
+                                                        std::declval<const escpos::PrinterFlags&>(),
+                                                        std::declval<escpos::PrinterFlags&>(),
+                                                        std::declval<escpos::StatusReadResult&>())),
                         void>,
                   "kRefinesStatusRead: void RefineStatusRead(const uint8_t*, int, const "
                   "escpos::PrinterFlags&, escpos::PrinterFlags&, escpos::StatusReadResult&)");
@@ -298,17 +300,14 @@ template <class Line>
 long Accepted(const Line& line, bool ok, long length) {
   if constexpr (Line::Traits::kKeepsAcceptedBytes)
     return static_cast<long>(line.LastWriteAccepted());
-  else
-    return ok ? length : 0;
+  else return ok ? length : 0;
 }
 
 // Connects again after a failed write; false where the line cannot.
 template <class Line, class Held>
 bool ReconnectAfterWrite(Line& line, Held withReadsHeld) {
-  if constexpr (Line::Traits::kReconnectsAfterWrite)
-    return line.ReconnectAfterWrite(withReadsHeld);
-  else
-    return false;
+  if constexpr (Line::Traits::kReconnectsAfterWrite) return line.ReconnectAfterWrite(withReadsHeld);
+  else return false;
 }
 
 template <class Line>
@@ -320,10 +319,8 @@ void RefineRead(Line& line, const uint8_t* bytes, int count, const escpos::Print
 
 template <class Line>
 bool FailedWriteLosesImages(const Line& line) {
-  if constexpr (Line::Traits::kFailedWriteMayLoseImages)
-    return line.FailedWriteLosesImages();
-  else
-    return false;
+  if constexpr (Line::Traits::kFailedWriteMayLoseImages) return line.FailedWriteLosesImages();
+  else return false;
 }
 
 }  // namespace ports

@@ -33,14 +33,14 @@ struct Connection;
 // one go while the printer cannot leave the connection.
 struct SharingPrinterView {
   CPOSPrinter* printer = nullptr;
-  bool statusKnown = false;        // its status thread runs and has made a pass
-  int rawDrawerState = 0;          // 1 = connector pin 3 low, as the printer reports it
-  int error = 0;                   // the printer side's error latch
-  bool writeRunning = false;       // a Write of the printer side is waiting for or using the line
+  bool statusKnown = false;   // its status thread runs and has made a pass
+  int rawDrawerState = 0;     // 1 = connector pin 3 low, as the printer reports it
+  int error = 0;              // the printer side's error latch
+  bool writeRunning = false;  // a Write of the printer side is waiting for or using the line
   unsigned long lastWriteEndTick = 0;  // when its last Write ended (0 before the first)
-  bool thermal = false;            // its DeviceName names a thermal printer
-  bool outputBusy = false;         // the printer object has output queued or being written
-  unsigned long lastOutputTick = 0;  // when the printer object last began a write (0 before)
+  bool thermal = false;                // its DeviceName names a thermal printer
+  bool outputBusy = false;             // the printer object has output queued or being written
+  unsigned long lastOutputTick = 0;    // when the printer object last began a write (0 before)
 };
 
 template <class Line>
@@ -81,9 +81,10 @@ class CPort {
   int ReadDrawerPin();
   int AskDrawerStatus();
   // Printer side: 0, 201 cover open, 203 paper end, 2004 power off (or the line's own code
-  // for it), and where the line reports it its offline code, from the status thread's flags. Drawer side: 0 once the sensor was read into m_DrawerState, 106 without an answer
-  // within 500 ms. A fault or no answer sets the error latch; the next clean answer while it is
-  // set sleeps 500 ms and clears it.
+  // for it), and where the line reports it its offline code, from the status thread's flags. Drawer
+  // side: 0 once the sensor was read into m_DrawerState, 106 without an answer within 500 ms. A
+  // fault or no answer sets the error latch; the next clean answer while it is set sleeps 500 ms
+  // and clears it.
   int GetStatus();
   // What the printer sent, at most `maximum` bytes (0: nothing waiting or not open). While the
   // status thread reads the connection, a caller gets the replies to its own status requests.
@@ -126,15 +127,15 @@ class CPort {
   std::atomic<int> m_bError;      // error latch, see GetStatus
   std::atomic<int> m_bCoverOpen;  // printer side, kept by the status thread
   std::atomic<int> m_bPaperEnd;
-  std::atomic<int> m_bOffline;    // automatic status back must be switched on again
-  std::atomic<int> m_bPowerOff;   // the printer is off or gone
-  std::atomic<int> m_bFastPoll;   // the transaction flush wants the status thread's fast period
+  std::atomic<int> m_bOffline;   // automatic status back must be switched on again
+  std::atomic<int> m_bPowerOff;  // the printer is off or gone
+  std::atomic<int> m_bFastPoll;  // the transaction flush wants the status thread's fast period
   // The two service objects of this connection, set by the claims and by InitPort.
   std::atomic<CPOSPrinter*> m_pPrinter;
   std::atomic<CCashDrawer*> m_pDrawer;
-  int m_nDrawerClose;                // the drawer's DrawerClose: 0 = never ask the sensor
-  std::atomic<int> m_bDrawerQueryBusy;   // the drawer is asking its sensor itself
-  std::atomic<int> m_bHoldStatusRead;    // the status thread leaves the input alone meanwhile
+  int m_nDrawerClose;                   // the drawer's DrawerClose: 0 = never ask the sensor
+  std::atomic<int> m_bDrawerQueryBusy;  // the drawer is asking its sensor itself
+  std::atomic<int> m_bHoldStatusRead;   // the status thread leaves the input alone meanwhile
   // The number of the last confirmation reply read (escpos::ConfirmationRequest), -1 none yet.
   std::atomic<LONG> m_nLastConfirmation = -1;
   // The printer's output routine is writing a whole output (several Writes): the status
@@ -254,18 +255,18 @@ class CPort {
   // The claim probe's requests still waiting for their replies, over every attempt of one claim.
   ports::ClaimReplies m_ClaimReplies;
   std::atomic<int> m_bOpen;
-  int m_nSlot;            // slot of the connection table, -1 when not open
-  int m_bSideMarked;      // this object holds its side's in-use mark
+  int m_nSlot;        // slot of the connection table, -1 when not open
+  int m_bSideMarked;  // this object holds its side's in-use mark
   unsigned long m_nClaimTimeout;
   HANDLE m_pStatusThread;
   std::atomic<int> m_bStop;
-  ports::StopPause m_StopPause;   // stopped with m_bStop: the status thread's pauses end at once
+  ports::StopPause m_StopPause;  // stopped with m_bStop: the status thread's pauses end at once
   std::atomic<int> m_bThreadStarted;
   std::atomic<int> m_bStatusThreadRunning;
-  std::atomic<LONG> m_nPassesDone;   // whole passes of the status thread since its start
+  std::atomic<LONG> m_nPassesDone;  // whole passes of the status thread since its start
   DWORD m_dwStatusThreadId;
-  int m_nPendingDrawer;   // drawer state the next pass applies, -1 none
-  uint8_t m_Carry[8];     // start of a block or reply cut off at the end of the last read
+  int m_nPendingDrawer;  // drawer state the next pass applies, -1 none
+  uint8_t m_Carry[8];    // start of a block or reply cut off at the end of the last read
   int m_nCarry;
   std::atomic<LONG> m_nWritesRunning;
   std::atomic<DWORD> m_dwLastWriteEnd;
@@ -273,12 +274,12 @@ class CPort {
   std::atomic<LONG> m_bOwnReplySeen = 0;
   // A read asked for automatic status back at once: the status thread sends it after its read.
   std::atomic<LONG> m_bStatusBackNow = 0;
-  std::atomic<LONG> m_bStatusBackDue = 0;   // StatusBackNextPass: the next pass marks and asks
-  std::atomic<int> m_nOwnReply;   // the last DLE EOT reply to the status thread's own request
-  int m_nPassReadBytes;       // the status pass's read: bytes, and its length in ms
+  std::atomic<LONG> m_bStatusBackDue = 0;  // StatusBackNextPass: the next pass marks and asks
+  std::atomic<int> m_nOwnReply;  // the last DLE EOT reply to the status thread's own request
+  int m_nPassReadBytes;          // the status pass's read: bytes, and its length in ms
   unsigned long m_dwPassReadMs;
   HANDLE m_hStatusChanged = nullptr;
-  int m_nLastPassState = -1;   // FlagStatus and the power flag after the last pass
+  int m_nLastPassState = -1;  // FlagStatus and the power flag after the last pass
   // Confirmation replies read and not taken yet, oldest first; under the connection's ioLock.
   // Far more than the requests the writer leaves unanswered at once: none is lost.
   static constexpr int kKeptConfirmations = 256;
@@ -287,10 +288,10 @@ class CPort {
   // (USB), the output in front of the request may take a while to go out.
   static constexpr int kFaultCheckPasses = 3;
   static constexpr unsigned long kFaultCheckReplyMs = 500;
-  escpos::PrinterFlags m_HeldFault;   // under the connection's ioLock
+  escpos::PrinterFlags m_HeldFault;  // under the connection's ioLock
   std::atomic<int> m_bFaultHeld{0};
-  std::atomic<int> m_nFaultChecks{0};   // passes that could not get the printer's word
-  std::atomic<long> m_nHeldBlocks{0};   // fault blocks held so far, to tell a later one
+  std::atomic<int> m_nFaultChecks{0};  // passes that could not get the printer's word
+  std::atomic<long> m_nHeldBlocks{0};  // fault blocks held so far, to tell a later one
   long m_Confirmations[kKeptConfirmations] = {};
   int m_nConfirmations = 0;
 };

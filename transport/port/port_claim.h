@@ -78,8 +78,8 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
   // The status thread pauses on this between its passes, so it does not wake until a pass is due.
   m_StopPause.Reset();
   if (m_hStatusChanged == nullptr) m_hStatusChanged = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  m_nLastPassState = -1;   // the first pass tells its state
-  m_bOffline = 1;   // the first pass switches automatic status back on
+  m_nLastPassState = -1;  // the first pass tells its state
+  m_bOffline = 1;         // the first pass switches automatic status back on
   m_bStatusBackDue = 0;
   m_bPowerOff = 0;
   m_bThreadStarted = 0;
@@ -88,7 +88,7 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
   m_bFaultHeld = 0;
   m_nFaultChecks = 0;
   m_nPendingDrawer = -1;
-  m_bStatusThreadRunning = 1;   // from here on the status thread is the connection's reader
+  m_bStatusThreadRunning = 1;  // from here on the status thread is the connection's reader
   DWORD id = 0;
   m_pStatusThread = CreateThread(nullptr, 0, &CPort::StatusThread, this, 0, &id);
   if (m_pStatusThread == nullptr) {
@@ -164,7 +164,8 @@ int CPort<Line>::CheckThermalOneAtATime() {
     const DWORD now = GetTickCount();
     for (int i = 0; i < n; ++i)
       if (escpos::IsStatusReplyByte(buf[i]) &&
-          m_ClaimReplies.Answered(now, static_cast<uint32_t>(Traits::kClaimProbeMs)) == step && !answered) {
+          m_ClaimReplies.Answered(now, static_cast<uint32_t>(Traits::kClaimProbeMs)) == step &&
+          !answered) {
         answered = true;
         answer = buf[i];
       }
@@ -190,7 +191,7 @@ int CPort<Line>::CheckFromPrinterFlags() {
   CPort* printerPort = m_bOpen && m_nSlot >= 0 ? Slot().printerPort : nullptr;
   if (printerPort != nullptr && printerPort != this && printerPort->StatusKnown() &&
       printerPort->IsThermal())
-    code = printerPort->m_bCoverOpen ? 201
+    code = printerPort->m_bCoverOpen  ? 201
            : printerPort->m_bPaperEnd ? 203
            : printerPort->m_bOffline  ? 106
                                       : 0;

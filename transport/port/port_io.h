@@ -114,9 +114,10 @@ int CPort<Line>::WriteCounted(const void* data, long length, long* accepted) {
 // is back or the port is being closed, without the write lock between attempts (that wait holds
 // the writer's thread). The new connection starts clean (Conn::startClean): the printer may have
 // kept a fragment of the old one's output, which is ended and dropped with everything it held,
-// so it is a printer that lost what it had not printed and its downloads. A writer that goes on by itself (the asynchronous writer, whose queue writes again
-// what the printer did not confirm) gets false and nothing sent again; any other writer's data
-// goes again whole, as the printer may have lost any part of it. Write lock held.
+// so it is a printer that lost what it had not printed and its downloads. A writer that goes on by
+// itself (the asynchronous writer, whose queue writes again what the printer did not confirm) gets
+// false and nothing sent again; any other writer's data goes again whole, as the printer may have
+// lost any part of it. Write lock held.
 template <class Line>
 bool CPort<Line>::WriteOnNewConnection(Conn& c, const uint8_t* bytes, long length,
                                        bool writerGoesOn) {
@@ -261,7 +262,8 @@ int CPort<Line>::QueryDrawerSensor(DWORD limitMs, int* state, bool besidePrinter
     const DWORD asked = GetTickCount();
     do {
       const DWORD waited = GetTickCount() - asked;
-      ports::AwaitIncoming(ports::LocalConnection<Line>(slot), waited < deadline ? deadline - waited : 0);
+      ports::AwaitIncoming(ports::LocalConnection<Line>(slot),
+                           waited < deadline ? deadline - waited : 0);
       if (m_pPrinter != nullptr && !besidePrinter) return ports::kPrinterTookOver;
       uint8_t buf[256];
       const int n = Read(buf, sizeof buf);
@@ -340,7 +342,8 @@ int CPort<Line>::DrawerStatus(bool atClaim) {
   if (atClaim && m_nSlot >= 0) {
     char level[16];
     std::snprintf(level, sizeof level, "%d", m_pDrawer ? PortDrawerOpenLevel(m_pDrawer) : 0);
-    ports::Tell(Slot().line, ports::PortEvent::DrawerStatusRead, (state ? 0x100 : 0) | reply, level);
+    ports::Tell(Slot().line, ports::PortEvent::DrawerStatusRead, (state ? 0x100 : 0) | reply,
+                level);
   }
   return state;
 }

@@ -10,13 +10,35 @@
 
 template <class Line>
 CPort<Line>::CPort()
-    : m_DrawerState(0), m_bError(0), m_bCoverOpen(0), m_bPaperEnd(0), m_bOffline(0),
-      m_bPowerOff(0), m_bFastPoll(0), m_pPrinter(nullptr), m_pDrawer(nullptr), m_nDrawerClose(0),
-      m_bDrawerQueryBusy(0), m_bHoldStatusRead(0), m_bWriting(0), m_bOpen(0), m_nSlot(-1), m_bSideMarked(0),
-      m_nClaimTimeout(0), m_pStatusThread(nullptr), m_bStop(0), m_bThreadStarted(0),
-      m_bStatusThreadRunning(0), m_nPassesDone(0), m_dwStatusThreadId(0), m_nPendingDrawer(-1),
+    : m_DrawerState(0),
+      m_bError(0),
+      m_bCoverOpen(0),
+      m_bPaperEnd(0),
+      m_bOffline(0),
+      m_bPowerOff(0),
+      m_bFastPoll(0),
+      m_pPrinter(nullptr),
+      m_pDrawer(nullptr),
+      m_nDrawerClose(0),
+      m_bDrawerQueryBusy(0),
+      m_bHoldStatusRead(0),
+      m_bWriting(0),
+      m_bOpen(0),
+      m_nSlot(-1),
+      m_bSideMarked(0),
+      m_nClaimTimeout(0),
+      m_pStatusThread(nullptr),
+      m_bStop(0),
+      m_bThreadStarted(0),
+      m_bStatusThreadRunning(0),
+      m_nPassesDone(0),
+      m_dwStatusThreadId(0),
+      m_nPendingDrawer(-1),
       m_nCarry(0),
-      m_nWritesRunning(0), m_dwLastWriteEnd(0), m_nOwnReply(0), m_nPassReadBytes(0),
+      m_nWritesRunning(0),
+      m_dwLastWriteEnd(0),
+      m_nOwnReply(0),
+      m_nPassReadBytes(0),
       m_dwPassReadMs(0) {
   std::memset(m_Carry, 0, sizeof m_Carry);
 }
@@ -69,15 +91,15 @@ int CPort<Line>::InitPort(const PortAddress& address) {
       break;
     }
     if (table.ownerPid[s] != pid && ports::SlotOwnerAlive(table, s)) {
-      ports::UnlockTable();   // another process holds this connection: never joined
+      ports::UnlockTable();  // another process holds this connection: never joined
       return 0;
     }
-    ports::FreeSlot(table, s);   // left behind by a process that is gone
+    ports::FreeSlot(table, s);  // left behind by a process that is gone
   }
 
   if (join) {
     if (InterlockedCompareExchange(ports::SideMark(table, slot, drawerSide), 1, 0) != 0) {
-      ports::UnlockTable();   // a service object of this side holds the connection already
+      ports::UnlockTable();  // a service object of this side holds the connection already
       return 0;
     }
     Conn& c = ports::LocalConnection<Line>(slot);
@@ -85,7 +107,8 @@ int CPort<Line>::InitPort(const PortAddress& address) {
     InterlockedIncrement(&table.openCount[slot]);
     EnterCriticalSection(&c.ioLock);
     ++c.users;
-    if (drawerSide) c.drawerPort = this; else c.printerPort = this;
+    if (drawerSide) c.drawerPort = this;
+    else c.printerPort = this;
     // Both port objects see both service objects.
     CPOSPrinter* printer = c.printerPort ? c.printerPort->m_pPrinter.load() : nullptr;
     CCashDrawer* drawer = c.drawerPort ? c.drawerPort->m_pDrawer.load() : nullptr;
@@ -112,7 +135,7 @@ int CPort<Line>::InitPort(const PortAddress& address) {
     InterlockedExchange(ports::SideMark(table, slot, drawerSide), 1);
     Conn& c = ports::LocalConnection<Line>(slot);
     ports::Tell(c.line, ports::PortEvent::InitStart, 0, address.name.c_str());
-    c.owed.clear();   // a new connection owes nothing
+    c.owed.clear();  // a new connection owes nothing
     // An open follows a release that ended the printer's output: it starts as it always did.
     c.startClean = 0;
     if (!c.line.Open(address)) {
@@ -169,7 +192,8 @@ void CPort<Line>::ClosePort() {
   CPort* other = c.printerPort ? c.printerPort : c.drawerPort;
   // The other side forgets this side's service object and keeps the connection.
   if (other) {
-    if (drawerSide) other->m_pDrawer = nullptr; else other->m_pPrinter = nullptr;
+    if (drawerSide) other->m_pDrawer = nullptr;
+    else other->m_pPrinter = nullptr;
   }
   m_pPrinter = nullptr;
   m_pDrawer = nullptr;

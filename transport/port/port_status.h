@@ -51,8 +51,7 @@ bool CPort<Line>::DecodeIncoming(const uint8_t* bytes, int count) {
   f.offline = m_bOffline;
   f.drawerState = m_DrawerState;
   const escpos::PrinterFlags before = f;
-  escpos::StatusReadResult r =
-      Traits::kDecodeStatus(buf, static_cast<size_t>(n), IsThermal(), f);
+  escpos::StatusReadResult r = Traits::kDecodeStatus(buf, static_cast<size_t>(n), IsThermal(), f);
   ports::RefineRead(Slot().line, bytes, count, before, f, r);
   HoldNewFault(r.blocks, before, f);
   m_bCoverOpen = f.coverOpen;
@@ -126,7 +125,7 @@ void CPort<Line>::CheckHeldFault(Supervision& supervision) {
   }
   const long blocksBefore = m_nHeldBlocks;
   const int heard = supervision.AskOfflineStatus(kFaultCheckReplyMs);
-  if (!m_bFaultHeld) return;   // a later block made it moot meanwhile
+  if (!m_bFaultHeld) return;  // a later block made it moot meanwhile
   if (heard < 0 || !m_bOwnReplySeen) {
     // Output is going out, or no reply yet (a printer that stalled answers nothing, whatever
     // its state): asked again at the next pass.
@@ -301,7 +300,7 @@ void CPort<Line>::Supervision::ImagesLost() {
 template <class Line>
 int CPort<Line>::Supervision::AskOfflineStatus(unsigned long minimumMs) {
   Conn& c = port_.Slot();
-  if (!ports::TakeWriteTurn(c, port_.m_bStop)) return -1;   // one long write: ask next pass
+  if (!ports::TakeWriteTurn(c, port_.m_bStop)) return -1;  // one long write: ask next pass
   const unsigned long queued = c.line.OutputQueued();
   EnterCriticalSection(&c.ioLock);
   port_.m_bOwnReplySeen = 0;

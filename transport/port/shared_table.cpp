@@ -44,7 +44,7 @@ int TakeSlot(SharedTable& t, const char* key) {
     InterlockedExchange(&t.ownerPid[s], static_cast<LONG>(GetCurrentProcessId()));
     std::strncpy(t.key[s], key, kKeyChars - 1);
     t.key[s][kKeyChars - 1] = '\0';
-    InterlockedExchange(&t.state[s], 2);   // published: other processes match the key from here
+    InterlockedExchange(&t.state[s], 2);  // published: other processes match the key from here
     return s;
   }
   return -1;
@@ -58,7 +58,7 @@ void FreeSlot(SharedTable& t, int slot) {
   InterlockedExchange(&t.ownerStartLow[slot], 0);
   InterlockedExchange(&t.ownerStartHigh[slot], 0);
   std::memset(t.key[slot], 0, kKeyChars);
-  InterlockedExchange(&t.state[slot], 0);   // last: the slot is free from here on
+  InterlockedExchange(&t.state[slot], 0);  // last: the slot is free from here on
 }
 
 volatile LONG* SideMark(SharedTable& t, int slot, bool drawerSide) {

@@ -10,7 +10,7 @@ namespace ports {
 
 class StopPause {
  public:
-  enum class Wait { Best, EventOnly };   // EventOnly: as on Windows without condition variables
+  enum class Wait { Best, EventOnly };  // EventOnly: as on Windows without condition variables
 
   explicit StopPause(Wait how = Wait::Best);
   ~StopPause();
@@ -29,10 +29,10 @@ class StopPause {
  private:
   bool useCondition_;
   CRITICAL_SECTION lock_;
-  void* condition_ = nullptr;   // a CONDITION_VARIABLE: one pointer, zero when unused
-  HANDLE event_ = nullptr;      // without condition variables; Sleep in steps without it too
+  void* condition_ = nullptr;  // a CONDITION_VARIABLE: one pointer, zero when unused
+  HANDLE event_ = nullptr;     // without condition variables; Sleep in steps without it too
   std::atomic<LONG> stopped_{0};
-  std::atomic<LONG> nudged_{0};   // a Nudge not yet taken by a pause
+  std::atomic<LONG> nudged_{0};  // a Nudge not yet taken by a pause
 };
 
 }  // namespace ports

@@ -18,7 +18,7 @@ namespace ports {
 template <class Conn>
 void AfterFailedWrite(Conn& c) {
   if (!FailedWriteLosesImages(c.line)) return;
-  EnterCriticalSection(&c.ioLock);   // the printer's port stays registered meanwhile
+  EnterCriticalSection(&c.ioLock);  // the printer's port stays registered meanwhile
   if (c.printerPort != nullptr && c.printerPort->m_pPrinter != nullptr)
     PortClearImageMarks(c.printerPort->m_pPrinter);
   LeaveCriticalSection(&c.ioLock);
@@ -40,7 +40,7 @@ bool WriteWhole(Conn& c, const uint8_t* data, long length, bool keepRest, long* 
     uint8_t bytes[escpos::kCleanStartLength];
     const size_t n = escpos::CleanStart(static_cast<escpos::CleanStartKind>(clean), bytes);
     if (!c.line.Write(bytes, static_cast<long>(n))) {
-      LONG none = 0;   // unless a newer kind was asked for meanwhile
+      LONG none = 0;  // unless a newer kind was asked for meanwhile
       c.startClean.compare_exchange_strong(none, clean);
       AfterFailedWrite(c);
       return false;

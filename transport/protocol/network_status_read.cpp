@@ -14,8 +14,8 @@ int AskAgain(uint8_t a) { return (a & 0x08) != 0 ? 1 : 0; }
 
 struct Reading {
   PrinterFlags* flags;
-  DrawerTally drawer;   // every block of the read votes
-  bool lastVotes = false;   // the last block is a clean online one: the vote counts
+  DrawerTally drawer;      // every block of the read votes
+  bool lastVotes = false;  // the last block is a clean online one: the vote counts
 };
 
 void ReadBlock(const uint8_t* blk, void* context) {
@@ -57,7 +57,7 @@ StatusReadResult DecodeNetworkStatusRead(const uint8_t* bytes, size_t count, boo
     switch (reading.drawer.Vote()) {
       case DrawerVote::Open: flags.drawerState = 1; break;
       case DrawerVote::Closed: flags.drawerState = 0; break;
-      default: flags.offline = 1;   // the blocks disagree: ask for status back again
+      default: flags.offline = 1;  // the blocks disagree: ask for status back again
     }
   }
   return r;

@@ -3,7 +3,7 @@
 namespace parallel {
 namespace {
 
-constexpr uint8_t kIdFirst = 0x37, kIdSixth = 0x46;   // '7' ... 'F'
+constexpr uint8_t kIdFirst = 0x37, kIdSixth = 0x46;  // '7' ... 'F'
 constexpr size_t kIdReply = 7;
 
 void SetCoverOpen(Flags& f) {

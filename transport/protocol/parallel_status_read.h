@@ -18,8 +18,8 @@ struct Flags {
   int paperEnd = 0;
   int offline = 0;
   int powerOff = 0;
-  int drawerState = 0;   // raw: 1 = connector pin 3 low
-  int answered = 0;      // the printer has answered since the last power-off detection
+  int drawerState = 0;  // raw: 1 = connector pin 3 low
+  int answered = 0;     // the printer has answered since the last power-off detection
 };
 
 using DrawerVote = escpos::DrawerVote;

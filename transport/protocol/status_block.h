@@ -11,7 +11,8 @@ namespace escpos {
 // The normal form: b = 0 and (c, d) is (00, 00), (00, 0F) or (03, 0F).
 inline bool IsNormalStatusBlock(const uint8_t* block) {
   const uint8_t b = block[1], c = block[2], d = block[3];
-  return b == 0 && ((c == 0x00 && d == 0x00) || (c == 0x00 && d == 0x0F) || (c == 0x03 && d == 0x0F));
+  return b == 0 &&
+         ((c == 0x00 && d == 0x00) || (c == 0x00 && d == 0x0F) || (c == 0x03 && d == 0x0F));
 }
 
 // First bytes: online with connector pin 3 low (10) or high (14); cover open (38, 3C).
@@ -21,7 +22,9 @@ inline bool IsCoverOpenBlockStart(uint8_t a) { return a == 0x38 || a == 0x3C; }
 // Paper end in a block that is not of the normal form: c = 0F with a = 18 or 1C.
 inline bool IsPaperEndBlock(uint8_t a, uint8_t c) { return c == 0x0F && (a == 0x18 || a == 0x1C); }
 // Paper near end of an online printer in a block that is not of the normal form: c = 03.
-inline bool IsNearEndOnlineBlock(uint8_t a, uint8_t c) { return c == 0x03 && IsOnlineBlockStart(a); }
+inline bool IsNearEndOnlineBlock(uint8_t a, uint8_t c) {
+  return c == 0x03 && IsOnlineBlockStart(a);
+}
 
 // What an online block clears: cover open, paper end, offline. A printer-side flag set with
 // more members (a power-off flag) clears those itself.

@@ -25,12 +25,9 @@ ProbeReply DecodeClaimProbeReply(const uint8_t* bytes, size_t count) {
     t[2] = bytes[2];
   }
   r.drawerPinLow = DrawerPinLowFromPrinterStatus(t[0]);
-  if (CoverOpenFromOfflineStatus(t[1]))
-    r.verdict = ProbeVerdict::CoverOpen;
-  else if (PaperEndFromPaperStatus(t[2]))
-    r.verdict = ProbeVerdict::PaperEnd;
-  else
-    r.verdict = ProbeVerdict::Ready;
+  if (CoverOpenFromOfflineStatus(t[1])) r.verdict = ProbeVerdict::CoverOpen;
+  else if (PaperEndFromPaperStatus(t[2])) r.verdict = ProbeVerdict::PaperEnd;
+  else r.verdict = ProbeVerdict::Ready;
   return r;
 }
 

@@ -40,7 +40,7 @@ extern const uint8_t kClaimProbe[9];
 enum class ProbeVerdict { Incomplete, Ready, CoverOpen, PaperEnd };
 struct ProbeReply {
   ProbeVerdict verdict = ProbeVerdict::Incomplete;
-  int drawerPinLow = -1;   // from the DLE EOT 1 reply: 1 low, 0 high, -1 unknown
+  int drawerPinLow = -1;  // from the DLE EOT 1 reply: 1 low, 0 high, -1 unknown
 };
 
 // Decodes the bytes collected after the claim probe: the replies are the last three bytes that

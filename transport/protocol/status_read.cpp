@@ -91,8 +91,7 @@ StatusReadResult ScanStatusRead(const uint8_t* bytes, size_t count, bool thermal
           r.lastConfirmation = (id[0] - '0') * 100 + (id[1] - '0') * 10 + (id[2] - '0');
           if (r.confirmationCount < StatusReadResult::kMaxConfirmations)
             r.confirmations[r.confirmationCount++] = r.lastConfirmation;
-        } else
-          r.processIdSeen = true;
+        } else r.processIdSeen = true;
         i += kProcessIdReplyLength;
         continue;
       }
@@ -119,13 +118,14 @@ namespace {
 struct ReferenceReading {
   PrinterFlags* flags;
   int drawerBefore;
-  int passing;   // a drawer state seen inside the read that differs from the start
+  int passing;  // a drawer state seen inside the read that differs from the start
 };
 
 void ApplyReferenceBlock(const uint8_t* block, void* context) {
   ReferenceReading& reading = *static_cast<ReferenceReading*>(context);
   ApplyBlock(block, *reading.flags);
-  if (reading.flags->drawerState != reading.drawerBefore) reading.passing = reading.flags->drawerState;
+  if (reading.flags->drawerState != reading.drawerBefore)
+    reading.passing = reading.flags->drawerState;
 }
 }  // namespace
 

@@ -18,14 +18,14 @@ struct StatusReadResult {
   static constexpr int kMaxReplies = 8;
   // More than a read of 264 bytes can hold (7 bytes each): none is ever left out.
   static constexpr int kMaxConfirmations = 40;
-  bool processIdSeen = false;    // a reply to the transaction's request ("FFFF")
+  bool processIdSeen = false;  // a reply to the transaction's request ("FFFF")
   // The number of the last confirmation reply in the read (ConfirmationRequest), -1: none.
   long lastConfirmation = -1;
   // Every confirmation reply of the read, in the order they arrived: a reply missing between
   // two of them is a request the printer did not answer.
   long confirmations[kMaxConfirmations] = {};
   int confirmationCount = 0;
-  int blocks = 0;               // status blocks found
+  int blocks = 0;  // status blocks found
   // When the drawer changed and changed back inside one read, drawerState shows the passing
   // state now and the state of the last block waits here to be applied at the next pass; -1: none.
   int pendingDrawerState = -1;

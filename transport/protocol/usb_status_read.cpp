@@ -11,7 +11,7 @@ namespace {
 bool IsPaperEndFirst(uint8_t a) { return IsOnlineBlockStart(a) || a == 0x18 || a == 0x1C; }
 
 struct Reading {
-  DrawerTally drawer;   // every block of the read votes
+  DrawerTally drawer;  // every block of the read votes
   uint8_t last[4] = {};
   bool any = false;
 };
@@ -37,7 +37,7 @@ void ApplyLastBlock(const Reading& r, PrinterFlags& f, StatusReadResult& result)
       switch (r.drawer.Vote()) {
         case DrawerVote::Open: f.drawerState = 1; break;
         case DrawerVote::Closed: f.drawerState = 0; break;
-        default: result.statusBackNow = true;   // the blocks disagree: ask again
+        default: result.statusBackNow = true;  // the blocks disagree: ask again
       }
       ClearStatusFaults(f);
     } else if ((a & 0x20) != 0) {

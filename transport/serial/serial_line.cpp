@@ -33,7 +33,8 @@ unsigned long long NowUs() {
     return f;
   }();
   LARGE_INTEGER count;
-  if (frequency.QuadPart == 0 || !QueryPerformanceCounter(&count)) return GetTickCount64() * 1000ull;
+  if (frequency.QuadPart == 0 || !QueryPerformanceCounter(&count))
+    return GetTickCount64() * 1000ull;
   const unsigned long long ticks = static_cast<unsigned long long>(count.QuadPart);
   const unsigned long long hz = static_cast<unsigned long long>(frequency.QuadPart);
   return ticks / hz * 1000000ull + ticks % hz * 1000000ull / hz;
@@ -212,7 +213,7 @@ void SerialLine::EndArrivalWait() {
       GetOverlappedResult(handle_, &arrival_, &got, TRUE);
     }
     COMSTAT st;
-    ports::CommQueues(handle_, &st);   // a read ended by the time-out or a cancel leaves no error
+    ports::CommQueues(handle_, &st);  // a read ended by the time-out or a cancel leaves no error
   }
   arrived_ = got > 0 ? 1 : 0;
 }
@@ -254,7 +255,7 @@ bool SerialLine::AwaitWrite(HANDLE done) {
 // bytes go now: all the line has room for. Output with no room waits once, for kRoomAfterWait.
 DWORD SerialLine::PaceForLine(long length) {
   const unsigned long long baud = baud_ ? baud_ : 9600;
-  const unsigned long long bitsUs = 10ull * 1000000ull;   // a byte is 10 bits on the line
+  const unsigned long long bitsUs = 10ull * 1000000ull;  // a byte is 10 bits on the line
   unsigned long long cap = baud * kPieceWireMs / 10000ull;
   if (cap < kSmallestPiece) cap = kSmallestPiece;
   if (cap > kBytesAhead) cap = kBytesAhead;
@@ -279,9 +280,9 @@ DWORD SerialLine::PaceForLine(long length) {
 }
 
 bool SerialLine::WriteChunk(HANDLE ev, const uint8_t* data, DWORD length, DWORD* written) {
-  return ports::WriteChunkOverlapped(handle_, ev, data, length, written,
-                                     [this](HANDLE e) { return AwaitWrite(e); },
-                                     ports::ChunkEvent::SharedNoCompletionPort);
+  return ports::WriteChunkOverlapped(
+      handle_, ev, data, length, written, [this](HANDLE e) { return AwaitWrite(e); },
+      ports::ChunkEvent::SharedNoCompletionPort);
 }
 
 bool SerialLine::Write(const uint8_t* data, long length) {

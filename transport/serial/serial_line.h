@@ -56,8 +56,9 @@ class SerialLine {
       return;
     }
     const int heard = status.AskOfflineStatus();
-    if (heard < 0 || status.Stopping()) return;   // output is going out: ask next pass
-    if (heard > 0) status.PowerOn(); else status.PowerOff();
+    if (heard < 0 || status.Stopping()) return;  // output is going out: ask next pass
+    if (heard > 0) status.PowerOn();
+    else status.PowerOff();
     // A printer switched off and on again has automatic status back off: it is switched on at
     // every pass. Marked offline only then, so the flag shows what the last block said between
     // passes, not for the moment between the probe's reply and the pass's end.
@@ -72,8 +73,8 @@ class SerialLine {
   DWORD PaceForLine(long length);
 
   HANDLE handle_ = nullptr;
-  HANDLE readDone_ = nullptr;   // the one read's event: reads run under the connection's ioLock
-  HANDLE writeDone_ = nullptr;  // the one write's event: writes run under its writeLock
+  HANDLE readDone_ = nullptr;     // the one read's event: reads run under the connection's ioLock
+  HANDLE writeDone_ = nullptr;    // the one write's event: writes run under its writeLock
   HANDLE arrivalDone_ = nullptr;  // the wait for a first byte's event
   OVERLAPPED arrival_ = {};
   uint8_t arrivalByte_ = 0;

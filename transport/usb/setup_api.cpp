@@ -12,9 +12,9 @@ namespace usb {
 namespace {
 
 // {28D78FAD-5A12-11D1-AE5B-0000F803A8C2}
-const GUID kPrintingSupportClass = {0x28D78FAD, 0x5A12, 0x11D1,
-                                    {0xAE, 0x5B, 0x00, 0x00, 0xF8, 0x03, 0xA8, 0xC2}};
-constexpr DWORD kPresentInterfaces = 0x12;   // DIGCF_PRESENT | DIGCF_DEVICEINTERFACE
+const GUID kPrintingSupportClass = {
+    0x28D78FAD, 0x5A12, 0x11D1, {0xAE, 0x5B, 0x00, 0x00, 0xF8, 0x03, 0xA8, 0xC2}};
+constexpr DWORD kPresentInterfaces = 0x12;  // DIGCF_PRESENT | DIGCF_DEVICEINTERFACE
 
 // The records as the library expects them on this platform (packed to 1 on 32-bit Windows).
 #pragma pack(push, 1)
@@ -64,10 +64,8 @@ bool LoadSetupApi() {
       e.destroyList = Entry<DestroyListFn>(module, "SetupDiDestroyDeviceInfoList");
       e.getDetail = Entry<GetDetailFn>(module, "SetupDiGetDeviceInterfaceDetailA");
       e.getClassDevs = Entry<GetClassDevsFn>(module, "SetupDiGetClassDevsA");
-      if (e.enumInterfaces && e.destroyList && e.getDetail && e.getClassDevs)
-        g_api = e;
-      else
-        FreeLibrary(module);
+      if (e.enumInterfaces && e.destroyList && e.getDetail && e.getClassDevs) g_api = e;
+      else FreeLibrary(module);
     }
   }
   const bool loaded = g_api.getClassDevs != nullptr;
@@ -86,7 +84,7 @@ std::vector<std::string> ListPrinterInterfaces() {
     data.cbSize = kInterfaceDataSize;
     if (!g_api.enumInterfaces(list, nullptr, &kPrintingSupportClass, index, &data)) {
       if (GetLastError() == ERROR_NO_MORE_ITEMS) break;
-      if (index > 1024) break;   // a list that never ends
+      if (index > 1024) break;  // a list that never ends
       continue;
     }
     DWORD needed = 0;

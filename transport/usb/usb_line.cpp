@@ -93,7 +93,8 @@ void UsbLine::EndPendingRead() {
   CancelIo(handle_);
   DWORD got = 0;
   if (GetOverlappedResult(handle_, &readOv_, &got, TRUE) || got > 0) {
-    if (got > sizeof arrived_ - arrivedCount_) got = static_cast<DWORD>(sizeof arrived_ - arrivedCount_);
+    if (got > sizeof arrived_ - arrivedCount_)
+      got = static_cast<DWORD>(sizeof arrived_ - arrivedCount_);
     std::memcpy(arrived_ + arrivedCount_, readBuffer_, got);
     arrivedCount_ += got;
   }
@@ -181,10 +182,11 @@ bool UsbLine::Write(const uint8_t* data, long length) {
   while (ok && length > 0) {
     const DWORD piece = static_cast<DWORD>(length < kWritePiece ? length : kWritePiece);
     DWORD done = 0;
-    if (!ports::WriteChunkOverlapped(handle_, ev, data, piece, &done, [limit, &outOfTime](HANDLE e) {
-          outOfTime = WaitForSingleObject(e, limit) != WAIT_OBJECT_0;
-          return !outOfTime;
-        })) {
+    if (!ports::WriteChunkOverlapped(handle_, ev, data, piece, &done,
+                                     [limit, &outOfTime](HANDLE e) {
+                                       outOfTime = WaitForSingleObject(e, limit) != WAIT_OBJECT_0;
+                                       return !outOfTime;
+                                     })) {
       ok = false;
       break;
     }
@@ -220,7 +222,9 @@ void UsbLine::PortEvent(ports::PortEvent e, long value, const char* text) {
     case PortEvent::Joined: log_.Line(" - Alread opened : count = %ld \r\n", value); break;
     case PortEvent::Opened: log_.Line("USB: InitPort success : count = %ld \r\n", value); break;
     case PortEvent::OpenFailed: log_.Line(" - failed \r\n"); break;
-    case PortEvent::CloseStart: log_.TimedLine("USB: ClosePort Start : count = %ld \r\n", value); break;
+    case PortEvent::CloseStart:
+      log_.TimedLine("USB: ClosePort Start : count = %ld \r\n", value);
+      break;
     case PortEvent::Closed:
       // One side left. If it was the printer, no status thread looks after the device any more
       // (a remaining printer's thread says so again at its next pass), and the drawer keeps the
@@ -232,7 +236,9 @@ void UsbLine::PortEvent(ports::PortEvent e, long value, const char* text) {
         log_.Close();
       }
       break;
-    case PortEvent::ClaimStart: log_.TimedLine("USB: Start Claim : timeout = %ld \r\n", value); break;
+    case PortEvent::ClaimStart:
+      log_.TimedLine("USB: Start Claim : timeout = %ld \r\n", value);
+      break;
     case PortEvent::CheckPassed: log_.Line(" - Check : Success \r\n"); break;
     case PortEvent::IdentityPassed: log_.Line(" - Id : Success \r\n"); break;
     case PortEvent::IdentityFailed: log_.Line(" - Id : Failed \r\n"); break;
@@ -241,9 +247,8 @@ void UsbLine::PortEvent(ports::PortEvent e, long value, const char* text) {
     case PortEvent::DrawerStatusRead:
       if (value & 0x100)
         log_.Line(" - DrawerOpened = TRUE : OpenLevel = %s [%lx] \r\n", text, value & 0xFF);
-      else
-        log_.Line(" - DrawerOpened = FALSE : OpenLevel = %s [%lx]\r\n", text, value & 0xFF);
+      else log_.Line(" - DrawerOpened = FALSE : OpenLevel = %s [%lx]\r\n", text, value & 0xFF);
       break;
-    default: break;   // moments this log does not record
+    default: break;  // moments this log does not record
   }
 }

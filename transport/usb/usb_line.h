@@ -100,7 +100,7 @@ class UsbLine {
     // stalled keeps what it took, and what it has not confirmed must not be sent again. One
     // that left the bus meanwhile starts clean on the new connection (PowerOff, DownloadsLost).
     bool wentOff = handle_ == nullptr;
-    if (handle_ != nullptr) CloseDevice();   // a write failed on it
+    if (handle_ != nullptr) CloseDevice();  // a write failed on it
     while (!status.Stopping()) {
       // A device that went while a write failed is off as well.
       if (!DevicePresent()) {
@@ -134,8 +134,8 @@ class UsbLine {
   // handle, so that no I/O ever goes to a closed or reused handle value.
   SRWLOCK handleLock_ = SRWLOCK_INIT;
   HANDLE handle_ = nullptr;
-  std::atomic<bool> broken_{false};   // a write failed: the status thread reconnects
-  bool supervised_ = false;        // a status thread looks after the device
+  std::atomic<bool> broken_{false};  // a write failed: the status thread reconnects
+  bool supervised_ = false;          // a status thread looks after the device
   // One read stays pending on the device; what it brought waits in `arrived_` to be taken.
   HANDLE readDone_ = nullptr;
   OVERLAPPED readOv_;

@@ -45,7 +45,7 @@ void UsbLog::Put(bool timed, const char* format, va_list args) {
     }
     const int rest = std::vsnprintf(line + used, sizeof line - used, format, args);
     size_t length = used + (rest < 0 ? 0 : static_cast<size_t>(rest));
-    if (length > sizeof line - 1) length = sizeof line - 1;   // cut to the buffer
+    if (length > sizeof line - 1) length = sizeof line - 1;  // cut to the buffer
     DWORD written = 0;
     WriteFile(file_, line, static_cast<DWORD>(length), &written, nullptr);
     FlushFileBuffers(file_);

@@ -19,7 +19,10 @@ constexpr int kSlowSpeed = 0;
 // A parallel printer takes a 32 KB raster within a second; a write that takes longer than the
 // claim's time-out (the port's write time-out) fails.
 constexpr const char* kSlowSimBaud = "460800";
-struct SpeedCase { int code; const char* simBaud; };
+struct SpeedCase {
+  int code;
+  const char* simBaud;
+};
 constexpr SpeedCase kSpeeds[] = {{0, "9600"}, {0, "115200"}};
 
 // What a claim answers when the printer stays silent.

@@ -13,10 +13,13 @@ using TestPort = CSerialPort;
 using TestLine = SerialLine;
 
 // The line speed codes the suite runs at: the fastest and a slow one.
-constexpr int kFastSpeed = 10;   // 115200
-constexpr int kSlowSpeed = 8;    // 38400, the simulator's "set baud 38400"
+constexpr int kFastSpeed = 10;  // 115200
+constexpr int kSlowSpeed = 8;   // 38400, the simulator's "set baud 38400"
 constexpr const char* kSlowSimBaud = "38400";
-struct SpeedCase { int code; const char* simBaud; };
+struct SpeedCase {
+  int code;
+  const char* simBaud;
+};
 constexpr SpeedCase kSpeeds[] = {{3, "1200"}, {4, "2400"}, {6, "9600"}, {10, "115200"}};
 
 // What a claim answers when the printer stays silent, and what makes it silent.

@@ -16,7 +16,10 @@ using TestLine = UsbLine;
 constexpr int kFastSpeed = 0;
 constexpr int kSlowSpeed = 0;
 constexpr const char* kSlowSimBaud = "38400";
-struct SpeedCase { int code; const char* simBaud; };
+struct SpeedCase {
+  int code;
+  const char* simBaud;
+};
 constexpr SpeedCase kSpeeds[] = {{0, "9600"}, {0, "115200"}};
 
 // What a claim answers when the printer stays silent.

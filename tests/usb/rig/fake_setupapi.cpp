@@ -14,11 +14,11 @@
 
 namespace {
 
-const GUID kPrintingSupportClass = {0x28D78FAD, 0x5A12, 0x11D1,
-                                    {0xAE, 0x5B, 0x00, 0x00, 0xF8, 0x03, 0xA8, 0xC2}};
+const GUID kPrintingSupportClass = {
+    0x28D78FAD, 0x5A12, 0x11D1, {0xAE, 0x5B, 0x00, 0x00, 0xF8, 0x03, 0xA8, 0xC2}};
 
 struct DeviceList {
-  DWORD magic = 0x55534252;   // "USBR"
+  DWORD magic = 0x55534252;  // "USBR"
   std::vector<std::string> paths;
 };
 
@@ -30,7 +30,8 @@ bool LinkExists(const std::string& path) {
       GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtOpenSymbolicLinkObject")));
   if (open == nullptr || path.compare(0, 4, "\\\\?\\") != 0) return false;
   std::wstring name = L"\\??\\";
-  for (size_t i = 4; i < path.size(); ++i) name += static_cast<wchar_t>(static_cast<unsigned char>(path[i]));
+  for (size_t i = 4; i < path.size(); ++i)
+    name += static_cast<wchar_t>(static_cast<unsigned char>(path[i]));
   UNICODE_STRING u;
   u.Buffer = &name[0];
   u.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
@@ -112,8 +113,8 @@ BOOL WINAPI SetupDiGetDeviceInterfaceDetailA(HDEVINFO h, PSP_DEVICE_INTERFACE_DA
     return FALSE;
   }
   const std::string& path = list->paths[data->Reserved];
-  const DWORD want = static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) +
-                                        path.size() + 1);
+  const DWORD want =
+      static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) + path.size() + 1);
   if (needed != nullptr) *needed = want;
   if (detail == nullptr || size < want) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);

@@ -74,7 +74,8 @@ HANDLE CreateLink(const std::string& devicePath) {
   if (create == nullptr || devicePath.compare(0, 4, "\\\\?\\") != 0) return nullptr;
   std::wstring name = L"\\??\\" + Wide(devicePath.substr(4));
   std::wstring target = L"\\Device\\NamedPipe";
-  UNICODE_STRING n{static_cast<USHORT>(name.size() * 2), static_cast<USHORT>(name.size() * 2), &name[0]};
+  UNICODE_STRING n{static_cast<USHORT>(name.size() * 2), static_cast<USHORT>(name.size() * 2),
+                   &name[0]};
   UNICODE_STRING t{static_cast<USHORT>(target.size() * 2), static_cast<USHORT>(target.size() * 2),
                    &target[0]};
   OBJECT_ATTRIBUTES oa;
@@ -95,7 +96,7 @@ struct Op {
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   bool pending = false;
   char buffer[kChunk];
-  DWORD count = 0;   // bytes held in buffer (a read's result waiting to be written on)
+  DWORD count = 0;  // bytes held in buffer (a read's result waiting to be written on)
   void Reset() {
     std::memset(&ov, 0, sizeof ov);
     ov.hEvent = event;
@@ -176,8 +177,8 @@ class Bridge {
       if (link != nullptr) links_.push_back(link);
     }
     pipe_ = CreateNamedPipeA(kPipeName, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                             PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, kChunk, kHostPiece, 0,
-                             nullptr);
+                             PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, kChunk, kHostPiece,
+                             0, nullptr);
     if (pipe_ == INVALID_HANDLE_VALUE) {
       std::fprintf(stderr, "usb_bridge: cannot create the pipe: %lu\n", GetLastError());
       Unplug();
@@ -194,7 +195,7 @@ class Bridge {
   }
 
   void Unplug() {
-    backlog_.clear();   // a printer pulled from the bus loses what it held
+    backlog_.clear();  // a printer pulled from the bus loses what it held
     fromCom_.End(comPort_);
     toPipe_.End(pipe_);
     fromPipe_.End(pipe_);
@@ -322,7 +323,8 @@ class Bridge {
           waits[n] = op->event;
           ops[n++] = op;
         }
-      const DWORD w = WaitForMultipleObjects(static_cast<DWORD>(n), waits, FALSE, windowFull ? kTakenCheckMs : 50);
+      const DWORD w = WaitForMultipleObjects(static_cast<DWORD>(n), waits, FALSE,
+                                             windowFull ? kTakenCheckMs : 50);
       if (w == WAIT_TIMEOUT || w >= WAIT_OBJECT_0 + static_cast<DWORD>(n)) continue;
       Op* done = ops[w - WAIT_OBJECT_0];
       if (done == &connect_) {
@@ -331,11 +333,10 @@ class Bridge {
         if (GetOverlappedResult(pipe_, &connect_.ov, &unused, FALSE) ||
             GetLastError() == ERROR_PIPE_CONNECTED)
           connected_ = true;
-        else
-          DisconnectNamedPipe(pipe_);
+        else DisconnectNamedPipe(pipe_);
       } else if (done == &fromCom_) {
         const long got = Finish(comPort_, fromCom_);
-        if (got < 0) return;   // the pseudo-terminal went away
+        if (got < 0) return;  // the pseudo-terminal went away
         if (got > 0 && connected_) {
           std::memcpy(toPipe_.buffer, fromCom_.buffer, static_cast<size_t>(got));
           toPipe_.count = static_cast<DWORD>(got);
@@ -355,7 +356,7 @@ class Bridge {
       } else if (done == &fromPipe_) {
         const long got = Finish(pipe_, fromPipe_);
         if (got < 0) {
-          DropClient();   // the client closed its handle
+          DropClient();  // the client closed its handle
         } else if (got > 0) {
           std::memcpy(toCom_.buffer, fromPipe_.buffer, static_cast<size_t>(got));
           toCom_.count = static_cast<DWORD>(got);
@@ -385,8 +386,10 @@ class Bridge {
   std::vector<HANDLE> links_;
   bool connected_ = false;
   bool announced_ = false;
+
  public:
   escpos::sim::SimControl control_;
+
  private:
   std::string backlog_;  // taken from a host that has let go, not yet written to the terminal
   uint64_t sent_ = 0;    // bytes written to the terminal
