@@ -1,5 +1,5 @@
-# The shipped files as they leave the i686 tree: each stripped of its debug information, and
-# naming (through its debug link) the file beside it that holds that information.
+# The shipped files as they leave the i686 tree: each stripped of its debug information, naming
+# (through its debug link) the file beside it that holds that information, and under 2 MB.
 # Usage: cmake -DOBJDUMP=... -DFILES="a.dll;b.exe" -P check_shipped.cmake
 foreach(file ${FILES})
   get_filename_component(name ${file} NAME)
@@ -34,6 +34,10 @@ foreach(file ${FILES})
   if(NOT kept MATCHES "\\.debug_info")
     message(FATAL_ERROR "${name}.debug holds no debug information")
   endif()
+  # Stripped, each file is a fraction of this; one above it carries something it should not.
   file(SIZE ${file} size)
+  if(size GREATER_EQUAL 2097152)
+    message(FATAL_ERROR "${name} is ${size} bytes: a shipped file stays under 2 MB")
+  endif()
   message(STATUS "${name}: ${size} bytes")
 endforeach()

@@ -102,25 +102,61 @@ bool CopyTree(HKEY target, HKEY source) {
          KeysEqual(source, target);
 }
 
-std::string BackupKeyPath(const char* subkey) {
+std::string ClassName(const char* subkey) {
   const std::string path = subkey;
-  return std::string(kBackupParentKey) + "\\" + path.substr(path.find_last_of('\\') + 1);
+  return path.substr(path.find_last_of('\\') + 1);
 }
 
-void DeleteBackup(const std::string& backupPath) {
-  SHDeleteKeyA(HKEY_LOCAL_MACHINE, backupPath.c_str());
+std::string BackupKeyPath(const char* subkey) {
+  return std::string(kBackupParentKey) + "\\" + ClassName(subkey);
+}
+
+// The value that says the class's copy aside is whole; flushed before the class key is touched.
+bool MarkBackupComplete(const char* subkey) {
+  HKEY parent = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBackupParentKey, 0, KEY_SET_VALUE, &parent) !=
+      ERROR_SUCCESS)
+    return false;
+  const DWORD complete = 1;
+  const bool marked =
+      RegSetValueExA(parent, ClassName(subkey).c_str(), 0, REG_DWORD,
+                     reinterpret_cast<const BYTE*>(&complete), sizeof complete) == ERROR_SUCCESS;
+  RegFlushKey(parent);
+  RegCloseKey(parent);
+  return marked;
+}
+
+bool BackupComplete(const char* subkey) {
+  DWORD complete = 0, size = sizeof complete;
+  return RegGetValueA(HKEY_LOCAL_MACHINE, kBackupParentKey, ClassName(subkey).c_str(),
+                      RRF_RT_REG_DWORD, nullptr, &complete, &size) == ERROR_SUCCESS &&
+         complete == 1;
+}
+
+// The mark goes first: a run ended after it leaves a copy that counts as partial, over a class
+// key that is whole.
+void DeleteBackup(const char* subkey) {
+  HKEY parent = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBackupParentKey, 0, KEY_SET_VALUE, &parent) ==
+      ERROR_SUCCESS) {
+    RegDeleteValueA(parent, ClassName(subkey).c_str());
+    RegCloseKey(parent);
+  }
+  SHDeleteKeyA(HKEY_LOCAL_MACHINE, BackupKeyPath(subkey).c_str());
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, kBackupParentKey);  // only when no other class's copy is left
 }
 
-// True when no copy was left, or it is back in the class key.
-bool PutBackLeftover(const std::string& backupPath, HKEY target) {
+// True when no copy was left, or only a partial one (dropped), or the whole one is back in the
+// class key.
+bool PutBackLeftover(const char* subkey, HKEY target) {
   HKEY leftover = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, backupPath.c_str(), 0, KEY_READ, &leftover) !=
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, BackupKeyPath(subkey).c_str(), 0, KEY_READ, &leftover) !=
       ERROR_SUCCESS)
     return true;
-  const bool back = CopyTree(target, leftover);
+  bool back = true;
+  if (BackupComplete(subkey)) back = CopyTree(target, leftover);
   RegCloseKey(leftover);
-  if (back) DeleteBackup(backupPath);
+  if (back) DeleteBackup(subkey);
   return back;
 }
 
@@ -168,16 +204,16 @@ bool SystemServices::ClassKeyDigest(const char* subkey, std::string* digest) {
 }
 
 bool SystemServices::RecoverClassKey(const char* subkey) {
-  const std::string backupPath = BackupKeyPath(subkey);
   HKEY probe = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, backupPath.c_str(), 0, KEY_READ, &probe) != ERROR_SUCCESS)
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, BackupKeyPath(subkey).c_str(), 0, KEY_READ, &probe) !=
+      ERROR_SUCCESS)
     return true;
   RegCloseKey(probe);
   HKEY target = nullptr;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_ALL_ACCESS, nullptr, &target, nullptr) != ERROR_SUCCESS)
     return false;
-  const bool recovered = PutBackLeftover(backupPath, target);
+  const bool recovered = PutBackLeftover(subkey, target);
   RegFlushKey(target);
   RegCloseKey(target);
   return recovered;
@@ -211,17 +247,18 @@ int SystemServices::RestoreRegistryKey(const char* subkey, const std::string& fi
     return -1;
   const std::string backupPath = BackupKeyPath(subkey);
   const int result = [&] {
-    if (!PutBackLeftover(backupPath, target)) return -2;
+    if (!PutBackLeftover(subkey, target)) return -2;
     TemporaryHive hive(file);
     if (!Acceptable(hive, expectedDigest)) return -2;
 
+    DeleteBackup(subkey);  // a mark without its copy would vouch for the copy made next
     HKEY backup = nullptr;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, backupPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_ALL_ACCESS, nullptr, &backup, nullptr) != ERROR_SUCCESS)
       return -2;
-    if (!CopyTree(backup, target)) {
+    if (!CopyTree(backup, target) || !MarkBackupComplete(subkey)) {
       RegCloseKey(backup);
-      DeleteBackup(backupPath);
+      DeleteBackup(subkey);
       return -2;
     }
     bool restored = false;
@@ -235,7 +272,7 @@ int SystemServices::RestoreRegistryKey(const char* subkey, const std::string& fi
     const bool whole = restored || CopyTree(target, backup);
     RegCloseKey(backup);
     // Kept when the old contents could not be put back: the next import puts them back.
-    if (whole) DeleteBackup(backupPath);
+    if (whole) DeleteBackup(subkey);
     return restored ? 0 : -2;
   }();
   RegFlushKey(target);

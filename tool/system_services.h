@@ -10,8 +10,10 @@ namespace tool {
 
 // Where the import keeps a class key's old contents aside until the new ones are in (one subkey
 // per class, named as the class): outside ServiceOPOS, so that no reader takes it for a device
-// class. A copy found here at the start of an import was left by a run that ended half way and
-// is put back first.
+// class. A copy counts as complete only once this key also holds a value named as the class,
+// written after the copy was compared and before the class key is touched. A complete copy found
+// here at the start of an import was left by a run that ended half way and is put back first; one
+// without its value was being made when a run ended, over a class key still whole, and is dropped.
 constexpr char kBackupParentKey[] = "SOFTWARE\\OLEforRetail\\MigranoBackup";
 
 class SystemServices {

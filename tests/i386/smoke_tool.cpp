@@ -1,18 +1,22 @@
 // The shipped 32-bit Migrano.exe, as an integrator moves settings from one till to the next: its
 // export (the main dialog's button) saves both class keys with the shipped libraries, and the
 // unattended import from the export folder ("-N") puts the keys back whole and registers the
-// libraries where they lie; a printer then opens and claims through them. The control objects
-// are outside the package: the suite's stand-in library plays them.
+// libraries where they lie; the moved printer entry then opens and claims through the serial
+// library of the export folder. The control objects are outside the package: the suite's
+// stand-in library plays them.
 #include <gtest/gtest.h>
 #include <shlwapi.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "sim/sim_control.h"
+#include "tests/i386/smoke_device.h"
 #include "tests/support/control_object.h"
 #include "tests/support/dll_registration.h"
 #include "tests/support/opos_registry.h"
@@ -139,10 +143,20 @@ TEST(ShippedTool, ExportThenUnattendedImportRestoresTheKeysAndRegistersTheLibrar
     ASSERT_TRUE(CopyFileA((ExecutableFolder() + "MigranoTestServer.dll").c_str(),
                           (package + control).c_str(), FALSE));
 
-  // Something in each class key, so that the export has what to save.
-  for (const char* cls : {"POSPrinter", "CashDrawer"})
-    ASSERT_EQ(ERROR_SUCCESS,
-              WriteDeviceKey(cls, "I386Smoke.Moved", "X", {RegistryValue::Text("Port", "COM1")}));
+  // Something in each class key, so that the export has what to save: the printer a working
+  // entry of the serial library on this run's simulated printer.
+  const std::vector<i386_smoke::SmokeTarget> targets = i386_smoke::LoadTargets();
+  const auto serial = std::find_if(targets.begin(), targets.end(), [](const auto& t) {
+    return t.library && std::string(t.library->file) == "Serivo.dll";
+  });
+  ASSERT_NE(serial, targets.end()) << "no serial library among the targets";
+  const std::vector<RegistryValue> printerValues =
+      i386_smoke::DeviceValues(*serial, DeviceClass::POSPrinter);
+  ASSERT_FALSE(printerValues.empty()) << "no simulated printer for " << serial->link;
+  ASSERT_EQ(ERROR_SUCCESS, WriteDeviceKey("POSPrinter", "I386Smoke.Moved",
+                                          serial->library->printerProgId, printerValues));
+  ASSERT_EQ(ERROR_SUCCESS, WriteDeviceKey("CashDrawer", "I386Smoke.Moved", "X",
+                                          {RegistryValue::Text("Port", "COM1")}));
   const Snapshot printers = Take(kClassKeys[0]), drawers = Take(kClassKeys[1]);
 
   {
@@ -199,6 +213,22 @@ TEST(ShippedTool, ExportThenUnattendedImportRestoresTheKeysAndRegistersTheLibrar
       EXPECT_EQ(Upper(ClassesDefault(std::string("CLSID\\") + clsid + "\\InProcServer32")),
                 Upper(exported + lib.file));
   }
+
+  // The moved printer entry works again, through the library the import registered (a lambda:
+  // a failed step ends only this check, and the registrations below are still put back).
+  [&] {
+    escpos::sim::SimControl sim;
+    ASSERT_TRUE(sim.Connect(i386_smoke::SimAddress(serial->link))) << serial->link;
+    for (const char* line :
+         {"set cover closed", "set paper ok", "set power on", "set model thermal"})
+      ASSERT_TRUE(sim.Do(line)) << line;
+    ControlObject co(DeviceClass::POSPrinter);
+    const OpenReport opened = co.Open("I386Smoke.Moved");
+    ASSERT_EQ(kOposSuccess, opened.result) << OpenStepName(opened.step);
+    EXPECT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(5000)}));
+    EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+    EXPECT_EQ(0, co.Close());
+  }();
 
   // Back to the shipped files in bin/ for whatever runs after.
   for (const ServiceLibrary& lib : kServiceLibraries)

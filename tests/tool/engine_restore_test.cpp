@@ -309,26 +309,44 @@ TEST_F(RestoreTest, TheDocumentedRestoreIsUsedAndTheCopyOnlyWhenItChangedNothing
   EXPECT_FALSE(KeyExists(tool::kBackupParentKey));
 }
 
-// A run that ended half way left the old contents aside and the class key half emptied: the next
-// import puts them back before it does anything else, even when it then refuses its own file.
-TEST_F(RestoreTest, ACopyLeftAsideByAnEndedRunIsPutBackFirst) {
-  SeedClassKey(kPrinterKey);
-  HKEY printer = nullptr, backup = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPrinterKey, 0, KEY_READ, &printer), ERROR_SUCCESS);
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kBackupKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &backup, nullptr),
-            ERROR_SUCCESS);
-  ASSERT_EQ(SHCopyKeyA(printer, nullptr, backup, 0), ERROR_SUCCESS);
-  RegCloseKey(printer);
-  RegCloseKey(backup);
-  DeleteKeyTree((std::string(kPrinterKey) + "\\Device1").c_str());
-  DeleteKeyTree((std::string(kPrinterKey) + "\\Device2").c_str());
+// What a run that was ended during the restore left behind, and what the next import (here one
+// that then refuses its own file) makes of it before it does anything else: a whole copy aside,
+// marked so, over a half-emptied class key is put back; a copy still being made when the run
+// ended (no mark yet, the class key untouched) is dropped, never put back over the whole key.
+TEST_F(RestoreTest, WhatAnEndedRunLeftAsideIsPutBackOnlyWhenTheCopyWasWhole) {
+  const struct {
+    const char* name;
+    bool copyComplete;
+  } rows[] = {{"ended while the class key was replaced", true},
+              {"ended while the old contents were copied aside", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    SeedClassKey(kPrinterKey);
+    HKEY printer = nullptr, backup = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPrinterKey, 0, KEY_READ, &printer), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kBackupKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &backup, nullptr),
+              ERROR_SUCCESS);
+    if (row.copyComplete) {
+      ASSERT_EQ(SHCopyKeyA(printer, nullptr, backup, 0), ERROR_SUCCESS);
+      const DWORD complete = 1;
+      ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, tool::kBackupParentKey, "POSPrinter", REG_DWORD,
+                                &complete, sizeof complete),
+                ERROR_SUCCESS);
+      DeleteKeyTree((std::string(kPrinterKey) + "\\Device1").c_str());
+      DeleteKeyTree((std::string(kPrinterKey) + "\\Device2").c_str());
+    } else {
+      ASSERT_EQ(SHCopyKeyA(printer, "Device1", backup, 0), ERROR_SUCCESS);  // one device of two
+    }
+    RegCloseKey(printer);
+    RegCloseKey(backup);
 
-  WriteFile(folder_ + "POSPrinter.export", HeaderLine(hive_));
-  RecordingSink sink;
-  EXPECT_EQ(Import(system_, sink), -4);
-  EXPECT_EQ(Snapshot(kPrinterKey), seed_);
-  EXPECT_FALSE(KeyExists(tool::kBackupParentKey));
+    WriteFile(folder_ + "POSPrinter.export", HeaderLine(hive_));
+    RecordingSink sink;
+    EXPECT_EQ(Import(system_, sink), -4);
+    EXPECT_EQ(Snapshot(kPrinterKey), seed_);
+    EXPECT_FALSE(KeyExists(tool::kBackupParentKey));
+  }
 }
 
 // A few hundred settings files, each the export's file with random damage: every restore either

@@ -3,9 +3,13 @@
 // controls draw into a bitmap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <new>
+#include <vector>
 
 #include "tests/dialogs/dialog_script.h"
+#include "tool/automation.h"
 #include "tool/gradient.h"
 #include "tool/icon_hover_button.h"
 #include "tool/main_dialog.h"
@@ -178,6 +182,69 @@ TEST(MainDialogTest, GroupBoxCaptionIsBlueInAGapOfTheFrameAndTheButtonsAreOurs) 
   EXPECT_TRUE(gapClear);
   EXPECT_EQ(exitEdge, RGB(0, 0, 0));                       // the default button's frame
   EXPECT_EQ(exportEdge, GetSysColor(COLOR_BTNHIGHLIGHT));  // a raised edge
+}
+
+// The automation objects, created through COM in this process: each tells its host when it
+// goes (and whether it was the last), and an object that outlives its dialog no longer reaches it.
+class RecordingHost : public tool::AutomationHost {
+ public:
+  void ProxyCreated(IDispatch* proxy) override { created.push_back(proxy); }
+  void ProxyDestroyed(IDispatch* proxy, bool lastObject) override {
+    destroyed.push_back({proxy, lastObject});
+  }
+  std::vector<IDispatch*> created;
+  std::vector<std::pair<IDispatch*, bool>> destroyed;
+};
+
+IDispatch* CreateApplicationObject() {
+  IDispatch* object = nullptr;
+  const HRESULT hr = CoCreateInstance(tool::kApplicationClsid, nullptr, CLSCTX_LOCAL_SERVER,
+                                      IID_IDispatch, reinterpret_cast<void**>(&object));
+  EXPECT_EQ(hr, S_OK);
+  return SUCCEEDED(hr) ? object : nullptr;
+}
+
+TEST(AutomationTest, ObjectsTellTheirHostUntilItIsDetached) {
+  ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+  {
+    RecordingHost host;
+    tool::ApplicationClassObject classObject(&host);
+    ASSERT_TRUE(classObject.Register());
+    IDispatch* first = CreateApplicationObject();
+    IDispatch* second = CreateApplicationObject();
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(host.created.size(), 2u);
+
+    second->Release();
+    ASSERT_EQ(host.destroyed.size(), 1u);
+    EXPECT_FALSE(host.destroyed[0].second) << "another object is still held";
+
+    tool::DetachAutomationHost(&host);
+    first->Release();
+    EXPECT_EQ(host.destroyed.size(), 1u) << "a detached object still reached its host";
+  }
+  OleUninitialize();
+}
+
+// The main dialog ends before a client lets go of its object: the dialog's memory is reused
+// (here: cleared), and the object's release must not call into it.
+TEST(AutomationTest, AnObjectOutlivingTheMainDialogDoesNotCallIntoIt) {
+  ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+  {
+    alignas(tool::MigranoDlg) unsigned char storage[sizeof(tool::MigranoDlg)];
+    auto* dialog = new (storage) tool::MigranoDlg("", true);
+    IDispatch* object = nullptr;
+    {
+      tool::ApplicationClassObject classObject(dialog);
+      ASSERT_TRUE(classObject.Register());
+      object = CreateApplicationObject();
+      ASSERT_NE(object, nullptr);
+    }
+    dialog->~MigranoDlg();
+    std::fill(std::begin(storage), std::end(storage), 0);
+    object->Release();  // would call through the cleared dialog
+  }
+  OleUninitialize();
 }
 
 }  // namespace
