@@ -4,10 +4,11 @@
 // each group with an OutputComplete or an Error event (the confirmation window, the resumption of
 // a torn write, the rewind after the printer lost what it took).
 //
-// Locks: the transaction mutex before the job mutex; under the job mutex only the printer's own
-// (its state lock, through the host) and the port's. The write lock (Scope) keeps one job's bytes
-// together on the port: a transaction's end takes it under the transaction mutex, nothing takes
-// it under the job mutex.
+// Locks: the transaction mutex before the job mutex; under the job mutex only locks whose
+// holders never take either of them: the printer's state and properties (through the host), the
+// picture slots', the log's and the port's. The write lock (Scope) keeps one job's bytes together
+// on the port: a transaction's end takes it under the transaction mutex, nothing takes it under
+// the job mutex.
 #include <windows.h>
 
 #include <atomic>
