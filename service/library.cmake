@@ -13,7 +13,9 @@ target_sources(so_printer INTERFACE
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_properties.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_status.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_output.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_async.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output_writer_async.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output_writer_transaction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_directio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_transaction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_checkhealth.cpp

@@ -24,14 +24,14 @@
 #include "runtime/check_dialog.h"
 #include "runtime/debug_log.h"
 #include "runtime/event_runtime.h"
-#include "service/output_job_list.h"
+#include "service/output_writer.h"
 #include "service/power_state_guard.h"
 #include "service/printer_properties.h"
 #include "service/printer_settings.h"
 #include "service/status_change_queue.h"
 #include "service/status_rules.h"
 
-class CPOSPrinter : public platform::AutomationObject {
+class CPOSPrinter : public platform::AutomationObject, private OutputWriter::Host {
  public:
   // Synchronous output waits its turn: while asynchronous output is queued or being written,
   // it is refused with 113 and leaves nothing behind. PrintImmediate's text and a picture
@@ -132,7 +132,6 @@ class CPOSPrinter : public platform::AutomationObject {
   bool PollStatusWhileEnabled();
   void PollStatusOnce();
   static void StatusHandler(void* self, platform::WorkerThread& thread);
-  static void AsyncPrintHandler(void* self, platform::WorkerThread& thread);
   void DoFlagWhenIdle(long Number);
 
   // Properties (pos_printer_properties.cpp).
@@ -170,8 +169,6 @@ class CPOSPrinter : public platform::AutomationObject {
   EventRuntime m_Events;
   CControlObjectProxy m_CO;
   CRITICAL_SECTION m_StateLock;  // State changes around SOError
-  std::atomic<long> m_nErrorResponse{0};
-  HANDLE m_hErrorHandled = nullptr;
 
   // Worker threads: one exit event per started thread, kept by its WorkerThread.
   std::atomic<long> m_bStop{0};
@@ -180,7 +177,6 @@ class CPOSPrinter : public platform::AutomationObject {
   platform::WorkerThread m_EventThread;
   platform::WorkerThread m_StatusUpdateThread;
   platform::WorkerThread m_StatusThread;
-  platform::WorkerThread m_AsyncThread;
   std::vector<std::unique_ptr<platform::WorkerThread>> m_EventFiredThreads;
 
   // Status monitoring.
@@ -191,49 +187,25 @@ class CPOSPrinter : public platform::AutomationObject {
   StatusRules::Monitor m_StatusMemory;
   printer_core::StatusChangeQueue m_StatusChanges;
 
-  // Output engine: submission, the asynchronous writer, transactions, DirectIO, CheckHealth
-  // (pos_printer_output.cpp, pos_printer_async.cpp, pos_printer_transaction.cpp,
-  // pos_printer_directio.cpp, pos_printer_checkhealth.cpp).
-  long WriteJob(const std::string& bytes, bool textJob);
-  // WriteJob with `trailer` after the job's bytes, leaving out the first `skip` bytes of the
-  // whole (a line took them already); *accepted: how many of the whole the line has taken.
-  // `asyncWriter`: the asynchronous writer's job, whose write the build may trace.
-  long WriteJobFrom(const std::string& bytes, bool textJob, const std::string& trailer, long skip,
-                    long* accepted, bool asyncWriter = false);
-  // SubmitOutput after the transaction test: queued in asynchronous mode, else written now.
-  long DeliverOutput(long Station, const std::string& bytes, bool noOutputId, bool textJob);
-  long WriteNow(const std::string& bytes, bool textJob);
-  // The printer's status before a synchronous write, as the write's refusal: 0 to go on, else
-  // 114 with the fault's extended code, or 111 (or the status itself where the build says so).
-  long SyncStatusRefusal();
-  void ClearQueue(printer_core::OutputJobList& jobs);
-  // The asynchronous writer's steps (pos_printer_async.cpp).
-  enum class WriterStep { Write, Idle, AwaitConfirmation };
-  struct WriterTurn {
-    std::shared_ptr<const printer_core::OutputJob> job;
-    WriterStep step = WriterStep::Idle;
-    long status = 0;            // the printer's status before the job is written
-    bool confirmAfter = false;  // a confirmation request follows the job
-  };
-  WriterTurn TakeNextJob();
-  long WriteAsyncJob(const printer_core::OutputJob& job, const std::string& trailer, long skip,
-                     long* accepted);
-  void FinishAsyncGroup(long outputId);
-  // Confirmed output (thermal printers): the printer's replies to the confirmation requests.
-  bool ConfirmsOutput();
-  bool CollectConfirmations();
-  void SendConfirmationRequest(long number);
-  // While written groups wait for their confirmation and nothing can be written: asks again,
-  // or raises the Error. False when the release's stop ended an Error wait.
-  bool AwaitConfirmations();
-  void GroupWritten(long confirmation);
-  // False when the release's stop ended the wait for the application's answer.
-  bool RaiseAsyncError(long passError);
-  // Transactions (pos_printer_transaction.cpp).
-  long FlushTransaction(bool begin);
-  long AwaitProcessIdReply();
-  long MapFlushStatus(long status);
-  bool LineLostSinceClaim();
+  // Output: submission and the output writer below it (pos_printer_output.cpp,
+  // output_writer*.cpp), transactions, DirectIO, CheckHealth.
+  OutputWriter m_Output{*this, m_pp, m_Log, m_Bitmaps, CommInfo};
+  // OutputWriter::Host: what the writer asks of the printer (pos_printer_output.cpp).
+  long Property(long index) const override;
+  void SetProperty(long index, long value) override;
+  void SetOutputState(long state) override;
+  void RaiseEvent(std::unique_ptr<COPOSEvent> record) override;
+  long ReceiptStatus() override;
+  bool Thermal() const override;
+  void OutputCalled() override;
+  void ShowWriterError(long result, long extended, long level,
+                       printer_core::ErrorText text) override;
+  void ClearWriterError() override;
+  void EndWriterErrorHold() override;
+  void PurgeOutputEvents() override;
+  HANDLE StopEvent() const override;
+  bool Stopping() const override;
+
   // CheckHealth (pos_printer_checkhealth.cpp).
   long DoCheckHealthInternal();
   long DoCheckHealthExternal();
@@ -248,56 +220,9 @@ class CPOSPrinter : public platform::AutomationObject {
   };
   CheckTarget m_CheckTarget;
 
-  HANDLE m_hJobAdded = nullptr;
-  std::mutex m_TransactionMutex;  // taken before m_JobMutex when both are needed
-  std::mutex m_JobMutex;
-  std::mutex m_WriteLock;  // one job's bytes reach the port together
-  // Holds m_WriteLock and tells the port that an output is being written.
-  class OutputScope {
-   public:
-    explicit OutputScope(CPOSPrinter& p) : lock_(p.m_WriteLock), port_(p.m_pp) {
-      port_.m_bWriting = 1;
-    }
-    ~OutputScope() { port_.m_bWriting = 0; }
-    OutputScope(const OutputScope&) = delete;
-    OutputScope& operator=(const OutputScope&) = delete;
-
-   private:
-    std::lock_guard<std::mutex> lock_;
-    build::Port& port_;
-  };
-  printer_core::OutputJobList m_JobList;                  // under m_JobMutex
-  std::deque<printer_core::OutputJob> m_TransactionList;  // under m_TransactionMutex
-  bool m_bWaitingForAnswer = false;                       // under m_JobMutex
   // The writer's Error event set the error properties and waits for its answer.
   std::atomic<bool> m_bAsyncErrorShown{false};
   std::mutex m_ErrorPropsMutex;  // the flag above with the properties it guards
-  std::atomic<long> m_bInTransaction{0};
-  std::atomic<long> m_bClearOnError{0};
-  std::atomic<long> m_bClearAfterJob{0};
-  std::atomic<long> m_bErrorPending{0};
-  std::atomic<long> m_bReleasing{0};  // ends a transaction's wait for the printer's reply
-  std::atomic<long> m_OutputComplemetFlag{0};
-  std::atomic<long> m_bBusy{0};  // output queued or being written: the drawer waits for it
-  std::atomic<DWORD> m_dwLastSyncWrite{0};
-  std::atomic<DWORD> m_dwLastAsyncWrite{0};
-  // The pause before each job on this Windows (the build's, on the 9x family and NT 4), set at
-  // the claim.
-  DWORD m_dwJobPauseMs = 0;
-  // The asynchronous writer's own (its thread only): the next confirmation request's number, the
-  // output since the last one, a job the line took only the first bytes of, the printer resets
-  // it has dealt with, and when the printer last showed progress.
-  long m_nNextConfirmation = 0;
-  size_t m_nBytesSinceRequest = 0;
-  int m_nGroupsSinceRequest = 0;
-  std::shared_ptr<const printer_core::OutputJob> m_pResumeJob;
-  long m_nResumeSkip = 0;
-  long m_nResetsSeen = 0;
-  DWORD m_dwConfirmProgress = 0;
-  unsigned long m_nQueuedSeen = 0;
-  bool m_bConfirmAskedAgain = false;
-  // The printer lost what it had taken (power, a new connection): counted by the port's hook.
-  std::atomic<long> m_nPrinterResets{0};
 
   // Text printing, logos, cut, page mode, rotation and setters (pos_printer_text.cpp and
   // its neighbours).

@@ -45,10 +45,10 @@ long CPOSPrinter::WriteTestPrint(bool external) {
                                 : build::Differences::kCheckHealthInteractiveDeviceLine;
   const char* maker = external ? build::Differences::kCheckHealthExternalMakerLine
                                : build::Differences::kCheckHealthInteractiveMakerLine;
-  OutputScope lock(*this);
+  OutputWriter::Scope lock(m_Output);
   for (const char* part : {kTestPrintHeader, maker, version, device})
     written = m_pp.Write(part, static_cast<long>(strlen(part))) != 0 && written;
-  m_dwLastSyncWrite = GetTickCount();
+  m_Output.NoteSyncWrite(GetTickCount());
   return written ? OPOS_SUCCESS : OPOS_E_FAILURE;
 }
 

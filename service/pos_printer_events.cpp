@@ -48,6 +48,5 @@ void CPOSPrinter::DeliverEvent(void* param, COPOSEvent& record) {
   if (self->Prop(PIDX_State) == OPOS_S_ERROR) self->SetProp(PIDX_State, OPOS_S_IDLE);
   LeaveCriticalSection(&self->m_StateLock);
   // The asynchronous writer waits for the application's answer.
-  self->m_nErrorResponse = r.ErrorResponse;
-  SetEvent(self->m_hErrorHandled);
+  self->m_Output.ErrorAnswered(r.ErrorResponse);
 }

@@ -6,7 +6,6 @@
 #include "runtime/opos_codes.h"
 #include "service/pos_printer.h"
 #include "runtime/registry_settings_source.h"
-#include "transport/port/os_kind.h"
 #include "transport/protocol/device_model.h"
 #include "transport/protocol/status_bytes.h"
 
@@ -166,19 +165,11 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
     m_CheckHealthText.clear();
   }
   m_bStop = 0;
-  for (HANDLE h : {m_hStop, m_hStatusChange, m_hStatusPoll, m_hErrorHandled, m_hJobAdded})
-    ResetEvent(h);
+  for (HANDLE h : {m_hStop, m_hStatusChange, m_hStatusPoll}) ResetEvent(h);
   m_Events.Reset();
   m_StatusChanges.Clear();
   m_bQuietSinceEnable = 0;
-  m_bReleasing = 0;
-  m_bInTransaction = 0;
-  m_bWaitingForAnswer = false;
-  m_bClearOnError = m_bClearAfterJob = m_bErrorPending = 0;
-  m_bBusy = 0;
-  m_dwLastSyncWrite = m_dwLastAsyncWrite = 0;
-  m_dwJobPauseMs =
-      ports::GetOSKind() == ports::kNt5OrLater ? 0 : build::Differences::kJobPauseOnOldWindowsMs;
+  m_Output.ResetForClaim();
 
   m_Log.Detail("Start Event Thread \r\n");
   if (!m_Events.Start(m_EventThread, kThreadStartLimitMs, m_hStop,
@@ -186,7 +177,7 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
       !StartWorker(m_StatusUpdateThread, &CPOSPrinter::StatusUpdateHandler,
                    "Start StatusUpdate Handler \r\n") ||
       !StartWorker(m_StatusThread, &CPOSPrinter::StatusHandler, "Start Status Handler \r\n") ||
-      !StartWorker(m_AsyncThread, &CPOSPrinter::AsyncPrintHandler, "Start Async Handler \r\n")) {
+      !m_Output.StartWriter(kThreadStartLimitMs)) {
     m_Log.Detail("ClaimDevice: FAIL: thread start \r\n");
     StopWorkers();
     m_pp.ClosePort();
@@ -258,8 +249,8 @@ void CPOSPrinter::StopWorkers() {
   // Every thread ends on the stop; EventThread never waits for the application's thread, so a
   // release made from inside an event callback does not wait on itself.
   const bool onEventThread = m_Events.OnEventThread();
-  for (platform::WorkerThread* t : {&m_StatusThread, &m_StatusUpdateThread, &m_AsyncThread})
-    t->Join(INFINITE);
+  for (platform::WorkerThread* t : {&m_StatusThread, &m_StatusUpdateThread}) t->Join(INFINITE);
+  m_Output.JoinWriter();
   if (!onEventThread) m_EventThread.Join(INFINITE);
   for (auto& t : m_EventFiredThreads) t->Join(INFINITE);
   m_EventFiredThreads.clear();
@@ -275,7 +266,7 @@ long CPOSPrinter::ReleaseDevice() {
   if (Enabled()) DoDeviceEnabled(0);
   m_bQuietSinceEnable = 0;
   // A transaction's wait for the printer's reply on another thread ends now.
-  m_bReleasing = 1;
+  m_Output.BeginRelease();
   // So does a write that waits for the printer to come back.
   m_pp.m_bClosing = 1;
   // Where the build says so, automatic status back goes off first, and only to a printer that
@@ -286,26 +277,12 @@ long CPOSPrinter::ReleaseDevice() {
     Sleep(200);
   }
   // Queued asynchronous output gets up to ten seconds; what is left then is dropped.
-  const DWORD drainStart = GetTickCount();
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(m_JobMutex);
-      if (m_JobList.Empty()) break;
-    }
-    if (GetTickCount() - drainStart >= kReleaseDrainMs) break;
-    Sleep(kReleaseDrainPollMs);
-  }
+  m_Output.AwaitDrain(kReleaseDrainMs, kReleaseDrainPollMs);
   if (!statusBackOffFirst) {
     m_pp.Write(escpos::kAutoStatusOff, sizeof escpos::kAutoStatusOff);
     Sleep(200);
   }
-  {
-    std::lock_guard<std::mutex> transaction(m_TransactionMutex);
-    std::lock_guard<std::mutex> jobs(m_JobMutex);
-    ClearQueue(m_JobList);
-    m_JobList.DropUnconfirmed();
-    m_TransactionList.clear();
-  }
+  m_Output.DropAll();
 
   const bool impact = !IsThermalPrinter();
   if (statusBackOffFirst) {

@@ -94,7 +94,7 @@ void CPOSPrinter::DoFlagWhenIdle(long Number) {
 }
 
 void PortOutputComplete(CPOSPrinter* printer) {
-  if (printer) printer->m_OutputComplemetFlag = 1;
+  if (printer) printer->m_Output.ProcessIdAnswered();
 }
 
 void PortClearImageMarks(CPOSPrinter* printer) {
@@ -105,5 +105,5 @@ void PortClearDownloadMarks(CPOSPrinter* printer) {
   if (!printer) return;
   printer->m_Bitmaps.ClearAllDownloaded();
   // Whatever output it had taken and not confirmed is gone with it.
-  ++printer->m_nPrinterResets;
+  printer->m_Output.PrinterLostOutput();
 }

@@ -4,9 +4,10 @@
 class CPOSPrinter;
 class CCashDrawer;
 
-// The printer's process-identifier reply arrived: sets the printer's m_OutputComplemetFlag.
+// The printer's process-identifier reply arrived: a transaction's end waits for it.
 void PortOutputComplete(CPOSPrinter* printer);
-// The printer was switched off and lost what was downloaded: clears its 20 bitmap marks.
+// The printer was switched off and lost what was downloaded: clears its 20 bitmap marks, and
+// its output writer writes again what the printer did not confirm.
 void PortClearDownloadMarks(CPOSPrinter* printer);
 // The printer's downloaded pictures are no longer to be trusted, but it kept the output it took
 // (a new handle to a printer that stayed on): clears the bitmap marks only.

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "runtime/opos_codes.h"
-#include "service/pos_printer.h"
+#include "service/output_writer.h"
 #include "transport/protocol/status_read.h"
 
 namespace {
@@ -52,13 +52,13 @@ constexpr DWORD kConfirmLimitMs = 3000;
 constexpr int kQuietReconnections = 2;
 }  // namespace
 
-bool CPOSPrinter::ConfirmsOutput() { return IsThermalPrinter(); }
+bool OutputWriter::ConfirmsOutput() { return host_.Thermal(); }
 
 // Under the job mutex: the next job of the group in progress (a new pass starts when none is in
 // progress), the printer's status before it is written; or a wait for confirmations, or idle.
 // The wake-up is reset only here, after the queue was seen without a complete group under the
-// same lock that SubmitOutput appends under, so no job is left waiting.
-CPOSPrinter::WriterTurn CPOSPrinter::TakeNextJob() {
+// same lock that new output is appended under, so no job is left waiting.
+OutputWriter::WriterTurn OutputWriter::TakeNextJob() {
   WriterTurn turn;
   std::lock_guard<std::mutex> lock(m_JobMutex);
   const bool confirming = ConfirmsOutput();
@@ -91,7 +91,7 @@ CPOSPrinter::WriterTurn CPOSPrinter::TakeNextJob() {
       turn.step = WriterStep::AwaitConfirmation;
       return turn;
     }
-    SetState(OPOS_S_IDLE);
+    host_.SetOutputState(OPOS_S_IDLE);
     m_bBusy = 0;
     turn.step = WriterStep::Idle;
     return turn;
@@ -105,21 +105,21 @@ CPOSPrinter::WriterTurn CPOSPrinter::TakeNextJob() {
         m_JobList.UnconfirmedBytes() + m_nBytesSinceRequest + turn.job->bytes.size() >=
             kMaxUnconfirmedBytes;
   }
-  SetState(OPOS_S_BUSY);
+  host_.SetOutputState(OPOS_S_BUSY);
   m_bBusy = 1;
-  turn.status = GetPrinterStatus(PTR_S_RECEIPT);
+  turn.status = host_.ReceiptStatus();
   return turn;
 }
 
 // Writes one job, after the first `skip` bytes that the line took at an earlier try; an impact
 // printer quiet for a second gets a line feed first. 0 or the pass error: 106, or where the build
 // says so, for a failed write, the printer's status.
-long CPOSPrinter::WriteAsyncJob(const printer_core::OutputJob& job, const std::string& trailer,
-                                long skip, long* accepted) {
+long OutputWriter::WriteAsyncJob(const printer_core::OutputJob& job, const std::string& trailer,
+                                 long skip, long* accepted) {
   *accepted = skip;
   const DWORD now = GetTickCount();
-  if (skip == 0 && !IsThermalPrinter() && now - m_dwLastAsyncWrite > kImpactQuietMs) {
-    OutputScope lock(*this);
+  if (skip == 0 && !host_.Thermal() && now - m_dwLastAsyncWrite > kImpactQuietMs) {
+    Scope lock(*this);
     if (!m_pp.Write(&kWakeLineFeed, 1)) return OPOS_E_ILLEGAL;
   }
   m_dwLastAsyncWrite = now;
@@ -127,12 +127,12 @@ long CPOSPrinter::WriteAsyncJob(const printer_core::OutputJob& job, const std::s
     return OPOS_SUCCESS;
   if (!build::Differences::kAsyncWriteFailureFromStatus) return OPOS_E_ILLEGAL;
   // The printer says why: a cover or paper fault is the recoverable error, anything else fails.
-  const long status = GetPrinterStatus(PTR_S_RECEIPT);
+  const long status = host_.ReceiptStatus();
   if (status == OPOS_EPTR_COVER_OPEN || status == OPOS_EPTR_REC_EMPTY) return status;
   return OPOS_E_FAILURE;
 }
 
-void CPOSPrinter::FinishAsyncGroup(long outputId) {
+void OutputWriter::FinishAsyncGroup(long outputId) {
   m_bErrorPending = 0;
   {
     std::lock_guard<std::mutex> lock(m_JobMutex);
@@ -143,11 +143,11 @@ void CPOSPrinter::FinishAsyncGroup(long outputId) {
       m_JobList.FinishGroup();
     }
   }
-  QueueEvent(std::make_unique<COutputCompleteEvent>(outputId));
+  host_.RaiseEvent(std::make_unique<COutputCompleteEvent>(outputId));
 }
 
 // The group of the pass went out whole: it waits for confirmation `confirmation`.
-void CPOSPrinter::GroupWritten(long confirmation) {
+void OutputWriter::GroupWritten(long confirmation) {
   std::lock_guard<std::mutex> lock(m_JobMutex);
   if (m_JobList.Unconfirmed() == 0) {
     m_dwConfirmProgress = GetTickCount();
@@ -164,7 +164,7 @@ void CPOSPrinter::GroupWritten(long confirmation) {
 // answer skipped a request still unanswered: the printer lost what it took in between (it went
 // deaf while its link stayed), and what it did not confirm goes again, from the first group
 // whose answer is missing.
-bool CPOSPrinter::CollectConfirmations() {
+bool OutputWriter::CollectConfirmations() {
   m_pp.TakeIncoming();
   long answers[256];
   const int count = m_pp.TakeConfirmations(answers, 256);
@@ -196,18 +196,18 @@ bool CPOSPrinter::CollectConfirmations() {
     m_nQueuedSeen = queued;
     if (!ids.empty()) m_bErrorPending = 0;
   }
-  for (long id : ids) QueueEvent(std::make_unique<COutputCompleteEvent>(id));
+  for (long id : ids) host_.RaiseEvent(std::make_unique<COutputCompleteEvent>(id));
   return !lost;
 }
 
-void CPOSPrinter::SendConfirmationRequest(long number) {
+void OutputWriter::SendConfirmationRequest(long number) {
   uint8_t request[sizeof escpos::kProcessIdRequest];
   escpos::ConfirmationRequest(number, request);
   std::lock_guard<std::mutex> lock(m_WriteLock);
   m_pp.Write(request, sizeof request);
 }
 
-bool CPOSPrinter::AwaitConfirmations() {
+bool OutputWriter::AwaitConfirmations() {
   long newest = -1;
   {
     std::lock_guard<std::mutex> lock(m_JobMutex);
@@ -223,9 +223,9 @@ bool CPOSPrinter::AwaitConfirmations() {
   }
   // A printer that shows a fault holds or lost what it did not confirm: the application hears of
   // it now, not when the wait runs out.
-  const long status = GetPrinterStatus(PTR_S_RECEIPT);
+  const long status = host_.ReceiptStatus();
   if (status == OPOS_SUCCESS && GetTickCount() - m_dwConfirmProgress < kConfirmLimitMs) {
-    WaitForSingleObject(m_hStop, kConfirmPollMs);
+    WaitForSingleObject(host_.StopEvent(), kConfirmPollMs);
     return true;
   }
   if (status == OPOS_SUCCESS && !m_bConfirmAskedAgain) {
@@ -241,7 +241,7 @@ bool CPOSPrinter::AwaitConfirmations() {
   return goOn;
 }
 
-bool CPOSPrinter::RaiseAsyncError(long passError) {
+bool OutputWriter::RaiseAsyncError(long passError) {
   {
     std::lock_guard<std::mutex> lock(m_JobMutex);
     if (m_bClearAfterJob) {
@@ -255,7 +255,7 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
       return true;
     }
     if (build::Differences::kAsyncErrorYieldsToRelease &&
-        WaitForSingleObject(m_hStop, 0) == WAIT_OBJECT_0) {
+        WaitForSingleObject(host_.StopEvent(), 0) == WAIT_OBJECT_0) {
       // The release has begun: nobody is left to answer, and the queue is the release's.
       m_bErrorPending = 0;
       m_JobList.ClearAll();
@@ -284,32 +284,19 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
   }
   // The application reads these while it handles the event: a status change meanwhile leaves
   // them alone.
-  {
-    std::lock_guard<std::mutex> props(m_ErrorPropsMutex);
-    m_bAsyncErrorShown = true;
-    SetProp(PIDX_ResultCode, result);
-    SetProp(PIDX_ResultCodeExtended, extended);
-    SetProp(PIDXPtr_ErrorStation, PTR_S_RECEIPT);
-    SetProp(PIDXPtr_ErrorLevel, level);
-    m_ErrorText = static_cast<int>(text);
-  }
+  host_.ShowWriterError(result, extended, level, text);
 
   m_nErrorResponse = OPOS_ER_RETRY;
-  QueueEvent(std::make_unique<CErrorEvent>(result, extended, OPOS_EL_OUTPUT, OPOS_ER_RETRY));
-  const HANDLE wake[] = {m_hErrorHandled, m_hStop};
+  host_.RaiseEvent(std::make_unique<CErrorEvent>(result, extended, OPOS_EL_OUTPUT, OPOS_ER_RETRY));
+  const HANDLE wake[] = {m_hErrorHandled, host_.StopEvent()};
   WaitForMultipleObjects(2, wake, FALSE, INFINITE);
   // A release ends the wait: the response is not the application's, and the queue is the
   // release's to empty.
-  if (m_bStop) {
-    m_bAsyncErrorShown = false;
+  if (host_.Stopping()) {
+    host_.EndWriterErrorHold();
     return false;
   }
-  {
-    std::lock_guard<std::mutex> props(m_ErrorPropsMutex);
-    SetProp(PIDXPtr_ErrorLevel, PTR_EL_NONE);
-    m_ErrorText = static_cast<int>(printer_core::ErrorText::None);
-    m_bAsyncErrorShown = false;
-  }
+  host_.ClearWriterError();
 
   bool purge = false;
   bool retry = false;
@@ -333,10 +320,10 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
       retry = true;  // the pass goes on where the writer left it
     }
   }
-  if (purge) m_Events.ArmPurge();  // armed only when output records are queued
+  if (purge) host_.PurgeOutputEvents();  // armed only when output records are queued
   if (build::Differences::kAsyncPauseAfterErrorMs != 0) {
-    WaitForSingleObject(m_hStop, build::Differences::kAsyncPauseAfterErrorMs);
-    if (m_bStop) return false;
+    WaitForSingleObject(host_.StopEvent(), build::Differences::kAsyncPauseAfterErrorMs);
+    if (host_.Stopping()) return false;
   }
   // The fault that raised this Error is judged again from what the printer says now, not from
   // the state that raised it: a retry into a fault that lasts gives one Error, not one per pass.
@@ -344,18 +331,18 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
   return true;
 }
 
-void CPOSPrinter::AsyncPrintHandler(void* param, platform::WorkerThread& thread) {
-  auto* self = static_cast<CPOSPrinter*>(param);
+void OutputWriter::AsyncPrintHandler(void* param, platform::WorkerThread& thread) {
+  auto* self = static_cast<OutputWriter*>(param);
   thread.ConfirmStarted();
   self->m_nResetsSeen = self->m_nPrinterResets;
   int quietReconnections = 0;
-  const HANDLE wake[] = {self->m_hJobAdded, self->m_hStop};
+  const HANDLE wake[] = {self->m_hJobAdded, self->host_.StopEvent()};
   for (;;) {
     TraceAsyncWriter("AsyncPrintHandler:Wait");
     WaitForMultipleObjects(2, wake, FALSE, INFINITE);
-    if (self->m_bStop) break;
+    if (self->host_.Stopping()) break;
     if (!self->Claimed()) {
-      WaitForSingleObject(self->m_hStop, kUnclaimedPauseMs);
+      WaitForSingleObject(self->host_.StopEvent(), kUnclaimedPauseMs);
       continue;
     }
     if (self->ConfirmsOutput() && !self->CollectConfirmations()) {
@@ -373,7 +360,7 @@ void CPOSPrinter::AsyncPrintHandler(void* param, platform::WorkerThread& thread)
     if (turn.step == WriterStep::Idle) {
       if (self->Prop(PIDXPtr_FlagWhenIdle) == 1) {
         self->SetProp(PIDXPtr_FlagWhenIdle, 0);
-        self->QueueEvent(std::make_unique<CStatusUpdateEvent>(PTR_SUE_IDLE));
+        self->host_.RaiseEvent(std::make_unique<CStatusUpdateEvent>(PTR_SUE_IDLE));
       }
       continue;
     }
@@ -431,7 +418,7 @@ void CPOSPrinter::AsyncPrintHandler(void* param, platform::WorkerThread& thread)
     }
     // The printer may have lost the group it reported a fault after: a retry writes it again.
     Sleep(kImpactSettleMs);
-    const long status = self->GetPrinterStatus(PTR_S_RECEIPT);
+    const long status = self->host_.ReceiptStatus();
     if (status != OPOS_SUCCESS) {
       {
         std::lock_guard<std::mutex> lock(self->m_JobMutex);
