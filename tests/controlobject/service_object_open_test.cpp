@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <winsock2.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -150,6 +151,71 @@ TEST_P(ServiceObjectOpen, HoldsTheEventObjectFromOpenToClose) {
   EXPECT_EQ(before + 1, references());
   EXPECT_EQ(kOposSuccess, co.Close());
   EXPECT_EQ(before, references());
+}
+
+// The Ethernet library's Port as it is stored in the registry: a value that would reach another
+// port than the one meant, or no port at all, is refused at OpenService (104) instead of
+// becoming 9100 and claiming whatever listens there. Only a missing value, or one longer than four
+// bytes, means 9100; those open.
+TEST(NetivoPort, OpenServiceRefusesAValueThatIsNoPort) {
+  ComApartment com;
+  ASSERT_TRUE(SUCCEEDED(com.hr()));
+  const ServiceLibrary* netivo = nullptr;
+  for (const ServiceLibrary& lib : kServiceLibraries)
+    if (std::string(lib.transport) == "tcp") netivo = &lib;
+  ASSERT_NE(nullptr, netivo);
+  ASSERT_EQ(S_OK, RegisterDll(ExecutableFolder() + netivo->file));
+  const ClosedTcpPort closed;
+  ASSERT_NE(0, closed.port());
+  const auto dword = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  const uint64_t wide = 9100;
+  struct Case {
+    const char* what;
+    DWORD type;  // REG_NONE: no Port value at all
+    std::string bytes;
+    long result;
+  } cases[] = {
+      {"missing", REG_NONE, "", kOposSuccess},
+      {"a free port", REG_DWORD, dword(static_cast<uint32_t>(closed.port())), kOposSuccess},
+      {"a 64-bit value", REG_QWORD, std::string(reinterpret_cast<const char*>(&wide), 8),
+       kOposSuccess},
+      {"0", REG_DWORD, dword(0), 104},
+      {"65536", REG_DWORD, dword(65536), 104},
+      {"65536 plus a free port", REG_DWORD, dword(65536 + static_cast<uint32_t>(closed.port())),
+       104},
+      {"-1", REG_DWORD, dword(0xFFFFFFFFu), 104},
+      {"a short text", REG_SZ, std::string("91\0", 3), 104},
+      {"two bytes of binary", REG_BINARY, std::string("\x8C\x23", 2), 104},
+  };
+  for (const DeviceClass cls : {DeviceClass::POSPrinter, DeviceClass::CashDrawer}) {
+    const bool printer = cls == DeviceClass::POSPrinter;
+    const std::string alias = printer ? "MyPrinter.NetivoPort" : "MyDrawer.NetivoPort";
+    const std::string physical = printer ? "NetivoPortPrinter" : "NetivoPortDrawer";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(DeviceClassName(cls)) + ", Port " + c.what);
+      DeviceEntryFixture entry(DeviceClassName(cls), alias, physical);
+      std::vector<RegistryValue> values;
+      for (const RegistryValue& v : StandardDeviceValues(*netivo, cls))
+        if (v.name != "Port") values.push_back(v);
+      ASSERT_EQ(ERROR_SUCCESS,
+                entry.Write(printer ? netivo->printerProgId : netivo->drawerProgId, values));
+      if (c.type != REG_NONE) {
+        HKEY key = nullptr;
+        const std::string path = OposClassKeyPath(DeviceClassName(cls)) + "\\" + physical;
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE, &key));
+        const LONG set =
+            RegSetValueExA(key, "Port", 0, c.type, reinterpret_cast<const BYTE*>(c.bytes.data()),
+                           static_cast<DWORD>(c.bytes.size()));
+        RegCloseKey(key);
+        ASSERT_EQ(ERROR_SUCCESS, set);
+      }
+      ControlObject co(cls);
+      const OpenReport r = co.Open(alias);
+      EXPECT_EQ(c.result, r.openServiceResult) << OpenStepName(r.step);
+      if (r.openServiceResult == kOposSuccess) EXPECT_EQ(kOposSuccess, co.Close());
+    }
+  }
 }
 
 std::vector<OpenCase> AllCases() {

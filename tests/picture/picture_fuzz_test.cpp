@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,13 +22,13 @@ using platform::PictureStatus;
 
 namespace {
 
-std::vector<std::vector<uint8_t>> Seeds() {
+// One small picture in each of `mimes`, as GDI+'s encoders write it.
+std::vector<std::vector<uint8_t>> Seeds(std::initializer_list<const wchar_t*> mimes) {
   Pixels p{7, 5, {}};
   for (int i = 0; i < p.width * p.height; ++i)
     p.argb.push_back(i % 3 == 0 ? 0xFF000000u : i % 3 == 1 ? 0xFFFFFFFFu : 0x80336699u);
   std::vector<std::vector<uint8_t>> seeds;
-  for (const wchar_t* mime :
-       {L"image/png", L"image/gif", L"image/jpeg", L"image/tiff", L"image/bmp"}) {
+  for (const wchar_t* mime : mimes) {
     std::vector<uint8_t> bytes = EncodePicture(p, mime);
     if (!bytes.empty()) seeds.push_back(std::move(bytes));
   }
@@ -72,17 +73,11 @@ bool IsFramedRaster(const escpos::ImageCommands& commands) {
   return true;
 }
 
-}  // namespace
-
-// Disabled: under Wine the decoders behind GDI+ (windowscodecs) end some damaged PNG, BMP and
-// TIFF pictures in an access violation inside the C runtime, right after reporting the damage
-// (seeds 152, 163, 203 among others), so the test stops there whatever this code does. Run it
-// with --gtest_also_run_disabled_tests where GDI+ is the platform's own.
-TEST(PictureFuzz, DISABLED_DamagedPicturesDecodeAlikeFromMemoryAndFileWithinTheCaps) {
-  const std::vector<std::vector<uint8_t>> seeds = Seeds();
-  ASSERT_GE(seeds.size(), 3u) << "GDI+ encoders for the seeds";
+// Damaged copies of `seeds` from the fixed seeds 1 to `rounds`, each decoded from memory and
+// from a file and the memory picture printed.
+void DecodeDamagedPictures(const std::vector<std::vector<uint8_t>>& seeds, uint32_t rounds) {
   int decoded = 0;
-  for (uint32_t seed = 1; seed <= 400; ++seed) {
+  for (uint32_t seed = 1; seed <= rounds; ++seed) {
     std::mt19937 rng(seed);
     const std::vector<uint8_t> bytes = Mutate(seeds[seed % seeds.size()], rng);
     SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << bytes.size() << " bytes");
@@ -128,4 +123,25 @@ TEST(PictureFuzz, DISABLED_DamagedPicturesDecodeAlikeFromMemoryAndFileWithinTheC
   }
   // The mutations must leave some pictures decodable, or the checks above saw none.
   EXPECT_GT(decoded, 0);
+}
+
+}  // namespace
+
+// GIF and JPEG: the formats whose decoders under Wine survive every damage tried here, so this
+// part runs in every build.
+TEST(PictureFuzz, DamagedGifAndJpegDecodeAlikeFromMemoryAndFileWithinTheCaps) {
+  const std::vector<std::vector<uint8_t>> seeds = Seeds({L"image/gif", L"image/jpeg"});
+  ASSERT_EQ(2u, seeds.size()) << "GDI+ encoders for the seeds";
+  DecodeDamagedPictures(seeds, 400);
+}
+
+// Every format. Disabled: under Wine the decoders behind GDI+ (windowscodecs) end some damaged
+// PNG, BMP and TIFF pictures in an access violation inside the C runtime, right after reporting
+// the damage (seeds 152, 163, 203 among others), so the test stops there whatever this code
+// does. Run it with --gtest_also_run_disabled_tests where GDI+ is the platform's own.
+TEST(PictureFuzz, DISABLED_DamagedPicturesDecodeAlikeFromMemoryAndFileWithinTheCaps) {
+  const std::vector<std::vector<uint8_t>> seeds =
+      Seeds({L"image/png", L"image/gif", L"image/jpeg", L"image/tiff", L"image/bmp"});
+  ASSERT_GE(seeds.size(), 3u) << "GDI+ encoders for the seeds";
+  DecodeDamagedPictures(seeds, 400);
 }

@@ -1,0 +1,37 @@
+# Fails when docs/fuzzing.md leaves out a fuzz target of this folder or names one it no longer
+# has: the document is where a reader learns what each target checks.
+#   cmake -DDOC=docs/fuzzing.md -DTARGETS="a;b" -P doc_lists_targets.cmake
+cmake_minimum_required(VERSION 3.16)
+file(READ ${DOC} doc)
+# The targets' table, up to the blank line after it; its rows begin with the target's name in
+# backquotes. The later tables (planted faults, the last run) may name any subset.
+string(FIND "${doc}" "| target | what it feeds |" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "${DOC}: no table of targets ('| target | what it feeds |')")
+endif()
+string(SUBSTRING "${doc}" ${start} -1 doc)
+string(FIND "${doc}" "\n\n" end)
+string(SUBSTRING "${doc}" 0 ${end} doc)
+string(REGEX MATCHALL "\n\\| `[a-z0-9_]+` \\|" rows "${doc}")
+set(documented)
+foreach(row ${rows})
+  string(REGEX REPLACE "^\n\\| `([a-z0-9_]+)` \\|$" "\\1" name "${row}")
+  list(APPEND documented ${name})
+endforeach()
+list(REMOVE_DUPLICATES documented)
+set(missing)
+foreach(t ${TARGETS})
+  if(NOT t IN_LIST documented)
+    list(APPEND missing ${t})
+  endif()
+endforeach()
+set(stale)
+foreach(d ${documented})
+  if(NOT d IN_LIST TARGETS)
+    list(APPEND stale ${d})
+  endif()
+endforeach()
+if(missing OR stale)
+  message(FATAL_ERROR "docs/fuzzing.md: targets not described: '${missing}'; "
+                      "rows for no target: '${stale}'")
+endif()
