@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr DWORD kThreadStartMs = 5000;
 constexpr int kPauseRounds = 3;
 
 }  // namespace
@@ -68,7 +67,8 @@ void CCashDrawer::SetPropertyNumber(long PropIndex, long Number) {
         InterlockedExchange(&m_bQuietSinceEnable, 1);
         // One gate opener per object: a second enable while it runs restarts nothing, and the
         // running one reads the quiet flag that this enable has just set again.
-        if (!m_EventFiredThread.Running()) StartThread(m_EventFiredThread, &DrawerEventFired);
+        if (!m_EventFiredThread.Running())
+          m_Workers.Start(m_EventFiredThread, &DrawerEventFired, this);
       } else {
         InterlockedExchange(&m_bQuietSinceEnable, 0);
       }
@@ -248,7 +248,7 @@ long CCashDrawer::ClaimDevice(long Timeout) {
                         Shares(printer) && !printer.thermal;
   }
   m_CheckHealthText = "Not Executed";
-  InterlockedExchange(&m_bTerminate, 0);
+  m_Workers.Reset();
   InterlockedExchange(&m_nLastReported, -1);
   // With a printer on the port its status thread keeps the sensor: asking again would only
   // compete with it for the reply.
@@ -263,22 +263,21 @@ long CCashDrawer::ClaimDevice(long Timeout) {
   m_nDrawerState = s;
   m_Log.Detail(s == 1 ? "m_DrawerOpened is TRUE \r\n" : "m_DrawerOpened is FALSE \r\n");
 
-  m_hStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   m_hDrawerClosed = CreateEventW(nullptr, TRUE, TRUE, nullptr);
   for (HANDLE* h : {&m_hStatusTrigger, &m_hCheckTrigger, &m_hLockTrigger, &m_hBeepTrigger})
     *h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // The gates wait for the enabling (DrawerEventFired opens them).
   m_Events.Reset();
   m_Log.Detail("Start Event Thread \r\n");
-  bool ok = m_Events.Start(m_EventThread, kThreadStartMs, m_hStop, [this] { return Stopping(); });
+  bool ok = m_Events.Start(m_EventThread, m_Workers);
   m_Log.Detail("Start Status Thread \r\n");
-  ok = ok && StartThread(m_StatusThread, &DrawerStatusThread);
+  ok = ok && m_Workers.Start(m_StatusThread, &DrawerStatusThread, this);
   m_Log.Detail("Start DrawerCheck Thread \r\n");
-  ok = ok && StartThread(m_CheckThread, &DrawerCheckThread);
+  ok = ok && m_Workers.Start(m_CheckThread, &DrawerCheckThread, this);
   m_Log.Detail("Start Beep Thread \r\n");
-  ok = ok && StartThread(m_BeepThread, &BeepHandler);
+  ok = ok && m_Workers.Start(m_BeepThread, &BeepHandler, this);
   m_Log.Detail("Start Lock Thread \r\n");
-  ok = ok && StartThread(m_LockThread, &LockHandler);
+  ok = ok && m_Workers.Start(m_LockThread, &LockHandler, this);
   if (!ok) {
     StopThreads();
     CloseClaimHandles();
@@ -291,10 +290,6 @@ long CCashDrawer::ClaimDevice(long Timeout) {
   return m_ResultCode = OPOS_SUCCESS;
 }
 
-bool CCashDrawer::StartThread(platform::WorkerThread& thread, platform::WorkerThread::Body body) {
-  return thread.Start(body, this, kThreadStartMs);
-}
-
 long CCashDrawer::ReleaseDevice() {
   m_Log.Start("ReleaseDevice: Start \r\n");
   if (!m_Claimed) return m_ResultCode = OPOS_E_ILLEGAL;
@@ -302,7 +297,7 @@ long CCashDrawer::ReleaseDevice() {
   if (m_DeviceEnabled) DoDeviceEnabled(0);
   const bool pauses = build::Differences::kDrawerReleasePauses && !m_bClosing;
   if (pauses) {
-    InterlockedExchange(&m_bTerminate, 1);
+    m_Workers.RequestStop();
     RunClosePause();
   }
   m_Log.Detail("Start SetEvent \r\n");
@@ -324,21 +319,19 @@ long CCashDrawer::ReleaseDevice() {
 // Wakes every thread and every caller still inside OpenDrawer or WaitForDrawerClose, and waits
 // until all of them are out: nothing below may close a handle that one of them still uses.
 void CCashDrawer::StopThreads() {
-  InterlockedExchange(&m_bTerminate, 1);
-  for (HANDLE h : {m_hStop, m_hLockTrigger, m_hStatusTrigger, m_hCheckTrigger, m_hBeepTrigger})
+  m_Workers.SignalStop();
+  for (HANDLE h : {m_hLockTrigger, m_hStatusTrigger, m_hCheckTrigger, m_hBeepTrigger})
     if (h) SetEvent(h);
   m_Events.Wake();
   if (m_hDrawerClosed) SetEvent(m_hDrawerClosed);
-  for (platform::WorkerThread* t : {&m_EventThread, &m_StatusThread, &m_CheckThread, &m_BeepThread,
-                                    &m_LockThread, &m_EventFiredThread})
-    t->Join(INFINITE);
+  m_Workers.Join();
   while (InterlockedCompareExchange(&m_nMethodsRunning, 0, 0) != 0) Sleep(10);
 }
 
 void CCashDrawer::CloseClaimHandles() {
   m_Events.Clear();
-  for (HANDLE* h : {&m_hStop, &m_hDrawerClosed, &m_hStatusTrigger, &m_hCheckTrigger,
-                    &m_hLockTrigger, &m_hBeepTrigger}) {
+  for (HANDLE* h :
+       {&m_hDrawerClosed, &m_hStatusTrigger, &m_hCheckTrigger, &m_hLockTrigger, &m_hBeepTrigger}) {
     if (*h) CloseHandle(*h);
     *h = nullptr;
   }

@@ -17,6 +17,7 @@
 #include "runtime/check_dialog.h"
 #include "runtime/debug_log.h"
 #include "runtime/event_runtime.h"
+#include "runtime/worker_set.h"
 #include "build_traits.h"
 #include "drawer/drawer_settings.h"
 
@@ -69,7 +70,6 @@ class CCashDrawer : public platform::AutomationObject {
     CCashDrawer* drawer;
   };
   CheckTarget m_CheckTarget{this};
-  bool StartThread(platform::WorkerThread& thread, platform::WorkerThread::Body body);
   void StopThreads();
   void CloseClaimHandles();
 
@@ -86,7 +86,7 @@ class CCashDrawer : public platform::AutomationObject {
   int SensorError();               // the error latch of the port that carries the sensor
   bool WaitPrinterIdle();          // false after the printer stayed busy for the limit
   long AwaitDrawerStatusAnswer();  // OPOS_SUCCESS once the drawer's status query is answered
-  bool Stopping() { return InterlockedCompareExchange(&m_bTerminate, 0, 0) != 0; }
+  bool Stopping() const { return m_Workers.Stopping(); }
   // Runs `ask`, a query of the drawer's own port, as the only one at a time: the sensor poll
   // (which may run while the drawer is disabled) and the working methods ask the same printer
   // and must not take each other's replies. `markBusy` also tells the port's own waits.
@@ -110,8 +110,8 @@ class CCashDrawer : public platform::AutomationObject {
   void QueueStatusUpdate(long data);
   static void DeliverEvent(void* self, COPOSEvent& record);
   // Waits for `trigger` or the stop event; false when the object is stopping.
-  bool WaitTrigger(HANDLE trigger, DWORD timeoutMs = INFINITE);
-  void PauseOrStop(DWORD ms) { WaitForSingleObject(m_hStop, ms); }
+  bool WaitTrigger(HANDLE trigger) { return m_Workers.WaitTrigger(trigger); }
+  void PauseOrStop(DWORD ms) { m_Workers.Pause(ms); }
 
   platform::ModuleLock m_AppLock;  // the library stays loaded while the object lives
 
@@ -144,14 +144,15 @@ class CCashDrawer : public platform::AutomationObject {
   CControlObjectProxy m_CO;
   EventRuntime m_Events;
 
-  // Threads and their triggers; everything below lives from ClaimDevice to ReleaseDevice.
-  volatile LONG m_bTerminate = 0;  // this object's threads end
+  // The worker threads and their stop (runtime/): the stop ends this object's threads and no
+  // other's; a thread that never confirms its start within 5 s fails the claim.
+  opos_runtime::WorkerSet m_Workers{5000};
+  // Threads and their triggers; the triggers live from ClaimDevice to ReleaseDevice.
   volatile LONG m_bQuietSinceEnable = 0;
   volatile long m_nDrawerState = 0;
   volatile long m_nLastReported = -1;
   volatile LONG m_nMethodsRunning = 0;  // OpenDrawer / WaitForDrawerClose callers inside
   std::mutex m_SensorQueryMutex;        // one query of the drawer's own port at a time
-  HANDLE m_hStop = nullptr;             // set by ReleaseDevice: every wait ends
   HANDLE m_hCheckTrigger = nullptr, m_hStatusTrigger = nullptr, m_hLockTrigger = nullptr,
          m_hBeepTrigger = nullptr;
   HANDLE m_hDrawerClosed = nullptr;

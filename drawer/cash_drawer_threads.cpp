@@ -1,5 +1,5 @@
 // The drawer's worker threads and the StatusUpdate records they queue. Every thread belongs to
-// one drawer object: its terminate flag and stop event end this object's threads and no other's.
+// one drawer object: its worker set's stop ends this object's threads and no other's.
 #include "drawer/cash_drawer.h"
 
 #include <memory>
@@ -15,12 +15,6 @@ constexpr DWORD kGateDelayMs = 1000;
 constexpr DWORD kGateTickMs = 100;
 
 }  // namespace
-
-bool CCashDrawer::WaitTrigger(HANDLE trigger, DWORD timeoutMs) {
-  const HANDLE handles[] = {trigger, m_hStop};
-  WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
-  return !Stopping();
-}
 
 // ---- Events ------------------------------------------------------------------------------------
 

@@ -24,6 +24,7 @@
 #include "runtime/check_dialog.h"
 #include "runtime/debug_log.h"
 #include "runtime/event_runtime.h"
+#include "runtime/worker_set.h"
 #include "service/output_job_list.h"
 #include "service/power_state_guard.h"
 #include "service/printer_properties.h"
@@ -173,15 +174,14 @@ class CPOSPrinter : public platform::AutomationObject {
   std::atomic<long> m_nErrorResponse{0};
   HANDLE m_hErrorHandled = nullptr;
 
-  // Worker threads: one exit event per started thread, kept by its WorkerThread.
-  std::atomic<long> m_bStop{0};
-  HANDLE m_hStop = nullptr;
+  // Worker threads and their stop (runtime/); a thread that never confirms its start within
+  // 10 s fails the claim.
+  opos_runtime::WorkerSet m_Workers{10000};
   std::atomic<long> m_bQuietSinceEnable{0};
   platform::WorkerThread m_EventThread;
   platform::WorkerThread m_StatusUpdateThread;
   platform::WorkerThread m_StatusThread;
   platform::WorkerThread m_AsyncThread;
-  std::vector<std::unique_ptr<platform::WorkerThread>> m_EventFiredThreads;
 
   // Status monitoring.
   HANDLE m_hStatusPoll = nullptr;

@@ -225,7 +225,7 @@ bool CPOSPrinter::AwaitConfirmations() {
   // it now, not when the wait runs out.
   const long status = GetPrinterStatus(PTR_S_RECEIPT);
   if (status == OPOS_SUCCESS && GetTickCount() - m_dwConfirmProgress < kConfirmLimitMs) {
-    WaitForSingleObject(m_hStop, kConfirmPollMs);
+    WaitForSingleObject(m_Workers.StopEvent(), kConfirmPollMs);
     return true;
   }
   if (status == OPOS_SUCCESS && !m_bConfirmAskedAgain) {
@@ -255,7 +255,7 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
       return true;
     }
     if (build::Differences::kAsyncErrorYieldsToRelease &&
-        WaitForSingleObject(m_hStop, 0) == WAIT_OBJECT_0) {
+        WaitForSingleObject(m_Workers.StopEvent(), 0) == WAIT_OBJECT_0) {
       // The release has begun: nobody is left to answer, and the queue is the release's.
       m_bErrorPending = 0;
       m_JobList.ClearAll();
@@ -296,11 +296,11 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
 
   m_nErrorResponse = OPOS_ER_RETRY;
   QueueEvent(std::make_unique<CErrorEvent>(result, extended, OPOS_EL_OUTPUT, OPOS_ER_RETRY));
-  const HANDLE wake[] = {m_hErrorHandled, m_hStop};
+  const HANDLE wake[] = {m_hErrorHandled, m_Workers.StopEvent()};
   WaitForMultipleObjects(2, wake, FALSE, INFINITE);
   // A release ends the wait: the response is not the application's, and the queue is the
   // release's to empty.
-  if (m_bStop) {
+  if (m_Workers.Stopping()) {
     m_bAsyncErrorShown = false;
     return false;
   }
@@ -335,8 +335,8 @@ bool CPOSPrinter::RaiseAsyncError(long passError) {
   }
   if (purge) m_Events.ArmPurge();  // armed only when output records are queued
   if (build::Differences::kAsyncPauseAfterErrorMs != 0) {
-    WaitForSingleObject(m_hStop, build::Differences::kAsyncPauseAfterErrorMs);
-    if (m_bStop) return false;
+    WaitForSingleObject(m_Workers.StopEvent(), build::Differences::kAsyncPauseAfterErrorMs);
+    if (m_Workers.Stopping()) return false;
   }
   // The fault that raised this Error is judged again from what the printer says now, not from
   // the state that raised it: a retry into a fault that lasts gives one Error, not one per pass.
@@ -349,13 +349,13 @@ void CPOSPrinter::AsyncPrintHandler(void* param, platform::WorkerThread& thread)
   thread.ConfirmStarted();
   self->m_nResetsSeen = self->m_nPrinterResets;
   int quietReconnections = 0;
-  const HANDLE wake[] = {self->m_hJobAdded, self->m_hStop};
+  const HANDLE wake[] = {self->m_hJobAdded, self->m_Workers.StopEvent()};
   for (;;) {
     TraceAsyncWriter("AsyncPrintHandler:Wait");
     WaitForMultipleObjects(2, wake, FALSE, INFINITE);
-    if (self->m_bStop) break;
+    if (self->m_Workers.Stopping()) break;
     if (!self->Claimed()) {
-      WaitForSingleObject(self->m_hStop, kUnclaimedPauseMs);
+      WaitForSingleObject(self->m_Workers.StopEvent(), kUnclaimedPauseMs);
       continue;
     }
     if (self->ConfirmsOutput() && !self->CollectConfirmations()) {

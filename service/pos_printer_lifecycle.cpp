@@ -14,7 +14,6 @@ namespace {
 
 constexpr DWORD kInitRetryMs = 100;
 constexpr long kMinClaimMs = 3000;
-constexpr DWORD kThreadStartLimitMs = 10000;  // a thread that never confirms fails the claim
 constexpr DWORD kEnableQuietMs = 1000;
 constexpr DWORD kReleaseDrainMs = 10001;
 constexpr DWORD kReleaseDrainPollMs = 100;
@@ -110,7 +109,7 @@ long CPOSPrinter::FailClaim(long result, long extended) {
 bool CPOSPrinter::StartWorker(platform::WorkerThread& thread, platform::WorkerThread::Body body,
                               const char* logLine) {
   m_Log.Detail("%s", logLine);
-  return thread.Start(body, this, kThreadStartLimitMs);
+  return m_Workers.Start(thread, body, this);
 }
 
 long CPOSPrinter::ClaimDevice(long Timeout) {
@@ -165,9 +164,8 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
     std::lock_guard<std::mutex> lock(m_TextLock);
     m_CheckHealthText.clear();
   }
-  m_bStop = 0;
-  for (HANDLE h : {m_hStop, m_hStatusChange, m_hStatusPoll, m_hErrorHandled, m_hJobAdded})
-    ResetEvent(h);
+  m_Workers.Reset();
+  for (HANDLE h : {m_hStatusChange, m_hStatusPoll, m_hErrorHandled, m_hJobAdded}) ResetEvent(h);
   m_Events.Reset();
   m_StatusChanges.Clear();
   m_bQuietSinceEnable = 0;
@@ -181,8 +179,7 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
       ports::GetOSKind() == ports::kNt5OrLater ? 0 : build::Differences::kJobPauseOnOldWindowsMs;
 
   m_Log.Detail("Start Event Thread \r\n");
-  if (!m_Events.Start(m_EventThread, kThreadStartLimitMs, m_hStop,
-                      [this] { return m_bStop != 0; }) ||
+  if (!m_Events.Start(m_EventThread, m_Workers) ||
       !StartWorker(m_StatusUpdateThread, &CPOSPrinter::StatusUpdateHandler,
                    "Start StatusUpdate Handler \r\n") ||
       !StartWorker(m_StatusThread, &CPOSPrinter::StatusHandler, "Start Status Handler \r\n") ||
@@ -218,14 +215,8 @@ void CPOSPrinter::DoDeviceEnabled(long Number) {
     return;
   }
   m_bQuietSinceEnable = 1;
-  // Threads of earlier enablings that have ended are let go; each started thread keeps its own
-  // exit event, so a later one is never mistaken for an earlier one.
-  for (auto it = m_EventFiredThreads.begin(); it != m_EventFiredThreads.end();)
-    it = (*it)->Join(0) ? m_EventFiredThreads.erase(it) : it + 1;
-  auto thread = std::make_unique<platform::WorkerThread>();
-  if (thread->Start(&CPOSPrinter::PrinterEventFired, this, kThreadStartLimitMs) ||
-      thread->Running())
-    m_EventFiredThreads.push_back(std::move(thread));
+  // Each enabling starts its own gate opener: one of an earlier enabling may still be running.
+  m_Workers.StartOwned(&CPOSPrinter::PrinterEventFired, this);
 }
 
 // Opens both event gates about a second after enabling, unless an output call came meanwhile.
@@ -235,8 +226,8 @@ void CPOSPrinter::PrinterEventFired(void* param, platform::WorkerThread& thread)
   bool haveStart = false;
   DWORD start = 0;
   for (;;) {
-    if (WaitForSingleObject(self->m_hStop, kInitRetryMs) == WAIT_OBJECT_0) break;
-    if (self->m_bStop || !self->m_bQuietSinceEnable) break;
+    if (self->m_Workers.Pause(kInitRetryMs)) break;
+    if (self->m_Workers.Stopping() || !self->m_bQuietSinceEnable) break;
     const DWORD now = GetTickCount();
     if (!haveStart) {
       haveStart = true;
@@ -250,19 +241,14 @@ void CPOSPrinter::PrinterEventFired(void* param, platform::WorkerThread& thread)
 }
 
 void CPOSPrinter::StopWorkers() {
-  m_bStop = 1;
+  m_Workers.RequestStop();
   m_Log.Detail("Start SetEvent \r\n");
-  SetEvent(m_hStop);
+  m_Workers.SignalStop();
   m_Events.Wake();
   m_Log.Detail("Start Wait Event \r\n");
   // Every thread ends on the stop; EventThread never waits for the application's thread, so a
   // release made from inside an event callback does not wait on itself.
-  const bool onEventThread = m_Events.OnEventThread();
-  for (platform::WorkerThread* t : {&m_StatusThread, &m_StatusUpdateThread, &m_AsyncThread})
-    t->Join(INFINITE);
-  if (!onEventThread) m_EventThread.Join(INFINITE);
-  for (auto& t : m_EventFiredThreads) t->Join(INFINITE);
-  m_EventFiredThreads.clear();
+  m_Workers.Join(m_Events.OnEventThread() ? &m_EventThread : nullptr);
   m_Log.Detail("End Event \r\n");
 }
 
@@ -310,10 +296,10 @@ long CPOSPrinter::ReleaseDevice() {
   const bool impact = !IsThermalPrinter();
   if (statusBackOffFirst) {
     Sleep(10);
-    m_bStop = 1;
+    m_Workers.RequestStop();
     Sleep(100);
   } else {
-    m_bStop = 1;
+    m_Workers.RequestStop();
   }
   // The pauses come once the stop flag is set, before the threads are woken to see it.
   for (int i = 0; i < build::Differences::kReleasePausesBeforeStop; ++i) RunClosePause();

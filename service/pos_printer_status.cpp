@@ -7,10 +7,10 @@
 void CPOSPrinter::StatusUpdateHandler(void* param, platform::WorkerThread& thread) {
   auto* self = static_cast<CPOSPrinter*>(param);
   thread.ConfirmStarted();
-  const HANDLE wake[] = {self->m_hStatusPoll, self->m_hStop};
+  const HANDLE wake[] = {self->m_hStatusPoll, self->m_Workers.StopEvent()};
   for (;;) {
     WaitForMultipleObjects(2, wake, FALSE, INFINITE);
-    if (self->m_bStop) break;
+    if (self->m_Workers.Stopping()) break;
     ResetEvent(self->m_hStatusPoll);
     if (!self->PollStatusWhileEnabled()) break;
   }
@@ -21,20 +21,23 @@ void CPOSPrinter::StatusUpdateHandler(void* param, platform::WorkerThread& threa
 // what it reports; false once the object stops. The polls wait on the stop event alone, and on
 // the port's change event and the poll event (a new enabling starts over) where they follow it.
 bool CPOSPrinter::PollStatusWhileEnabled() {
-  if (WaitForSingleObject(m_hStop, build::kStatusPollMs) == WAIT_OBJECT_0) return false;
+  if (WaitForSingleObject(m_Workers.StopEvent(), build::kStatusPollMs) == WAIT_OBJECT_0)
+    return false;
   const HANDLE changed = build::kStatusPollFollowsPort ? m_pp.StatusChangedEvent() : nullptr;
   for (;;) {
     if (!Claimed() || !Enabled()) return true;
     PollStatusOnce();
     if (changed == nullptr || !m_pp.StatusThreadRuns()) {
-      if (WaitForSingleObject(m_hStop, build::kStatusPollMs) == WAIT_OBJECT_0) return false;
+      if (WaitForSingleObject(m_Workers.StopEvent(), build::kStatusPollMs) == WAIT_OBJECT_0)
+        return false;
       continue;
     }
-    const HANDLE wake[] = {m_hStop, changed, m_hStatusPoll};
+    const HANDLE wake[] = {m_Workers.StopEvent(), changed, m_hStatusPoll};
     const DWORD woke = WaitForMultipleObjects(3, wake, FALSE, INFINITE);
-    if (woke == WAIT_OBJECT_0 || m_bStop) return false;
+    if (woke == WAIT_OBJECT_0 || m_Workers.Stopping()) return false;
     if (woke == WAIT_OBJECT_0 + 2) return true;
-    if (woke == WAIT_FAILED && WaitForSingleObject(m_hStop, build::kStatusPollMs) == WAIT_OBJECT_0)
+    if (woke == WAIT_FAILED &&
+        WaitForSingleObject(m_Workers.StopEvent(), build::kStatusPollMs) == WAIT_OBJECT_0)
       return false;
   }
 }
@@ -55,13 +58,13 @@ void CPOSPrinter::PollStatusOnce() {
 void CPOSPrinter::StatusHandler(void* param, platform::WorkerThread& thread) {
   auto* self = static_cast<CPOSPrinter*>(param);
   thread.ConfirmStarted();
-  const HANDLE wake[] = {self->m_hStatusChange, self->m_hStop};
+  const HANDLE wake[] = {self->m_hStatusChange, self->m_Workers.StopEvent()};
   for (;;) {
     WaitForMultipleObjects(2, wake, FALSE, INFINITE);
-    if (self->m_bStop) break;
+    if (self->m_Workers.Stopping()) break;
     ResetEvent(self->m_hStatusChange);
     long code = 0;
-    while (!self->m_bStop && self->m_StatusChanges.Take(&code)) {
+    while (!self->m_Workers.Stopping() && self->m_StatusChanges.Take(&code)) {
       if (!self->Claimed()) continue;
       const printer_core::StatusEffect effect = StatusRules::Effect(code);
       if (!effect.known) continue;

@@ -149,7 +149,7 @@ long CPOSPrinter::AwaitProcessIdReply() {
   m_pp.m_bFastPoll = 1;
   const DWORD start = GetTickCount();
   DWORD sent = start;
-  while (!m_bStop && !m_bReleasing) {
+  while (!m_Workers.Stopping() && !m_bReleasing) {
     const DWORD now = GetTickCount();
     if (now - start >= kReplyLimitMs) {
       m_bErrorPending = 1;
