@@ -12,6 +12,7 @@ target_sources(so_printer INTERFACE
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_properties.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_status.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/status_watcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_async.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_directio.cpp

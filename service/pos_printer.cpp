@@ -21,8 +21,7 @@ void CloseIfOpen(HANDLE* handle) {
 CPOSPrinter::CPOSPrinter()
     : platform::AutomationObject(ToGuid(build::kPrinterDispatchIid), DispatchMap()) {
   InitializeCriticalSection(&m_StateLock);
-  for (HANDLE* h : {&m_hErrorHandled, &m_hStatusPoll, &m_hStatusChange, &m_hJobAdded})
-    *h = ManualResetEvent();
+  for (HANDLE* h : {&m_hErrorHandled, &m_hJobAdded}) *h = ManualResetEvent();
   SetProp(PIDXPtr_ErrorStation, build::Differences::kInitialErrorStation);
 }
 
@@ -30,8 +29,7 @@ CPOSPrinter::CPOSPrinter()
 CPOSPrinter::~CPOSPrinter() {
   if (Claimed()) ReleaseDevice();
   m_CO.Detach();
-  for (HANDLE* h : {&m_hErrorHandled, &m_hStatusPoll, &m_hStatusChange, &m_hJobAdded})
-    CloseIfOpen(h);
+  for (HANDLE* h : {&m_hErrorHandled, &m_hJobAdded}) CloseIfOpen(h);
   DeleteCriticalSection(&m_StateLock);
 }
 

@@ -29,8 +29,8 @@
 #include "service/power_state_guard.h"
 #include "service/printer_properties.h"
 #include "service/printer_settings.h"
-#include "service/status_change_queue.h"
 #include "service/status_rules.h"
+#include "service/status_watcher.h"
 
 class CPOSPrinter : public platform::AutomationObject {
  public:
@@ -128,11 +128,7 @@ class CPOSPrinter : public platform::AutomationObject {
   static void DeliverEvent(void* self, COPOSEvent& record);
   void SetState(long state);
 
-  // Status (pos_printer_status.cpp).
-  static void StatusUpdateHandler(void* self, platform::WorkerThread& thread);
-  bool PollStatusWhileEnabled();
-  void PollStatusOnce();
-  static void StatusHandler(void* self, platform::WorkerThread& thread);
+  // Status (pos_printer_status.cpp; the status watch is service/status_watcher.h).
   static void AsyncPrintHandler(void* self, platform::WorkerThread& thread);
   void DoFlagWhenIdle(long Number);
 
@@ -179,17 +175,20 @@ class CPOSPrinter : public platform::AutomationObject {
   opos_runtime::WorkerSet m_Workers{10000};
   std::atomic<long> m_bQuietSinceEnable{0};
   platform::WorkerThread m_EventThread;
-  platform::WorkerThread m_StatusUpdateThread;
-  platform::WorkerThread m_StatusThread;
   platform::WorkerThread m_AsyncThread;
 
-  // Status monitoring.
-  HANDLE m_hStatusPoll = nullptr;
-  HANDLE m_hStatusChange = nullptr;
-  // The build's status rules (build::Differences::StatusRules) and their status memories.
-  using StatusRules = build::Differences::StatusRules;
-  StatusRules::Monitor m_StatusMemory;
-  printer_core::StatusChangeQueue m_StatusChanges;
+  // The status watch: its threads poll the port and turn changes into status properties and
+  // StatusUpdate events; what it needs of the printer goes through StatusLink.
+  using StatusRules = build::Differences::StatusRules;  // the build's status rules
+  struct StatusLink : StatusWatcher::Owner {
+    explicit StatusLink(CPOSPrinter* p) : printer(p) {}
+    void ClearDownloadedImages() override;
+    void ShowStatusError(const printer_core::StatusEffect& effect) override;
+    void QueueStatusUpdate(long data) override;
+    CPOSPrinter* printer;
+  };
+  StatusLink m_StatusLink{this};
+  StatusWatcher m_Status{m_pp, m_Props, m_Workers, m_StatusLink};
 
   // Output engine: submission, the asynchronous writer, transactions, DirectIO, CheckHealth
   // (pos_printer_output.cpp, pos_printer_async.cpp, pos_printer_transaction.cpp,

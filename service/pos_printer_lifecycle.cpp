@@ -165,9 +165,9 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
     m_CheckHealthText.clear();
   }
   m_Workers.Reset();
-  for (HANDLE h : {m_hStatusChange, m_hStatusPoll, m_hErrorHandled, m_hJobAdded}) ResetEvent(h);
+  m_Status.Reset();
+  for (HANDLE h : {m_hErrorHandled, m_hJobAdded}) ResetEvent(h);
   m_Events.Reset();
-  m_StatusChanges.Clear();
   m_bQuietSinceEnable = 0;
   m_bReleasing = 0;
   m_bInTransaction = 0;
@@ -179,10 +179,7 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
       ports::GetOSKind() == ports::kNt5OrLater ? 0 : build::Differences::kJobPauseOnOldWindowsMs;
 
   m_Log.Detail("Start Event Thread \r\n");
-  if (!m_Events.Start(m_EventThread, m_Workers) ||
-      !StartWorker(m_StatusUpdateThread, &CPOSPrinter::StatusUpdateHandler,
-                   "Start StatusUpdate Handler \r\n") ||
-      !StartWorker(m_StatusThread, &CPOSPrinter::StatusHandler, "Start Status Handler \r\n") ||
+  if (!m_Events.Start(m_EventThread, m_Workers) || !m_Status.Start(m_Log) ||
       !StartWorker(m_AsyncThread, &CPOSPrinter::AsyncPrintHandler, "Start Async Handler \r\n")) {
     m_Log.Detail("ClaimDevice: FAIL: thread start \r\n");
     StopWorkers();
@@ -195,7 +192,7 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
   ResetTextStateForClaim();
   SetProp(PIDX_Claimed, 1);
   SetProp(PIDX_DeviceEnabled, 0);
-  m_StatusMemory.OnClaim();
+  m_Status.OnClaim();
   m_Log.Detail("ClaimDevice: Success \r\n");
   return Result(OPOS_SUCCESS);
 }
@@ -205,8 +202,7 @@ void CPOSPrinter::DoDeviceEnabled(long Number) {
   const bool wasEnabled = Enabled();
   SetProp(PIDX_DeviceEnabled, Number != 0 ? 1 : 0);
   if (Number != 0 && !wasEnabled) {
-    m_StatusMemory.OnEnable();
-    SetEvent(m_hStatusPoll);
+    m_Status.OnEnable();
   }
   m_Log.Detail("DoDeviceEnabled: Success m_DeviceEnabled = %ld \r\n", Prop(PIDX_DeviceEnabled));
   SetProp(PIDX_ResultCode, OPOS_SUCCESS);
@@ -306,7 +302,7 @@ long CPOSPrinter::ReleaseDevice() {
   StopWorkers();
   if (impact) Sleep(200);  // after the stop and after the wait
   m_Events.Clear();
-  m_StatusChanges.Clear();
+  m_Status.Clear();
   if (impact) Sleep(100);
   m_Log.Detail("Start ClosePort: \r\n");
   m_pp.ClosePort();
