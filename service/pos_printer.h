@@ -31,6 +31,7 @@
 #include "service/printer_settings.h"
 #include "service/status_rules.h"
 #include "service/status_watcher.h"
+#include "service/text_state.h"
 
 class CPOSPrinter : public platform::AutomationObject {
  public:
@@ -298,42 +299,32 @@ class CPOSPrinter : public platform::AutomationObject {
   // The printer lost what it had taken (power, a new connection): counted by the port's hook.
   std::atomic<long> m_nPrinterResets{0};
 
-  // Text printing, logos, cut, page mode, rotation and setters (pos_printer_text.cpp and
-  // its neighbours).
-  escpos::TranslationSettings TextSettings() const;
-  escpos::InlineBarcodeBuilder InlineBarcode() const;
+  // Text printing, logos, cut, page mode and rotation (pos_printer_text.cpp and its
+  // neighbours); the text state and the setters that send commands are TextState's.
   // Decodes Data by BinaryConversion; false (the caller answers 106) when it does not fit.
   bool DecodePrintData(const char* Data, std::string* decoded) const;
   // Sends a plan's steps through SubmitOutput on the receipt station; the plan's answer.
   // `textJob` as SubmitOutput takes it: fixed commands are not searched for picture escapes.
   long RunPlan(const escpos::SubmissionPlan& plan, bool textJob = false);
-  // ClaimDevice: rotation ends, rotated text still waiting is dropped, no line is in progress.
-  void ResetTextStateForClaim();
-  // SetPropertyNumber and SetPropertyString for the setters that send commands.
-  void DoOutputSetter(long PropIndex, long Number);
-  void DoCharacterSet(long Number);
-  void DoMapMode(long Number);
-  void DoRecLineSpacing(long Number);
-  void DoPageModeHorizontalPosition(long Number);
-  void DoPageModeVerticalPosition(long Number);
-  void DoPageModePrintDirection(long Number);
-  void DoPageModeStation(long Number);
-  void DoPageModePrintArea(const char* String);
-  long ApplySetterOutcome(const escpos::SetterOutcome& outcome);
 
-  // The translator's state across calls (column counting, logos), rotated text waiting for a
-  // line end, and the rotation. Touched only on callers' threads, under m_TextStateLock.
-  std::mutex m_TextStateLock;
-  escpos::TranslatorState m_Translator;
-  escpos::SidewaysText m_Sideways;
-  int m_nSidewaysMode = 0;  // 0 normal, 1 rotated left, 2 rotated right
+  // The text state (service/text_state.h); what it needs of the printer goes through TextLink.
+  struct TextLink : TextState::Owner {
+    explicit TextLink(CPOSPrinter* p) : printer(p) {}
+    bool Thermal() const override { return printer->IsThermalPrinter(); }
+    bool DrawerClosed() const override { return printer->m_pp.m_DrawerState == 0; }
+    bool BitmapStored() const override { return printer->m_Bitmaps.StoredFlag(); }
+    bool WouldOvertakeQueuedOutput() override { return printer->WouldOvertakeQueuedOutput(); }
+    long RunPlan(const escpos::SubmissionPlan& plan, bool textJob) override {
+      return printer->RunPlan(plan, textJob);
+    }
+    CPOSPrinter* printer;
+  };
+  TextLink m_TextLink{this};
+  TextState m_Text{CommInfo, m_Props, m_Log, m_TextLink};
 
   // Barcodes, bitmaps and pictures (pos_printer_graphics.cpp and its neighbours): their shared
   // steps (printer values in dots, submitting commands, storing a slot) live in PrinterGraphics.
   friend struct PrinterGraphics;
-  // The barcode builder's settings as they stand (PrintBarCode and the translator's inline
-  // barcodes).
-  escpos::BarcodeSettings CurrentBarcodeSettings() const;
 
   printer_core::BitmapSlotTable m_Bitmaps;
 };

@@ -189,7 +189,7 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
 
   for (int i = 0; i < build::Differences::kPrinterClaimPauses; ++i) RunClosePause();
   m_Bitmaps.ClearForClaim(CommInfo.Logo);
-  ResetTextStateForClaim();
+  m_Text.ResetForClaim();
   SetProp(PIDX_Claimed, 1);
   SetProp(PIDX_DeviceEnabled, 0);
   m_Status.OnClaim();
