@@ -17,6 +17,7 @@
 #include "runtime/check_dialog.h"
 #include "runtime/debug_log.h"
 #include "runtime/event_runtime.h"
+#include "runtime/property_store.h"
 #include "runtime/worker_set.h"
 #include "build_traits.h"
 #include "drawer/drawer_settings.h"
@@ -59,6 +60,12 @@ class CCashDrawer : public platform::AutomationObject {
   static platform::DispatchTable DispatchMap();
 
   // cash_drawer.cpp
+  long Prop(long index) const { return m_Props.Get(index); }
+  void SetProp(long index, long value) { m_Props.Set(index, value); }
+  long Result(long code) {
+    SetProp(PIDX_ResultCode, code);
+    return code;
+  }
   long ReadSettings(const std::string& keyPath);
   void DoDeviceEnabled(long n);
   void PauseAfterEnable();
@@ -115,17 +122,9 @@ class CCashDrawer : public platform::AutomationObject {
 
   platform::ModuleLock m_AppLock;  // the library stays loaded while the object lives
 
-  // Properties.
-  volatile long m_Claimed = 0;
-  volatile long m_DeviceEnabled = 0;
-  long m_FreezeEvents = 0;
-  long m_ResultCode = 1;
-  long m_ResultCodeExtended = 0;
-  long m_State = 1;
-  long m_BinaryConversion = 0;
-  long m_PowerNotify = 0;
-  long m_PowerState = 0;
-  long m_CapPowerReporting = 0;
+  // Properties: the common numbers in the runtime's store; the drawer's own two are answered
+  // from the fields below.
+  opos_runtime::PropertyStore m_Props{opos_runtime::PropertyLayout{nullptr, 0}};
   volatile long m_DrawerOpened = 0;
   // ReleaseDevice runs for CloseService (no pauses where the build pauses).
   bool m_bClosing = false;

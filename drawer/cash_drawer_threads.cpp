@@ -39,8 +39,8 @@ void CCashDrawer::DrawerCheckThread(void* object, platform::WorkerThread& thread
   while (self->WaitTrigger(self->m_hCheckTrigger)) {
     ResetEvent(self->m_hCheckTrigger);
     if (self->Stopping()) break;
-    if (!self->m_Claimed) continue;
-    if (!self->m_DeviceEnabled && !build::Differences::kDrawerPollWhileDisabled) {
+    if (!self->Prop(PIDX_Claimed)) continue;
+    if (!self->Prop(PIDX_DeviceEnabled) && !build::Differences::kDrawerPollWhileDisabled) {
       // Polling resumes when the drawer is enabled (DoDeviceEnabled sets the trigger).
       continue;
     }
@@ -76,7 +76,7 @@ void CCashDrawer::DrawerStatusThread(void* object, platform::WorkerThread& threa
     const long state = self->m_nDrawerState;
     if (state == 1) ResetEvent(self->m_hDrawerClosed);
     else SetEvent(self->m_hDrawerClosed);
-    if (self->m_Claimed) {
+    if (self->Prop(PIDX_Claimed)) {
       // Without sensing the state still moves on, but nobody is told.
       if (!self->m_bNoDrawerStatus)
         self->QueueStatusUpdate(state == 1 ? CASH_SUE_DRAWEROPEN : CASH_SUE_DRAWERCLOSED);
