@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr DWORD kThreadStartMs = 5000;
 constexpr int kPauseRounds = 3;
 
 }  // namespace
@@ -25,7 +24,7 @@ CCashDrawer::CCashDrawer()
 
 CCashDrawer::~CCashDrawer() {
   // A caller that drops its last reference while claimed still gets its threads ended.
-  if (m_Claimed) ReleaseDevice();
+  if (Prop(PIDX_Claimed)) ReleaseDevice();
 }
 
 IUnknown* CCashDrawer::CreateObject() {
@@ -38,20 +37,10 @@ IUnknown* CCashDrawer::CreateObject() {
 long CCashDrawer::GetPropertyNumber(long PropIndex) {
   m_Log.Start("GetPropertyNumber:  PropIndex = %ld \r\n", PropIndex);
   switch (PropIndex) {
-    case PIDX_Claimed: return m_Claimed;
-    case PIDX_DeviceEnabled: return m_DeviceEnabled;
-    case PIDX_FreezeEvents: return m_FreezeEvents;
-    case PIDX_ResultCode: return m_ResultCode;
-    case PIDX_ResultCodeExtended: return m_ResultCodeExtended;
     case PIDX_ServiceObjectVersion: return build::kServiceObjectVersion;
-    case PIDX_State: return m_State;
-    case PIDX_BinaryConversion: return m_BinaryConversion;
-    case PIDX_PowerNotify: return m_PowerNotify;
-    case PIDX_PowerState: return m_PowerState;
-    case PIDX_CapPowerReporting: return m_CapPowerReporting;
     case PIDXCash_DrawerOpened: return m_DrawerOpened;
     case PIDXCash_CapStatus: return m_bNoDrawerStatus ? 0 : 1;
-    default: return 0;
+    default: return Prop(PropIndex);  // the common numbers; 0 for an index the store lacks
   }
 }
 
@@ -59,8 +48,8 @@ void CCashDrawer::SetPropertyNumber(long PropIndex, long Number) {
   m_Log.Start("SetPropertyNumber:  PropIndex = %ld Number = %ld \r\n", PropIndex, Number);
   switch (PropIndex) {
     case PIDX_DeviceEnabled:
-      if (!m_Claimed) {
-        m_ResultCode = OPOS_E_NOTCLAIMED;
+      if (!Prop(PIDX_Claimed)) {
+        SetProp(PIDX_ResultCode, OPOS_E_NOTCLAIMED);
         return;
       }
       DoDeviceEnabled(Number);
@@ -68,27 +57,28 @@ void CCashDrawer::SetPropertyNumber(long PropIndex, long Number) {
         InterlockedExchange(&m_bQuietSinceEnable, 1);
         // One gate opener per object: a second enable while it runs restarts nothing, and the
         // running one reads the quiet flag that this enable has just set again.
-        if (!m_EventFiredThread.Running()) StartThread(m_EventFiredThread, &DrawerEventFired);
+        if (!m_EventFiredThread.Running())
+          m_Workers.Start(m_EventFiredThread, &DrawerEventFired, this);
       } else {
         InterlockedExchange(&m_bQuietSinceEnable, 0);
       }
       return;
     case PIDX_FreezeEvents:
-      m_FreezeEvents = Number;
+      SetProp(PIDX_FreezeEvents, Number);
       m_Events.SetFrozen(Number != 0);
-      m_ResultCode = OPOS_SUCCESS;
+      SetProp(PIDX_ResultCode, OPOS_SUCCESS);
       return;
     case PIDX_BinaryConversion:
-      m_BinaryConversion = Number;
-      m_ResultCode = OPOS_SUCCESS;
+      SetProp(PIDX_BinaryConversion, Number);
+      SetProp(PIDX_ResultCode, OPOS_SUCCESS);
       return;
     case PIDX_PowerNotify:
-      if (Number == OPOS_PN_ENABLED && m_CapPowerReporting == 0) {
-        m_ResultCode = OPOS_E_ILLEGAL;
+      if (Number == OPOS_PN_ENABLED && Prop(PIDX_CapPowerReporting) == 0) {
+        SetProp(PIDX_ResultCode, OPOS_E_ILLEGAL);
         return;
       }
-      m_PowerNotify = Number;
-      m_ResultCode = OPOS_SUCCESS;
+      SetProp(PIDX_PowerNotify, Number);
+      SetProp(PIDX_ResultCode, OPOS_SUCCESS);
       return;
     default: return;
   }
@@ -96,15 +86,15 @@ void CCashDrawer::SetPropertyNumber(long PropIndex, long Number) {
 
 void CCashDrawer::DoDeviceEnabled(long n) {
   m_Log.Start("DoDeviceEnabled: Start Number = %ld \r\n", n);
-  const long was = m_DeviceEnabled;
-  m_DeviceEnabled = n != 0 ? 1 : 0;
-  if (!was && m_DeviceEnabled && !m_bNoDrawerStatus) {
+  const long was = Prop(PIDX_DeviceEnabled);
+  SetProp(PIDX_DeviceEnabled, n != 0 ? 1 : 0);
+  if (!was && Prop(PIDX_DeviceEnabled) && !m_bNoDrawerStatus) {
     InterlockedExchange(&m_nLastReported, -1);
     if (m_hCheckTrigger) SetEvent(m_hCheckTrigger);
     PauseAfterEnable();
   }
-  m_Log.Detail("DoDeviceEnabled: Success m_DeviceEnabled = %ld \r\n", m_DeviceEnabled);
-  m_ResultCode = OPOS_SUCCESS;
+  m_Log.Detail("DoDeviceEnabled: Success m_DeviceEnabled = %ld \r\n", Prop(PIDX_DeviceEnabled));
+  SetProp(PIDX_ResultCode, OPOS_SUCCESS);
 }
 
 // The enable pause: the self-closing dialog three times, so the caller's messages keep flowing.
@@ -151,27 +141,27 @@ long CCashDrawer::OpenService(const char*, const char* DeviceName, IDispatch* pD
 
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return m_ResultCode = OPOS_E_NOSERVICE;
+    return Result(OPOS_E_NOSERVICE);
   RegCloseKey(key);  // only its existence counts: every value is read through its own opening
 
-  if (pDispatch == nullptr) return m_ResultCode = OPOS_E_NOSERVICE;
+  if (pDispatch == nullptr) return Result(OPOS_E_NOSERVICE);
   if (!m_CO.Bind(pDispatch,
                  CControlObjectProxy::kSODirectIO | CControlObjectProxy::kSOStatusUpdate))
-    return m_ResultCode = OPOS_E_NOSERVICE;
+    return Result(OPOS_E_NOSERVICE);
 
-  if (ReadSettings(keyPath) != OPOS_SUCCESS) return m_ResultCode = OPOS_E_NOSERVICE;
+  if (ReadSettings(keyPath) != OPOS_SUCCESS) return Result(OPOS_E_NOSERVICE);
 
   m_Events.CreateDeliveryWindow(&DeliverEvent, this, GetIDispatch());
 
-  m_BinaryConversion = 0;
-  m_PowerState = OPOS_PS_UNKNOWN;
-  m_PowerNotify = 0;
-  m_CapPowerReporting = 0;
-  m_State = OPOS_S_IDLE;
+  SetProp(PIDX_BinaryConversion, 0);
+  SetProp(PIDX_PowerState, OPOS_PS_UNKNOWN);
+  SetProp(PIDX_PowerNotify, 0);
+  SetProp(PIDX_CapPowerReporting, 0);
+  SetProp(PIDX_State, OPOS_S_IDLE);
   m_Log.Detail("OpenLevel = %ld ConnectorPinNo = %ld  DrawerState = %ld \r\n", m_OpenLevel,
                m_ConnectorPinNo, static_cast<long>(m_nDrawerState));
   m_Log.Detail("OpenService: Success \r\n");
-  return m_ResultCode = OPOS_SUCCESS;
+  return Result(OPOS_SUCCESS);
 }
 
 long CCashDrawer::ReadSettings(const std::string& keyPath) {
@@ -191,30 +181,30 @@ long CCashDrawer::ReadSettings(const std::string& keyPath) {
 
 long CCashDrawer::CloseService() {
   m_Log.Start("CloseService: Start \r\n");
-  if (m_DeviceEnabled) DoDeviceEnabled(0);
-  if (m_Claimed) {
+  if (Prop(PIDX_DeviceEnabled)) DoDeviceEnabled(0);
+  if (Prop(PIDX_Claimed)) {
     m_Log.Detail("Close without ReleaseDevice \r\n");
     m_bClosing = true;
     ReleaseDevice();
   }
-  m_State = OPOS_S_CLOSED;
-  m_Claimed = 0;
+  SetProp(PIDX_State, OPOS_S_CLOSED);
+  SetProp(PIDX_Claimed, 0);
   m_Log.EndService();
   m_CO.Detach();  // the control object's reference, taken at OpenService
-  return m_ResultCode = OPOS_SUCCESS;
+  return Result(OPOS_SUCCESS);
 }
 
 // ---- ClaimDevice / ReleaseDevice ----------------------------------------------------------------
 
 long CCashDrawer::ClaimDevice(long Timeout) {
-  m_ResultCodeExtended = 0;
+  SetProp(PIDX_ResultCodeExtended, 0);
   m_Log.Start("ClaimDevice: Start Timeout=%ld \r\n", Timeout);
-  if (m_State == OPOS_S_CLOSED) return m_ResultCode = OPOS_E_CLOSED;
-  if (m_Claimed) {
+  if (Prop(PIDX_State) == OPOS_S_CLOSED) return Result(OPOS_E_CLOSED);
+  if (Prop(PIDX_Claimed)) {
     m_Log.Detail("Already ClaimDevice \r\n");
     return OPOS_SUCCESS;
   }
-  if (Timeout < 0) return m_ResultCode = OPOS_E_ILLEGAL;
+  if (Timeout < 0) return Result(OPOS_E_ILLEGAL);
 
   m_Port.m_pDrawer = this;
   m_Port.m_pPrinter = nullptr;
@@ -231,7 +221,7 @@ long CCashDrawer::ClaimDevice(long Timeout) {
     } else if (now - start > t) {
       m_Log.Detail("Init Timeout \r\n");
       m_Port.m_pDrawer = nullptr;
-      return m_ResultCode = OPOS_E_TIMEOUT;
+      return Result(OPOS_E_TIMEOUT);
     }
   }
   m_Log.Detail("Init Success \r\n");
@@ -239,7 +229,7 @@ long CCashDrawer::ClaimDevice(long Timeout) {
   if (r != 0) {
     m_Log.Detail("Claim error ret = %d \r\n", r);
     m_Port.ClosePort();
-    return m_ResultCode = OPOS_E_ILLEGAL;
+    return Result(OPOS_E_ILLEGAL);
   }
 
   {
@@ -248,7 +238,7 @@ long CCashDrawer::ClaimDevice(long Timeout) {
                         Shares(printer) && !printer.thermal;
   }
   m_CheckHealthText = "Not Executed";
-  InterlockedExchange(&m_bTerminate, 0);
+  m_Workers.Reset();
   InterlockedExchange(&m_nLastReported, -1);
   // With a printer on the port its status thread keeps the sensor: asking again would only
   // compete with it for the reply.
@@ -263,46 +253,41 @@ long CCashDrawer::ClaimDevice(long Timeout) {
   m_nDrawerState = s;
   m_Log.Detail(s == 1 ? "m_DrawerOpened is TRUE \r\n" : "m_DrawerOpened is FALSE \r\n");
 
-  m_hStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   m_hDrawerClosed = CreateEventW(nullptr, TRUE, TRUE, nullptr);
   for (HANDLE* h : {&m_hStatusTrigger, &m_hCheckTrigger, &m_hLockTrigger, &m_hBeepTrigger})
     *h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // The gates wait for the enabling (DrawerEventFired opens them).
   m_Events.Reset();
   m_Log.Detail("Start Event Thread \r\n");
-  bool ok = m_Events.Start(m_EventThread, kThreadStartMs, m_hStop, [this] { return Stopping(); });
+  bool ok = m_Events.Start(m_EventThread, m_Workers);
   m_Log.Detail("Start Status Thread \r\n");
-  ok = ok && StartThread(m_StatusThread, &DrawerStatusThread);
+  ok = ok && m_Workers.Start(m_StatusThread, &DrawerStatusThread, this);
   m_Log.Detail("Start DrawerCheck Thread \r\n");
-  ok = ok && StartThread(m_CheckThread, &DrawerCheckThread);
+  ok = ok && m_Workers.Start(m_CheckThread, &DrawerCheckThread, this);
   m_Log.Detail("Start Beep Thread \r\n");
-  ok = ok && StartThread(m_BeepThread, &BeepHandler);
+  ok = ok && m_Workers.Start(m_BeepThread, &BeepHandler, this);
   m_Log.Detail("Start Lock Thread \r\n");
-  ok = ok && StartThread(m_LockThread, &LockHandler);
+  ok = ok && m_Workers.Start(m_LockThread, &LockHandler, this);
   if (!ok) {
     StopThreads();
     CloseClaimHandles();
     m_Port.ClosePort();
-    return m_ResultCode = OPOS_E_ILLEGAL;
+    return Result(OPOS_E_ILLEGAL);
   }
-  m_Claimed = 1;
-  m_DeviceEnabled = 0;
+  SetProp(PIDX_Claimed, 1);
+  SetProp(PIDX_DeviceEnabled, 0);
   m_Log.Detail("ClaimDevice: Success \r\n");
-  return m_ResultCode = OPOS_SUCCESS;
-}
-
-bool CCashDrawer::StartThread(platform::WorkerThread& thread, platform::WorkerThread::Body body) {
-  return thread.Start(body, this, kThreadStartMs);
+  return Result(OPOS_SUCCESS);
 }
 
 long CCashDrawer::ReleaseDevice() {
   m_Log.Start("ReleaseDevice: Start \r\n");
-  if (!m_Claimed) return m_ResultCode = OPOS_E_ILLEGAL;
+  if (!Prop(PIDX_Claimed)) return Result(OPOS_E_ILLEGAL);
   InterlockedExchange(&m_bQuietSinceEnable, 0);
-  if (m_DeviceEnabled) DoDeviceEnabled(0);
+  if (Prop(PIDX_DeviceEnabled)) DoDeviceEnabled(0);
   const bool pauses = build::Differences::kDrawerReleasePauses && !m_bClosing;
   if (pauses) {
-    InterlockedExchange(&m_bTerminate, 1);
+    m_Workers.RequestStop();
     RunClosePause();
   }
   m_Log.Detail("Start SetEvent \r\n");
@@ -314,31 +299,29 @@ long CCashDrawer::ReleaseDevice() {
   m_Port.ClosePort();
   m_Log.Detail("End ClosePort: \r\n");
   if (pauses) RunClosePause();
-  m_Claimed = 0;
+  SetProp(PIDX_Claimed, 0);
   m_bNoDrawerStatus = 0;
-  m_DeviceEnabled = 0;
+  SetProp(PIDX_DeviceEnabled, 0);
   m_Log.Detail("ReleaseDevice: Success \r\n");
-  return m_ResultCode = OPOS_SUCCESS;
+  return Result(OPOS_SUCCESS);
 }
 
 // Wakes every thread and every caller still inside OpenDrawer or WaitForDrawerClose, and waits
 // until all of them are out: nothing below may close a handle that one of them still uses.
 void CCashDrawer::StopThreads() {
-  InterlockedExchange(&m_bTerminate, 1);
-  for (HANDLE h : {m_hStop, m_hLockTrigger, m_hStatusTrigger, m_hCheckTrigger, m_hBeepTrigger})
+  m_Workers.SignalStop();
+  for (HANDLE h : {m_hLockTrigger, m_hStatusTrigger, m_hCheckTrigger, m_hBeepTrigger})
     if (h) SetEvent(h);
   m_Events.Wake();
   if (m_hDrawerClosed) SetEvent(m_hDrawerClosed);
-  for (platform::WorkerThread* t : {&m_EventThread, &m_StatusThread, &m_CheckThread, &m_BeepThread,
-                                    &m_LockThread, &m_EventFiredThread})
-    t->Join(INFINITE);
+  m_Workers.Join();
   while (InterlockedCompareExchange(&m_nMethodsRunning, 0, 0) != 0) Sleep(10);
 }
 
 void CCashDrawer::CloseClaimHandles() {
   m_Events.Clear();
-  for (HANDLE* h : {&m_hStop, &m_hDrawerClosed, &m_hStatusTrigger, &m_hCheckTrigger,
-                    &m_hLockTrigger, &m_hBeepTrigger}) {
+  for (HANDLE* h :
+       {&m_hDrawerClosed, &m_hStatusTrigger, &m_hCheckTrigger, &m_hLockTrigger, &m_hBeepTrigger}) {
     if (*h) CloseHandle(*h);
     *h = nullptr;
   }
@@ -349,44 +332,35 @@ void CCashDrawer::CloseClaimHandles() {
 long CCashDrawer::CheckHealth(long Level) {
   m_Log.Start("CheckHealth: Start Level = %ld \r\n", Level);
   long r;
-  if (!m_Claimed) r = OPOS_E_NOTCLAIMED;
-  else if (!m_DeviceEnabled) r = OPOS_E_DISABLED;
+  if (!Prop(PIDX_Claimed)) r = OPOS_E_NOTCLAIMED;
+  else if (!Prop(PIDX_DeviceEnabled)) r = OPOS_E_DISABLED;
   else if (Level == OPOS_CH_INTERNAL || Level == OPOS_CH_EXTERNAL) r = OPOS_SUCCESS;
   else if (Level == OPOS_CH_INTERACTIVE) {
     RunCheckHealthDialog(kCheckOwnerDrawer, &m_CheckTarget);
     r = OPOS_SUCCESS;
   } else r = OPOS_E_ILLEGAL;
-  return m_ResultCode = r;
+  return Result(r);
 }
 
 long CCashDrawer::DirectIO(long Command, long*, std::string*) {
-  return m_ResultCode = Command == 1 ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
+  return Result(Command == 1 ? OPOS_SUCCESS : OPOS_E_ILLEGAL);
 }
 
 namespace {
 // The statistics and firmware methods have nothing to do on this device.
-long StatisticsAnswer(long enabled, long* resultCode, long* extended) {
-  *extended = 0;
-  if (!enabled) return *resultCode = OPOS_E_DISABLED;
-  return *resultCode = OPOS_SUCCESS;
+long StatisticsAnswer(opos_runtime::PropertyStore& props) {
+  props.Set(PIDX_ResultCodeExtended, 0);
+  const long result = props.Get(PIDX_DeviceEnabled) ? OPOS_SUCCESS : OPOS_E_DISABLED;
+  props.Set(PIDX_ResultCode, result);
+  return result;
 }
 }  // namespace
 
-long CCashDrawer::ResetStatistics(const char*) {
-  return StatisticsAnswer(m_DeviceEnabled, &m_ResultCode, &m_ResultCodeExtended);
-}
-long CCashDrawer::RetrieveStatistics(std::string*) {
-  return StatisticsAnswer(m_DeviceEnabled, &m_ResultCode, &m_ResultCodeExtended);
-}
-long CCashDrawer::UpdateStatistics(const char*) {
-  return StatisticsAnswer(m_DeviceEnabled, &m_ResultCode, &m_ResultCodeExtended);
-}
-long CCashDrawer::CompareFirmwareVersion(const char*, long*) {
-  return StatisticsAnswer(m_DeviceEnabled, &m_ResultCode, &m_ResultCodeExtended);
-}
-long CCashDrawer::UpdateFirmware(const char*) {
-  return StatisticsAnswer(m_DeviceEnabled, &m_ResultCode, &m_ResultCodeExtended);
-}
+long CCashDrawer::ResetStatistics(const char*) { return StatisticsAnswer(m_Props); }
+long CCashDrawer::RetrieveStatistics(std::string*) { return StatisticsAnswer(m_Props); }
+long CCashDrawer::UpdateStatistics(const char*) { return StatisticsAnswer(m_Props); }
+long CCashDrawer::CompareFirmwareVersion(const char*, long*) { return StatisticsAnswer(m_Props); }
+long CCashDrawer::UpdateFirmware(const char*) { return StatisticsAnswer(m_Props); }
 
 long CCashDrawer::Claim(long Timeout) { return ClaimDevice(Timeout); }
 long CCashDrawer::Release() { return ReleaseDevice(); }

@@ -17,6 +17,8 @@
 #include "runtime/check_dialog.h"
 #include "runtime/debug_log.h"
 #include "runtime/event_runtime.h"
+#include "runtime/property_store.h"
+#include "runtime/worker_set.h"
 #include "build_traits.h"
 #include "drawer/drawer_settings.h"
 
@@ -58,6 +60,12 @@ class CCashDrawer : public platform::AutomationObject {
   static platform::DispatchTable DispatchMap();
 
   // cash_drawer.cpp
+  long Prop(long index) const { return m_Props.Get(index); }
+  void SetProp(long index, long value) { m_Props.Set(index, value); }
+  long Result(long code) {
+    SetProp(PIDX_ResultCode, code);
+    return code;
+  }
   long ReadSettings(const std::string& keyPath);
   void DoDeviceEnabled(long n);
   void PauseAfterEnable();
@@ -69,7 +77,6 @@ class CCashDrawer : public platform::AutomationObject {
     CCashDrawer* drawer;
   };
   CheckTarget m_CheckTarget{this};
-  bool StartThread(platform::WorkerThread& thread, platform::WorkerThread::Body body);
   void StopThreads();
   void CloseClaimHandles();
 
@@ -86,7 +93,7 @@ class CCashDrawer : public platform::AutomationObject {
   int SensorError();               // the error latch of the port that carries the sensor
   bool WaitPrinterIdle();          // false after the printer stayed busy for the limit
   long AwaitDrawerStatusAnswer();  // OPOS_SUCCESS once the drawer's status query is answered
-  bool Stopping() { return InterlockedCompareExchange(&m_bTerminate, 0, 0) != 0; }
+  bool Stopping() const { return m_Workers.Stopping(); }
   // Runs `ask`, a query of the drawer's own port, as the only one at a time: the sensor poll
   // (which may run while the drawer is disabled) and the working methods ask the same printer
   // and must not take each other's replies. `markBusy` also tells the port's own waits.
@@ -110,22 +117,14 @@ class CCashDrawer : public platform::AutomationObject {
   void QueueStatusUpdate(long data);
   static void DeliverEvent(void* self, COPOSEvent& record);
   // Waits for `trigger` or the stop event; false when the object is stopping.
-  bool WaitTrigger(HANDLE trigger, DWORD timeoutMs = INFINITE);
-  void PauseOrStop(DWORD ms) { WaitForSingleObject(m_hStop, ms); }
+  bool WaitTrigger(HANDLE trigger) { return m_Workers.WaitTrigger(trigger); }
+  void PauseOrStop(DWORD ms) { m_Workers.Pause(ms); }
 
   platform::ModuleLock m_AppLock;  // the library stays loaded while the object lives
 
-  // Properties.
-  volatile long m_Claimed = 0;
-  volatile long m_DeviceEnabled = 0;
-  long m_FreezeEvents = 0;
-  long m_ResultCode = 1;
-  long m_ResultCodeExtended = 0;
-  long m_State = 1;
-  long m_BinaryConversion = 0;
-  long m_PowerNotify = 0;
-  long m_PowerState = 0;
-  long m_CapPowerReporting = 0;
+  // Properties: the common numbers in the runtime's store; the drawer's own two are answered
+  // from the fields below.
+  opos_runtime::PropertyStore m_Props{opos_runtime::PropertyLayout{nullptr, 0}};
   volatile long m_DrawerOpened = 0;
   // ReleaseDevice runs for CloseService (no pauses where the build pauses).
   bool m_bClosing = false;
@@ -144,14 +143,15 @@ class CCashDrawer : public platform::AutomationObject {
   CControlObjectProxy m_CO;
   EventRuntime m_Events;
 
-  // Threads and their triggers; everything below lives from ClaimDevice to ReleaseDevice.
-  volatile LONG m_bTerminate = 0;  // this object's threads end
+  // The worker threads and their stop (runtime/): the stop ends this object's threads and no
+  // other's; a thread that never confirms its start within 5 s fails the claim.
+  opos_runtime::WorkerSet m_Workers{5000};
+  // Threads and their triggers; the triggers live from ClaimDevice to ReleaseDevice.
   volatile LONG m_bQuietSinceEnable = 0;
   volatile long m_nDrawerState = 0;
   volatile long m_nLastReported = -1;
   volatile LONG m_nMethodsRunning = 0;  // OpenDrawer / WaitForDrawerClose callers inside
   std::mutex m_SensorQueryMutex;        // one query of the drawer's own port at a time
-  HANDLE m_hStop = nullptr;             // set by ReleaseDevice: every wait ends
   HANDLE m_hCheckTrigger = nullptr, m_hStatusTrigger = nullptr, m_hLockTrigger = nullptr,
          m_hBeepTrigger = nullptr;
   HANDLE m_hDrawerClosed = nullptr;

@@ -93,16 +93,15 @@ long CCashDrawer::OpenDrawer() {
   if (build::Differences::kOpenDrawerTraces) OutputDebugStringA("Start OpenDrawer()");
   m_Log.Start("OpenDrawer: Start \r\n");
   InterlockedExchange(&m_bQuietSinceEnable, 0);
-  if (m_State == OPOS_S_CLOSED) {
-    m_Log.Detail("m_State = %ld \r\n", m_State);
-    return m_ResultCode = OPOS_E_CLOSED;
+  if (Prop(PIDX_State) == OPOS_S_CLOSED) {
+    m_Log.Detail("m_State = %ld \r\n", Prop(PIDX_State));
+    return Result(OPOS_E_CLOSED);
   }
   MethodScope scope(&m_nMethodsRunning);
-  if (build::Differences::kOpenDrawerFromKnownState)
-    return m_ResultCode = OpenDrawerFromKnownState();
-  if (!m_Claimed || Stopping()) {
+  if (build::Differences::kOpenDrawerFromKnownState) return Result(OpenDrawerFromKnownState());
+  if (!Prop(PIDX_Claimed) || Stopping()) {
     m_Log.Detail("Not Claimed \r\n");
-    return m_ResultCode = OPOS_E_NOTCLAIMED;
+    return Result(OPOS_E_NOTCLAIMED);
   }
 
   // The sensor now. With a printer its status thread has the state; without one, ask.
@@ -153,13 +152,13 @@ long CCashDrawer::OpenDrawer() {
     bool pulse = pin != 0 && (!printer || WaitPrinterIdle());
     if (pulse) {
       if (printer || pin == 2) {
-        if (SensorError()) return m_ResultCode = OPOS_E_ILLEGAL;
+        if (SensorError()) return Result(OPOS_E_ILLEGAL);
       } else if (AskOwnPort([this] { return m_Port.GetStatus(); }, false) != 0) {
-        return m_ResultCode = OPOS_E_ILLEGAL;
+        return Result(OPOS_E_ILLEGAL);
       }
       if (readsPin && !thermalDrawer) {
         const long r = AwaitDrawerStatusAnswer();
-        if (r != OPOS_SUCCESS) return m_ResultCode = r;
+        if (r != OPOS_SUCCESS) return Result(r);
       }
       // A drawer reported open gets no pulse; on pin 2 beside a printer the pulse goes anyway,
       // unless the build read the pin itself.
@@ -170,8 +169,7 @@ long CCashDrawer::OpenDrawer() {
           printer ? " - [%ld]Send OpenDrawer Cmd  \r\n" : " -- [%ld]Send OpenDrawer Cmd  \r\n",
           static_cast<long>(m_DrawerOpened));
       const auto kick = escpos::DrawerKickCommand(pin == 5, m_PulseOnTime, m_PulseOffTime);
-      if (!m_Port.Write(kick.data(), static_cast<long>(kick.size())))
-        return m_ResultCode = OPOS_E_ILLEGAL;
+      if (!m_Port.Write(kick.data(), static_cast<long>(kick.size()))) return Result(OPOS_E_ILLEGAL);
     }
     ResetEvent(m_hDrawerClosed);
   }
@@ -179,7 +177,7 @@ long CCashDrawer::OpenDrawer() {
   // Wait for the sensor to say open.
   const DWORD start = GetTickCount();
   for (;;) {
-    if (Stopping()) return m_ResultCode = OPOS_E_NOTCLAIMED;
+    if (Stopping()) return Result(OPOS_E_NOTCLAIMED);
     if (m_Comm.DrawerClose == 0) {
       m_Port.m_DrawerState = 0;
       SetEvent(m_hDrawerClosed);
@@ -200,32 +198,32 @@ long CCashDrawer::OpenDrawer() {
     }
     if (GetTickCount() - start >= kOpenWaitMs) {
       m_Log.Detail("OepnDrawer Timeout!!!  \r\n");
-      m_ResultCodeExtended = EXT_UNRECOVERABLE;
-      return m_ResultCode = OPOS_E_FAILURE;
+      SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
+      return Result(OPOS_E_FAILURE);
     }
     PauseOrStop(kSensorPollMs);
   }
   m_Log.Detail("OepnDrawer Success  \r\n");
   if (build::Differences::kOpenDrawerTraces) OutputDebugStringA("End OpenDrawer()");
-  return m_ResultCode = OPOS_SUCCESS;
+  return Result(OPOS_SUCCESS);
 }
 
 long CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long BeepDuration,
                                      long BeepDelay) {
   m_Log.Start("WaitForDrawerClose: Start \r\n");
   InterlockedExchange(&m_bQuietSinceEnable, 0);
-  if (m_State == OPOS_S_CLOSED) return m_ResultCode = OPOS_E_CLOSED;
+  if (Prop(PIDX_State) == OPOS_S_CLOSED) return Result(OPOS_E_CLOSED);
   MethodScope scope(&m_nMethodsRunning);
-  if (!m_Claimed || Stopping()) return m_ResultCode = OPOS_E_NOTCLAIMED;
+  if (!Prop(PIDX_Claimed) || Stopping()) return Result(OPOS_E_NOTCLAIMED);
 
-  if (m_bNoDrawerStatus) return m_ResultCode = OPOS_E_ILLEGAL;
+  if (m_bNoDrawerStatus) return Result(OPOS_E_ILLEGAL);
   const bool printer = PrinterSharesPort();
-  if (printer && !WaitPrinterIdle()) return m_ResultCode = OPOS_E_ILLEGAL;
+  if (printer && !WaitPrinterIdle()) return Result(OPOS_E_ILLEGAL);
   if (m_Comm.DrawerClose == 0) {
     m_Port.m_DrawerState = 0;
     SetEvent(m_hDrawerClosed);
   } else {
-    if (SensorError()) return m_ResultCode = OPOS_E_ILLEGAL;
+    if (SensorError()) return Result(OPOS_E_ILLEGAL);
     for (int i = 0; i < build::Differences::kWaitForDrawerClosePauses; ++i) RunClosePause();
     // Ends on the same state it started from, read afresh at every pass: a drawer closed between
     // two sensor polls still ends the wait.
@@ -244,7 +242,7 @@ long CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long 
     for (int pass = 0;; ++pass) {
       if (Stopping()) {
         ResetEvent(m_hBeepTrigger);
-        return m_ResultCode = OPOS_E_NOTCLAIMED;
+        return Result(OPOS_E_NOTCLAIMED);
       }
       const SharingPrinterView view = PrinterSide();
       bool asked = false;
@@ -265,11 +263,12 @@ long CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long 
         beeping = true;
       }
       // Without a printer and without the enabled sensor poll nobody else reads the sensor.
-      if (!Shares(view) && !asked && !m_DeviceEnabled && pass % kOwnQueryEvery == 0) askSensor();
+      if (!Shares(view) && !asked && !Prop(PIDX_DeviceEnabled) && pass % kOwnQueryEvery == 0)
+        askSensor();
       PauseOrStop(kSensorPollMs);
     }
     if (beeping) ResetEvent(m_hBeepTrigger);
   }
   m_Log.Detail("WaitForDrawerClose End  \r\n");
-  return m_ResultCode = OPOS_SUCCESS;
+  return Result(OPOS_SUCCESS);
 }

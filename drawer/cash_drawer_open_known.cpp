@@ -14,7 +14,7 @@ constexpr DWORD kOpenWaitMs = kOpenLooks * kLookMs;
 }  // namespace
 
 long CCashDrawer::OpenDrawerFromKnownState() {
-  if (!m_Claimed || Stopping()) return OPOS_E_NOTCLAIMED;
+  if (!Prop(PIDX_Claimed) || Stopping()) return OPOS_E_NOTCLAIMED;
   const bool printer = PrinterSharesPort();
   bool knownOpen;
   if (printer) {
@@ -76,6 +76,6 @@ long CCashDrawer::OpenDrawerFromKnownState() {
     PauseOrStop(kLookMs);
   }
   m_Log.Detail("OepnDrawer Timeout!!!  \r\n");
-  m_ResultCodeExtended = EXT_UNRECOVERABLE;
+  SetProp(PIDX_ResultCodeExtended, EXT_UNRECOVERABLE);
   return OPOS_E_FAILURE;
 }

@@ -1,5 +1,5 @@
 // The drawer's worker threads and the StatusUpdate records they queue. Every thread belongs to
-// one drawer object: its terminate flag and stop event end this object's threads and no other's.
+// one drawer object: its worker set's stop ends this object's threads and no other's.
 #include "drawer/cash_drawer.h"
 
 #include <memory>
@@ -15,12 +15,6 @@ constexpr DWORD kGateDelayMs = 1000;
 constexpr DWORD kGateTickMs = 100;
 
 }  // namespace
-
-bool CCashDrawer::WaitTrigger(HANDLE trigger, DWORD timeoutMs) {
-  const HANDLE handles[] = {trigger, m_hStop};
-  WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
-  return !Stopping();
-}
 
 // ---- Events ------------------------------------------------------------------------------------
 
@@ -45,8 +39,8 @@ void CCashDrawer::DrawerCheckThread(void* object, platform::WorkerThread& thread
   while (self->WaitTrigger(self->m_hCheckTrigger)) {
     ResetEvent(self->m_hCheckTrigger);
     if (self->Stopping()) break;
-    if (!self->m_Claimed) continue;
-    if (!self->m_DeviceEnabled && !build::Differences::kDrawerPollWhileDisabled) {
+    if (!self->Prop(PIDX_Claimed)) continue;
+    if (!self->Prop(PIDX_DeviceEnabled) && !build::Differences::kDrawerPollWhileDisabled) {
       // Polling resumes when the drawer is enabled (DoDeviceEnabled sets the trigger).
       continue;
     }
@@ -82,7 +76,7 @@ void CCashDrawer::DrawerStatusThread(void* object, platform::WorkerThread& threa
     const long state = self->m_nDrawerState;
     if (state == 1) ResetEvent(self->m_hDrawerClosed);
     else SetEvent(self->m_hDrawerClosed);
-    if (self->m_Claimed) {
+    if (self->Prop(PIDX_Claimed)) {
       // Without sensing the state still moves on, but nobody is told.
       if (!self->m_bNoDrawerStatus)
         self->QueueStatusUpdate(state == 1 ? CASH_SUE_DRAWEROPEN : CASH_SUE_DRAWERCLOSED);

@@ -15,11 +15,9 @@ void EventRuntime::Reset() {
   m_Queue.Clear();
 }
 
-bool EventRuntime::Start(platform::WorkerThread& thread, DWORD startTimeoutMs, HANDLE stop,
-                         std::function<bool()> stopping) {
-  m_hStop = stop;
-  m_Stopping = std::move(stopping);
-  return thread.Start(&EventRuntime::Thread, this, startTimeoutMs);
+bool EventRuntime::Start(platform::WorkerThread& thread, opos_runtime::WorkerSet& workers) {
+  m_Workers = &workers;
+  return workers.Start(thread, &EventRuntime::Thread, this);
 }
 
 void EventRuntime::Wake() {
@@ -38,10 +36,10 @@ void EventRuntime::Thread(void* param, platform::WorkerThread& thread) {
   const HANDLE ready[] = {self->m_hQueued, self->m_hFreezeGate, self->m_hCOFreezeGate};
   for (;;) {
     WaitForMultipleObjects(3, ready, TRUE, INFINITE);
-    if (self->m_Stopping()) break;
+    if (self->m_Workers->Stopping()) break;
     std::unique_ptr<COPOSEvent> record = self->m_Queue.TakeForDelivery(nullptr);
-    if (record) self->m_Window.FireEvent(std::move(record), self->m_hStop);
-    if (self->m_Stopping()) break;
+    if (record) self->m_Window.FireEvent(std::move(record), self->m_Workers->StopEvent());
+    if (self->m_Workers->Stopping()) break;
     // A producer may have added a record since the take: reset only while the queue is empty.
     if (self->m_Queue.Empty()) {
       ResetEvent(self->m_hQueued);

@@ -11,13 +11,13 @@
 #include <windows.h>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 #include "platform/worker_thread.h"
 #include "runtime/event_interface.h"
 #include "runtime/event_queue.h"
 #include "runtime/opos_event.h"
+#include "runtime/worker_set.h"
 
 class EventRuntime {
  public:
@@ -33,11 +33,10 @@ class EventRuntime {
 
   // At the claim: the queue empties, the gates shut and nothing is signalled.
   void Reset();
-  // Starts the event thread. It ends when `stopping` answers true after a wake; `stop` ends a
-  // delivery wait (a record not yet delivered then is dropped). Both are the owner's, shared
-  // with its other worker threads.
-  bool Start(platform::WorkerThread& thread, DWORD startTimeoutMs, HANDLE stop,
-             std::function<bool()> stopping);
+  // Starts the event thread as one of the owner's workers. It ends when the workers' stop is
+  // raised and it is woken; the stop event ends a delivery wait (a record not yet delivered
+  // then is dropped).
+  bool Start(platform::WorkerThread& thread, opos_runtime::WorkerSet& workers);
   // Wakes the event thread so it sees the owner's stop.
   void Wake();
   // True on the event thread itself.
@@ -75,7 +74,6 @@ class EventRuntime {
   HANDLE m_hCOFreezeGate = nullptr;
   std::atomic<bool> m_bFrozen{false};
   std::atomic<bool> m_bControlFrozen{false};
-  HANDLE m_hStop = nullptr;
-  std::function<bool()> m_Stopping;
+  const opos_runtime::WorkerSet* m_Workers = nullptr;
   std::atomic<DWORD> m_ThreadId{0};
 };

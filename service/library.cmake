@@ -12,6 +12,7 @@ target_sources(so_printer INTERFACE
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_properties.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_status.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/status_watcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_writer_async.cpp
@@ -20,8 +21,8 @@ target_sources(so_printer INTERFACE
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_transaction.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_checkhealth.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_paper.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/pos_printer_setters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_stub_methods.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_graphics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pos_printer_picture_files.cpp)

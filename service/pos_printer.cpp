@@ -5,23 +5,9 @@
 #include "runtime/build_identity.h"
 #include "runtime/opos_codes.h"
 
-namespace {
-
-HANDLE ManualResetEvent() { return CreateEventW(nullptr, TRUE, FALSE, nullptr); }
-
-void CloseIfOpen(HANDLE* handle) {
-  if (*handle) CloseHandle(*handle);
-  *handle = nullptr;
-}
-
-}  // namespace
-
-// The synchronisation objects live as long as the object: a claim resets them, and a thread or
-// a late window message never meets a handle that a release has closed.
 CPOSPrinter::CPOSPrinter()
     : platform::AutomationObject(ToGuid(build::kPrinterDispatchIid), DispatchMap()) {
   InitializeCriticalSection(&m_StateLock);
-  for (HANDLE* h : {&m_hStop, &m_hStatusPoll, &m_hStatusChange}) *h = ManualResetEvent();
   SetProp(PIDXPtr_ErrorStation, build::Differences::kInitialErrorStation);
 }
 
@@ -29,7 +15,6 @@ CPOSPrinter::CPOSPrinter()
 CPOSPrinter::~CPOSPrinter() {
   if (Claimed()) ReleaseDevice();
   m_CO.Detach();
-  for (HANDLE* h : {&m_hStop, &m_hStatusPoll, &m_hStatusChange}) CloseIfOpen(h);
   DeleteCriticalSection(&m_StateLock);
 }
 

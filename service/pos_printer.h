@@ -24,12 +24,14 @@
 #include "runtime/check_dialog.h"
 #include "runtime/debug_log.h"
 #include "runtime/event_runtime.h"
+#include "runtime/worker_set.h"
 #include "service/output_writer.h"
 #include "service/power_state_guard.h"
 #include "service/printer_properties.h"
 #include "service/printer_settings.h"
-#include "service/status_change_queue.h"
 #include "service/status_rules.h"
+#include "service/status_watcher.h"
+#include "service/text_state.h"
 
 class CPOSPrinter : public platform::AutomationObject, private OutputWriter::Host {
  public:
@@ -114,8 +116,6 @@ class CPOSPrinter : public platform::AutomationObject, private OutputWriter::Hos
 
   // Lifecycle (pos_printer_lifecycle.cpp).
   long FailClaim(long result, long extended);
-  bool StartWorker(platform::WorkerThread& thread, platform::WorkerThread::Body body,
-                   const char* logLine);
   void StopWorkers();
   void DoDeviceEnabled(long Number);
   static void PrinterEventFired(void* self, platform::WorkerThread& thread);
@@ -127,11 +127,7 @@ class CPOSPrinter : public platform::AutomationObject, private OutputWriter::Hos
   static void DeliverEvent(void* self, COPOSEvent& record);
   void SetState(long state);
 
-  // Status (pos_printer_status.cpp).
-  static void StatusUpdateHandler(void* self, platform::WorkerThread& thread);
-  bool PollStatusWhileEnabled();
-  void PollStatusOnce();
-  static void StatusHandler(void* self, platform::WorkerThread& thread);
+  // Status (pos_printer_status.cpp; the status watch is service/status_watcher.h).
   void DoFlagWhenIdle(long Number);
 
   // Properties (pos_printer_properties.cpp).
@@ -170,22 +166,25 @@ class CPOSPrinter : public platform::AutomationObject, private OutputWriter::Hos
   CControlObjectProxy m_CO;
   CRITICAL_SECTION m_StateLock;  // State changes around SOError
 
-  // Worker threads: one exit event per started thread, kept by its WorkerThread.
-  std::atomic<long> m_bStop{0};
-  HANDLE m_hStop = nullptr;
+  // Worker threads and their stop (runtime/); a thread that never confirms its start within
+  // 10 s fails the claim.
+  static constexpr DWORD kThreadStartLimitMs = 10000;
+  opos_runtime::WorkerSet m_Workers{kThreadStartLimitMs};
   std::atomic<long> m_bQuietSinceEnable{0};
   platform::WorkerThread m_EventThread;
-  platform::WorkerThread m_StatusUpdateThread;
-  platform::WorkerThread m_StatusThread;
-  std::vector<std::unique_ptr<platform::WorkerThread>> m_EventFiredThreads;
 
-  // Status monitoring.
-  HANDLE m_hStatusPoll = nullptr;
-  HANDLE m_hStatusChange = nullptr;
-  // The build's status rules (build::Differences::StatusRules) and their status memories.
-  using StatusRules = build::Differences::StatusRules;
-  StatusRules::Monitor m_StatusMemory;
-  printer_core::StatusChangeQueue m_StatusChanges;
+  // The status watch: its threads poll the port and turn changes into status properties and
+  // StatusUpdate events; what it needs of the printer goes through StatusLink.
+  using StatusRules = build::Differences::StatusRules;  // the build's status rules
+  struct StatusLink : StatusWatcher::Owner {
+    explicit StatusLink(CPOSPrinter* p) : printer(p) {}
+    void ClearDownloadedImages() override;
+    void ShowStatusError(const printer_core::StatusEffect& effect) override;
+    void QueueStatusUpdate(long data) override;
+    CPOSPrinter* printer;
+  };
+  StatusLink m_StatusLink{this};
+  StatusWatcher m_Status{m_pp, m_Props, m_Workers, m_StatusLink};
 
   // Output: submission and the output writer below it (pos_printer_output.cpp,
   // output_writer*.cpp), transactions, DirectIO, CheckHealth.
@@ -224,42 +223,32 @@ class CPOSPrinter : public platform::AutomationObject, private OutputWriter::Hos
   std::atomic<bool> m_bAsyncErrorShown{false};
   std::mutex m_ErrorPropsMutex;  // the flag above with the properties it guards
 
-  // Text printing, logos, cut, page mode, rotation and setters (pos_printer_text.cpp and
-  // its neighbours).
-  escpos::TranslationSettings TextSettings() const;
-  escpos::InlineBarcodeBuilder InlineBarcode() const;
+  // Text printing, logos, cut, page mode and rotation (pos_printer_text.cpp and its
+  // neighbours); the text state and the setters that send commands are TextState's.
   // Decodes Data by BinaryConversion; false (the caller answers 106) when it does not fit.
   bool DecodePrintData(const char* Data, std::string* decoded) const;
   // Sends a plan's steps through SubmitOutput on the receipt station; the plan's answer.
   // `textJob` as SubmitOutput takes it: fixed commands are not searched for picture escapes.
   long RunPlan(const escpos::SubmissionPlan& plan, bool textJob = false);
-  // ClaimDevice: rotation ends, rotated text still waiting is dropped, no line is in progress.
-  void ResetTextStateForClaim();
-  // SetPropertyNumber and SetPropertyString for the setters that send commands.
-  void DoOutputSetter(long PropIndex, long Number);
-  void DoCharacterSet(long Number);
-  void DoMapMode(long Number);
-  void DoRecLineSpacing(long Number);
-  void DoPageModeHorizontalPosition(long Number);
-  void DoPageModeVerticalPosition(long Number);
-  void DoPageModePrintDirection(long Number);
-  void DoPageModeStation(long Number);
-  void DoPageModePrintArea(const char* String);
-  long ApplySetterOutcome(const escpos::SetterOutcome& outcome);
 
-  // The translator's state across calls (column counting, logos), rotated text waiting for a
-  // line end, and the rotation. Touched only on callers' threads, under m_TextStateLock.
-  std::mutex m_TextStateLock;
-  escpos::TranslatorState m_Translator;
-  escpos::SidewaysText m_Sideways;
-  int m_nSidewaysMode = 0;  // 0 normal, 1 rotated left, 2 rotated right
+  // The text state (service/text_state.h); what it needs of the printer goes through TextLink.
+  struct TextLink : TextState::Owner {
+    explicit TextLink(CPOSPrinter* p) : printer(p) {}
+    bool Thermal() const override { return printer->IsThermalPrinter(); }
+    bool DrawerClosed() const override { return printer->m_pp.m_DrawerState == 0; }
+    bool BitmapStored() const override { return printer->m_Bitmaps.StoredFlag(); }
+    bool WouldOvertakeQueuedOutput() override { return printer->WouldOvertakeQueuedOutput(); }
+    long RunPlan(const escpos::SubmissionPlan& plan, bool textJob) override {
+      return printer->RunPlan(plan, textJob);
+    }
+    CPOSPrinter* printer;
+  };
+  TextLink m_TextLink{this};
+  TextState m_Text{CommInfo, m_Props, m_Log, m_TextLink};
 
   // Barcodes, bitmaps and pictures (pos_printer_graphics.cpp and its neighbours): their shared
   // steps (printer values in dots, submitting commands, storing a slot) live in PrinterGraphics.
   friend struct PrinterGraphics;
-  // The barcode builder's settings as they stand (PrintBarCode and the translator's inline
-  // barcodes).
-  escpos::BarcodeSettings CurrentBarcodeSettings() const;
 
   printer_core::BitmapSlotTable m_Bitmaps;
 };

@@ -82,7 +82,7 @@ long CPOSPrinter::PrintBarCode(long Station, const char* Data, long Symbology, l
   request.thermalPrinter = IsThermalPrinter();
   request.rotateSpecial = Prop(PIDXPtr_RotateSpecial);
 
-  const escpos::BarcodeSettings settings = CurrentBarcodeSettings();
+  const escpos::BarcodeSettings settings = m_Text.BarcodeSettings();
 
   // One buffer, one submission: the printer is never left inside a barcode command.
   std::vector<uint8_t> command;
@@ -120,15 +120,4 @@ long CPOSPrinter::PrintMemoryBitmap(long Station, const char* Data, long Type, l
   if (outcome.result != OPOS_SUCCESS)
     return PrinterGraphics::Refuse(*this, outcome.result, outcome.extended);
   return Result(PrinterGraphics::SubmitCommands(*this, commands));
-}
-
-escpos::BarcodeSettings CPOSPrinter::CurrentBarcodeSettings() const {
-  escpos::BarcodeSettings settings;
-  settings.mapMode = Prop(PIDXPtr_MapMode);
-  settings.recLineChars = Prop(PIDXPtr_RecLineChars);
-  settings.cellSize1D = CommInfo.OneDBarCellSize;
-  settings.cellSize2D = CommInfo.TwoDBarCellSize;
-  settings.qrCodeSymbology = CommInfo.QRCode;
-  settings.narrowFallbackModule = build::Differences::kNarrowBarcodeFallbackModule;
-  return settings;
 }

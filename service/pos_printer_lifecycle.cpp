@@ -13,7 +13,6 @@ namespace {
 
 constexpr DWORD kInitRetryMs = 100;
 constexpr long kMinClaimMs = 3000;
-constexpr DWORD kThreadStartLimitMs = 10000;  // a thread that never confirms fails the claim
 constexpr DWORD kEnableQuietMs = 1000;
 constexpr DWORD kReleaseDrainMs = 10001;
 constexpr DWORD kReleaseDrainPollMs = 100;
@@ -106,12 +105,6 @@ long CPOSPrinter::FailClaim(long result, long extended) {
   return Result(result);
 }
 
-bool CPOSPrinter::StartWorker(platform::WorkerThread& thread, platform::WorkerThread::Body body,
-                              const char* logLine) {
-  m_Log.Detail("%s", logLine);
-  return thread.Start(body, this, kThreadStartLimitMs);
-}
-
 long CPOSPrinter::ClaimDevice(long Timeout) {
   SetProp(PIDX_ResultCodeExtended, 0);
   m_Log.Start("ClaimDevice: Start Timeout=%ld \r\n", Timeout);
@@ -164,19 +157,14 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
     std::lock_guard<std::mutex> lock(m_TextLock);
     m_CheckHealthText.clear();
   }
-  m_bStop = 0;
-  for (HANDLE h : {m_hStop, m_hStatusChange, m_hStatusPoll}) ResetEvent(h);
+  m_Workers.Reset();
+  m_Status.Reset();
   m_Events.Reset();
-  m_StatusChanges.Clear();
   m_bQuietSinceEnable = 0;
   m_Output.ResetForClaim();
 
   m_Log.Detail("Start Event Thread \r\n");
-  if (!m_Events.Start(m_EventThread, kThreadStartLimitMs, m_hStop,
-                      [this] { return m_bStop != 0; }) ||
-      !StartWorker(m_StatusUpdateThread, &CPOSPrinter::StatusUpdateHandler,
-                   "Start StatusUpdate Handler \r\n") ||
-      !StartWorker(m_StatusThread, &CPOSPrinter::StatusHandler, "Start Status Handler \r\n") ||
+  if (!m_Events.Start(m_EventThread, m_Workers) || !m_Status.Start(m_Log) ||
       !m_Output.StartWriter(kThreadStartLimitMs)) {
     m_Log.Detail("ClaimDevice: FAIL: thread start \r\n");
     StopWorkers();
@@ -186,10 +174,10 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
 
   for (int i = 0; i < build::Differences::kPrinterClaimPauses; ++i) RunClosePause();
   m_Bitmaps.ClearForClaim(CommInfo.Logo);
-  ResetTextStateForClaim();
+  m_Text.ResetForClaim();
   SetProp(PIDX_Claimed, 1);
   SetProp(PIDX_DeviceEnabled, 0);
-  m_StatusMemory.OnClaim();
+  m_Status.OnClaim();
   m_Log.Detail("ClaimDevice: Success \r\n");
   return Result(OPOS_SUCCESS);
 }
@@ -199,8 +187,7 @@ void CPOSPrinter::DoDeviceEnabled(long Number) {
   const bool wasEnabled = Enabled();
   SetProp(PIDX_DeviceEnabled, Number != 0 ? 1 : 0);
   if (Number != 0 && !wasEnabled) {
-    m_StatusMemory.OnEnable();
-    SetEvent(m_hStatusPoll);
+    m_Status.OnEnable();
   }
   m_Log.Detail("DoDeviceEnabled: Success m_DeviceEnabled = %ld \r\n", Prop(PIDX_DeviceEnabled));
   SetProp(PIDX_ResultCode, OPOS_SUCCESS);
@@ -209,14 +196,8 @@ void CPOSPrinter::DoDeviceEnabled(long Number) {
     return;
   }
   m_bQuietSinceEnable = 1;
-  // Threads of earlier enablings that have ended are let go; each started thread keeps its own
-  // exit event, so a later one is never mistaken for an earlier one.
-  for (auto it = m_EventFiredThreads.begin(); it != m_EventFiredThreads.end();)
-    it = (*it)->Join(0) ? m_EventFiredThreads.erase(it) : it + 1;
-  auto thread = std::make_unique<platform::WorkerThread>();
-  if (thread->Start(&CPOSPrinter::PrinterEventFired, this, kThreadStartLimitMs) ||
-      thread->Running())
-    m_EventFiredThreads.push_back(std::move(thread));
+  // Each enabling starts its own gate opener: one of an earlier enabling may still be running.
+  m_Workers.StartOwned(&CPOSPrinter::PrinterEventFired, this);
 }
 
 // Opens both event gates about a second after enabling, unless an output call came meanwhile.
@@ -226,8 +207,8 @@ void CPOSPrinter::PrinterEventFired(void* param, platform::WorkerThread& thread)
   bool haveStart = false;
   DWORD start = 0;
   for (;;) {
-    if (WaitForSingleObject(self->m_hStop, kInitRetryMs) == WAIT_OBJECT_0) break;
-    if (self->m_bStop || !self->m_bQuietSinceEnable) break;
+    if (self->m_Workers.Pause(kInitRetryMs)) break;
+    if (self->m_Workers.Stopping() || !self->m_bQuietSinceEnable) break;
     const DWORD now = GetTickCount();
     if (!haveStart) {
       haveStart = true;
@@ -241,19 +222,15 @@ void CPOSPrinter::PrinterEventFired(void* param, platform::WorkerThread& thread)
 }
 
 void CPOSPrinter::StopWorkers() {
-  m_bStop = 1;
+  m_Workers.RequestStop();
   m_Log.Detail("Start SetEvent \r\n");
-  SetEvent(m_hStop);
+  m_Workers.SignalStop();
   m_Events.Wake();
   m_Log.Detail("Start Wait Event \r\n");
   // Every thread ends on the stop; EventThread never waits for the application's thread, so a
   // release made from inside an event callback does not wait on itself.
-  const bool onEventThread = m_Events.OnEventThread();
-  for (platform::WorkerThread* t : {&m_StatusThread, &m_StatusUpdateThread}) t->Join(INFINITE);
   m_Output.JoinWriter();
-  if (!onEventThread) m_EventThread.Join(INFINITE);
-  for (auto& t : m_EventFiredThreads) t->Join(INFINITE);
-  m_EventFiredThreads.clear();
+  m_Workers.Join(m_Events.OnEventThread() ? &m_EventThread : nullptr);
   m_Log.Detail("End Event \r\n");
 }
 
@@ -287,17 +264,17 @@ long CPOSPrinter::ReleaseDevice() {
   const bool impact = !IsThermalPrinter();
   if (statusBackOffFirst) {
     Sleep(10);
-    m_bStop = 1;
+    m_Workers.RequestStop();
     Sleep(100);
   } else {
-    m_bStop = 1;
+    m_Workers.RequestStop();
   }
   // The pauses come once the stop flag is set, before the threads are woken to see it.
   for (int i = 0; i < build::Differences::kReleasePausesBeforeStop; ++i) RunClosePause();
   StopWorkers();
   if (impact) Sleep(200);  // after the stop and after the wait
   m_Events.Clear();
-  m_StatusChanges.Clear();
+  m_Status.Clear();
   if (impact) Sleep(100);
   m_Log.Detail("Start ClosePort: \r\n");
   m_pp.ClosePort();

@@ -46,8 +46,8 @@ void CPOSPrinter::RaiseEvent(std::unique_ptr<COPOSEvent> record) { QueueEvent(st
 long CPOSPrinter::ReceiptStatus() { return GetPrinterStatus(PTR_S_RECEIPT); }
 bool CPOSPrinter::Thermal() const { return IsThermalPrinter(); }
 void CPOSPrinter::OutputCalled() { m_bQuietSinceEnable = 0; }
-HANDLE CPOSPrinter::StopEvent() const { return m_hStop; }
-bool CPOSPrinter::Stopping() const { return m_bStop != 0; }
+HANDLE CPOSPrinter::StopEvent() const { return m_Workers.StopEvent(); }
+bool CPOSPrinter::Stopping() const { return m_Workers.Stopping(); }
 void CPOSPrinter::PurgeOutputEvents() { m_Events.ArmPurge(); }
 
 // The application reads these while it handles the writer's Error: a status change meanwhile

@@ -3,7 +3,6 @@
 // here the object's checks, settings and state go in.
 #include "output/cut_paper.h"
 #include "output/page_mode.h"
-#include "output/rotate_print.h"
 #include "runtime/opos_codes.h"
 #include "service/pos_printer.h"
 #include "transport/protocol/device_model.h"
@@ -51,15 +50,8 @@ long CPOSPrinter::RotatePrint(long Station, long Rotation) {
   // Before the rotation state changes: a refused call leaves the rotated text waiting.
   if (WouldOvertakeQueuedOutput()) return Result(OPOS_E_BUSY);
 
-  escpos::SubmissionPlan plan;
-  {
-    std::lock_guard<std::mutex> lock(m_TextStateLock);
-    escpos::RotatePrintOutcome outcome = escpos::BuildRotatePrint(
-        Station, Rotation, IsThermalPrinter() || build::Differences::kRotateOnImpact,
-        Prop(PIDXPtr_RecSidewaysMaxChars), m_nSidewaysMode, m_Translator, m_Sideways);
-    m_nSidewaysMode = outcome.sidewaysMode;
-    plan = std::move(outcome.plan);
-  }
+  const escpos::SubmissionPlan plan =
+      m_Text.Rotate(Station, Rotation, build::Differences::kRotateOnImpact);
   // Ending the rotation sends the rotated text still waiting: translated text.
   return Result(RunPlan(plan, true));
 }

@@ -64,7 +64,7 @@ void CPOSPrinter::SetPropertyNumber(long PropIndex, long Number) {
       return;
     case SetRule::MapCharacterSet: SetProp(PIDX_ResultCode, OPOS_SUCCESS); return;
     case SetRule::Output:
-      DoOutputSetter(PropIndex, Number);  // pos_printer_setters.cpp
+      m_Text.DoOutputSetter(PropIndex, Number);  // service/text_state.cpp
       return;
     default: return;
   }
@@ -99,5 +99,5 @@ void CPOSPrinter::SetPropertyString(long PropIndex, const char* String) {
               String ? String : "");
   if (PropIndex != PIDXPtr_PageModePrintArea) return;
   if (!CheckClaimed("PageModePrintArea")) return;
-  DoPageModePrintArea(String);
+  m_Text.DoPageModePrintArea(String);
 }

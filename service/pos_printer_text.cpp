@@ -1,11 +1,11 @@
 // Text printing: PrintNormal and its kin, ValidateData and SetLogo. The translation and the
-// composition of the block are portable (output/text_preparation.h); here the object's state
-// and settings go in and the result goes to the output routine.
+// composition of the block are portable (output/text_preparation.h) and run on the text state
+// (service/text_state.h); here the object's checks are made and the result goes to the output
+// routine.
 #include <cstring>
 
 #include "output/barcode.h"
 #include "output/binary_conversion.h"
-#include "output/translator_barcode_link.h"
 #include "runtime/opos_codes.h"
 #include "service/pos_printer.h"
 
@@ -18,41 +18,11 @@ const char* Text(const char* text) { return text ? text : ""; }
 
 }  // namespace
 
-escpos::TranslationSettings CPOSPrinter::TextSettings() const {
-  escpos::TranslationSettings s;
-  s.fontType = static_cast<int>(CommInfo.FontType);
-  s.recLineChars = Prop(PIDXPtr_RecLineChars);
-  s.recLineSpacing = Prop(PIDXPtr_RecLineSpacing);
-  s.recLinesToPaperCut = Prop(PIDXPtr_RecLinesToPaperCut);
-  s.mapMode = Prop(PIDXPtr_MapMode);
-  s.thermal = IsThermalPrinter();
-  s.drawerOpen = CommInfo.DrawerOpen;
-  s.cutMethod = static_cast<int>(CommInfo.CutMethod);
-  s.topLogo = static_cast<int>(CommInfo.TopLogo);
-  s.topLogoAlign = static_cast<int>(CommInfo.TopLogoAlign);
-  s.drawerClosed = m_pp.m_DrawerState == 0;
-  s.sidewaysMode = m_nSidewaysMode;
-  s.bitmapStored = m_Bitmaps.StoredFlag();
-  return s;
-}
-
-escpos::InlineBarcodeBuilder CPOSPrinter::InlineBarcode() const {
-  return escpos::InlineBarcodeBuilderFor(CurrentBarcodeSettings());
-}
-
 bool CPOSPrinter::DecodePrintData(const char* Data, std::string* decoded) const {
   const auto bytes = escpos::DecodeBinaryConversion(Text(Data), Prop(PIDX_BinaryConversion));
   if (!bytes) return false;
   decoded->assign(bytes->begin(), bytes->end());
   return true;
-}
-
-void CPOSPrinter::ResetTextStateForClaim() {
-  std::lock_guard<std::mutex> lock(m_TextStateLock);
-  m_nSidewaysMode = 0;
-  m_Sideways.pending.clear();
-  m_Translator.lineInProgress = false;
-  m_Translator.carriedColumns = 0;
 }
 
 long CPOSPrinter::PrintNormal(long Station, const char* Data) {
@@ -80,12 +50,7 @@ long CPOSPrinter::PrintText(long Station, const char* Data, Overtake overtake) {
   if (Station != PTR_S_RECEIPT) return Result(OPOS_E_ILLEGAL);
   if (overtake == Overtake::Refused && WouldOvertakeQueuedOutput()) return Result(OPOS_E_BUSY);
 
-  escpos::PreparedOutput prepared;
-  {
-    std::lock_guard<std::mutex> lock(m_TextStateLock);
-    prepared = escpos::PrepareNormalText(decoded, TextSettings(), m_Translator, m_Sideways,
-                                         InlineBarcode());
-  }
+  const escpos::PreparedOutput prepared = m_Text.PrepareNormal(decoded);
   if (!prepared.submit) return Result(prepared.resultCode);
   return Result(SubmitOutput(Station, prepared.bytes, false, prepared.textJob, overtake));
 }
@@ -121,8 +86,7 @@ long CPOSPrinter::ValidateData(long Station, const char* Data) {
   if (PowerStateGuard()) return Result(OPOS_E_NOHARDWARE);
   std::string decoded;
   if (!DecodePrintData(Data, &decoded)) return Result(OPOS_E_ILLEGAL);
-  std::lock_guard<std::mutex> lock(m_TextStateLock);
-  return Result(escpos::ValidateText(decoded, TextSettings(), m_Translator, InlineBarcode()));
+  return Result(m_Text.Validate(decoded));
 }
 
 long CPOSPrinter::SetLogo(long Location, const char* Data) {
@@ -133,7 +97,5 @@ long CPOSPrinter::SetLogo(long Location, const char* Data) {
   m_Log.Detail("SetLogo: Data = %s \r\n", Text(Data));
   if (!Claimed()) return Result(OPOS_E_NOTCLAIMED);
   if (!Enabled()) return Result(OPOS_E_DISABLED);
-  std::lock_guard<std::mutex> lock(m_TextStateLock);
-  return Result(
-      escpos::SetLogoText(Location, Text(Data), TextSettings(), m_Translator, InlineBarcode()));
+  return Result(m_Text.SetLogo(Location, Text(Data)));
 }

@@ -6,14 +6,8 @@ namespace printer_core {
 
 namespace {
 
-constexpr long kCommonFirst = PIDX_Claimed, kCommonLast = PIDX_PowerState;
-constexpr long kCapPower = PIDX_CapPowerReporting;
 constexpr long kPtrFirst = PIDXPtr_AsyncMode, kPtrLast = PIDXPtr_PageModeVerticalPosition;
 constexpr long kCapFirst = PIDXPtr_CapConcurrentJrnRec, kCapLast = PIDX_PTR + 563;
-
-bool CommonHandled(long index) {
-  return index != PIDX_DataEventEnabled && index != PIDX_AutoDisable && index != PIDX_DataCount;
-}
 
 bool PrinterHandled(long index) {
   switch (index) {
@@ -37,9 +31,6 @@ struct Default {
 };
 
 const Default kDefaults[] = {
-    {PIDX_ResultCode, 1},  // as the object has always answered before its first call
-    {PIDX_ServiceObjectVersion, kServiceObjectVersion},
-    {PIDX_State, OPOS_S_CLOSED},
     {PIDXPtr_CharacterSet, 437},
     {PIDXPtr_MapMode, 1},
     {PIDXPtr_RecLineChars, 42},
@@ -73,35 +64,21 @@ const Default kDefaults[] = {
     {PIDXPtr_CapCharacterSet, 998},
 };
 
+// The printer's own properties: its numbers and its capabilities, less the indexes it does not
+// answer.
+const opos_runtime::PropertyRange kPrinterRanges[] = {
+    {kPtrFirst, kPtrLast, &PrinterHandled},
+    {kCapFirst, kCapLast, &CapabilityHandled},
+};
+const opos_runtime::PropertyLayout kPrinterLayout = {kPrinterRanges, 2};
+
 }  // namespace
 
-int PrinterProperties::Slot(long index) {
-  if (index >= kCommonFirst && index <= kCommonLast)
-    return CommonHandled(index) ? static_cast<int>(index - kCommonFirst) : -1;
-  if (index == kCapPower) return 14;
-  if (index >= kPtrFirst && index <= kPtrLast)
-    return PrinterHandled(index) ? static_cast<int>(15 + index - kPtrFirst) : -1;
-  if (index >= kCapFirst && index <= kCapLast)
-    return CapabilityHandled(index) ? static_cast<int>(65 + index - kCapFirst) : -1;
-  return -1;
-}
-
-PrinterProperties::PrinterProperties() {
-  for (auto& v : values_) v.store(0);
+PrinterProperties::PrinterProperties() : PropertyStore(kPrinterLayout) {
   for (const Default& d : kDefaults) Set(d.index, d.value);
 }
 
-bool PrinterProperties::IsHandled(long index) { return Slot(index) >= 0; }
-
-long PrinterProperties::Get(long index) const {
-  const int slot = Slot(index);
-  return slot < 0 ? 0 : values_[slot].load();
-}
-
-void PrinterProperties::Set(long index, long value) {
-  const int slot = Slot(index);
-  if (slot >= 0) values_[slot].store(value);
-}
+bool PrinterProperties::IsHandled(long index) { return Holds(kPrinterLayout, index); }
 
 SetRule SetRuleFor(long index) {
   switch (index) {

@@ -1,28 +1,19 @@
-// The POSPrinter's numeric properties by OPOS index: which indexes the object answers, their
-// values after construction, and what a write through SetPropertyNumber does with each index.
-// Worker threads write status properties while the caller's thread reads them, so every value
-// is a single atomic long. Portable: no Windows header.
+// The POSPrinter's numeric properties by OPOS index: which indexes the object answers beyond
+// the common ones, their values after construction, and what a write through
+// SetPropertyNumber does with each index. The values are held in the runtime's property store.
+// Portable: no Windows header.
 #pragma once
 
-#include <array>
-#include <atomic>
+#include "runtime/property_store.h"
 
 namespace printer_core {
 
-class PrinterProperties {
+class PrinterProperties : public opos_runtime::PropertyStore {
  public:
   PrinterProperties();  // the values after construction
 
-  // Whether GetPropertyNumber answers this index from a member (others read as 0).
+  // Whether GetPropertyNumber answers this index from the store (others read as 0).
   static bool IsHandled(long index);
-
-  long Get(long index) const;        // 0 for an index that is not handled
-  void Set(long index, long value);  // ignored for an index that is not handled
-
- private:
-  static int Slot(long index);  // -1 when the index is not handled
-  static constexpr int kSlots = 14 + 1 + 50 + 63;
-  std::array<std::atomic<long>, kSlots> values_;
 };
 
 // What SetPropertyNumber does with an index.

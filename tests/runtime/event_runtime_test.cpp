@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -47,27 +46,22 @@ bool PumpUntilDelivered(const Seen& seen, size_t count) {
 class EventRuntimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ASSERT_TRUE(runtime_.CreateDeliveryWindow(&Record, &seen_, nullptr));
     runtime_.Reset();
-    ASSERT_TRUE(runtime_.Start(thread_, kLimitMs, stop_, [this] { return stopping_.load(); }));
+    workers_.Reset();
+    ASSERT_TRUE(runtime_.Start(thread_, workers_));
   }
-  void TearDown() override {
-    Stop();
-    CloseHandle(stop_);
-  }
+  void TearDown() override { Stop(); }
   void Stop() {
-    stopping_ = true;
-    SetEvent(stop_);
+    workers_.SignalStop();
     runtime_.Wake();
     EXPECT_TRUE(thread_.Join(kLimitMs)) << "the event thread ends on the stop";
   }
 
   Seen seen_;
+  opos_runtime::WorkerSet workers_{kLimitMs};
   EventRuntime runtime_;
   platform::WorkerThread thread_;
-  HANDLE stop_ = nullptr;
-  std::atomic<bool> stopping_{false};
 };
 
 TEST_F(EventRuntimeTest, RecordsHeldByEitherGateArriveInOrderOnTheWindowsThread) {
