@@ -363,8 +363,15 @@ TEST_F(DrawerTest, ADrawerWithoutSensorAlwaysCountsAsClosed) {
   ASSERT_TRUE(g_sim.Do("clear"));
   ASSERT_TRUE(g_sim.Do("set drawer closed"));
   ASSERT_TRUE(g_sim.Do("set drawer open"));
-  EXPECT_FALSE(co.sink().WaitUntil(
-      [](const std::vector<SinkEvent>& ev) { return StatusSequence(ev).size() > 1; }, 1500))
+  // Enabling again makes the sensor pass report the state again, by the path every later pass
+  // takes: that report is the bound of the check, and anything the switch made the drawer
+  // report comes in front of it.
+  co.SetPropertyNumber(3, 0);
+  co.SetPropertyNumber(3, 1);
+  EXPECT_TRUE(co.sink().WaitUntil(
+      [](const std::vector<SinkEvent>& ev) { return StatusSequence(ev).size() >= 2; }, kBound))
+      << "the enabling reported nothing";
+  EXPECT_EQ((std::vector<long>{0, 0}), StatusSequence(co.sink().Events()))
       << "a drawer without sensor reported a change";
   const std::vector<std::string> commands = g_sim.Send("get commands").data;
   for (const std::string& c : commands) EXPECT_NE(0u, c.find("DLE EOT: 10 04 01")) << c;
@@ -420,8 +427,25 @@ TEST_F(DrawerTest, WaitForDrawerCloseEndsOnADisabledDrawerAndWhenReleasedElsewhe
   }
   EXPECT_EQ(0, co.GetPropertyNumber(1));
   const size_t beeps = Beeps(beepFile_).size();
-  Sleep(300);
-  EXPECT_EQ(beeps, Beeps(beepFile_).size()) << "beeping ended with the release";
+  // The bound: a later wait's own beeps, in a tone of their own and slower than the first
+  // wait's, on the object claimed again. A beeper left over from the release would have beeped
+  // in between.
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+  co.SetPropertyNumber(3, 1);
+  {
+    WaitCall marker(co, 0, 1000, 10, 100);
+    const auto markerBeeps = [&] {
+      const std::vector<std::string> all = Beeps(beepFile_);
+      return std::count(all.begin(), all.end(), std::string("1000 10"));
+    };
+    EXPECT_TRUE(WaitFor([&] { return markerBeeps() >= 3; })) << "the later wait did not beep";
+    EXPECT_TRUE(g_sim.Do("set drawer closed"));
+    if (!marker.Finished(kBound)) co.CallResultCode("ReleaseDevice");  // ends the wait
+  }
+  const std::vector<std::string> after = Beeps(beepFile_);
+  EXPECT_EQ(0, std::count(after.begin() + static_cast<long>(std::min(beeps, after.size())),
+                          after.end(), std::string("2000 30")))
+      << "beeping went on after the release";
   EXPECT_EQ(0, co.Close());
 }
 
