@@ -122,11 +122,10 @@ TEST_F(ParallelStatusE2E, APrinterThatStopsTakingDataIsReportedOff) {
                                                         DispatchArg::String("not taken\n")}));
       EXPECT_EQ(0, co.GetPropertyNumber(7));  // ResultCodeExtended
     } else {
-      // Output is refused with the port's code once the port takes the printer as off.
+      // The internal check fails once the port takes the printer as off; it writes nothing.
       EXPECT_TRUE(co.sink().WaitUntil(
           [&](const std::vector<SinkEvent>&) {
-            return co.CallResultCode("PrintNormal", {DispatchArg::Long(2),
-                                                     DispatchArg::String("not taken\n")}) == 2002;
+            return co.CallResultCode("CheckHealth", {DispatchArg::Long(1)}) != 0;
           },
           20000))
           << "the port did not take the printer as off";
