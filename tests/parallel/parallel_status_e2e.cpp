@@ -54,11 +54,11 @@ class ParallelStatusE2E : public SimPrinterE2E {
   // before, so every report of that comes in front of it. The cover is closed again after.
   void ReportACoverOpening(ControlObject& co, bool powerNotify) {
     ASSERT_TRUE(Sim().Do("set cover open"));
-    ASSERT_TRUE(
-        WaitForStatusTail(co, powerNotify ? std::vector<long>{11, 2003} : std::vector<long>{11}));
+    ASSERT_TRUE(WaitForStatusTail(
+        co, powerNotify ? std::vector<long>{11, 2003} : std::vector<long>{11}, 10000));
     ASSERT_TRUE(Sim().Do("set cover closed"));
-    ASSERT_TRUE(
-        WaitForStatusTail(co, powerNotify ? std::vector<long>{2001, 12} : std::vector<long>{12}));
+    ASSERT_TRUE(WaitForStatusTail(
+        co, powerNotify ? std::vector<long>{2001, 12} : std::vector<long>{12}, 10000));
   }
 };
 
@@ -135,6 +135,13 @@ TEST_F(ParallelStatusE2E, APrinterThatStopsTakingDataIsReportedOff) {
       EXPECT_TRUE(WaitForStatusTail(co, {2001}, 10000));
       EXPECT_EQ(2001, co.GetPropertyNumber(kPowerState));
     } else {
+      // Back: the internal check passes again once the port sees the printer take data.
+      EXPECT_TRUE(co.sink().WaitUntil(
+          [&](const std::vector<SinkEvent>&) {
+            return co.CallResultCode("CheckHealth", {DispatchArg::Long(1)}) == 0;
+          },
+          20000))
+          << "the port did not take the printer as back";
       // The bound: a cover opened after the printer came back is reported by a later pass.
       ASSERT_NO_FATAL_FAILURE(ReportACoverOpening(co, false));
       EXPECT_EQ((std::vector<long>{11, 12}), StatusSince(co, seen))

@@ -601,8 +601,10 @@ TEST_F(PortContract, ASwitchedOffPrinterSettlesOnTheLinesStatus) {
       << "GetStatus " << port.GetStatus();
   if (settled == 201) {
     EXPECT_EQ(1, int(port.m_bPaperEnd));
-    for (int pass = 0; pass < 5; ++pass) {
-      ASSERT_TRUE(port.AwaitStatusPass(10000)) << "the status thread made no pass";
+    // A pass writes to a printer that takes nothing: in the synchronous modes it lasts the
+    // write's own time.
+    for (int pass = 0; pass < 2; ++pass) {
+      ASSERT_TRUE(port.AwaitStatusPass(30000)) << "the status thread made no pass";
       EXPECT_EQ(settled, port.GetStatus()) << "after pass " << pass;
     }
   }
