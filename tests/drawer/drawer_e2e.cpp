@@ -17,6 +17,7 @@
 
 #include "tests/dialogs/dialog_script.h"
 #include "tests/support/control_object.h"
+#include "tests/support/debugger_texts.h"
 #include "tests/support/drawer_wait_call.h"
 #include "tests/support/dll_registration.h"
 #include "tests/support/opos_registry.h"
@@ -356,23 +357,31 @@ TEST_F(DrawerTest, ADrawerWithoutSensorAlwaysCountsAsClosed) {
   EXPECT_EQ(0,
             co.CallResultCode("WaitForDrawerClose", {DispatchArg::Long(-1), DispatchArg::Long(1),
                                                      DispatchArg::Long(1), DispatchArg::Long(1)}));
+  DebuggerTexts texts;
+  const auto gatesOpened = [&] {
+    return texts.Times("THREAD : Exit DrawerEventFiredTerminated").size();
+  };
   co.SetPropertyNumber(3, 1);
   EXPECT_TRUE(co.sink().WaitUntil(
       [](const std::vector<SinkEvent>& ev) { return StatusSequence(ev) == std::vector<long>{0}; },
       kBound));
+  ASSERT_TRUE(co.sink().WaitUntil([&](const std::vector<SinkEvent>&) { return gatesOpened() >= 1; },
+                                  kBound))
+      << "the drawer's gates did not open";
   ASSERT_TRUE(g_sim.Do("clear"));
   ASSERT_TRUE(g_sim.Do("set drawer closed"));
   ASSERT_TRUE(g_sim.Do("set drawer open"));
-  // Enabling again makes the sensor pass report the state again, by the path every later pass
-  // takes: that report is the bound of the check, and anything the switch made the drawer
-  // report comes in front of it.
+  // The bound: enabling again wakes the sensor poll and starts the thread that opens the gates
+  // a second later; by that thread's end the poll has made passes that would have read the
+  // switch, and anything they queued is on its way.
   co.SetPropertyNumber(3, 0);
   co.SetPropertyNumber(3, 1);
-  EXPECT_TRUE(co.sink().WaitUntil(
-      [](const std::vector<SinkEvent>& ev) { return StatusSequence(ev).size() >= 2; }, kBound))
-      << "the enabling reported nothing";
-  EXPECT_EQ((std::vector<long>{0, 0}), StatusSequence(co.sink().Events()))
-      << "a drawer without sensor reported a change";
+  EXPECT_TRUE(co.sink().WaitUntil([&](const std::vector<SinkEvent>&) { return gatesOpened() >= 2; },
+                                  kBound))
+      << "the drawer's gates did not open again";
+  for (long state : StatusSequence(co.sink().Events()))
+    EXPECT_EQ(0, state) << "a drawer without sensor reported it open";
+  EXPECT_EQ(0, co.GetPropertyNumber(1001));
   const std::vector<std::string> commands = g_sim.Send("get commands").data;
   for (const std::string& c : commands) EXPECT_NE(0u, c.find("DLE EOT: 10 04 01")) << c;
   EXPECT_TRUE(Beeps(beepFile_).empty());
