@@ -13,14 +13,36 @@ const char* ErrorTextString(ErrorText text) {
   return "";
 }
 
+void StatusMemory::CoverOpened(PollOutcome* out) {
+  if (cover == 0) return;
+  cover = 0;
+  paper = 1;
+  out->codes.push_back(STATUS_CHANGE_COVER_OPEN);
+}
+
+void StatusMemory::Ready(bool powerNotify, PollOutcome* out) {
+  if (powerNotify && power != 1) {
+    power = 1;
+    out->codes.push_back(STATUS_CHANGE_POWER_ON);
+  }
+  if (cover != 1) {
+    cover = 1;
+    out->codes.push_back(STATUS_CHANGE_COVER_OK);
+  }
+  if (paper != 1) {
+    paper = 1;
+    out->codes.push_back(STATUS_CHANGE_REC_PAPEROK);
+  }
+}
+
 void StatusMonitor::OnClaim() {
   std::lock_guard<std::mutex> lock(mutex_);
-  cover_ = paper_ = power_ = 0;
+  memory_.Set(0);
 }
 
 void StatusMonitor::OnEnable() {
   std::lock_guard<std::mutex> lock(mutex_);
-  cover_ = paper_ = power_ = -1;
+  memory_.Set(-1);
 }
 
 PollOutcome StatusMonitor::Poll(long portStatus, bool powerOffFlag, bool powerNotify) {
@@ -36,41 +58,25 @@ PollOutcome StatusMonitor::Poll(long portStatus, bool powerOffFlag, bool powerNo
     }
   }
   if (s == kPortCoverOpen) {
-    // The printer answers cover open before paper end, so paper is taken as present here.
-    if (cover_ != 0) {
-      cover_ = 0;
-      paper_ = 1;
-      out.codes.push_back(STATUS_CHANGE_COVER_OPEN);
-    }
+    memory_.CoverOpened(&out);
   } else if (s == kPortPaperEnd) {
-    if (paper_ != 0) {
+    if (memory_.paper != 0) {
       // Paper end is only visible with the cover closed. A cover reported open must be
       // reported closed first, or the application never learns that it closed.
-      if (cover_ == 0) out.codes.push_back(STATUS_CHANGE_COVER_OK);
-      paper_ = 0;
-      cover_ = 1;
+      if (memory_.cover == 0) out.codes.push_back(STATUS_CHANGE_COVER_OK);
+      memory_.paper = 0;
+      memory_.cover = 1;
       out.codes.push_back(STATUS_CHANGE_REC_EMPTY);
     }
   } else if (s != kPortReady) {
     // Power off or any other failure: the printer may have lost its stored images.
     out.clearDownloaded = true;
-    if (powerNotify && s == kPortPowerOff && power_ != 0) {
-      power_ = 0;
+    if (powerNotify && s == kPortPowerOff && memory_.power != 0) {
+      memory_.power = 0;
       out.codes.push_back(STATUS_CHANGE_POWER_OFF);
     }
   } else {
-    if (powerNotify && power_ != 1) {
-      power_ = 1;
-      out.codes.push_back(STATUS_CHANGE_POWER_ON);
-    }
-    if (cover_ != 1) {
-      cover_ = 1;
-      out.codes.push_back(STATUS_CHANGE_COVER_OK);
-    }
-    if (paper_ != 1) {
-      paper_ = 1;
-      out.codes.push_back(STATUS_CHANGE_REC_PAPEROK);
-    }
+    memory_.Ready(powerNotify, &out);
   }
   return out;
 }

@@ -32,8 +32,23 @@ struct PollOutcome {
 };
 
 // The last reported cover, paper and power states: 1 closed/present/on, 0 open/empty/off,
-// -1 not yet determined (the next poll reports the state afresh). The poll thread polls while
-// the caller's thread claims and enables, so each call is atomic.
+// -1 not yet determined (the next poll reports the state afresh). Both rule sets keep these
+// and report a cover opening and a ready printer alike; the caller holds its own lock.
+struct StatusMemory {
+  int cover = 0;
+  int paper = 0;
+  int power = 0;
+
+  void Set(int value) { cover = paper = power = value; }
+  // The printer answers cover open before paper end, so paper is taken as present.
+  void CoverOpened(PollOutcome* out);
+  // A ready printer: power on (reported under PowerNotify only), cover closed, paper present,
+  // each where the last report said otherwise, in that order.
+  void Ready(bool powerNotify, PollOutcome* out);
+};
+
+// The flag rule set. The poll thread polls while the caller's thread claims and enables, so
+// each call is atomic.
 class StatusMonitor {
  public:
   void OnClaim();   // all three 0
@@ -44,9 +59,7 @@ class StatusMonitor {
 
  private:
   std::mutex mutex_;
-  int cover_ = 0;
-  int paper_ = 0;
-  int power_ = 0;
+  StatusMemory memory_;
 };
 
 // What the status handler does for one code. Unknown codes change nothing (known is false).

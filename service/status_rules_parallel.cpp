@@ -4,12 +4,14 @@ namespace printer_core {
 
 void ParallelStatusMonitor::OnClaim() {
   std::lock_guard<std::mutex> lock(mutex_);
-  cover_ = paper_ = power_ = powerFault_ = 0;
+  memory_.Set(0);
+  powerFault_ = 0;
 }
 
 void ParallelStatusMonitor::OnEnable() {
   std::lock_guard<std::mutex> lock(mutex_);
-  cover_ = paper_ = power_ = powerFault_ = -1;
+  memory_.Set(-1);
+  powerFault_ = -1;
 }
 
 PollOutcome ParallelStatusMonitor::Poll(long s, bool, bool powerNotify) {
@@ -21,33 +23,18 @@ PollOutcome ParallelStatusMonitor::Poll(long s, bool, bool powerNotify) {
       powerFault_ = 1;
       out.codes.push_back(STATUS_CHANGE_POWER_ON);
     }
-    if (powerNotify && power_ != 1) {
-      power_ = 1;
-      out.codes.push_back(STATUS_CHANGE_POWER_ON);
-    }
-    if (cover_ != 1) {
-      cover_ = 1;
-      out.codes.push_back(STATUS_CHANGE_COVER_OK);
-    }
-    if (paper_ != 1) {
-      paper_ = 1;
-      out.codes.push_back(STATUS_CHANGE_REC_PAPEROK);
-    }
+    memory_.Ready(powerNotify, &out);
   } else if (s == kPortCoverOpen || s == kPortPaperEnd) {
-    if (s == kPortCoverOpen && cover_ != 0) {
-      cover_ = 0;
-      paper_ = 1;
-      out.codes.push_back(STATUS_CHANGE_COVER_OPEN);
-    }
-    if (s == kPortPaperEnd && paper_ != 0) {
+    if (s == kPortCoverOpen) memory_.CoverOpened(&out);
+    if (s == kPortPaperEnd && memory_.paper != 0) {
       // The cover memory is set good without an event of its own: paper end reports only 8.
-      paper_ = 0;
-      cover_ = 1;
+      memory_.paper = 0;
+      memory_.cover = 1;
       out.codes.push_back(STATUS_CHANGE_REC_EMPTY);
     }
     // A printer stopped by its cover or its paper is offline.
-    if (powerNotify && power_ != 0) {
-      power_ = 0;
+    if (powerNotify && memory_.power != 0) {
+      memory_.power = 0;
       out.codes.push_back(STATUS_CHANGE_POWER_OFF);
     }
   } else if (s == kPortNotAccepting) {

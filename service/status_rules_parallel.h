@@ -24,9 +24,7 @@ class ParallelStatusMonitor {
 
  private:
   std::mutex mutex_;
-  int cover_ = 0;
-  int paper_ = 0;
-  int power_ = 0;
+  StatusMemory memory_;
   int powerFault_ = 0;
 };
 

@@ -54,6 +54,14 @@ bool WaitReadable(Socket s, unsigned ms) {
 #endif
 }
 
+// The time a "wait WHAT VALUE MS" command may take in the simulator before it answers; 0 for any
+// other command.
+unsigned long WaitCommandMs(const std::string& line) {
+  if (line.compare(0, 5, "wait ") != 0) return 0;
+  const size_t last = line.find_last_of(' ');
+  return std::strtoul(line.c_str() + last + 1, nullptr, 10);
+}
+
 unsigned Remaining(Clock::time_point deadline) {
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -140,7 +148,13 @@ SimReply SimControl::Send(const std::string& line, unsigned timeoutMs) {
     }
     sent += static_cast<size_t>(n);
   }
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  // An answer cut off before the simulator's own wait ends would put the stream out of step.
+  constexpr unsigned long kWaitAnswerMarginMs = 5000;
+  const unsigned long waitMs = WaitCommandMs(line);
+  const unsigned long limitMs = waitMs != 0 && waitMs + kWaitAnswerMarginMs > timeoutMs
+                                    ? waitMs + kWaitAnswerMarginMs
+                                    : timeoutMs;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
   std::string l;
   while (ReadLine(&l, Remaining(deadline))) {
     if (l.compare(0, 2, "= ") == 0) {

@@ -26,7 +26,8 @@ class SimControl {
   bool Connected() const { return fd_ >= 0; }
   void Close();
 
-  // Sends `line` and waits at most `timeoutMs` for its whole answer.
+  // Sends `line` and waits at most `timeoutMs` for its whole answer; a "wait ... MS" command at
+  // least its own MS and a margin, since the simulator answers it only when its wait ends.
   SimReply Send(const std::string& line, unsigned timeoutMs = 10000);
   // Send(line).ok
   bool Do(const std::string& line, unsigned timeoutMs = 10000) { return Send(line, timeoutMs).ok; }

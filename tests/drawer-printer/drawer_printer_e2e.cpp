@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/control_object.h"
+#include "tests/support/debugger_texts.h"
 #include "tests/support/drawer_wait_call.h"
 #include "tests/support/dll_registration.h"
 #include "tests/support/opos_registry.h"
@@ -358,11 +359,18 @@ TEST_F(DrawerPrinterTest, ADrawerBesideAnImpactPrinter) {
   ASSERT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
   const bool sensing = RigBehaviour().drawerSensingBesideImpactPrinter;
   EXPECT_EQ(sensing ? 1 : 0, drawer.GetPropertyNumber(kCapStatus));
+  DebuggerTexts texts;
   drawer.SetPropertyNumber(3, 1);
   if (sensing) {
     EXPECT_TRUE(StatusEndsWith(drawer, kDrawerClosed));
   } else {
-    Sleep(1500);
+    // The bound: the drawer's gates open a second after the enabling (the end of the thread
+    // that opens them), well after the enabling's sensor pass would have queued its report.
+    const char kGatesOpened[] = "THREAD : Exit DrawerEventFiredTerminated";
+    EXPECT_TRUE(drawer.sink().WaitUntil(
+        [&](const std::vector<SinkEvent>&) { return !texts.Times(kGatesOpened).empty(); }, kBound))
+        << "the drawer's gates did not open";
+    EXPECT_TRUE(texts.Starting("DoQueueEvent").empty()) << "the drawer queued an event";
     EXPECT_TRUE(StatusSequence(drawer.sink().Events()).empty()) << "no drawer StatusUpdate";
     EXPECT_EQ(106, drawer.CallResultCode("WaitForDrawerClose",
                                          {DispatchArg::Long(0), DispatchArg::Long(1000),

@@ -17,6 +17,7 @@
 
 #include "tests/dialogs/dialog_script.h"
 #include "tests/support/control_object.h"
+#include "tests/support/debugger_texts.h"
 #include "tests/support/drawer_wait_call.h"
 #include "tests/support/dll_registration.h"
 #include "tests/support/opos_registry.h"
@@ -356,16 +357,31 @@ TEST_F(DrawerTest, ADrawerWithoutSensorAlwaysCountsAsClosed) {
   EXPECT_EQ(0,
             co.CallResultCode("WaitForDrawerClose", {DispatchArg::Long(-1), DispatchArg::Long(1),
                                                      DispatchArg::Long(1), DispatchArg::Long(1)}));
+  DebuggerTexts texts;
+  const auto gatesOpened = [&] {
+    return texts.Times("THREAD : Exit DrawerEventFiredTerminated").size();
+  };
   co.SetPropertyNumber(3, 1);
   EXPECT_TRUE(co.sink().WaitUntil(
       [](const std::vector<SinkEvent>& ev) { return StatusSequence(ev) == std::vector<long>{0}; },
       kBound));
+  ASSERT_TRUE(co.sink().WaitUntil([&](const std::vector<SinkEvent>&) { return gatesOpened() >= 1; },
+                                  kBound))
+      << "the drawer's gates did not open";
   ASSERT_TRUE(g_sim.Do("clear"));
   ASSERT_TRUE(g_sim.Do("set drawer closed"));
   ASSERT_TRUE(g_sim.Do("set drawer open"));
-  EXPECT_FALSE(co.sink().WaitUntil(
-      [](const std::vector<SinkEvent>& ev) { return StatusSequence(ev).size() > 1; }, 1500))
-      << "a drawer without sensor reported a change";
+  // The bound: enabling again wakes the sensor poll and starts the thread that opens the gates
+  // a second later; by that thread's end the poll has made passes that would have read the
+  // switch, and anything they queued is on its way.
+  co.SetPropertyNumber(3, 0);
+  co.SetPropertyNumber(3, 1);
+  EXPECT_TRUE(co.sink().WaitUntil([&](const std::vector<SinkEvent>&) { return gatesOpened() >= 2; },
+                                  kBound))
+      << "the drawer's gates did not open again";
+  for (long state : StatusSequence(co.sink().Events()))
+    EXPECT_EQ(0, state) << "a drawer without sensor reported it open";
+  EXPECT_EQ(0, co.GetPropertyNumber(1001));
   const std::vector<std::string> commands = g_sim.Send("get commands").data;
   for (const std::string& c : commands) EXPECT_NE(0u, c.find("DLE EOT: 10 04 01")) << c;
   EXPECT_TRUE(Beeps(beepFile_).empty());
@@ -420,8 +436,25 @@ TEST_F(DrawerTest, WaitForDrawerCloseEndsOnADisabledDrawerAndWhenReleasedElsewhe
   }
   EXPECT_EQ(0, co.GetPropertyNumber(1));
   const size_t beeps = Beeps(beepFile_).size();
-  Sleep(300);
-  EXPECT_EQ(beeps, Beeps(beepFile_).size()) << "beeping ended with the release";
+  // The bound: a later wait's own beeps, in a tone of their own and slower than the first
+  // wait's, on the object claimed again. A beeper left over from the release would have beeped
+  // in between.
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+  co.SetPropertyNumber(3, 1);
+  {
+    WaitCall marker(co, 0, 1000, 10, 100);
+    const auto markerBeeps = [&] {
+      const std::vector<std::string> all = Beeps(beepFile_);
+      return std::count(all.begin(), all.end(), std::string("1000 10"));
+    };
+    EXPECT_TRUE(WaitFor([&] { return markerBeeps() >= 3; })) << "the later wait did not beep";
+    EXPECT_TRUE(g_sim.Do("set drawer closed"));
+    if (!marker.Finished(kBound)) co.CallResultCode("ReleaseDevice");  // ends the wait
+  }
+  const std::vector<std::string> after = Beeps(beepFile_);
+  EXPECT_EQ(0, std::count(after.begin() + static_cast<long>(std::min(beeps, after.size())),
+                          after.end(), std::string("2000 30")))
+      << "beeping went on after the release";
   EXPECT_EQ(0, co.Close());
 }
 

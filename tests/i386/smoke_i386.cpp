@@ -273,8 +273,13 @@ TEST_P(SmokeTest, ATransactionIsHeldUntilItEnds) {
   ASSERT_EQ(0,
             co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
   EXPECT_EQ(0, PrintNormal(co, "in the transaction\n"));
-  Sleep(300);
-  EXPECT_TRUE(sim().Send("get printed").data.empty()) << "printed before the transaction ended";
+  // The bound: the external check's test print goes to the printer at once, behind anything
+  // written before it.
+  EXPECT_EQ(0, co.CallResultCode("CheckHealth", {DispatchArg::Long(2)}));
+  ASSERT_TRUE(PrintedLine("Interactive HCheck!!")) << "the test print did not come";
+  const std::vector<std::string> early = sim().Send("get printed").data;
+  EXPECT_EQ(early.end(), std::find(early.begin(), early.end(), "in the transaction"))
+      << "printed before the transaction ended";
   EXPECT_EQ(0,
             co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
   EXPECT_TRUE(PrintedLine("in the transaction"));

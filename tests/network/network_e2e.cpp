@@ -20,6 +20,7 @@
 #include "tests/picture/picture_fixtures.h"
 #include "tests/printer-graphics/graphics_fixtures.h"
 #include "tests/support/control_object.h"
+#include "tests/support/debugger_texts.h"
 #include "tests/support/e2e_rig.h"
 #include "tests/support/opos_registry.h"
 #include "tests/support/sim_e2e.h"
@@ -56,60 +57,6 @@ long FromEnvironment(const char* name, long fallback) {
   const char* v = std::getenv(name);
   return v && *v ? std::strtol(v, nullptr, 10) : fallback;
 }
-
-// The texts the library writes to the debugger output, caught where a debugger gets them (the
-// exception OutputDebugStringA raises; WINEDEBUG=+debugstr prints the same texts), each with
-// the tick count it came at.
-class DebuggerTexts {
- public:
-  DebuggerTexts() : handler_(AddVectoredExceptionHandler(1, &Catch)) {
-    std::lock_guard<std::mutex> lock(Mutex());
-    Texts().clear();
-  }
-  ~DebuggerTexts() { RemoveVectoredExceptionHandler(handler_); }
-  DebuggerTexts(const DebuggerTexts&) = delete;
-  DebuggerTexts& operator=(const DebuggerTexts&) = delete;
-  std::vector<std::pair<DWORD, std::string>> Seen() const {
-    std::lock_guard<std::mutex> lock(Mutex());
-    return Texts();
-  }
-  // The texts that begin with `prefix`.
-  std::vector<std::string> Starting(const std::string& prefix) const {
-    std::vector<std::string> found;
-    for (const auto& t : Seen())
-      if (t.second.compare(0, prefix.size(), prefix) == 0) found.push_back(t.second);
-    return found;
-  }
-  // The tick counts of the texts equal to `text`.
-  std::vector<DWORD> Times(const std::string& text) const {
-    std::vector<DWORD> at;
-    for (const auto& t : Seen())
-      if (t.second == text) at.push_back(t.first);
-    return at;
-  }
-
- private:
-  static constexpr DWORD kPrintException = 0x40010006;  // DBG_PRINTEXCEPTION_C
-  static std::mutex& Mutex() {
-    static std::mutex m;
-    return m;
-  }
-  static std::vector<std::pair<DWORD, std::string>>& Texts() {
-    static std::vector<std::pair<DWORD, std::string>> t;
-    return t;
-  }
-  static LONG CALLBACK Catch(EXCEPTION_POINTERS* e) {
-    const EXCEPTION_RECORD* r = e->ExceptionRecord;
-    if (r->ExceptionCode == kPrintException && r->NumberParameters >= 2 &&
-        r->ExceptionInformation[1] != 0) {
-      std::lock_guard<std::mutex> lock(Mutex());
-      Texts().emplace_back(GetTickCount(),
-                           reinterpret_cast<const char*>(r->ExceptionInformation[1]));
-    }
-    return EXCEPTION_CONTINUE_SEARCH;
-  }
-  PVOID handler_;
-};
 
 // The Winsock start-ups of this process not cleaned up yet: each WSACleanup succeeds while one
 // is left. Counted by cleaning them all up and making as many again; the last clean-up ends the

@@ -43,12 +43,22 @@ class ParallelStatusE2E : public SimPrinterE2E {
     ASSERT_EQ(0, co.GetPropertyNumber(kResultCode));
   }
 
-  // Waits `ms`, then the StatusUpdate data seen since `from`.
-  std::vector<long> StatusSince(ControlObject& co, size_t from, DWORD ms) {
-    co.sink().WaitUntil([](const std::vector<SinkEvent>&) { return false; }, ms);
+  // The StatusUpdate data seen since `from`.
+  std::vector<long> StatusSince(ControlObject& co, size_t from) {
     const std::vector<long> all = StatusData(co.sink().Events());
     return std::vector<long>(all.begin() + static_cast<long>(std::min(from, all.size())),
                              all.end());
+  }
+
+  // A cover opened at the printer and its report: a status pass after everything the test did
+  // before, so every report of that comes in front of it. The cover is closed again after.
+  void ReportACoverOpening(ControlObject& co, bool powerNotify) {
+    ASSERT_TRUE(Sim().Do("set cover open"));
+    ASSERT_TRUE(WaitForStatusTail(
+        co, powerNotify ? std::vector<long>{11, 2003} : std::vector<long>{11}, 10000));
+    ASSERT_TRUE(Sim().Do("set cover closed"));
+    ASSERT_TRUE(WaitForStatusTail(
+        co, powerNotify ? std::vector<long>{2001, 12} : std::vector<long>{12}, 10000));
   }
 };
 
@@ -64,7 +74,12 @@ TEST_F(ParallelStatusE2E, EnablingAnOnlinePrinterReportsPowerThenCoverAndPaper) 
     SCOPED_TRACE(c.powerNotify);
     ControlObject co(DeviceClass::POSPrinter);
     OpenClaimEnable(co, c.powerNotify);
-    EXPECT_EQ(c.events, StatusSince(co, 0, 2500));
+    ASSERT_TRUE(WaitForStatusTail(co, c.events));
+    ASSERT_NO_FATAL_FAILURE(ReportACoverOpening(co, c.powerNotify != 0));
+    std::vector<long> want = c.events;
+    for (long v : c.powerNotify ? std::vector<long>{11, 2003, 2001, 12} : std::vector<long>{11, 12})
+      want.push_back(v);
+    EXPECT_EQ(want, StatusSince(co, 0)) << "the enabling reported more than the printer's state";
     EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
   }
 }
@@ -77,11 +92,11 @@ TEST_F(ParallelStatusE2E, ACoverOpenReportsThePrinterOfflineAndItsClosingOnline)
   ASSERT_TRUE(Sim().Do("set cover open"));
   ASSERT_TRUE(WaitForStatusTail(co, {11, 2003}));
   EXPECT_EQ(2003, co.GetPropertyNumber(kPowerState));
-  EXPECT_EQ((std::vector<long>{11, 2003}), StatusSince(co, seen, 0));
+  EXPECT_EQ((std::vector<long>{11, 2003}), StatusSince(co, seen));
   seen = StatusData(co.sink().Events()).size();
   ASSERT_TRUE(Sim().Do("set cover closed"));
   ASSERT_TRUE(WaitForStatusTail(co, {2001, 12}));
-  EXPECT_EQ((std::vector<long>{2001, 12}), StatusSince(co, seen, 0));
+  EXPECT_EQ((std::vector<long>{2001, 12}), StatusSince(co, seen));
   EXPECT_EQ(2001, co.GetPropertyNumber(kPowerState));
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
@@ -107,12 +122,30 @@ TEST_F(ParallelStatusE2E, APrinterThatStopsTakingDataIsReportedOff) {
                                                         DispatchArg::String("not taken\n")}));
       EXPECT_EQ(0, co.GetPropertyNumber(7));  // ResultCodeExtended
     } else {
-      EXPECT_EQ(std::vector<long>{}, StatusSince(co, seen, 6000));
+      // The internal check fails once the port takes the printer as off; it writes nothing.
+      EXPECT_TRUE(co.sink().WaitUntil(
+          [&](const std::vector<SinkEvent>&) {
+            return co.CallResultCode("CheckHealth", {DispatchArg::Long(1)}) != 0;
+          },
+          20000))
+          << "the port did not take the printer as off";
     }
     SimDo({"set flow on", "set power on"});
     if (powerNotify) {
       EXPECT_TRUE(WaitForStatusTail(co, {2001}, 10000));
       EXPECT_EQ(2001, co.GetPropertyNumber(kPowerState));
+    } else {
+      // Back: the internal check passes again once the port sees the printer take data.
+      EXPECT_TRUE(co.sink().WaitUntil(
+          [&](const std::vector<SinkEvent>&) {
+            return co.CallResultCode("CheckHealth", {DispatchArg::Long(1)}) == 0;
+          },
+          20000))
+          << "the port did not take the printer as back";
+      // The bound: a cover opened after the printer came back is reported by a later pass.
+      ASSERT_NO_FATAL_FAILURE(ReportACoverOpening(co, false));
+      EXPECT_EQ((std::vector<long>{11, 12}), StatusSince(co, seen))
+          << "a printer off was reported under PowerNotify 0";
     }
     EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
   }

@@ -1,5 +1,7 @@
 #include "tests/picture/picture_fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
@@ -109,10 +111,16 @@ TempFile::TempFile(const std::string& name, const std::vector<uint8_t>& bytes)
     : path_(TempFolder() + "picture_test_" + std::to_string(GetCurrentProcessId()) + "_" + name) {
   HANDLE file = CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  // A file that is not there whole would make a test of a broken file out of any test.
+  if (file == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "cannot write " << path_ << ": error " << GetLastError();
+    return;
+  }
   DWORD written = 0;
-  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  const BOOL ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   CloseHandle(file);
+  if (!ok || written != bytes.size()) ADD_FAILURE() << "wrote " << written << " bytes of " << path_;
 }
 
 TempFile::~TempFile() { DeleteFileA(path_.c_str()); }

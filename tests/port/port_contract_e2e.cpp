@@ -601,9 +601,11 @@ TEST_F(PortContract, ASwitchedOffPrinterSettlesOnTheLinesStatus) {
       << "GetStatus " << port.GetStatus();
   if (settled == 201) {
     EXPECT_EQ(1, int(port.m_bPaperEnd));
-    for (int i = 0; i < 20; ++i) {
-      EXPECT_EQ(settled, port.GetStatus());
-      Sleep(100);
+    // A pass writes to a printer that takes nothing: in the synchronous modes it lasts the
+    // write's own time.
+    for (int pass = 0; pass < 2; ++pass) {
+      ASSERT_TRUE(port.AwaitStatusPass(30000)) << "the status thread made no pass";
+      EXPECT_EQ(settled, port.GetStatus()) << "after pass " << pass;
     }
   }
   ASSERT_TRUE(SwitchPrinter(true));
@@ -665,8 +667,12 @@ TEST_F(PortContract, AFalseFaultBlockIsCorrectedAtOnce) {
     // Cover open, offline: not so at the printer. Where the status thread asks the printer at
     // every pass (no modem lines), the real state may follow the block in the same read, so the
     // false state need not be seen at all; it must not last.
+    ASSERT_TRUE(g_sim.Do("clear"));
     ASSERT_TRUE(g_sim.Do("inject 38000000"));
-    Sleep(1200);  // two passes: the block has been read
+    ASSERT_TRUE(g_sim.Do("wait sent 1 5000"));
+    // The block is on the line: the second whole pass from now has read it.
+    for (int pass = 0; pass < 2; ++pass)
+      ASSERT_TRUE(port.AwaitStatusPass(10000)) << "the status thread made no pass";
     EXPECT_TRUE(WaitFor([&] { return port.m_bCoverOpen == 0; }, 3000))
         << "the false cover-open stays";
     // Without modem lines every pass ends by asking for status back again, so the offline flag

@@ -48,7 +48,7 @@ TEST_P(StopPauseTest, AStopFromAnotherThreadEndsThePauseAtOnce) {
   ASSERT_NE(thread, nullptr);
   bool stopped = false;
   const DWORD took = TimedPause(pause, 30000, &stopped);
-  WaitForSingleObject(thread, INFINITE);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 30000)) << "the helper thread hung";
   CloseHandle(thread);
   EXPECT_TRUE(stopped);
   EXPECT_LT(took, 10000u);  // a stop that is not heard would wait the whole 30 s
@@ -91,7 +91,7 @@ TEST_P(StopPauseTest, ANudgeEndsOnePauseWithoutStopping) {
   HANDLE thread = CreateThread(nullptr, 0, &Nudger::Run, &nudger, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   EXPECT_LT(TimedPause(pause, 30000, &stopped), 10000u);
-  WaitForSingleObject(thread, INFINITE);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 30000)) << "the helper thread hung";
   CloseHandle(thread);
   EXPECT_FALSE(stopped);
 

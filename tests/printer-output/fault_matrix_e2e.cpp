@@ -282,9 +282,10 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
   ASSERT_TRUE(faults.Connect());
   std::atomic<ULONGLONG> powerOffAt{0};
   std::atomic<bool> faultDone{row.fault.empty()};
+  std::atomic<int> stepsRefused{0};  // a fault the simulator did not make is no test of it
   std::thread faulter([&]() {
     if (row.fault.empty()) return;
-    faults.Send("wait lines " + std::to_string(kFaultAfterLines) + " 20000");
+    if (!faults.Do("wait lines " + std::to_string(kFaultAfterLines) + " 20000")) ++stepsRefused;
     for (const Step& s : row.fault) {
       if (s.command[0] == '\0') {
         Sleep(s.pauseMs);
@@ -295,11 +296,13 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
       if (StartsOutage(command)) switchedOff = true;
       if (command == "set power off") {
         powerOffAt = GetTickCount64();
-        for (const std::string& c : Rig().powerOff) faults.Do(c);
+        for (const std::string& c : Rig().powerOff)
+          if (!faults.Do(c)) ++stepsRefused;
       } else if (command == "set power on") {
-        for (const std::string& c : Rig().powerOn) faults.Do(c);
-      } else {
-        faults.Do(command);
+        for (const std::string& c : Rig().powerOn)
+          if (!faults.Do(c)) ++stepsRefused;
+      } else if (!faults.Do(command)) {
+        ++stepsRefused;
       }
       if (EndsOutage(command)) switchedOff = false;
     }
@@ -345,6 +348,7 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
     if (completed >= static_cast<size_t>(kLines) && faultDone) break;
   }
   faulter.join();
+  EXPECT_EQ(0, stepsRefused.load()) << "fault steps the simulator did not carry out";
   co.sink().SetBeforeErrorAnswer(nullptr);
   for (const char* c : row.after) EXPECT_TRUE(g_sim.Do(c)) << c;
   ASSERT_EQ(static_cast<size_t>(kLines), completed) << "not every line completed";

@@ -142,6 +142,10 @@ std::vector<unsigned char> ReceivedAsWrites(const std::vector<std::string>& writ
 
 std::vector<unsigned char> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
+bool Contains(const std::vector<unsigned char>& hay, const std::vector<unsigned char>& needle) {
+  return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
+}
+
 std::string HexOf(const std::vector<unsigned char>& bytes) {
   std::string s;
   char b[4];
@@ -903,15 +907,32 @@ TEST_F(OutputE2E, SynchronousTransactionEndsOnTheProcessIdReply) {
               co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(11)}));
     EXPECT_EQ(0, PrintLine(co, "first\n"));
     EXPECT_EQ(0, PrintLine(co, "second\n"));
-    Sleep(100);
-    EXPECT_TRUE(Received().empty()) << "buffered until the end: " << HexOf(Received());
+    // The bound: the external check's test print goes to the printer at once, behind anything
+    // written before it.
+    EXPECT_EQ(0, co.CallResultCode("CheckHealth", {DispatchArg::Long(2)}));
+    std::vector<unsigned char> got;
+    EXPECT_TRUE(co.sink().WaitUntil(
+        [&](const std::vector<SinkEvent>&) {
+          got = Received();
+          return Contains(got, Bytes("Interactive HCheck!!\n"));
+        },
+        5000))
+        << "the test print did not come: " << HexOf(got);
+    EXPECT_FALSE(Contains(got, Bytes("first\n"))) << "buffered until the end: " << HexOf(got);
     EXPECT_EQ(0,
               co.CallResultCode("TransactionPrint", {DispatchArg::Long(2), DispatchArg::Long(12)}));
     // The reply was seen: the printer had answered before the call returned.
     EXPECT_NE(pidsBefore, g_sim.Value("get pid"));
+    // The block, whole and once, after the test print.
     std::vector<unsigned char> expected = Bytes("first\nsecond\n");
     expected.insert(expected.end(), kProcessIdRequest.begin(), kProcessIdRequest.end());
-    EXPECT_EQ(HexOf(expected), HexOf(Received()));
+    got = Received();
+    const auto block = std::search(got.begin(), got.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(block != got.end() &&
+                got.end() - block == static_cast<std::ptrdiff_t>(expected.size()))
+        << HexOf(got);
+    EXPECT_FALSE(Contains(std::vector<unsigned char>(got.begin(), block), Bytes("first\n")))
+        << HexOf(got);
     ASSERT_TRUE(g_sim.Do("set split 0"));
     ASSERT_TRUE(g_sim.Do("set prefix none"));
     EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
@@ -968,7 +989,13 @@ TEST_F(OutputE2E, ReleaseEndsATransactionWaitWithAFailure) {
   EXPECT_EQ(111, endResult.load());
   EXPECT_EQ(100003, endExtended.load());
   ASSERT_TRUE(g_sim.Do("set delay 0"));
-  Sleep(5200);  // the late reply goes out to nobody
+  // The late reply goes out to nobody; once it is out, what is left is discarded.
+  EXPECT_TRUE(co.sink().WaitUntil(
+      [](const std::vector<SinkEvent>&) {
+        return g_sim.Value("get sent").find("37 22 46 46 46 46 00") != std::string::npos;
+      },
+      15000))
+      << "the late reply never went out";
   ASSERT_TRUE(g_sim.Do("discard"));
 }
 

@@ -133,6 +133,17 @@ TEST_F(PtyPrinter, EveryByteValueArrivesUnchanged) {
   EXPECT_EQ(hex, "FD FE FF");
 }
 
+// The simulator answers a wait only when it ends: the client reads that answer whatever shorter
+// limit the caller gave, so the channel stays in step and the next command gets its own answer.
+TEST_F(PtyPrinter, AWaitLongerThanTheCallersLimitKeepsTheChannelInStep) {
+  ASSERT_TRUE(WriteAllFor(port_, {'a', '\n'}));
+  ASSERT_TRUE(control_.Do("wait lines 1 5000"));
+  const SimReply wait = control_.Send("wait lines 2 300", 50);  // one line only: it runs out
+  EXPECT_FALSE(wait.ok);
+  EXPECT_TRUE(control_.Connected()) << "the client gave up before the simulator answered";
+  EXPECT_EQ("a", control_.Value("get printed"));
+}
+
 TEST_F(PtyPrinter, AStalledPrinterBlocksTheWriterUntilItReadsAgain) {
   ASSERT_TRUE(control_.Do("set stall on"));
   // Fill the line until the writer would block.

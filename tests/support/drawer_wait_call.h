@@ -1,6 +1,6 @@
 #pragma once
 // Runs the drawer's WaitForDrawerClose on its own thread, as a till application's worker would:
-// 2000 Hz, 30 ms beeps with 40 ms between them once `beepTimeout` has passed.
+// 2000 Hz, 30 ms beeps with 40 ms between them once `beepTimeout` has passed, unless told other.
 #include <windows.h>
 
 #include <thread>
@@ -11,11 +11,13 @@ namespace testco {
 
 class WaitCall {
  public:
-  WaitCall(ControlObject& co, long beepTimeout)
-      : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), thread_([this, &co, beepTimeout] {
+  WaitCall(ControlObject& co, long beepTimeout, long frequency = 2000, long duration = 30,
+           long delay = 40)
+      : done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        thread_([this, &co, beepTimeout, frequency, duration, delay] {
           result_ = co.CallResultCode("WaitForDrawerClose",
-                                      {DispatchArg::Long(beepTimeout), DispatchArg::Long(2000),
-                                       DispatchArg::Long(30), DispatchArg::Long(40)});
+                                      {DispatchArg::Long(beepTimeout), DispatchArg::Long(frequency),
+                                       DispatchArg::Long(duration), DispatchArg::Long(delay)});
           SetEvent(done_);
         }) {}
   ~WaitCall() {

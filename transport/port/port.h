@@ -109,8 +109,8 @@ class CPort {
   bool VisitSharingPrinter(PrinterVisit visit, void* context);
   // Printer side: waits until the status thread has made a whole pass that began after this
   // call, so that the flags say what the printer says now, not what an earlier block said; at
-  // most `limitMs`. Returns at once where no status thread runs.
-  void AwaitStatusPass(unsigned long limitMs);
+  // most `limitMs`. Returns at once where no status thread runs. True when that pass was made.
+  bool AwaitStatusPass(unsigned long limitMs);
   // The line shows that the printer went away since its claim (a serial printer drops CTS);
   // false where the line has no such sign.
   bool LineLostSinceClaim();

@@ -250,13 +250,14 @@ void CPort<Line>::TellStatusChange() {
 }
 
 template <class Line>
-void CPort<Line>::AwaitStatusPass(unsigned long limitMs) {
+bool CPort<Line>::AwaitStatusPass(unsigned long limitMs) {
   // The pass running now may have read before the call: two more ends mean a whole new pass.
   const LONG start = m_nPassesDone;
   const DWORD began = GetTickCount();
   while (m_bStatusThreadRunning && !m_bStop && m_nPassesDone - start < 2 &&
          GetTickCount() - began < limitMs)
     Sleep(10);
+  return m_nPassesDone - start >= 2;
 }
 
 template <class Line>
