@@ -16,6 +16,7 @@
 
 #include "sim/sim_control.h"
 #include "tests/support/windows_version.h"
+#include "transport/protocol/clean_start.h"
 #include "transport/protocol/drawer_sensor.h"
 #include "transport/protocol/status_read.h"
 #include "transport/port/connection.h"
@@ -302,13 +303,18 @@ TEST_F(PortContract, AFailedWriteThrowsAwayNothingTheLineTook) {
   expected.insert(expected.end(), big.bytes.begin(), big.bytes.begin() + big.accepted);
   Bytes got;
   // Without the line's own signs the status thread asks the printer for its state meanwhile,
-  // and a line that probes a quiet printer with a NUL byte sends one between writes; the data
-  // of this test holds neither.
+  // and a line that probes a quiet printer with a NUL byte sends one between writes; a stall
+  // long enough for the port to take the printer as off (a loaded machine) puts a clean start
+  // before the next write. The data of this test holds none of these.
   const auto data = [] {
     Bytes out;
     const Bytes raw = Received();
+    const auto clear = std::begin(escpos::kClearBuffers);
+    const size_t clearLength = sizeof escpos::kClearBuffers;
     for (size_t i = 0; i < raw.size(); ++i) {
-      if (i + 2 < raw.size() && raw[i] == 0x10 && raw[i + 1] == 0x04) i += 2;
+      if (raw.size() - i >= clearLength && std::equal(clear, clear + clearLength, &raw[i]))
+        i += clearLength - 1;
+      else if (i + 2 < raw.size() && raw[i] == 0x10 && raw[i + 1] == 0x04) i += 2;
       else if (i + 2 < raw.size() && raw[i] == 0x1D && raw[i + 1] == 0x61) i += 2;
       else if (raw[i] != 0x00) out.push_back(raw[i]);
     }

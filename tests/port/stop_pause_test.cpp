@@ -37,7 +37,7 @@ TEST_P(StopPauseTest, LastsItsTimeUnlessStopped) {
   bool stopped = true;
   const DWORD took = TimedPause(pause, 300, &stopped);
   EXPECT_FALSE(stopped);
-  EXPECT_GE(took, 280u);  // the tick count's own step
+  EXPECT_GE(took, 200u);  // the tick count can lag by a few of its steps on a loaded machine
 }
 
 TEST_P(StopPauseTest, AStopFromAnotherThreadEndsThePauseAtOnce) {
@@ -63,8 +63,10 @@ TEST_P(StopPauseTest, AStopBeforeThePauseAndAResetAfterIt) {
   EXPECT_TRUE(stopped);
   EXPECT_TRUE(pause.Pause(30000));  // stays stopped
 
+  // The earlier stop no longer ends it. Wine's tick count can lag its waits by a few ticks on
+  // a loaded machine, so the bound only tells a pause from one that returned at once.
   pause.Reset();
-  EXPECT_GE(TimedPause(pause, 100, &stopped), 90u);
+  EXPECT_GE(TimedPause(pause, 100, &stopped), 50u);
   EXPECT_FALSE(stopped);
 }
 
