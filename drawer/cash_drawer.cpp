@@ -165,7 +165,7 @@ long CCashDrawer::OpenService(const char*, const char* DeviceName, IDispatch* pD
 }
 
 long CCashDrawer::ReadSettings(const std::string& keyPath) {
-  printer_core::RegistrySettingsSource key(HKEY_LOCAL_MACHINE, keyPath);
+  opos_runtime::RegistrySettingsSource key(HKEY_LOCAL_MACHINE, keyPath);
   drawer::DrawerSettings c;
   if (drawer::ReadDrawerSettings(key, build::kTransportKind, &c) != 0) return OPOS_E_NOSERVICE;
   m_Comm = c;

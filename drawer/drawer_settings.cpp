@@ -3,8 +3,8 @@
 namespace drawer {
 namespace {
 
-using printer_core::TransportKind;
-using namespace printer_core::rules;
+using opos_runtime::TransportKind;
+using namespace opos_runtime::rules;
 using Rule = ValueRule<DrawerSettings>;
 
 // What every build reads of the drawer itself.
@@ -85,7 +85,7 @@ RuleList<DrawerSettings> RulesFor(TransportKind kind) {
 
 }  // namespace
 
-long ReadDrawerSettings(printer_core::SettingsSource& deviceKey, TransportKind kind,
+long ReadDrawerSettings(opos_runtime::SettingsSource& deviceKey, TransportKind kind,
                         DrawerSettings* settings, std::string* failedValue) {
   return ReadRules(deviceKey, RulesFor(kind), settings, failedValue);
 }

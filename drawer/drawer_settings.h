@@ -28,7 +28,7 @@ struct DrawerSettings {
 
 // Reads `kind`'s list in order into *settings: 0, or 104 at the first missing required value
 // (its name in `failedValue` when given).
-long ReadDrawerSettings(printer_core::SettingsSource& deviceKey, printer_core::TransportKind kind,
+long ReadDrawerSettings(opos_runtime::SettingsSource& deviceKey, opos_runtime::TransportKind kind,
                         DrawerSettings* settings, std::string* failedValue = nullptr);
 
 // Where the drawer's printer is, for the port.

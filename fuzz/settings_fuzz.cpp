@@ -25,7 +25,7 @@ void Require(bool ok) {
 }
 
 // A registry key whose every value is what the fuzzer says it is.
-class FuzzedKey : public SettingsSource {
+class FuzzedKey : public opos_runtime::SettingsSource {
  public:
   explicit FuzzedKey(FuzzedDataProvider& in) : in_(in) {}
 
@@ -34,12 +34,13 @@ class FuzzedKey : public SettingsSource {
     std::vector<uint8_t> data;
     if (!Next(name, false, type, data)) return false;
     // What does not fit the reader's buffer is not read at all.
-    if (data.size() > kMaxSettingText + 1) return false;
+    if (data.size() > opos_runtime::kMaxSettingText + 1) return false;
     std::string text;
-    if (!DecodeSettingText(type, data.empty() ? nullptr : data.data(), data.size(), &text))
+    if (!opos_runtime::DecodeSettingText(type, data.empty() ? nullptr : data.data(), data.size(),
+                                         &text))
       return false;
-    Require(text.size() <= kMaxSettingText && text.find('\0') == std::string::npos);
-    Require(type == kRegSz || type == kRegExpandSz);
+    Require(text.size() <= opos_runtime::kMaxSettingText && text.find('\0') == std::string::npos);
+    Require(type == opos_runtime::kRegSz || type == opos_runtime::kRegExpandSz);
     *out = text;
     return true;
   }
@@ -49,9 +50,10 @@ class FuzzedKey : public SettingsSource {
     std::vector<uint8_t> data;
     if (!Next(name, true, type, data)) return false;
     uint32_t value = 0;
-    if (!DecodeSettingDword(type, data.empty() ? nullptr : data.data(), data.size(), &value))
+    if (!opos_runtime::DecodeSettingDword(type, data.empty() ? nullptr : data.data(), data.size(),
+                                          &value))
       return false;
-    Require(type == kRegDword && data.size() == 4);
+    Require(type == opos_runtime::kRegDword && data.size() == 4);
     uint32_t expected;
     std::memcpy(&expected, data.data(), 4);  // the test machine is little-endian, as Windows is
     Require(value == expected);
@@ -59,16 +61,17 @@ class FuzzedKey : public SettingsSource {
     return true;
   }
 
-  DwordRead ReadDwordExact(const char* name, uint32_t* out) override {
+  opos_runtime::DwordRead ReadDwordExact(const char* name, uint32_t* out) override {
     uint32_t type = 0;
     std::vector<uint8_t> data;
-    if (!Next(name, true, type, data)) return DwordRead::Missing;
-    if (data.size() > 4) return DwordRead::TooLong;  // what does not fit four bytes
+    if (!Next(name, true, type, data)) return opos_runtime::DwordRead::Missing;
+    if (data.size() > 4) return opos_runtime::DwordRead::TooLong;  // what does not fit four bytes
     uint32_t value = 0;
-    if (!DecodeSettingDword(type, data.empty() ? nullptr : data.data(), data.size(), &value))
-      return DwordRead::WrongType;
+    if (!opos_runtime::DecodeSettingDword(type, data.empty() ? nullptr : data.data(), data.size(),
+                                          &value))
+      return opos_runtime::DwordRead::WrongType;
     *out = value;
-    return DwordRead::Found;
+    return opos_runtime::DwordRead::Found;
   }
 
   // Every answer given, in order.
@@ -90,7 +93,7 @@ class FuzzedKey : public SettingsSource {
     if (in_.remaining_bytes() == 0 || in_.ConsumeIntegralInRange(0, 15) == 0) return false;
     if (dword && in_.ConsumeBool()) {
       // A well-formed number, mostly a small one: the ranges that matter lie there.
-      type = kRegDword;
+      type = opos_runtime::kRegDword;
       const int32_t n = in_.ConsumeBool() ? in_.ConsumeIntegralInRange<int32_t>(-2, 15)
                                           : in_.ConsumeIntegral<int32_t>();
       const uint32_t u = static_cast<uint32_t>(n);
@@ -99,9 +102,10 @@ class FuzzedKey : public SettingsSource {
     }
     type = in_.ConsumeIntegralInRange<uint32_t>(0, 5);
     // Mostly the sizes the types suggest, sometimes any size.
-    const size_t length = in_.ConsumeBool()
-                              ? (type == kRegDword ? 4 : in_.ConsumeIntegralInRange<size_t>(0, 24))
-                              : in_.ConsumeIntegralInRange<size_t>(0, 300);
+    const size_t length =
+        in_.ConsumeBool()
+            ? (type == opos_runtime::kRegDword ? 4 : in_.ConsumeIntegralInRange<size_t>(0, 24))
+            : in_.ConsumeIntegralInRange<size_t>(0, 300);
     data = in_.ConsumeBytes<uint8_t>(length);
     return true;
   }
@@ -114,8 +118,9 @@ class FuzzedKey : public SettingsSource {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider in(bytes, size);
-  const TransportKind kind = in.PickValueInArray(
-      {TransportKind::Serial, TransportKind::Usb, TransportKind::Network, TransportKind::Parallel});
+  const opos_runtime::TransportKind kind = in.PickValueInArray(
+      {opos_runtime::TransportKind::Serial, opos_runtime::TransportKind::Usb,
+       opos_runtime::TransportKind::Network, opos_runtime::TransportKind::Parallel});
   FuzzedKey classKey(in);
   const std::string deviceName = in.ConsumeRandomLengthString(64);
   const std::string keyName = DeviceKeyName(classKey, deviceName);
@@ -127,8 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const long result = ReadSettings(deviceKey, kind, &info, &failed);
   Require(result == 0 || result == 104);
   if (result == 104) Require(!failed.empty());
-  Require(info.Port.size() <= kMaxSettingText && info.IP.size() <= kMaxSettingText &&
-          info.DeviceName.size() <= kMaxSettingText);
+  Require(info.Port.size() <= opos_runtime::kMaxSettingText &&
+          info.IP.size() <= opos_runtime::kMaxSettingText &&
+          info.DeviceName.size() <= opos_runtime::kMaxSettingText);
   const std::string differs =
       settings_model::Compare(kind, deviceKey.reads(), result, failed, info);
   if (!differs.empty()) {

@@ -6,8 +6,8 @@
 namespace settings_model {
 namespace {
 
+using opos_runtime::TransportKind;
 using printer_core::CommInfo;
-using printer_core::TransportKind;
 
 // Exact: a number whose wrong value would reach another device (the TCP port).
 enum class Type { Number, Text, Exact };

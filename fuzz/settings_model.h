@@ -25,7 +25,7 @@ struct RawRead {
 // Compares what ReadSettings answered (`result`, `failed`, `info`) for `kind` with what the
 // model makes of `reads`; also that the reader asked for exactly these values in this order.
 // Empty when they agree, else what differs first.
-std::string Compare(printer_core::TransportKind kind, const std::vector<RawRead>& reads,
+std::string Compare(opos_runtime::TransportKind kind, const std::vector<RawRead>& reads,
                     long result, const std::string& failed, const printer_core::CommInfo& info);
 
 }  // namespace settings_model

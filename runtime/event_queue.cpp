@@ -1,6 +1,6 @@
 #include "runtime/event_queue.h"
 
-namespace printer_core {
+namespace opos_runtime {
 
 bool EventQueue::IsOutputRecord(const COPOSEvent& record) {
   return record.EventType == EVENT_ERROR || record.EventType == EVENT_OUTPUTCOMPLETE;
@@ -54,4 +54,4 @@ void EventQueue::Clear() {
   purgeCount_ = 0;
 }
 
-}  // namespace printer_core
+}  // namespace opos_runtime

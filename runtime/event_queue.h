@@ -10,7 +10,7 @@
 
 #include "runtime/opos_event.h"
 
-namespace printer_core {
+namespace opos_runtime {
 
 class EventQueue {
  public:
@@ -38,4 +38,4 @@ class EventQueue {
   long purgeCount_ = 0;
 };
 
-}  // namespace printer_core
+}  // namespace opos_runtime

@@ -67,7 +67,7 @@ class EventRuntime {
   static void Thread(void* self, platform::WorkerThread& thread);
   static void Gate(HANDLE gate, bool open) { open ? SetEvent(gate) : ResetEvent(gate); }
 
-  printer_core::EventQueue m_Queue;
+  opos_runtime::EventQueue m_Queue;
   CEventInterface m_Window;
   HANDLE m_hQueued = nullptr;
   HANDLE m_hFreezeGate = nullptr;

@@ -2,7 +2,7 @@
 
 #include "runtime/settings_decode.h"
 
-namespace printer_core {
+namespace opos_runtime {
 
 bool RegistrySettingsSource::Query(const char* name, DWORD* type, BYTE* buffer, DWORD* size) const {
   HKEY key = nullptr;
@@ -44,4 +44,4 @@ DwordRead RegistrySettingsSource::ReadDwordExact(const char* name, uint32_t* out
   return DecodeSettingDword(type, buffer, size, out) ? DwordRead::Found : DwordRead::WrongType;
 }
 
-}  // namespace printer_core
+}  // namespace opos_runtime

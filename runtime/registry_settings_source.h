@@ -9,7 +9,7 @@
 
 #include "runtime/settings_rules.h"
 
-namespace printer_core {
+namespace opos_runtime {
 
 class RegistrySettingsSource : public SettingsSource {
  public:
@@ -28,4 +28,4 @@ class RegistrySettingsSource : public SettingsSource {
   std::string keyPath_;
 };
 
-}  // namespace printer_core
+}  // namespace opos_runtime

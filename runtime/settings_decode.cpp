@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace printer_core {
+namespace opos_runtime {
 
 bool DecodeSettingText(uint32_t type, const void* data, size_t length, std::string* out) {
   if (type != kRegSz && type != kRegExpandSz) return false;
@@ -23,4 +23,4 @@ bool DecodeSettingDword(uint32_t type, const void* data, size_t length, uint32_t
   return true;
 }
 
-}  // namespace printer_core
+}  // namespace opos_runtime

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace printer_core {
+namespace opos_runtime {
 
 // Registry value types, numbered as Windows numbers them.
 constexpr uint32_t kRegSz = 1;
@@ -26,4 +26,4 @@ bool DecodeSettingText(uint32_t type, const void* data, size_t length, std::stri
 // A number setting: only a REG_DWORD of exactly four bytes (little-endian).
 bool DecodeSettingDword(uint32_t type, const void* data, size_t length, uint32_t* out);
 
-}  // namespace printer_core
+}  // namespace opos_runtime

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace printer_core {
+namespace opos_runtime {
 
 // Which deliverable is reading: the builds read different value lists in different orders.
 enum class TransportKind { Serial, Usb, Network, Parallel };
@@ -147,4 +147,4 @@ long ReadRules(SettingsSource& source, RuleList<Record> list, Record* record,
 }
 
 }  // namespace rules
-}  // namespace printer_core
+}  // namespace opos_runtime

@@ -31,7 +31,7 @@ long CPOSPrinter::OpenService(const char* DeviceClass, const char* DeviceName,
   if (Claimed()) return Result(OPOS_E_ILLEGAL);
 
   m_Log.Close();
-  printer_core::RegistrySettingsSource classKey(HKEY_LOCAL_MACHINE, printer_core::kPrinterClassKey);
+  opos_runtime::RegistrySettingsSource classKey(HKEY_LOCAL_MACHINE, printer_core::kPrinterClassKey);
   const std::string keyPath =
       printer_core::DeviceKeyPath(printer_core::DeviceKeyName(classKey, name));
   if (build::kDebugLog && m_Log.Open(DebugLogKind::POSPrinter))
@@ -49,7 +49,7 @@ long CPOSPrinter::OpenService(const char* DeviceClass, const char* DeviceName,
     return Result(OPOS_E_NOSERVICE);
   }
 
-  printer_core::RegistrySettingsSource deviceKey(HKEY_LOCAL_MACHINE, keyPath);
+  opos_runtime::RegistrySettingsSource deviceKey(HKEY_LOCAL_MACHINE, keyPath);
   printer_core::CommInfo info;
   std::string missing;
   if (printer_core::ReadSettings(deviceKey, build::kTransportKind, &info, &missing) != 0) {

@@ -6,14 +6,14 @@
 namespace printer_core {
 namespace {
 
-using Rule = rules::ValueRule<CommInfo>;
-using rules::Exact;
-using rules::kAll;
-using rules::Kind;
-using rules::Plain;
-using rules::Ranged;
-using rules::Required;
-using rules::Text;
+using Rule = opos_runtime::rules::ValueRule<CommInfo>;
+using opos_runtime::rules::Exact;
+using opos_runtime::rules::kAll;
+using opos_runtime::rules::Kind;
+using opos_runtime::rules::Plain;
+using opos_runtime::rules::Ranged;
+using opos_runtime::rules::Required;
+using opos_runtime::rules::Text;
 
 // Values every build reads; the serial build reads QRCode between Logo and TopLogo, the others
 // after 1DBarCellSize.
@@ -124,24 +124,26 @@ constexpr Rule kParallel[] = {
     kDeviceName,
 };
 
-rules::RuleList<CommInfo> RulesFor(TransportKind kind) {
+opos_runtime::rules::RuleList<CommInfo> RulesFor(opos_runtime::TransportKind kind) {
   switch (kind) {
-    case TransportKind::Usb: return rules::ListOf(kUsb);
-    case TransportKind::Network: return rules::ListOf(kNetwork);
-    case TransportKind::Parallel: return rules::ListOf(kParallel);
-    case TransportKind::Serial: break;
+    case opos_runtime::TransportKind::Usb: return opos_runtime::rules::ListOf(kUsb);
+    case opos_runtime::TransportKind::Network: return opos_runtime::rules::ListOf(kNetwork);
+    case opos_runtime::TransportKind::Parallel: return opos_runtime::rules::ListOf(kParallel);
+    case opos_runtime::TransportKind::Serial: break;
   }
-  return rules::ListOf(kSerial);
+  return opos_runtime::rules::ListOf(kSerial);
 }
 
 }  // namespace
 
-long ReadSettings(SettingsSource& deviceKey, TransportKind kind, CommInfo* info,
-                  std::string* failedValue) {
-  return rules::ReadRules(deviceKey, RulesFor(kind), info, failedValue) == 0 ? 0 : OPOS_E_NOSERVICE;
+long ReadSettings(opos_runtime::SettingsSource& deviceKey, opos_runtime::TransportKind kind,
+                  CommInfo* info, std::string* failedValue) {
+  return opos_runtime::rules::ReadRules(deviceKey, RulesFor(kind), info, failedValue) == 0
+             ? 0
+             : OPOS_E_NOSERVICE;
 }
 
-std::string DeviceKeyName(SettingsSource& classKey, const std::string& deviceName) {
+std::string DeviceKeyName(opos_runtime::SettingsSource& classKey, const std::string& deviceName) {
   std::string alias;
   if (classKey.ReadString(deviceName.c_str(), &alias) && !alias.empty()) return alias;
   return deviceName;

@@ -49,12 +49,12 @@ struct CommInfo {
 // Reads every value of `kind`'s list in order into *info. Answers 0, or 104 at the first
 // missing required value; later values are then not read and earlier ones stay in *info.
 // `failedValue`, when given, receives the name of the value that was missing.
-long ReadSettings(SettingsSource& deviceKey, TransportKind kind, CommInfo* info,
-                  std::string* failedValue = nullptr);
+long ReadSettings(opos_runtime::SettingsSource& deviceKey, opos_runtime::TransportKind kind,
+                  CommInfo* info, std::string* failedValue = nullptr);
 
 // The device key to open for `deviceName`: a non-empty value of that name in the class key
 // is an alias naming another device key.
-std::string DeviceKeyName(SettingsSource& classKey, const std::string& deviceName);
+std::string DeviceKeyName(opos_runtime::SettingsSource& classKey, const std::string& deviceName);
 std::string DeviceKeyPath(const std::string& keyName);
 
 // Property values that follow from the device name and the settings at OpenService.

@@ -9,7 +9,7 @@
 namespace build {
 
 // Which registry values the printer reads, and in what order.
-constexpr printer_core::TransportKind kTransportKind = printer_core::TransportKind::Parallel;
+constexpr opos_runtime::TransportKind kTransportKind = opos_runtime::TransportKind::Parallel;
 // The port object of this deliverable: the parallel port, shared by the printer and the drawer.
 using Port = ::CParallelPort;
 

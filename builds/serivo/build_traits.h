@@ -9,7 +9,7 @@
 namespace build {
 
 // Which registry values the printer reads, and in what order.
-constexpr printer_core::TransportKind kTransportKind = printer_core::TransportKind::Serial;
+constexpr opos_runtime::TransportKind kTransportKind = opos_runtime::TransportKind::Serial;
 // The port object of this deliverable.
 using Port = ::CSerialPort;
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-using printer_core::TransportKind;
+using opos_runtime::TransportKind;
 
 using MemoryKey = testing_support::MemorySettingsSource;
 

@@ -19,8 +19,8 @@
 
 namespace {
 
+using opos_runtime::TransportKind;
 using printer_core::CommInfo;
-using printer_core::TransportKind;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -100,7 +100,7 @@ struct Read {
 
 // A device key holding every value (numbers `number`, texts "x") except `missing`; the one
 // named `stored` holds `storedValue`. Records what was read, in order.
-class RecordingKey : public printer_core::SettingsSource {
+class RecordingKey : public opos_runtime::SettingsSource {
  public:
   std::string missing, stored;
   uint32_t storedValue = 0, number = 3;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace printer_core {
+namespace opos_runtime {
 namespace {
 
 // The data lives in a heap block of exactly the returned length, so a read past it is an
@@ -71,4 +71,4 @@ TEST(DecodeSettingDword, TakesOnlyFourByteNumbers) {
 }
 
 }  // namespace
-}  // namespace printer_core
+}  // namespace opos_runtime

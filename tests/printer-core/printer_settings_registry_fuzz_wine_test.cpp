@@ -71,9 +71,9 @@ Stored RandomValue(std::mt19937& rng) {
 }
 
 // Passes every read on to the real reader and notes which value was asked for, and how.
-class NotingSource : public SettingsSource {
+class NotingSource : public opos_runtime::SettingsSource {
  public:
-  NotingSource(SettingsSource& inner, const std::map<std::string, Stored>& stored)
+  NotingSource(opos_runtime::SettingsSource& inner, const std::map<std::string, Stored>& stored)
       : inner_(inner), stored_(stored) {}
   bool ReadString(const char* name, std::string* out) override {
     Note(name, false);
@@ -83,7 +83,7 @@ class NotingSource : public SettingsSource {
     Note(name, true);
     return inner_.ReadDword(name, out);
   }
-  DwordRead ReadDwordExact(const char* name, uint32_t* out) override {
+  opos_runtime::DwordRead ReadDwordExact(const char* name, uint32_t* out) override {
     Note(name, true);
     return inner_.ReadDwordExact(name, out);
   }
@@ -102,7 +102,7 @@ class NotingSource : public SettingsSource {
     }
     reads_.push_back(r);
   }
-  SettingsSource& inner_;
+  opos_runtime::SettingsSource& inner_;
   const std::map<std::string, Stored>& stored_;
   std::vector<settings_model::RawRead> reads_;
 };
@@ -136,8 +136,9 @@ class RegistrySettingsFuzz : public ::testing::Test {
 };
 
 TEST_F(RegistrySettingsFuzz, RandomKeysReadAsTheModelSays) {
-  const TransportKind kinds[] = {TransportKind::Serial, TransportKind::Usb, TransportKind::Network,
-                                 TransportKind::Parallel};
+  const opos_runtime::TransportKind kinds[] = {
+      opos_runtime::TransportKind::Serial, opos_runtime::TransportKind::Usb,
+      opos_runtime::TransportKind::Network, opos_runtime::TransportKind::Parallel};
   const char* const kindNames[] = {"serial", "USB", "network", "parallel"};
   for (uint32_t seed = 1; seed <= 150; ++seed) {
     std::mt19937 rng(seed);
@@ -151,7 +152,7 @@ TEST_F(RegistrySettingsFuzz, RandomKeysReadAsTheModelSays) {
     }
     ASSERT_NO_FATAL_FAILURE(Write(stored));
     for (int k = 0; k < 4; ++k) {
-      RegistrySettingsSource registry(HKEY_CURRENT_USER, devicePath_);
+      opos_runtime::RegistrySettingsSource registry(HKEY_CURRENT_USER, devicePath_);
       NotingSource noting(registry, stored);
       CommInfo info;
       std::string failed;

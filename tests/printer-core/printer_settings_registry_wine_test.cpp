@@ -56,7 +56,7 @@ TEST_F(RegistrySettings, TextsAreCheckedByTypeAndLength) {
       {"Number", REG_DWORD, std::string("\x01\0\0\0", 4), false, ""},
   };
   for (const Case& c : cases) Raw(c.name, c.type, c.bytes);
-  RegistrySettingsSource source(HKEY_CURRENT_USER, devicePath_);
+  opos_runtime::RegistrySettingsSource source(HKEY_CURRENT_USER, devicePath_);
   for (const Case& c : cases) {
     std::string out = "unchanged";
     EXPECT_EQ(c.ok, source.ReadString(c.name, &out)) << c.name;
@@ -73,20 +73,23 @@ TEST_F(RegistrySettings, NumbersMustBeFourByteDwords) {
     std::string bytes;
     bool ok;
     uint32_t value;
-    DwordRead exact;
+    opos_runtime::DwordRead exact;
   };
   // `exact`: what a read that tells a wrong type from a missing value finds.
   const Case cases[] = {
-      {"Dword", REG_DWORD, std::string("\x09\0\0\0", 4), true, 9, DwordRead::Found},
-      {"Short", REG_BINARY, std::string("\x01", 1), false, 0, DwordRead::WrongType},
-      {"Binary4", REG_BINARY, std::string("\x8C\x23\0\0", 4), false, 0, DwordRead::WrongType},
-      {"ShortDword", REG_DWORD, std::string("\x01\0", 2), false, 0, DwordRead::WrongType},
-      {"Qword", REG_QWORD, std::string("\x01\0\0\0\0\0\0\0", 8), false, 0, DwordRead::TooLong},
-      {"Text", REG_SZ, std::string("1\0", 2), false, 0, DwordRead::WrongType},
-      {"LongText", REG_SZ, std::string("9100\0", 5), false, 0, DwordRead::TooLong},
+      {"Dword", REG_DWORD, std::string("\x09\0\0\0", 4), true, 9, opos_runtime::DwordRead::Found},
+      {"Short", REG_BINARY, std::string("\x01", 1), false, 0, opos_runtime::DwordRead::WrongType},
+      {"Binary4", REG_BINARY, std::string("\x8C\x23\0\0", 4), false, 0,
+       opos_runtime::DwordRead::WrongType},
+      {"ShortDword", REG_DWORD, std::string("\x01\0", 2), false, 0,
+       opos_runtime::DwordRead::WrongType},
+      {"Qword", REG_QWORD, std::string("\x01\0\0\0\0\0\0\0", 8), false, 0,
+       opos_runtime::DwordRead::TooLong},
+      {"Text", REG_SZ, std::string("1\0", 2), false, 0, opos_runtime::DwordRead::WrongType},
+      {"LongText", REG_SZ, std::string("9100\0", 5), false, 0, opos_runtime::DwordRead::TooLong},
   };
   for (const Case& c : cases) Raw(c.name, c.type, c.bytes);
-  RegistrySettingsSource source(HKEY_CURRENT_USER, devicePath_);
+  opos_runtime::RegistrySettingsSource source(HKEY_CURRENT_USER, devicePath_);
   for (const Case& c : cases) {
     uint32_t out = 0xA5A5A5A5u;
     EXPECT_EQ(c.ok, source.ReadDword(c.name, &out)) << c.name;
@@ -94,7 +97,7 @@ TEST_F(RegistrySettings, NumbersMustBeFourByteDwords) {
     EXPECT_EQ(c.exact, source.ReadDwordExact(c.name, &out)) << c.name;
   }
   uint32_t absent = 0;
-  EXPECT_EQ(DwordRead::Missing, source.ReadDwordExact("Absent", &absent));
+  EXPECT_EQ(opos_runtime::DwordRead::Missing, source.ReadDwordExact("Absent", &absent));
 }
 
 TEST_F(RegistrySettings, OpensThroughAnAliasAndFailsOnAMissingKey) {
@@ -110,21 +113,21 @@ TEST_F(RegistrySettings, OpensThroughAnAliasAndFailsOnAMissingKey) {
   RegSetValueExA(classKey, "FrontDesk", 0, REG_SZ, reinterpret_cast<const BYTE*>("Device"), 7);
   RegCloseKey(classKey);
 
-  RegistrySettingsSource classSource(HKEY_CURRENT_USER, classPath_);
+  opos_runtime::RegistrySettingsSource classSource(HKEY_CURRENT_USER, classPath_);
   const std::string keyName = DeviceKeyName(classSource, "FrontDesk");
   ASSERT_EQ("Device", keyName);
-  RegistrySettingsSource device(HKEY_CURRENT_USER, classPath_ + "\\" + keyName);
+  opos_runtime::RegistrySettingsSource device(HKEY_CURRENT_USER, classPath_ + "\\" + keyName);
   CommInfo info;
-  ASSERT_EQ(0, ReadSettings(device, TransportKind::Serial, &info));
+  ASSERT_EQ(0, ReadSettings(device, opos_runtime::TransportKind::Serial, &info));
   EXPECT_EQ("COM5", info.Port);
   EXPECT_EQ("ThermalP", info.DeviceName);
   EXPECT_EQ(0, info.FontType);
   EXPECT_EQ(1, info.TopLogoAlign);
 
   // A key that cannot be opened reads as missing: the first required value fails.
-  RegistrySettingsSource gone(HKEY_CURRENT_USER, classPath_ + "\\NoSuchDevice");
+  opos_runtime::RegistrySettingsSource gone(HKEY_CURRENT_USER, classPath_ + "\\NoSuchDevice");
   std::string failed;
-  EXPECT_EQ(104, ReadSettings(gone, TransportKind::Serial, &info, &failed));
+  EXPECT_EQ(104, ReadSettings(gone, opos_runtime::TransportKind::Serial, &info, &failed));
   EXPECT_EQ("Baudrate", failed);
 }
 

@@ -15,6 +15,7 @@ namespace printer_core {
 namespace {
 
 using FakeKey = testing_support::MemorySettingsSource;
+using opos_runtime::TransportKind;
 
 // A serial device key with only what is required.
 FakeKey MinimalSerialKey() {

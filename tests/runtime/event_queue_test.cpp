@@ -7,7 +7,7 @@
 
 #include "runtime/event_queue.h"
 
-using namespace printer_core;
+using opos_runtime::EventQueue;
 
 namespace {
 

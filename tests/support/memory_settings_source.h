@@ -10,14 +10,14 @@
 
 namespace testing_support {
 
-class MemorySettingsSource : public printer_core::SettingsSource {
+class MemorySettingsSource : public opos_runtime::SettingsSource {
  public:
   std::map<std::string, std::string> texts;
   std::map<std::string, uint32_t> numbers;
   std::vector<std::string> reads;
   std::map<std::string, int> failingReads;  // reads of a present value that still fail
   // Numbers stored other than as a four-byte REG_DWORD: what an exact read finds instead.
-  std::map<std::string, printer_core::DwordRead> shapes;
+  std::map<std::string, opos_runtime::DwordRead> shapes;
 
   bool ReadString(const char* name, std::string* out) override {
     reads.push_back(name);
@@ -37,11 +37,11 @@ class MemorySettingsSource : public printer_core::SettingsSource {
     *out = it->second;
     return true;
   }
-  printer_core::DwordRead ReadDwordExact(const char* name, uint32_t* out) override {
+  opos_runtime::DwordRead ReadDwordExact(const char* name, uint32_t* out) override {
     auto shape = shapes.find(name);
     if (shape == shapes.end())
-      return ReadDword(name, out) ? printer_core::DwordRead::Found
-                                  : printer_core::DwordRead::Missing;
+      return ReadDword(name, out) ? opos_runtime::DwordRead::Found
+                                  : opos_runtime::DwordRead::Missing;
     reads.push_back(name);
     return shape->second;
   }

@@ -13,25 +13,25 @@ namespace testing_support {
 struct TcpPortCase {
   const char* what;
   bool present;
-  printer_core::DwordRead shape;  // Found: a four-byte REG_DWORD holding `stored`
+  opos_runtime::DwordRead shape;  // Found: a four-byte REG_DWORD holding `stored`
   uint32_t stored;
   long result;  // OpenService's reading: 0 or 104
   long port;    // the port when read
 };
 
 constexpr TcpPortCase kTcpPortCases[] = {
-    {"missing", false, printer_core::DwordRead::Found, 0, 0, 9100},
-    {"9101", true, printer_core::DwordRead::Found, 9101, 0, 9101},
-    {"1, the lowest", true, printer_core::DwordRead::Found, 1, 0, 1},
-    {"65535, the highest", true, printer_core::DwordRead::Found, 65535, 0, 65535},
-    {"0", true, printer_core::DwordRead::Found, 0, 104, 0},
-    {"65536", true, printer_core::DwordRead::Found, 65536, 104, 0},
-    {"65536 plus 9100", true, printer_core::DwordRead::Found, 65536 + 9100, 104, 0},
-    {"-1", true, printer_core::DwordRead::Found, 0xFFFFFFFFu, 104, 0},
-    {"-9100", true, printer_core::DwordRead::Found, static_cast<uint32_t>(-9100), 104, 0},
-    {"a short text", true, printer_core::DwordRead::WrongType, 0, 104, 0},
-    {"two bytes of binary", true, printer_core::DwordRead::WrongType, 0, 104, 0},
-    {"a 64-bit value", true, printer_core::DwordRead::TooLong, 0, 0, 9100},
+    {"missing", false, opos_runtime::DwordRead::Found, 0, 0, 9100},
+    {"9101", true, opos_runtime::DwordRead::Found, 9101, 0, 9101},
+    {"1, the lowest", true, opos_runtime::DwordRead::Found, 1, 0, 1},
+    {"65535, the highest", true, opos_runtime::DwordRead::Found, 65535, 0, 65535},
+    {"0", true, opos_runtime::DwordRead::Found, 0, 104, 0},
+    {"65536", true, opos_runtime::DwordRead::Found, 65536, 104, 0},
+    {"65536 plus 9100", true, opos_runtime::DwordRead::Found, 65536 + 9100, 104, 0},
+    {"-1", true, opos_runtime::DwordRead::Found, 0xFFFFFFFFu, 104, 0},
+    {"-9100", true, opos_runtime::DwordRead::Found, static_cast<uint32_t>(-9100), 104, 0},
+    {"a short text", true, opos_runtime::DwordRead::WrongType, 0, 104, 0},
+    {"two bytes of binary", true, opos_runtime::DwordRead::WrongType, 0, 104, 0},
+    {"a 64-bit value", true, opos_runtime::DwordRead::TooLong, 0, 0, 9100},
 };
 
 // Puts the case's Port value into `key`.
@@ -40,7 +40,7 @@ inline void StorePort(const TcpPortCase& c, MemorySettingsSource& key) {
   key.shapes.erase("Port");
   if (!c.present) return;
   key.numbers["Port"] = c.stored;
-  if (c.shape != printer_core::DwordRead::Found) key.shapes["Port"] = c.shape;
+  if (c.shape != opos_runtime::DwordRead::Found) key.shapes["Port"] = c.shape;
 }
 
 }  // namespace testing_support
