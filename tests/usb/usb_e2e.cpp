@@ -365,22 +365,24 @@ TEST_F(UsbE2E, EveryByteValueAndALargeRasterArriveWhole) {
   const long second = co.CallResultCode(
       "DirectIO",
       {DispatchArg::Long(110), DispatchArg::LongRef(&data), DispatchArg::StringRef(&text)});
-  printing = false;
-  faults.join();
-  EXPECT_EQ(0, refused.load()) << "blocks the simulator did not inject";
-  EXPECT_GT(injected.load(), 0) << "no cover-open block was injected while the data went";
   EXPECT_EQ(0, first);
   EXPECT_EQ(0, second);
-  // A write ends while its last bytes are still on their way to the printer.
+  // A write ends while its last bytes are still on their way to the printer, and the status
+  // thread asks for status back only between writes: the blocks keep coming until both are in.
+  const std::vector<unsigned char> statusBack = {0x1D, 0x61, 0xFF};
   std::vector<unsigned char> got;
   const DWORD start = GetTickCount();
   do {
     Sleep(200);
     got = ParseHex(Sim().Value("get bytes", 30000));
-  } while (CountOf(got, raster) == 0 && GetTickCount() - start < 30000);
+  } while ((CountOf(got, raster) == 0 || CountOf(got, statusBack) == 0) &&
+           GetTickCount() - start < 30000);
+  printing = false;
+  faults.join();
+  EXPECT_EQ(0, refused.load()) << "blocks the simulator did not inject";
+  EXPECT_GT(injected.load(), 0) << "no cover-open block was injected while the data went";
   EXPECT_EQ(1u, CountOf(got, values)) << "every byte value, once and in order";
   EXPECT_EQ(1u, CountOf(got, raster)) << "the raster, once and whole";
-  const std::vector<unsigned char> statusBack = {0x1D, 0x61, 0xFF};
   EXPECT_GT(CountOf(got, statusBack), 0u) << "status back was asked for meanwhile";
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
