@@ -333,8 +333,11 @@ TEST_F(NetworkE2E, AJobCutByAResetGoesAgainWholeOnANewConnection) {
   reset.join();
   EXPECT_EQ(0, result) << "the job went again whole";
   EXPECT_EQ(before + 1, Accepted()) << "one new connection";
+  // The status thread switches status back on again after the write, at its next pass.
   int statusBackOn = 0;
   std::string got = WithoutStatusBackOn(SettledBytes(), &statusBackOn);
+  for (const DWORD start = GetTickCount(); statusBackOn == 0 && GetTickCount() - start < 20000;)
+    got = WithoutStatusBackOn(SettledBytes(), &statusBackOn);
   EXPECT_GE(statusBackOn, 1) << "automatic status back switched on again";
   uint8_t cleanBytes[escpos::kCleanStartLength];
   const size_t cleanLength = escpos::CleanStart(escpos::CleanStartKind::DropHeld, cleanBytes);
