@@ -77,10 +77,12 @@ void CCashDrawer::DrawerStatusThread(void* object, platform::WorkerThread& threa
     if (state == 1) ResetEvent(self->m_hDrawerClosed);
     else SetEvent(self->m_hDrawerClosed);
     if (self->Prop(PIDX_Claimed)) {
+      // Noted before it is queued: once queued, the caller may see it and enable the drawer,
+      // whose "report again" mark (-1) must not be overwritten by this older report.
+      InterlockedExchange(&self->m_nLastReported, state);
       // Without sensing the state still moves on, but nobody is told.
       if (!self->m_bNoDrawerStatus)
         self->QueueStatusUpdate(state == 1 ? CASH_SUE_DRAWEROPEN : CASH_SUE_DRAWERCLOSED);
-      InterlockedExchange(&self->m_nLastReported, state);
     }
   }
 }
