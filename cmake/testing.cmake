@@ -29,6 +29,7 @@ function(add_wine_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1
            WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  limit_wine_tests_here()
   if(T_PROPERTIES)
     set_tests_properties(${name} PROPERTIES ${T_PROPERTIES})
   endif()
@@ -98,6 +99,7 @@ function(add_sim_e2e name)
     set(transport --transport ${T_TRANSPORT})
   endif()
   _sim_e2e_slot_resource(${T_TABLE} resource)
+  limit_wine_tests_here()
   math(EXPR last "${T_SHARDS} - 1")
   foreach(i RANGE 0 ${last})
     add_test(NAME ${name}_${i}
@@ -148,4 +150,33 @@ function(add_rig_e2e name)
     add_sim_e2e(${name}.${transport} EXE ${T_EXE} SHARDS ${T_SHARDS} TRANSPORT ${transport}
                 TABLE ${target} PROPERTIES ${T_PROPERTIES})
   endforeach()
+endfunction()
+
+# limit_wine_tests_here(): every test of this folder (win64 tree) gets its time limit in the
+# environment as WINE_RUN_LIMIT, with which cmake/wine-run.sh stops a program still running just
+# before the limit and says so (ctest's own timeout kills without a word). A test without a
+# TIMEOUT gets the one scripts/run-tests gives, so that the two agree. Done once the folder has
+# added all its tests; add_wine_gtest and add_sim_e2e ask for it, a folder that calls add_test
+# itself calls it.
+set(WINE_TEST_DEFAULT_TIMEOUT 300)
+function(_wine_tests_limit_here)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(t ${tests})
+    get_test_property(${t} TIMEOUT limit)
+    if(NOT limit)
+      set(limit ${WINE_TEST_DEFAULT_TIMEOUT})
+      set_tests_properties(${t} PROPERTIES TIMEOUT ${limit})
+    endif()
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT WINE_RUN_LIMIT=${limit})
+  endforeach()
+endfunction()
+function(limit_wine_tests_here)
+  if(NOT TREE STREQUAL "win64")
+    return()
+  endif()
+  get_property(asked DIRECTORY PROPERTY WINE_TESTS_LIMITED)
+  if(NOT asked)
+    set_property(DIRECTORY PROPERTY WINE_TESTS_LIMITED 1)
+    cmake_language(DEFER CALL _wine_tests_limit_here)
+  endif()
 endfunction()

@@ -18,6 +18,9 @@
 #   LD_PRELOAD          the modem-line shim (COM only: so GetCommModemStatus works on the pty)
 # Any other option before "--" goes to escpos-sim (e.g. --model impact, --baud 9600,
 # --transcript FILE). The command's exit status is returned; 125 when the printer did not start.
+# Whatever ends the run other than the command's success is said on stderr: a printer that did
+# not start or that ended during the run (with what it said), a command that failed, a stop by a
+# signal.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 : "${WINEPREFIX:=$root/build/wine/prefix}"
@@ -44,7 +47,8 @@ done
 dos="$WINEPREFIX/dosdevices"
 [ "$kind" = tcp ] || [ -d "$dos" ] || { echo "run-with-sim: no $dos" >&2; exit 125; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/escpos-sim.$$.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/escpos-sim.$$.XXXXXX") ||
+  { echo "run-with-sim: no temporary folder" >&2; exit 125; }
 port="$work/port"
 simpid=""
 link=""
@@ -60,7 +64,27 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+cmdpid=""
+on_signal() {
+  echo "run-with-sim: stopped by SIG$1$(printer_words)" >&2
+  if [ -n "$cmdpid" ]; then
+    kill -TERM "$cmdpid" 2>/dev/null
+    wait "$cmdpid" 2>/dev/null
+  fi
+  exit 130
+}
+trap 'on_signal INT' INT
+trap 'on_signal TERM' TERM
+
+# What the printer said on stderr and whether it still runs, for a message about a failed run.
+printer_words() {
+  [ -n "$simpid" ] || return 0
+  if ! kill -0 "$simpid" 2>/dev/null; then
+    wait "$simpid" 2>/dev/null
+    printf '; the simulated printer had ended (status %s)' "$?"
+  fi
+  if [ -s "$work/err" ]; then printf '; it said:\n'; tail -n 20 "$work/err"; fi
+}
 
 # A link left by a run that died is free again when its owner (the pid in the path) is gone.
 stale() {
@@ -97,13 +121,19 @@ fi
 "$sim" "${serve[@]}" --control 127.0.0.1:0 "${simargs[@]}" \
   >"$work/out" 2>"$work/err" </dev/null &
 simpid=$!
-for _ in $(seq 1 500); do
+# Until it says ready or ends; the bound is only for a printer that hangs in its start, and is
+# far beyond what a start takes on a loaded machine.
+for _ in $(seq 1 3000); do
   grep -qx ready "$work/out" 2>/dev/null && break
   kill -0 "$simpid" 2>/dev/null || break
   sleep 0.02
 done
 if ! grep -qx ready "$work/out" 2>/dev/null; then
-  echo "run-with-sim: escpos-sim did not start: $(cat "$work/err")" >&2
+  if kill -0 "$simpid" 2>/dev/null; then
+    echo "run-with-sim: escpos-sim did not say ready within 60 s$(printer_words)" >&2
+  else
+    echo "run-with-sim: escpos-sim did not start$(printer_words)" >&2
+  fi
   exit 125
 fi
 
@@ -129,5 +159,15 @@ case "$kind" in
     ;;
 esac
 
-"$@"
-exit $?
+# In the background, so that a signal is taken while it runs.
+"$@" &
+cmdpid=$!
+wait "$cmdpid"
+rc=$?
+cmdpid=""
+if [ "$rc" -ne 0 ]; then
+  echo "run-with-sim: ${1##*/} ended with status $rc$(printer_words)" >&2
+elif ! kill -0 "$simpid" 2>/dev/null; then
+  echo "run-with-sim: note: the simulated printer ended during the run$(printer_words)" >&2
+fi
+exit "$rc"

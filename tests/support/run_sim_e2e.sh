@@ -6,7 +6,8 @@
 # from ESCPOS_RIG_* (tests/support/e2e_rig.h). --shim none leaves the modem lines unreadable (a
 # plain pseudo-terminal); otherwise the simulator drives CTS and DSR. The end-to-end suites share
 # one prefix of their own, so that tests which unregister the libraries never pull a class away
-# under them.
+# under them. Each step that fails says why on stderr (the scripts it runs do the same), and
+# WINE_RUN_LIMIT, the test's time limit, lets cmake/wine-run.sh stop a run that would outlast it.
 set -uo pipefail
 root=$1; exe=$2; shift 2
 transport=com
@@ -37,7 +38,7 @@ export WINEPREFIX
 # A crash ends the run at once instead of waiting in the debugger.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=};winedbg.exe=d"
 . "$root/cmake/wine-env.sh"
-"$root/cmake/wine-prefix.sh" || exit 1
+"$root/cmake/wine-prefix.sh" || { echo "run_sim_e2e: no Wine prefix $WINEPREFIX (see above)" >&2; exit 1; }
 # A rig's device may need its own program between the printer and the test (the USB bridge).
 through=()
 case "$device" in

@@ -6,6 +6,7 @@
 #   with-usb-bridge.sh BIN-DIR -- command [args...]
 # The device paths: USB_RIG_LINKS (the bridge links them to the printer) and USB_RIG_PATHS (the
 # rig's SETUPAPI.DLL lists them); both default to the one printer with serial tag 12.
+# A run that fails or is stopped says what the bridge said (and whether it had ended) on stderr.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -16,8 +17,17 @@ default='\\?\usb#vid_0525&pid_a700#sw00000012#{28d78fad-5a12-11d1-ae5b-0000f803a
 export USB_RIG_LINKS=${USB_RIG_LINKS:-$default}
 export USB_RIG_PATHS=${USB_RIG_PATHS:-$USB_RIG_LINKS}
 
-out=$(mktemp "${TMPDIR:-/tmp}/usb-bridge.XXXXXX") || exit 125
+out=$(mktemp "${TMPDIR:-/tmp}/usb-bridge.XXXXXX") || { echo "with-usb-bridge: no temporary file" >&2; exit 125; }
 bridge=""
+cmdpid=""
+# Whether the bridge still runs, and its last words.
+bridge_words() {
+  if [ -n "$bridge" ] && ! kill -0 "$bridge" 2>/dev/null; then
+    wait "$bridge" 2>/dev/null
+    printf '; the bridge had ended (status %s)' "$?"
+  fi
+  if [ -s "$out" ]; then printf '; the bridge said:\n'; tail -n 20 "$out"; fi
+}
 stop() {
   if [ -n "$bridge" ]; then
     kill -TERM "$bridge" 2>/dev/null
@@ -30,24 +40,47 @@ stop() {
   rm -f "$out"
 }
 trap stop EXIT
-trap 'exit 130' INT TERM
+on_signal() {
+  echo "with-usb-bridge: stopped by SIG$1$(bridge_words)" >&2
+  if [ -n "$cmdpid" ]; then
+    kill -TERM "$cmdpid" 2>/dev/null
+    wait "$cmdpid" 2>/dev/null
+  fi
+  exit 130
+}
+trap 'on_signal INT' INT
+trap 'on_signal TERM' TERM
 
 link="Z:${ESCPOS_SIM_LINK//\//\\}"
 # Started as the program itself, not through wine-run.sh, so that stopping it ends the Windows
 # process (and with it the pipe and the links). It writes to a file and reads nothing: a Wine
 # server it happens to start keeps no test output open.
 . "$root/cmake/wine-env.sh"
-"$root/cmake/wine-prefix.sh" || exit 125
+"$root/cmake/wine-prefix.sh" || { echo "with-usb-bridge: no Wine prefix $WINEPREFIX (see above)" >&2; exit 125; }
 "$WINELOADER" "$bin/usb_bridge.exe" "COM$ESCPOS_SIM_COM" "$link" >"$out" 2>&1 </dev/null &
 bridge=$!
-for _ in $(seq 1 1000); do
+# Until it serves or ends; the bound is only for a bridge that hangs in its start (a Wine start
+# on a loaded machine, a server that is starting too, takes seconds, never a minute).
+for _ in $(seq 1 3000); do
   grep -q "^ready" "$out" 2>/dev/null && break
   kill -0 "$bridge" 2>/dev/null || break
   sleep 0.02
 done
 if ! grep -q "^ready" "$out" 2>/dev/null; then
-  echo "with-usb-bridge: the bridge did not start: $(cat "$out")" >&2
+  if kill -0 "$bridge" 2>/dev/null; then
+    echo "with-usb-bridge: the bridge did not serve within 60 s$(bridge_words)" >&2
+  else
+    echo "with-usb-bridge: the bridge did not start$(bridge_words)" >&2
+  fi
   exit 125
 fi
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}setupapi=n,b"
-"$@"
+"$@" &
+cmdpid=$!
+wait "$cmdpid"
+rc=$?
+cmdpid=""
+if [ "$rc" -ne 0 ]; then
+  echo "with-usb-bridge: ${1##*/} ended with status $rc$(bridge_words)" >&2
+fi
+exit "$rc"
