@@ -44,6 +44,7 @@ on_signal() {
     kill -KILL "$pid" 2>/dev/null
   fi
   [ -n "$relay" ] && wait "$relay"
+  finish
   exit 130
 }
 trap 'on_signal INT' INT
@@ -60,9 +61,12 @@ if [ -n "${WINE_RUN_LIMIT:-}" ] && [ "$WINE_RUN_LIMIT" -gt 0 ] 2>/dev/null; then
   [ "$after" -lt 1 ] && after=1
   (
     trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+    began=$(date +%s)
     sleep "$after" </dev/null >/dev/null 2>&1 &
     nap=$!
     wait "$nap"
+    # A nap ended early (its sleep killed from outside) is no time-out.
+    [ $(($(date +%s) - began)) -ge "$after" ] || exit 0
     kill -0 "$pid" 2>/dev/null || exit 0
     echo "wine-run: $name still running after $after s, $margin s before the test's time limit of $WINE_RUN_LIMIT s: stopping it (the last lines above show where it was)" >&2
     kill -TERM "$pid" 2>/dev/null

@@ -53,6 +53,9 @@ TEST_F(TextE2E, CutPaperFollowsThePrinterTheDrawerRuleAndTheTopLogo) {
     const bool impact = c.config.deviceName.compare(0, 8, "DotPrint") == 0;
     ASSERT_TRUE(Sim().Do(impact ? "set model impact" : "set model thermal"));
     ASSERT_TRUE(Sim().Do(c.drawerOpenAtClaim ? "set drawer open" : "set drawer closed"));
+    // The drawer keeps its state through the case: the cut's own pulse would open it, and the
+    // translated cut after it would then follow whenever the object happened to read that.
+    ASSERT_TRUE(Sim().Do("set jam on"));
     ControlObject co(DeviceClass::POSPrinter);
     OpenClaimEnable(co);
     EXPECT_EQ(0, Call(co, "CutPaper", {L(c.percentage)}));
@@ -62,6 +65,7 @@ TEST_F(TextE2E, CutPaperFollowsThePrinterTheDrawerRuleAndTheTopLogo) {
       ExpectExactly(co, Bytes(std::string(kResetA) + " 1B 33 3C " + c.translatedCut));
     }
     EXPECT_EQ(0, Call(co, "ReleaseDevice", {}));
+    ASSERT_TRUE(Sim().Do("set jam off"));
     ASSERT_TRUE(Sim().Do("set drawer closed"));
   }
 }

@@ -31,7 +31,7 @@ TextE2E::TextE2E() : SimPrinterE2E("PrinterTextE2E") {}
 void TextE2E::SetUp() {
   SimPrinterE2E::SetUp();
   if (HasFatalFailure()) return;
-  SimDo({"set cover closed", "set paper ok", "set power on", "set drawer closed",
+  SimDo({"set cover closed", "set paper ok", "set power on", "set drawer closed", "set jam off",
          "set model thermal", "clear"});
   if (HasFatalFailure()) return;
   Configure(PrinterConfig());
