@@ -136,8 +136,16 @@ TEST_F(RestoreTest, DamagedOrAlteredSettingsFilesAreRefusedWithTheClassKeyUnchan
     bool onlyTheDigestTells;
   } rows[] = {
       {"cut to its header line", [&](const std::string&) { return header; }, false},
-      {"cut to half its length", [](const std::string& h) { return h.substr(0, h.size() / 2); },
+      {"cut inside a line, half way",
+       [](const std::string& h) {
+         size_t at = h.size() / 2;
+         while (h[at - 1] == '\n') ++at;
+         return h.substr(0, at);
+       },
        false},
+      // At a line end every entry before the cut is whole: a file cut there is whole by its form.
+      {"cut just after a line, half way",
+       [](const std::string& h) { return h.substr(0, h.find('\n', h.size() / 2) + 1); }, true},
       {"its last line end cut", [](const std::string& h) { return h.substr(0, h.size() - 1); },
        false},
       {"header then garbage lines",

@@ -191,6 +191,8 @@ TEST_F(ProgramTest, CutSettingsFilesAreRefusedUnderEveryFormOfIndex) {
   ASSERT_EQ(drawerDigest.size(), 64u);
   size_t inALine = hive.size() / 2;  // not just after a line end
   while (hive[inALine - 1] == '\n') ++inALine;
+  // Just after a line end: whole by its form, so only the index can tell.
+  const size_t afterALine = hive.find('\n', hive.size() / 2) + 1;
 
   const std::string both = "[ExportedOposInfo]\r\nPOSPrinter=1\r\nCashDrawer=1\r\n";
   const std::string printerAlone = "[ExportedOposInfo]\r\nPOSPrinter=1\r\nCashDrawer=0\r\n";
@@ -201,9 +203,12 @@ TEST_F(ProgramTest, CutSettingsFilesAreRefusedUnderEveryFormOfIndex) {
     size_t cutTo;
   } rows[] = {
       {"an empty printer record", both + "POSPrinterDigest=\r\n" + drawerRecord, 26},
+      {"an empty record, the printer alone", printerAlone + "POSPrinterDigest=\r\n", afterALine},
       {"a blank printer record", both + "POSPrinterDigest=   \r\n" + drawerRecord, 26},
+      {"a blank record, the printer alone", printerAlone + "POSPrinterDigest=   \r\n", afterALine},
       {"the printer record renamed", printerAlone + "PrinterDigest=" + printerDigest + "\r\n", 26},
       {"the drawer's record only", both + drawerRecord, inALine},
+      {"the drawer's record only, cut after a line", both + drawerRecord, afterALine},
       {"no records, cut to 26 bytes", both, 26},
       {"no records, cut inside a line", both, inALine},
       {"no records, the last line end cut", both, hive.size() - 1},
@@ -214,6 +219,7 @@ TEST_F(ProgramTest, CutSettingsFilesAreRefusedUnderEveryFormOfIndex) {
     WriteFile(folder_ + "POSPrinter.export", hive.substr(0, row.cutTo));
     const RegistrySnapshot printerBefore = Snapshot(kPrinterKey);
     const RegistrySnapshot drawerBefore = Snapshot(kDrawerKey);
+    ResetStubs();
     ToolProcess tool(Program(), "\"-N\" \"ExportInfo.ini\"");
     HWND results = tool.WaitForDialog(kResultsCaption);
     if (results) {
