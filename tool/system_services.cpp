@@ -94,12 +94,16 @@ std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(),
 
 // The private copy of a hive file that a temporary key was loaded from; "" when the temporary
 // folder's path does not fit.
-std::string TemporaryHiveCopy(const std::string& name) {
+std::string TemporaryFolder() {
   char folder[MAX_PATH + 1] = {};
   const DWORD length = GetTempPathA(sizeof folder, folder);
-  if (length == 0 || length >= sizeof folder) return "";
-  const std::string copy = std::string(folder) + name + ".hive";
-  return copy.size() < MAX_PATH - 8 ? copy : "";
+  return length == 0 || length >= sizeof folder ? "" : folder;
+}
+
+std::string TemporaryHiveCopy(const std::string& name) {
+  const std::string folder = TemporaryFolder();
+  const std::string copy = folder + name + ".hive";
+  return !folder.empty() && copy.size() < MAX_PATH - 8 ? copy : "";
 }
 
 // Links inside are removed first (unloading a link would delete the key it names), then the hive
@@ -308,6 +312,24 @@ void SystemServices::RemoveEndedRunsKeys() {
       ended.emplace_back(name, length);
   }
   for (const std::string& name : ended) DropTemporaryHive(name, TemporaryHiveCopy(name));
+
+  // Copies whose key was already gone when their run ended.
+  const std::string folder = TemporaryFolder();
+  if (folder.empty()) return;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + kTemporaryHivePrefix + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> files;
+  do {
+    const std::string file = found.cFileName;
+    DWORD process = 0, tick = 0;
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        ParseTemporaryHiveName(file.substr(0, file.find('.')), &process, &tick) &&
+        RunEnded(process, tick))
+      files.push_back(folder + file);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  for (const std::string& file : files) DeleteFileA(file.c_str());
 }
 
 bool SystemServices::SettingsFileAcceptable(const std::string& file,

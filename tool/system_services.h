@@ -41,8 +41,9 @@ class SystemServices {
   // Puts back into the class key a copy of its old contents that a run ended half way left aside;
   // true when there was none or it is back.
   virtual bool RecoverClassKey(const char* subkey);
-  // Removes the temporary keys (and their files) that runs no longer running left loaded under
-  // HKEY_LOCAL_MACHINE: a run ended while it checked or restored a settings file leaves one.
+  // Removes the temporary keys that runs no longer running left loaded under HKEY_LOCAL_MACHINE
+  // (a run ended while it checked or restored a settings file leaves one), and their copies of
+  // the file in this user's temporary folder.
   virtual void RemoveEndedRunsKeys();
   // True when the hive file is whole by its form, loads, holds no link and matches
   // `expectedDigest` (unless that is empty): what RestoreRegistryKey checks before it changes

@@ -281,6 +281,12 @@ TEST_F(ProgramTest, AnImportRemovesWhatKilledRunsLeftLoaded) {
   const std::string running = self + std::to_string(GetTickCount()) + "-1";
   const std::string reused = self + std::to_string(GetTickCount() - age - 120000) + "-1";
   for (const std::string& key : {running, reused}) SetString(key + "\\Device1", "Port", "COM1");
+  // A copy whose key the killed run had already dropped, and one of the running process.
+  const std::string orphanCopy =
+      TemporaryFolder() + leftover.substr(0, leftover.find_last_of('-')) + "-999.hive";
+  const std::string runningCopy = TemporaryFolder() + running + ".hive";
+  WriteFile(orphanCopy, "copy");
+  WriteFile(runningCopy, "copy");
 
   ToolProcess tool(Program(), "\"-N\" \"ExportInfo.ini\"");
   EXPECT_EQ(tool.WaitForExit(), 0u);
@@ -289,6 +295,9 @@ TEST_F(ProgramTest, AnImportRemovesWhatKilledRunsLeftLoaded) {
   EXPECT_TRUE(KeyExists(running));
   EXPECT_EQ(GetFileAttributesA((TemporaryFolder() + leftover + ".hive").c_str()),
             INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA(orphanCopy.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesA(runningCopy.c_str()), INVALID_FILE_ATTRIBUTES);
+  DeleteFileA(runningCopy.c_str());
   EXPECT_EQ(Snapshot(kPrinterKey), printerSeed_);
   EXPECT_EQ(Snapshot(kDrawerKey), drawerSeed_);
   DeleteKeyTree(running.c_str());
