@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <string>
 
 namespace tool {
 namespace {
@@ -34,7 +34,9 @@ size_t SkipBlanks(const std::string& line, size_t at) {
   while (at < line.size() && IsBlank(line[at])) ++at;
   return at;
 }
-bool OnlyBlanksFrom(const std::string& line, size_t at) { return SkipBlanks(line, at) == line.size(); }
+bool OnlyBlanksFrom(const std::string& line, size_t at) {
+  return SkipBlanks(line, at) == line.size();
+}
 
 // From just after an opening quote or bracket: the position after the unescaped `end`, or npos
 // when the line ends first. A backslash escapes the character after it.
@@ -95,7 +97,8 @@ HexList HexBytes(const std::string& line, size_t at) {
   at = SkipBlanks(line, at);
   if (at == line.size()) return HexList::Complete;  // no bytes at all
   for (;;) {
-    if (line[at] == '\\') return OnlyBlanksFrom(line, at + 1) ? HexList::Continues : HexList::Malformed;
+    if (line[at] == '\\')
+      return OnlyBlanksFrom(line, at + 1) ? HexList::Continues : HexList::Malformed;
     size_t digits = 0;
     while (at < line.size() && IsHex(line[at]) && digits < 3) ++at, ++digits;
     if (digits == 0 || digits > 2) return HexList::Malformed;
@@ -124,13 +127,13 @@ HexList ValueLine(const std::string& line, size_t at) {
     if (!StartsWith(line, at, text)) continue;
     const size_t end = SkipEscaped(line, at + std::char_traits<char>::length(text), '"');
     return end != std::string::npos && OnlyBlanksFrom(line, end) ? HexList::Complete
-                                                                  : HexList::Malformed;
+                                                                 : HexList::Malformed;
   }
   if (StartsWith(line, at, "dword:")) {
     size_t end = at + 6, digits = 0;
     while (end < line.size() && IsHex(line[end])) ++end, ++digits;
     return digits >= 1 && digits <= 8 && OnlyBlanksFrom(line, end) ? HexList::Complete
-                                                                    : HexList::Malformed;
+                                                                   : HexList::Malformed;
   }
   if (StartsWith(line, at, "hex:")) return HexBytes(line, at + 4);
   if (StartsWith(line, at, "hex(")) {

@@ -1,8 +1,8 @@
 #pragma once
-// Whether a settings file is whole by its own form, for a package whose index records no digest
-// to compare with. The system's loaders take what they can of a damaged file (a hive cut short
-// loads in part, Wine's text loader skips a line it cannot read), so a cut file would empty the
-// class key; it is judged here before it is loaded.
+// Whether a settings file is whole by its own form, judged before it is loaded. The system's
+// loaders take what they can of a damaged file (a hive cut short loads in part, Wine's text
+// loader skips a line it cannot read), so a cut file would empty the class key; for a package
+// whose index records no digest to compare the loaded tree with, the form is all there is.
 #include <string>
 
 namespace tool {

@@ -67,8 +67,8 @@ class SystemServices {
                               const std::string& printerDigest, const std::string& drawerDigest);
   // The value of one key of the index file's section (at most `maxChars` characters, longer
   // values cut; "" when absent). *present, when given, tells an absent key from an empty value.
-  virtual std::string ReadIndexValue(const std::string& path, const char* key,
-                                     size_t maxChars = 31, bool* present = nullptr);
+  virtual std::string ReadIndexValue(const std::string& path, const char* key, size_t maxChars = 31,
+                                     bool* present = nullptr);
 
   // 0 registered, -2 the file does not load, -3 no DllRegisterServer, -4 it returned a failure.
   virtual int RegisterServerFile(const std::string& path);

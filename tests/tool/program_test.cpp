@@ -315,8 +315,8 @@ class ClassKeyLink {
     SetString(kVictimKey, "Value", "kept");
     const std::wstring path = L"\\Registry\\Machine\\SOFTWARE\\MigranoTestVictim";
     HKEY link = nullptr;
-    made_ = RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(std::string(classKey) + "\\Linked").c_str(),
-                            0, nullptr, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS | KEY_CREATE_LINK,
+    made_ = RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(std::string(classKey) + "\\Linked").c_str(), 0,
+                            nullptr, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS | KEY_CREATE_LINK,
                             nullptr, &link, nullptr) == ERROR_SUCCESS &&
             RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK,
                            reinterpret_cast<const BYTE*>(path.data()),

@@ -94,8 +94,7 @@ TEST(SettingsFileFormTest, WineTextIsRefusedUnlessItEndsWithACompleteEntryAndPar
       {"a carriage return inside a line", header + device + "\"Port\"=\r\"COM1\"\n", false},
       {"not the header", "WINE REGISTRY Version 3\n" + device, false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(tool::SettingsFileWhole(c.text), c.whole) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(tool::SettingsFileWhole(c.text), c.whole) << c.name;
 }
 
 void Put32(std::string* bytes, size_t at, uint32_t value) {
