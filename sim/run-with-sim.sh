@@ -66,6 +66,7 @@ cleanup() {
 trap cleanup EXIT
 cmdpid=""
 on_signal() {
+  reap_printer
   echo "run-with-sim: stopped by SIG$1$(printer_words)" >&2
   if [ -n "$cmdpid" ]; then
     kill -TERM "$cmdpid" 2>/dev/null
@@ -76,13 +77,24 @@ on_signal() {
 trap 'on_signal INT' INT
 trap 'on_signal TERM' TERM
 
-# What the printer said on stderr and whether it still runs, for a message about a failed run.
-printer_words() {
-  [ -n "$simpid" ] || return 0
-  if ! kill -0 "$simpid" 2>/dev/null; then
+# Whether a child of ours has ended (a child that ended and was not waited for still answers
+# kill -0).
+ended() {
+  local state
+  state=$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$1/status" 2>/dev/null)
+  [ -z "$state" ] || [ "$state" = Z ]
+}
+# Whether the printer has ended (its status, taken here in the script's own shell) and what it
+# said on stderr, for a message about a failed run.
+simstatus=""
+reap_printer() {
+  if [ -n "$simpid" ] && [ -z "$simstatus" ] && ended "$simpid"; then
     wait "$simpid" 2>/dev/null
-    printf '; the simulated printer had ended (status %s)' "$?"
+    simstatus=$?
   fi
+}
+printer_words() {
+  if [ -n "$simstatus" ]; then printf '; the simulated printer had ended (status %s)' "$simstatus"; fi
   if [ -s "$work/err" ]; then printf '; it said:\n'; tail -n 20 "$work/err"; fi
 }
 
@@ -129,7 +141,8 @@ for _ in $(seq 1 3000); do
   sleep 0.02
 done
 if ! grep -qx ready "$work/out" 2>/dev/null; then
-  if kill -0 "$simpid" 2>/dev/null; then
+  reap_printer
+  if [ -z "$simstatus" ]; then
     echo "run-with-sim: escpos-sim did not say ready within 60 s$(printer_words)" >&2
   else
     echo "run-with-sim: escpos-sim did not start$(printer_words)" >&2
@@ -165,9 +178,10 @@ cmdpid=$!
 wait "$cmdpid"
 rc=$?
 cmdpid=""
+reap_printer
 if [ "$rc" -ne 0 ]; then
   echo "run-with-sim: ${1##*/} ended with status $rc$(printer_words)" >&2
-elif ! kill -0 "$simpid" 2>/dev/null; then
+elif [ -n "$simstatus" ]; then
   echo "run-with-sim: note: the simulated printer ended during the run$(printer_words)" >&2
 fi
 exit "$rc"

@@ -66,4 +66,20 @@ run --com 30 -- true || fail "a stale link was not taken back"
 [ -L "$dos/com30" ] && fail "com30 left behind"
 run --com 20 -- true 2>/dev/null
 [ $? = 125 ] || fail "a port in use was not refused"
+
+# Every end other than success says why on stderr: a failing command with its status, a printer
+# that ended during the run with its status, a stop by a signal.
+run -- bash -c 'exit 3' 2>"$tmp/said"
+grep -q "bash ended with status 3" "$tmp/said" || fail "a failed command was not reported: $(cat "$tmp/said")"
+# shellcheck disable=SC2016
+run -- bash -c 'kill -KILL $(pgrep -f -- "--pty $ESCPOS_SIM_LINK "); exit 4' 2>"$tmp/said"
+grep -q "the simulated printer had ended (status 137)" "$tmp/said" ||
+  fail "a printer that died was not reported: $(cat "$tmp/said")"
+WINEPREFIX=$tmp "$script" --sim "$bin/escpos-sim" --shim "$bin/modemshim.so" -- \
+  bash -c "touch $tmp/started; sleep 30" 2>"$tmp/said" &
+runner=$!
+for _ in $(seq 1 1500); do [ -e "$tmp/started" ] && break; sleep 0.02; done
+kill -TERM $runner
+wait $runner
+grep -q "stopped by SIGTERM" "$tmp/said" || fail "a stop was not reported: $(cat "$tmp/said")"
 echo PASS

@@ -20,12 +20,24 @@ export USB_RIG_PATHS=${USB_RIG_PATHS:-$USB_RIG_LINKS}
 out=$(mktemp "${TMPDIR:-/tmp}/usb-bridge.XXXXXX") || { echo "with-usb-bridge: no temporary file" >&2; exit 125; }
 bridge=""
 cmdpid=""
-# Whether the bridge still runs, and its last words.
-bridge_words() {
-  if [ -n "$bridge" ] && ! kill -0 "$bridge" 2>/dev/null; then
+# Whether a child of ours has ended (a child that ended and was not waited for still answers
+# kill -0).
+ended() {
+  local state
+  state=$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$1/status" 2>/dev/null)
+  [ -z "$state" ] || [ "$state" = Z ]
+}
+# Whether the bridge has ended (its status, taken here in the script's own shell), and its last
+# words.
+bridgestatus=""
+reap_bridge() {
+  if [ -n "$bridge" ] && [ -z "$bridgestatus" ] && ended "$bridge"; then
     wait "$bridge" 2>/dev/null
-    printf '; the bridge had ended (status %s)' "$?"
+    bridgestatus=$?
   fi
+}
+bridge_words() {
+  if [ -n "$bridgestatus" ]; then printf '; the bridge had ended (status %s)' "$bridgestatus"; fi
   if [ -s "$out" ]; then printf '; the bridge said:\n'; tail -n 20 "$out"; fi
 }
 stop() {
@@ -41,6 +53,7 @@ stop() {
 }
 trap stop EXIT
 on_signal() {
+  reap_bridge
   echo "with-usb-bridge: stopped by SIG$1$(bridge_words)" >&2
   if [ -n "$cmdpid" ]; then
     kill -TERM "$cmdpid" 2>/dev/null
@@ -67,7 +80,8 @@ for _ in $(seq 1 3000); do
   sleep 0.02
 done
 if ! grep -q "^ready" "$out" 2>/dev/null; then
-  if kill -0 "$bridge" 2>/dev/null; then
+  reap_bridge
+  if [ -z "$bridgestatus" ]; then
     echo "with-usb-bridge: the bridge did not serve within 60 s$(bridge_words)" >&2
   else
     echo "with-usb-bridge: the bridge did not start$(bridge_words)" >&2
@@ -81,6 +95,7 @@ wait "$cmdpid"
 rc=$?
 cmdpid=""
 if [ "$rc" -ne 0 ]; then
+  reap_bridge
   echo "with-usb-bridge: ${1##*/} ended with status $rc$(bridge_words)" >&2
 fi
 exit "$rc"
