@@ -196,8 +196,11 @@ int CPort<Line>::CheckFromPrinterFlags() {
            : printerPort->m_bOffline  ? 106
                                       : 0;
   ports::UnlockTable();
-  // The claim asks again at once: let the printer's status thread move meanwhile.
-  if (code > 0) Sleep(10);
+  if (code > 0) {
+    ports::Tell(Slot().line, ports::PortEvent::CheckFromPrinter, code);
+    // The claim asks again at once: let the printer's status thread move meanwhile.
+    Sleep(10);
+  }
   return code;
 }
 
