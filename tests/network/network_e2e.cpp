@@ -336,12 +336,15 @@ TEST_F(NetworkDrawerE2E, TheDebuggerOutputOfASessionMatchesTheRecordedOne) {
   }
   ASSERT_TRUE(Sim().Do("set cover open"));
   ASSERT_TRUE(said("Cover Open 1"));
-  // The drawer's claim answers from the printer's flags.
+  // The drawer's claim answers from the printer's flags, which take a new fault once the
+  // printer confirmed it: the application hears it then.
+  ASSERT_TRUE(WaitForStatusTail(printer, {11}));
   EXPECT_NE(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
   ASSERT_TRUE(Sim().Do("set paper end"));
   ASSERT_TRUE(said("Cover Open 2"));
   ASSERT_TRUE(Sim().Do("set cover closed"));
   ASSERT_TRUE(said("Paper Empty"));
+  ASSERT_TRUE(WaitForStatusTail(printer, {24}));
   EXPECT_NE(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
   ASSERT_TRUE(Sim().Do("set paper near"));
   ASSERT_TRUE(said("Paper Near Empty 1"));
@@ -355,9 +358,10 @@ TEST_F(NetworkDrawerE2E, TheDebuggerOutputOfASessionMatchesTheRecordedOne) {
   EXPECT_EQ(0, drawer.Close());
   EXPECT_EQ(0, printer.Close());
 
-  const char* const timed[] = {"[",        "Sent icmp",   "Received ",        "Status = ",
-                               "Roundtrip", "Printer IP", "Printer Power OK", "Power ON",
-                               "Call to IcmpSendEcho"};
+  // The service objects' own thread texts ("THREAD : ...") are left out as well.
+  const char* const timed[] = {"[",         "Sent icmp",        "Received ", "Status = ",
+                               "Roundtrip", "Printer IP",       "Printer Power OK",
+                               "Power ON",  "Call to IcmpSendEcho", "THREAD :"};
   std::string got;
   std::string last;
   for (const auto& t : texts.Seen()) {
