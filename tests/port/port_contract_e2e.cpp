@@ -392,16 +392,20 @@ TEST_F(PortContract, StatusBackOffOnALostConnectionIsNotSentAgain) {
   CPOSPrinter so;
   TestPort port;
   ASSERT_TRUE(Open(port, "Thermal", &so, nullptr));
-  const std::string before = g_sim.Value("get connections");
+  const auto accepted = [] {
+    const std::string c = g_sim.Value("get connections");
+    return std::strtol(c.c_str() + c.find("accepted=") + 9, nullptr, 10);
+  };
+  const long before = accepted();
   ASSERT_TRUE(g_sim.Do("drop fin"));
   const uint8_t off[3] = {0x1D, 0x61, 0x00};
   EXPECT_TRUE(WaitFor([&] { return port.Write(off, sizeof off) == 0; }, 5000))
       << "the write went out on the closed connection";
   EXPECT_EQ(1u, texts.Times("ASB OFF").size());
-  EXPECT_EQ(before, g_sim.Value("get connections")) << "a new connection for it";
+  EXPECT_EQ(before, accepted()) << "a new connection for it";
   const Bytes line = Text("after\n");
   EXPECT_EQ(1, port.Write(line.data(), static_cast<long>(line.size())));
-  EXPECT_NE(before, g_sim.Value("get connections"));
+  EXPECT_EQ(before + 1, accepted());
   port.ClosePort();
 }
 #endif
