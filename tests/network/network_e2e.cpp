@@ -350,11 +350,19 @@ TEST_F(NetworkDrawerE2E, TheDebuggerOutputOfASessionMatchesTheRecordedOne) {
   ASSERT_TRUE(said("Paper Near Empty 1"));
   ASSERT_TRUE(Sim().Do("inject 14000300"));
   ASSERT_TRUE(said("Paper Near Empty 2"));
+  // The paper back: its block read on its own.
+  const size_t online = texts.Times("[4-bytes] 20 0 0 0").size();
   ASSERT_TRUE(Sim().Do("set paper ok"));
-  ASSERT_TRUE(WaitForStatusTail(printer, {26}));
-  EXPECT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  ASSERT_TRUE(WaitFor([&] { return texts.Times("[4-bytes] 20 0 0 0").size() > online; }, 10000));
+  // A read whose blocks tie on the drawer asks for status back again; while the printer reads
+  // nothing that stays unanswered, and the drawer's claim finds the printer offline.
+  // (The simulator sends what it injects at its next step: the stall's.)
+  ASSERT_TRUE(Sim().Do("inject 1000000014000000"));
+  ASSERT_TRUE(Sim().Do("set stall on"));
+  ASSERT_TRUE(said("[8-bytes] 16 0 0 0 20 0 0 0"));
+  EXPECT_NE(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
   EXPECT_EQ(0, printer.CallResultCode("ReleaseDevice"));
-  EXPECT_EQ(0, drawer.CallResultCode("ReleaseDevice"));
+  ASSERT_TRUE(Sim().Do("set stall off"));
   EXPECT_EQ(0, drawer.Close());
   EXPECT_EQ(0, printer.Close());
 
