@@ -367,15 +367,23 @@ TEST_F(NetworkDrawerE2E, TheDebuggerOutputOfASessionMatchesTheRecordedOne) {
   EXPECT_EQ(0, printer.Close());
 
   // The service objects' own thread texts ("THREAD : ...") are left out as well.
-  const char* const timed[] = {"[",         "Sent icmp",        "Received ", "Status = ",
-                               "Roundtrip", "Printer IP",       "Printer Power OK",
-                               "Power ON",  "Call to IcmpSendEcho", "THREAD :"};
+  const char* const timed[] = {"[",
+                               "Sent icmp",
+                               "Received ",
+                               "Status = ",
+                               "Roundtrip",
+                               "Printer IP",
+                               "Printer Power OK",
+                               "Power ON",
+                               "Call to IcmpSendEcho",
+                               "THREAD :"};
   std::string got;
   std::string last;
   for (const auto& t : texts.Seen()) {
     std::string text = t.second;
     bool skip = false;
-    for (const char* prefix : timed) skip = skip || text.compare(0, std::strlen(prefix), prefix) == 0;
+    for (const char* prefix : timed)
+      skip = skip || text.compare(0, std::strlen(prefix), prefix) == 0;
     if (skip) continue;
     const std::string cut = "Thread:Start PingHandler terminated(";
     if (text.compare(0, cut.size(), cut) == 0) text = cut + "n)";

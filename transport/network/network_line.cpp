@@ -391,8 +391,9 @@ void NetworkLine::RefineStatusRead(const uint8_t* bytes, int count, const escpos
   if (result.processIdSeen || result.lastConfirmation >= 0)
     OutputDebugStringA("----- m_OutputComplemetFlag !!!");
   // The rule the read's last block matched.
-  const char* rule = result.blocks > 0 ? escpos::NetworkBlockText(static_cast<escpos::NetworkBlock>(
-                                             result.lastBlockRule))
-                                       : nullptr;
+  const char* rule =
+      result.blocks > 0
+          ? escpos::NetworkBlockText(static_cast<escpos::NetworkBlock>(result.lastBlockRule))
+          : nullptr;
   if (rule != nullptr) OutputDebugStringA(rule);
 }

@@ -228,10 +228,10 @@ class NetworkLine {
   DWORD lastAttempt_ = 0;
   HANDLE echoThread_ = nullptr;
   HANDLE echoStop_ = nullptr;
-  std::atomic<LONG> echoGone_{0};     // two echoes in a row failed
-  std::atomic<LONG> connecting_{0};   // the status thread or a writer is making a new connection
-  std::atomic<LONG> echoOff_{0};      // a send failed: echo supervision ends for the claim
-  std::atomic<LONG> fastEcho_{0};     // the transaction flush polls fast: echoes every 3 s
+  std::atomic<LONG> echoGone_{0};    // two echoes in a row failed
+  std::atomic<LONG> connecting_{0};  // the status thread or a writer is making a new connection
+  std::atomic<LONG> echoOff_{0};     // a send failed: echo supervision ends for the claim
+  std::atomic<LONG> fastEcho_{0};    // the transaction flush polls fast: echoes every 3 s
   int osKind_ = ports::kNt5OrLater;
   // How long a writer waits for the status thread's connection attempt (1 s at most) to end.
   static constexpr DWORD kReconnectWaitMs = 2000;
