@@ -47,6 +47,8 @@ class NetworkLine {
     static constexpr bool kClaimCheckAsksSensor = false;
     // Nothing to send is sent whole.
     static constexpr int kEmptyWriteAnswer = 1;
+    // A drawer claimed beside a thermal printer still in its own claim probes it itself.
+    static constexpr bool kDrawerProbesBesideClaimingPrinter = true;
   };
   // The longest IP text the settings may hold.
   static constexpr size_t kMaxIpChars = 63;

@@ -188,11 +188,12 @@ int CPort<Line>::CheckThermalOneAtATime() {
 }
 
 template <class Line>
-bool CPort<Line>::PrinterStillClaiming() {
+bool CPort<Line>::PrinterStillClaiming(bool thermalOnly) {
   ports::LockTable();
   const CPort* printerPort = m_bOpen && m_nSlot >= 0 ? Slot().printerPort : nullptr;
   const bool claiming = printerPort != nullptr && printerPort != this &&
-                        !printerPort->m_bStatusThreadRunning && !printerPort->m_bStop;
+                        !printerPort->m_bStatusThreadRunning && !printerPort->m_bStop &&
+                        (!thermalOnly || printerPort->IsThermal());
   ports::UnlockTable();
   return claiming;
 }
@@ -305,6 +306,10 @@ int CPort<Line>::CheckOther() {
       const int fromPrinter = CheckFromPrinterFlags();
       if (fromPrinter >= 0) return fromPrinter;
     }
+    // A thermal printer still in its claim reads nothing for the drawer yet: the drawer asks it
+    // itself. Any other printer passes.
+    if (Traits::kDrawerProbesBesideClaimingPrinter && PrinterStillClaiming(true))
+      return Traits::kClaimProbeOneAtATime ? CheckThermalOneAtATime() : CheckThermal();
     return 0;
   }
   if (!Traits::kClaimCheckAsksSensor) {
