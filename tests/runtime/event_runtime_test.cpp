@@ -1,9 +1,11 @@
 // The event runtime both service objects deliver through: records reach the owner on the thread
 // that made the window, one at a time and in queue order, once both freeze gates are open; the
 // owner's stop ends a delivery that the window's thread has not taken, and drops that record.
+// A delivery waits for its own record, across a release and claim inside a handler.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -116,3 +118,103 @@ TEST_F(EventRuntimeTest, AStopEndsADeliveryTheWindowsThreadNeverTookAndDropsItsR
 }
 
 }  // namespace
+
+// An application that releases and claims again inside an event handler: the old run's event
+// thread ends on its stop while its record is still in the handler, and the new run's thread
+// hands over its first record before that handler returns. The end of the old delivery must
+// not end the new run's wait, which would drop the new record.
+namespace rerun {
+
+constexpr long kOldRecord = 1;
+constexpr long kNewRecord = 8;
+// How long the test looks for the new run's wait ending on the old delivery: a fault shows
+// within it, and a sound runtime passes whatever the machine's load.
+constexpr DWORD kFaultWindowMs = 2000;
+
+struct Run {  // one run's event thread, firing one record
+  CEventInterface* window = nullptr;
+  long data = 0;
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE returned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> delivered{false};
+  std::atomic<bool> deliveredAtReturn{false};
+  platform::WorkerThread thread;
+  ~Run() {
+    SetEvent(stop);
+    thread.Join(kLimitMs);
+    CloseHandle(stop);
+    CloseHandle(returned);
+  }
+  bool Start() {
+    return thread.Start(
+        [](void* self, platform::WorkerThread& t) {
+          auto* run = static_cast<Run*>(self);
+          t.ConfirmStarted();
+          run->window->FireEvent(std::make_unique<CStatusUpdateEvent>(run->data), run->stop);
+          run->deliveredAtReturn = run->delivered.load();
+          SetEvent(run->returned);
+        },
+        this, kLimitMs);
+  }
+};
+
+struct Application {
+  Run* oldRun = nullptr;
+  Run* newRun = nullptr;
+  std::vector<long> seen;
+  bool rerunReady = false;  // the new run's record waited for the window when the handler ended
+};
+
+void Handle(void* owner, COPOSEvent& record) {
+  auto* app = static_cast<Application*>(owner);
+  const long data = static_cast<CStatusUpdateEvent&>(record).Data;
+  app->seen.push_back(data);
+  if (data == kNewRecord) app->newRun->delivered = true;
+  if (data != kOldRecord) return;
+  // ReleaseDevice: the old run's thread ends on its stop; its record is this one, in delivery.
+  SetEvent(app->oldRun->stop);
+  if (!app->oldRun->thread.Join(kLimitMs)) return;
+  // ClaimDevice and an enabling: the new run's thread fires its first record, whose message
+  // comes to this thread while the handler still runs.
+  if (!app->newRun->Start()) return;
+  app->rerunReady =
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, kLimitMs, QS_POSTMESSAGE) == WAIT_OBJECT_0;
+}
+
+}  // namespace rerun
+
+TEST(EventInterfaceTest, ARecordFiredWhileAnEarlierRunsDeliveryIsInItsHandlerIsDelivered) {
+  rerun::Application app;
+  CEventInterface window;
+  ASSERT_TRUE(window.Create(&rerun::Handle, &app, nullptr));
+  rerun::Run oldRun, newRun;
+  oldRun.window = newRun.window = &window;
+  oldRun.data = rerun::kOldRecord;
+  newRun.data = rerun::kNewRecord;
+  app.oldRun = &oldRun;
+  app.newRun = &newRun;
+  ASSERT_TRUE(oldRun.Start());
+
+  // The old record's delivery, in which the application releases and claims again.
+  ASSERT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, kLimitMs, QS_POSTMESSAGE), WAIT_OBJECT_0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  DispatchMessageW(&msg);
+  ASSERT_EQ(app.seen, std::vector<long>{rerun::kOldRecord});
+  ASSERT_TRUE(app.rerunReady) << "the new run handed nothing over inside the handler";
+
+  // The old delivery has ended. Before this thread takes the new record, the new run's wait
+  // must go on: a wait that ended on the old delivery drops the record it was waiting for.
+  if (WaitForSingleObject(newRun.returned, rerun::kFaultWindowMs) == WAIT_OBJECT_0)
+    ADD_FAILURE() << "the new run's wait ended on the old run's delivery";
+  const DWORD start = GetTickCount();
+  while (WaitForSingleObject(newRun.returned, 0) != WAIT_OBJECT_0 &&
+         GetTickCount() - start < kLimitMs) {
+    MsgWaitForMultipleObjects(1, &newRun.returned, FALSE, 100, QS_ALLINPUT);
+    DrainMessages();
+  }
+  DrainMessages();
+  EXPECT_EQ(app.seen, (std::vector<long>{rerun::kOldRecord, rerun::kNewRecord}))
+      << "the new run's record was lost";
+  EXPECT_TRUE(newRun.deliveredAtReturn) << "FireEvent returned before its record was delivered";
+}
