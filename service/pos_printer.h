@@ -118,7 +118,6 @@ class CPOSPrinter : public platform::AutomationObject, private OutputWriter::Hos
   long FailClaim(long result, long extended);
   void StopWorkers();
   void DoDeviceEnabled(long Number);
-  static void PrinterEventFired(void* self, platform::WorkerThread& thread);
   bool IsThermalPrinter() const;
 
   // Events (pos_printer_events.cpp).
@@ -162,7 +161,7 @@ class CPOSPrinter : public platform::AutomationObject, private OutputWriter::Hos
   CDebugLog m_Log;
 
   // Event delivery: the queue, its gates, the event thread and the window (runtime/).
-  EventRuntime m_Events;
+  EventRuntime m_Events{"THREAD : Exit PrinterEventFiredTerminated"};
   CControlObjectProxy m_CO;
   CRITICAL_SECTION m_StateLock;  // State changes around SOError
 
@@ -170,7 +169,6 @@ class CPOSPrinter : public platform::AutomationObject, private OutputWriter::Hos
   // 10 s fails the claim.
   static constexpr DWORD kThreadStartLimitMs = 10000;
   opos_runtime::WorkerSet m_Workers{kThreadStartLimitMs};
-  std::atomic<long> m_bQuietSinceEnable{0};
   platform::WorkerThread m_EventThread;
 
   // The status watch: its threads poll the port and turn changes into status properties and

@@ -13,7 +13,6 @@ namespace {
 
 constexpr DWORD kInitRetryMs = 100;
 constexpr long kMinClaimMs = 3000;
-constexpr DWORD kEnableQuietMs = 1000;
 constexpr DWORD kReleaseDrainMs = 10001;
 constexpr DWORD kReleaseDrainPollMs = 100;
 
@@ -160,7 +159,6 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
   m_Workers.Reset();
   m_Status.Reset();
   m_Events.Reset();
-  m_bQuietSinceEnable = 0;
   m_Output.ResetForClaim();
 
   m_Log.Detail("Start Event Thread \r\n");
@@ -192,33 +190,10 @@ void CPOSPrinter::DoDeviceEnabled(long Number) {
   m_Log.Detail("DoDeviceEnabled: Success m_DeviceEnabled = %ld \r\n", Prop(PIDX_DeviceEnabled));
   SetProp(PIDX_ResultCode, OPOS_SUCCESS);
   if (Number == 0) {
-    m_bQuietSinceEnable = 0;
+    m_Events.CancelGateOpening();
     return;
   }
-  m_bQuietSinceEnable = 1;
-  // Each enabling starts its own gate opener: one of an earlier enabling may still be running.
-  m_Workers.StartOwned(&CPOSPrinter::PrinterEventFired, this);
-}
-
-// Opens both event gates about a second after enabling, unless an output call came meanwhile.
-void CPOSPrinter::PrinterEventFired(void* param, platform::WorkerThread& thread) {
-  auto* self = static_cast<CPOSPrinter*>(param);
-  thread.ConfirmStarted();
-  bool haveStart = false;
-  DWORD start = 0;
-  for (;;) {
-    if (self->m_Workers.Pause(kInitRetryMs)) break;
-    if (self->m_Workers.Stopping() || !self->m_bQuietSinceEnable) break;
-    const DWORD now = GetTickCount();
-    if (!haveStart) {
-      haveStart = true;
-      start = now;
-    } else if (now - start > kEnableQuietMs) {
-      if (self->m_bQuietSinceEnable) self->m_Events.OpenGates();
-      break;
-    }
-  }
-  OutputDebugStringA("THREAD : Exit PrinterEventFiredTerminated");
+  m_Events.OpenGatesAfterEnabling();
 }
 
 void CPOSPrinter::StopWorkers() {
@@ -241,7 +216,7 @@ long CPOSPrinter::ReleaseDevice() {
     return Result(OPOS_E_ILLEGAL);
   }
   if (Enabled()) DoDeviceEnabled(0);
-  m_bQuietSinceEnable = 0;
+  m_Events.CancelGateOpening();
   // A transaction's wait for the printer's reply on another thread ends now.
   m_Output.BeginRelease();
   // So does a write that waits for the printer to come back.

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "runtime/event_runtime.h"
+#include "tests/support/debugger_texts.h"
 
 namespace {
 
 constexpr DWORD kLimitMs = 10000;
+constexpr char kHoldEnded[] = "test: the hold after an enabling ended";
 
 struct Seen {
   std::vector<long> data;
@@ -62,7 +64,7 @@ class EventRuntimeTest : public ::testing::Test {
 
   Seen seen_;
   opos_runtime::WorkerSet workers_{kLimitMs};
-  EventRuntime runtime_;
+  EventRuntime runtime_{kHoldEnded};
   platform::WorkerThread thread_;
 };
 
@@ -103,6 +105,36 @@ TEST_F(EventRuntimeTest, TheHoldAfterAClaimEndsWithoutEndingTheApplicationsFreez
     else runtime_.SetFrozen(false);
     ASSERT_TRUE(PumpUntilDelivered(seen_, 1));
     EXPECT_EQ(seen_.data, std::vector<long>{data});
+  }
+}
+
+TEST_F(EventRuntimeTest, TheHoldAfterAnEnablingOpensTheGatesUnlessACallCameInIt) {
+  const struct {
+    const char* name;
+    bool call;  // a working call (or a disabling) right after the enabling
+  } cases[] = {{"quiet", false}, {"a call", true}};
+  long data = 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    runtime_.Reset();
+    seen_.data.clear();
+    testco::DebuggerTexts texts;
+    runtime_.Queue(std::make_unique<CStatusUpdateEvent>(++data));
+    runtime_.OpenGatesAfterEnabling();
+    if (c.call) runtime_.CancelGateOpening();
+    if (!c.call) {
+      ASSERT_TRUE(PumpUntilDelivered(seen_, 1)) << "the hold never ended";
+      EXPECT_EQ(seen_.data, std::vector<long>{data});
+      continue;
+    }
+    const DWORD start = GetTickCount();
+    while (texts.Times(kHoldEnded).empty() && GetTickCount() - start < kLimitMs)
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    ASSERT_FALSE(texts.Times(kHoldEnded).empty()) << "the hold's thread did not end";
+    DrainMessages();
+    EXPECT_TRUE(seen_.data.empty()) << "a hold cancelled by a call opened the gates";
+    runtime_.OpenGates();  // as FreezeEvents FALSE would: the record was only held
+    ASSERT_TRUE(PumpUntilDelivered(seen_, 1));
   }
 }
 
