@@ -20,7 +20,7 @@ constexpr int kPauseRounds = 3;
 int PortDrawerOpenLevel(CCashDrawer* drawer) { return static_cast<int>(drawer->OpenLevel()); }
 
 CCashDrawer::CCashDrawer()
-    : platform::AutomationObject(ToGuid(build::kDrawerDispatchIid), DispatchMap()) {}
+    : platform::AutomationObject(opos_runtime::ToGuid(build::kDrawerDispatchIid), DispatchMap()) {}
 
 CCashDrawer::~CCashDrawer() {
   // A caller that drops its last reference while claimed still gets its threads ended.
@@ -92,7 +92,7 @@ void CCashDrawer::DoDeviceEnabled(long n) {
 
 // The enable pause: the self-closing dialog three times, so the caller's messages keep flowing.
 void CCashDrawer::PauseAfterEnable() {
-  for (int round = 0; round < kPauseRounds; ++round) RunClosePause();
+  for (int round = 0; round < kPauseRounds; ++round) opos_runtime::RunClosePause();
 }
 
 std::string CCashDrawer::GetPropertyString(long PropIndex) {
@@ -129,7 +129,7 @@ long CCashDrawer::OpenService(const char*, const char* DeviceName, IDispatch* pD
       std::string(drawer::kDrawerClassKey) + "\\" + (alias[0] ? alias : name);
 
   // A build without a debug log writes none (its diagnostics go to the debugger output).
-  if (build::kDebugLog && m_Log.Open(DebugLogKind::CashDrawer))
+  if (build::kDebugLog && m_Log.Open(opos_runtime::DebugLogKind::CashDrawer))
     m_Log.Start("OpenService: Start devicename = %s \r\n", name.c_str());
 
   HKEY key = nullptr;
@@ -138,8 +138,8 @@ long CCashDrawer::OpenService(const char*, const char* DeviceName, IDispatch* pD
   RegCloseKey(key);  // only its existence counts: every value is read through its own opening
 
   if (pDispatch == nullptr) return Result(OPOS_E_NOSERVICE);
-  if (!m_CO.Bind(pDispatch,
-                 CControlObjectProxy::kSODirectIO | CControlObjectProxy::kSOStatusUpdate))
+  if (!m_CO.Bind(pDispatch, opos_runtime::CControlObjectProxy::kSODirectIO |
+                                opos_runtime::CControlObjectProxy::kSOStatusUpdate))
     return Result(OPOS_E_NOSERVICE);
 
   if (ReadSettings(keyPath) != OPOS_SUCCESS) return Result(OPOS_E_NOSERVICE);
@@ -281,7 +281,7 @@ long CCashDrawer::ReleaseDevice() {
   const bool pauses = build::Differences::kDrawerReleasePauses && !m_bClosing;
   if (pauses) {
     m_Workers.RequestStop();
-    RunClosePause();
+    opos_runtime::RunClosePause();
   }
   m_Log.Detail("Start SetEvent \r\n");
   m_Log.Detail("Start Wait Event \r\n");
@@ -291,7 +291,7 @@ long CCashDrawer::ReleaseDevice() {
   m_Log.Detail("Start ClosePort: \r\n");
   m_Port.ClosePort();
   m_Log.Detail("End ClosePort: \r\n");
-  if (pauses) RunClosePause();
+  if (pauses) opos_runtime::RunClosePause();
   SetProp(PIDX_Claimed, 0);
   m_bNoDrawerStatus = false;
   SetProp(PIDX_DeviceEnabled, 0);
@@ -329,7 +329,7 @@ long CCashDrawer::CheckHealth(long Level) {
   else if (!Prop(PIDX_DeviceEnabled)) r = OPOS_E_DISABLED;
   else if (Level == OPOS_CH_INTERNAL || Level == OPOS_CH_EXTERNAL) r = OPOS_SUCCESS;
   else if (Level == OPOS_CH_INTERACTIVE) {
-    RunCheckHealthDialog(kCheckOwnerDrawer, &m_CheckTarget);
+    opos_runtime::RunCheckHealthDialog(opos_runtime::kCheckOwnerDrawer, &m_CheckTarget);
     r = OPOS_SUCCESS;
   } else r = OPOS_E_ILLEGAL;
   return Result(r);

@@ -73,7 +73,7 @@ class CCashDrawer : public platform::AutomationObject {
   void PauseAfterEnable();
 
   // The interactive CheckHealth dialog's Start button pulses the drawer.
-  struct CheckTarget : CheckHealthTarget {
+  struct CheckTarget : opos_runtime::CheckHealthTarget {
     explicit CheckTarget(CCashDrawer* d) : drawer(d) {}
     void OnCheckHealthStart() override { drawer->OpenDrawer(); }
     CCashDrawer* drawer;
@@ -116,7 +116,7 @@ class CCashDrawer : public platform::AutomationObject {
   static void BeepHandler(void* self, platform::WorkerThread& thread);
   static void LockHandler(void* self, platform::WorkerThread& thread);
   void QueueStatusUpdate(long data);
-  static void DeliverEvent(void* self, COPOSEvent& record);
+  static void DeliverEvent(void* self, opos_runtime::COPOSEvent& record);
   // Waits for `trigger` or the stop event; false when the object is stopping.
   bool WaitTrigger(HANDLE trigger) { return m_Workers.WaitTrigger(trigger); }
   void PauseOrStop(DWORD ms) { m_Workers.Pause(ms); }
@@ -137,12 +137,12 @@ class CCashDrawer : public platform::AutomationObject {
   drawer::DrawerSettings m_Comm;
   long m_ConnectorPinNo = 0, m_OpenLevel = 1, m_PulseOnTime = 1, m_PulseOffTime = 1;
 
-  CDebugLog m_Log;
+  opos_runtime::CDebugLog m_Log;
 
   // The control object, called from the window on the thread that opened the service; held with
   // a reference from OpenService to CloseService.
-  CControlObjectProxy m_CO;
-  EventRuntime m_Events{"THREAD : Exit DrawerEventFiredTerminated"};
+  opos_runtime::CControlObjectProxy m_CO;
+  opos_runtime::EventRuntime m_Events{"THREAD : Exit DrawerEventFiredTerminated"};
 
   // The worker threads and their stop (runtime/): the stop ends this object's threads and no
   // other's; a thread that never confirms its start within 5 s fails the claim.

@@ -211,7 +211,8 @@ long CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long 
     SetEvent(m_hDrawerClosed);
   } else {
     if (SensorError()) return Result(OPOS_E_ILLEGAL);
-    for (int i = 0; i < build::Differences::kWaitForDrawerClosePauses; ++i) RunClosePause();
+    for (int i = 0; i < build::Differences::kWaitForDrawerClosePauses; ++i)
+      opos_runtime::RunClosePause();
     // Ends on the same state it started from, read afresh at every pass: a drawer closed between
     // two sensor polls still ends the wait.
     const unsigned long beepAfter = drawer::BeepTimeoutMs(BeepTimeout);

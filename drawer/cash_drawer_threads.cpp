@@ -20,12 +20,12 @@ void CCashDrawer::QueueStatusUpdate(long data) {
   OutputDebugStringA("DoQueueEvent:Start WaitForSingleObject");
   OutputDebugStringA("DoQueueEvent:Start AddTail");
   OutputDebugStringA("DoQueueEvent:Start SetEvent");
-  m_Events.Queue(std::make_unique<CStatusUpdateEvent>(data));
+  m_Events.Queue(std::make_unique<opos_runtime::CStatusUpdateEvent>(data));
   OutputDebugStringA("DoQueueEvent:Start ReleaseMutex");
 }
 
 // On the thread that opened the service: the control object is called where it lives.
-void CCashDrawer::DeliverEvent(void* self, COPOSEvent& record) {
+void CCashDrawer::DeliverEvent(void* self, opos_runtime::COPOSEvent& record) {
   static_cast<CCashDrawer*>(self)->m_CO.Deliver(record);
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/ansi_text.h"
 
+namespace opos_runtime {
+
 namespace {
 
 constexpr UINT kDeliverMessage = WM_APP + 0x0FF;
@@ -159,3 +161,5 @@ bool CEventInterface::OnMessage(void* context, UINT message, WPARAM, LPARAM, LRE
   if (keepAlive) keepAlive->Release();
   return true;
 }
+
+}  // namespace opos_runtime

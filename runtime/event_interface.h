@@ -13,6 +13,8 @@
 #include "platform/message_window.h"
 #include "runtime/opos_event.h"
 
+namespace opos_runtime {
+
 // The control object's four event callbacks, found by name at OpenService. A service object
 // names the ones it raises; the others stay unknown and are never called.
 class CControlObjectProxy {
@@ -89,3 +91,5 @@ class CEventInterface {
   void* m_Owner = nullptr;
   IUnknown* m_KeepAlive = nullptr;  // no reference held outside a delivery
 };
+
+}  // namespace opos_runtime

@@ -1,5 +1,7 @@
 #include "runtime/event_runtime.h"
 
+namespace opos_runtime {
+
 namespace {
 
 // The hold after an enabling: the first look after one tick is its start; the gates open at
@@ -85,3 +87,5 @@ void EventRuntime::Thread(void* param, platform::WorkerThread& thread) {
   self->m_Queue.Clear();
   self->m_ThreadId = 0;
 }
+
+}  // namespace opos_runtime

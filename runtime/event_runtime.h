@@ -19,6 +19,8 @@
 #include "runtime/opos_event.h"
 #include "runtime/worker_set.h"
 
+namespace opos_runtime {
+
 class EventRuntime {
  public:
   // `holdEndText`: what the thread that ends an enabling's hold writes to the debugger output
@@ -91,3 +93,5 @@ class EventRuntime {
   std::atomic<unsigned long> m_HoldEnabling{0};
   std::atomic<unsigned long> m_Enablings{0};
 };
+
+}  // namespace opos_runtime

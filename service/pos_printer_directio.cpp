@@ -22,7 +22,7 @@ long CPOSPrinter::DirectIO(long Command, long* pData, std::string* pString) {
       // Straight to the port, past status, queue and transaction; a failed write is reported.
       bool written;
       {
-        OutputWriter::Scope lock(m_Output);
+        printer_core::OutputWriter::Scope lock(m_Output);
         written = outcome.bytes.empty() ||
                   m_pp.Write(outcome.bytes.data(), static_cast<long>(outcome.bytes.size()));
       }

@@ -33,7 +33,7 @@ long CPOSPrinter::OpenService(const char* DeviceClass, const char* DeviceName,
   opos_runtime::RegistrySettingsSource classKey(HKEY_LOCAL_MACHINE, printer_core::kPrinterClassKey);
   const std::string keyPath =
       printer_core::DeviceKeyPath(printer_core::DeviceKeyName(classKey, name));
-  if (build::kDebugLog && m_Log.Open(DebugLogKind::POSPrinter))
+  if (build::kDebugLog && m_Log.Open(opos_runtime::DebugLogKind::POSPrinter))
     m_Log.Start("OpenService: Start devicename = %s \r\n", name.c_str());
 
   HKEY key = nullptr;
@@ -43,7 +43,7 @@ long CPOSPrinter::OpenService(const char* DeviceClass, const char* DeviceName,
   }
   RegCloseKey(key);
 
-  if (!m_CO.Bind(pDispatch, CControlObjectProxy::kAllCallbacks)) {
+  if (!m_CO.Bind(pDispatch, opos_runtime::CControlObjectProxy::kAllCallbacks)) {
     m_Log.Detail("OpenService: FAIL: control object methods \r\n");
     return Result(OPOS_E_NOSERVICE);
   }
@@ -170,7 +170,7 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
     return FailClaim(OPOS_E_FAILURE, EXT_UNRECOVERABLE);
   }
 
-  for (int i = 0; i < build::Differences::kPrinterClaimPauses; ++i) RunClosePause();
+  for (int i = 0; i < build::Differences::kPrinterClaimPauses; ++i) opos_runtime::RunClosePause();
   m_Bitmaps.ClearForClaim(CommInfo.Logo);
   m_Text.ResetForClaim();
   SetProp(PIDX_Claimed, 1);
@@ -245,7 +245,8 @@ long CPOSPrinter::ReleaseDevice() {
     m_Workers.RequestStop();
   }
   // The pauses come once the stop flag is set, before the threads are woken to see it.
-  for (int i = 0; i < build::Differences::kReleasePausesBeforeStop; ++i) RunClosePause();
+  for (int i = 0; i < build::Differences::kReleasePausesBeforeStop; ++i)
+    opos_runtime::RunClosePause();
   StopWorkers();
   if (impact) Sleep(200);  // after the stop and after the wait
   m_Events.Clear();
@@ -254,7 +255,8 @@ long CPOSPrinter::ReleaseDevice() {
   m_Log.Detail("Start ClosePort: \r\n");
   m_pp.ClosePort();
   m_Log.Detail("End ClosePort: \r\n");
-  for (int i = 0; i < build::Differences::kReleasePausesAfterClose; ++i) RunClosePause();
+  for (int i = 0; i < build::Differences::kReleasePausesAfterClose; ++i)
+    opos_runtime::RunClosePause();
   if (impact) Sleep(100);
   SetProp(PIDX_Claimed, 0);
   SetProp(PIDX_ResultCodeExtended, 0);

@@ -42,7 +42,9 @@ long CPOSPrinter::ClearOutput() {
 long CPOSPrinter::Property(long index) const { return Prop(index); }
 void CPOSPrinter::SetProperty(long index, long value) { SetProp(index, value); }
 void CPOSPrinter::SetOutputState(long state) { SetState(state); }
-void CPOSPrinter::RaiseEvent(std::unique_ptr<COPOSEvent> record) { QueueEvent(std::move(record)); }
+void CPOSPrinter::RaiseEvent(std::unique_ptr<opos_runtime::COPOSEvent> record) {
+  QueueEvent(std::move(record));
+}
 long CPOSPrinter::ReceiptStatus() { return GetPrinterStatus(PTR_S_RECEIPT); }
 bool CPOSPrinter::Thermal() const { return IsThermalPrinter(); }
 void CPOSPrinter::OutputCalled() { m_Events.CancelGateOpening(); }

@@ -20,15 +20,16 @@ constexpr char kHoldEnded[] = "test: the hold after an enabling ended";
 struct Seen {
   std::vector<long> data;
   std::vector<DWORD> threads;
-  EventRuntime* queueFromHandler = nullptr;  // queues one more record from the first delivery
+  opos_runtime::EventRuntime* queueFromHandler =
+      nullptr;  // queues one more record from the first delivery
 };
 
-void Record(void* owner, COPOSEvent& record) {
+void Record(void* owner, opos_runtime::COPOSEvent& record) {
   auto* seen = static_cast<Seen*>(owner);
-  seen->data.push_back(static_cast<CStatusUpdateEvent&>(record).Data);
+  seen->data.push_back(static_cast<opos_runtime::CStatusUpdateEvent&>(record).Data);
   seen->threads.push_back(GetCurrentThreadId());
   if (seen->queueFromHandler && seen->data.size() == 1)
-    seen->queueFromHandler->Queue(std::make_unique<CStatusUpdateEvent>(99));
+    seen->queueFromHandler->Queue(std::make_unique<opos_runtime::CStatusUpdateEvent>(99));
 }
 
 void DrainMessages() {
@@ -64,18 +65,18 @@ class EventRuntimeTest : public ::testing::Test {
 
   Seen seen_;
   opos_runtime::WorkerSet workers_{kLimitMs};
-  EventRuntime runtime_{kHoldEnded};
+  opos_runtime::EventRuntime runtime_{kHoldEnded};
   platform::WorkerThread thread_;
 };
 
 TEST_F(EventRuntimeTest, RecordsHeldByEitherGateArriveInOrderOnTheWindowsThread) {
   // After the claim's reset both gates are shut; each opens on its own.
-  runtime_.Queue(std::make_unique<CStatusUpdateEvent>(1));
+  runtime_.Queue(std::make_unique<opos_runtime::CStatusUpdateEvent>(1));
   runtime_.SetControlFrozen(false);
-  runtime_.Queue(std::make_unique<CStatusUpdateEvent>(2));
+  runtime_.Queue(std::make_unique<opos_runtime::CStatusUpdateEvent>(2));
   runtime_.SetFrozen(true);
   runtime_.SetFrozen(false);
-  runtime_.Queue(std::make_unique<CStatusUpdateEvent>(3));
+  runtime_.Queue(std::make_unique<opos_runtime::CStatusUpdateEvent>(3));
   seen_.queueFromHandler = &runtime_;  // a record queued while one is being delivered comes after
   ASSERT_TRUE(PumpUntilDelivered(seen_, 4));
   EXPECT_EQ(seen_.data, (std::vector<long>{1, 2, 3, 99}));
@@ -95,7 +96,7 @@ TEST_F(EventRuntimeTest, TheHoldAfterAClaimEndsWithoutEndingTheApplicationsFreez
     if (c.control) runtime_.SetControlFrozen(true);
     else runtime_.SetFrozen(true);
     runtime_.OpenGates();
-    runtime_.Queue(std::make_unique<CStatusUpdateEvent>(++data));
+    runtime_.Queue(std::make_unique<opos_runtime::CStatusUpdateEvent>(++data));
     // A delivery would be posted to this thread at once; none comes while the freeze stands.
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_POSTMESSAGE), WAIT_TIMEOUT)
         << (c.control ? "COFreezeEvents" : "FreezeEvents") << " was ended by the hold's end";
@@ -119,7 +120,7 @@ TEST_F(EventRuntimeTest, TheHoldAfterAnEnablingOpensTheGatesUnlessACallCameInIt)
     runtime_.Reset();
     seen_.data.clear();
     testco::DebuggerTexts texts;
-    runtime_.Queue(std::make_unique<CStatusUpdateEvent>(++data));
+    runtime_.Queue(std::make_unique<opos_runtime::CStatusUpdateEvent>(++data));
     runtime_.OpenGatesAfterEnabling();
     if (c.call) runtime_.CancelGateOpening();
     if (!c.call) {
@@ -140,7 +141,7 @@ TEST_F(EventRuntimeTest, TheHoldAfterAnEnablingOpensTheGatesUnlessACallCameInIt)
 
 TEST_F(EventRuntimeTest, AStopEndsADeliveryTheWindowsThreadNeverTookAndDropsItsRecord) {
   runtime_.OpenGates();
-  runtime_.Queue(std::make_unique<CStatusUpdateEvent>(7));
+  runtime_.Queue(std::make_unique<opos_runtime::CStatusUpdateEvent>(7));
   // The event thread has handed the record to the window once its message is here; this thread
   // does not take it.
   ASSERT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, kLimitMs, QS_POSTMESSAGE), WAIT_OBJECT_0);
@@ -164,7 +165,7 @@ constexpr long kNewRecord = 8;
 constexpr DWORD kFaultWindowMs = 2000;
 
 struct Run {  // one run's event thread, firing one record
-  CEventInterface* window = nullptr;
+  opos_runtime::CEventInterface* window = nullptr;
   long data = 0;
   HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE returned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -182,7 +183,8 @@ struct Run {  // one run's event thread, firing one record
         [](void* self, platform::WorkerThread& t) {
           auto* run = static_cast<Run*>(self);
           t.ConfirmStarted();
-          run->window->FireEvent(std::make_unique<CStatusUpdateEvent>(run->data), run->stop);
+          run->window->FireEvent(std::make_unique<opos_runtime::CStatusUpdateEvent>(run->data),
+                                 run->stop);
           run->deliveredAtReturn = run->delivered.load();
           SetEvent(run->returned);
         },
@@ -197,9 +199,9 @@ struct Application {
   bool rerunReady = false;  // the new run's record waited for the window when the handler ended
 };
 
-void Handle(void* owner, COPOSEvent& record) {
+void Handle(void* owner, opos_runtime::COPOSEvent& record) {
   auto* app = static_cast<Application*>(owner);
-  const long data = static_cast<CStatusUpdateEvent&>(record).Data;
+  const long data = static_cast<opos_runtime::CStatusUpdateEvent&>(record).Data;
   app->seen.push_back(data);
   if (data == kNewRecord) app->newRun->delivered = true;
   if (data != kOldRecord) return;
@@ -217,7 +219,7 @@ void Handle(void* owner, COPOSEvent& record) {
 
 TEST(EventInterfaceTest, ARecordFiredWhileAnEarlierRunsDeliveryIsInItsHandlerIsDelivered) {
   rerun::Application app;
-  CEventInterface window;
+  opos_runtime::CEventInterface window;
   ASSERT_TRUE(window.Create(&rerun::Handle, &app, nullptr));
   rerun::Run oldRun, newRun;
   oldRun.window = newRun.window = &window;
