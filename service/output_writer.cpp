@@ -7,6 +7,8 @@
 #include "runtime/opos_codes.h"
 #include "transport/port/os_kind.h"
 
+namespace printer_core {
+
 namespace {
 constexpr unsigned char kWakeLineFeed = 0x0A;
 constexpr DWORD kImpactQuietMs = 1000;  // an impact printer is woken after this much silence
@@ -16,7 +18,7 @@ HANDLE ManualResetEvent() { return CreateEventW(nullptr, TRUE, FALSE, nullptr); 
 
 // The events live as long as the writer: a claim resets them, and a thread never meets a handle
 // that a release has closed.
-OutputWriter::OutputWriter(Host& host, build::Port& port, CDebugLog& log,
+OutputWriter::OutputWriter(Host& host, build::Port& port, opos_runtime::CDebugLog& log,
                            printer_core::BitmapSlotTable& bitmaps,
                            const printer_core::CommInfo& settings)
     : host_(host), m_pp(port), m_Log(log), m_Bitmaps(bitmaps), CommInfo(settings) {
@@ -232,3 +234,5 @@ unsigned long OutputWriter::LastWriteTick() const {
   const DWORD sync = m_dwLastSyncWrite, async = m_dwLastAsyncWrite;
   return static_cast<LONG>(async - sync) > 0 ? async : sync;  // wrap-safe "later of"
 }
+
+}  // namespace printer_core

@@ -27,6 +27,8 @@
 #include "service/printer_settings.h"
 #include "service/status_rules.h"
 
+namespace printer_core {
+
 class OutputWriter {
  public:
   // What the writer asks of the printer it writes for.
@@ -37,7 +39,7 @@ class OutputWriter {
     virtual void SetProperty(long index, long value) = 0;
     // The State property; the printer orders its changes with an Error's delivery.
     virtual void SetOutputState(long state) = 0;
-    virtual void RaiseEvent(std::unique_ptr<COPOSEvent> record) = 0;
+    virtual void RaiseEvent(std::unique_ptr<opos_runtime::COPOSEvent> record) = 0;
     // The receipt station's status as output sees it: 0, 201, 203, 2004 (power off reported
     // under PowerNotify) or another failure.
     virtual long ReceiptStatus() = 0;
@@ -77,7 +79,7 @@ class OutputWriter {
 
   // The printer's port, log, picture slots and settings (the logo mode, the device name) are
   // the printer's; the writer keeps references to them.
-  OutputWriter(Host& host, build::Port& port, CDebugLog& log,
+  OutputWriter(Host& host, build::Port& port, opos_runtime::CDebugLog& log,
                printer_core::BitmapSlotTable& bitmaps, const printer_core::CommInfo& settings);
   ~OutputWriter();
   OutputWriter(const OutputWriter&) = delete;
@@ -168,7 +170,7 @@ class OutputWriter {
 
   Host& host_;
   build::Port& m_pp;
-  CDebugLog& m_Log;
+  opos_runtime::CDebugLog& m_Log;
   printer_core::BitmapSlotTable& m_Bitmaps;
   const printer_core::CommInfo& CommInfo;
 
@@ -209,3 +211,5 @@ class OutputWriter {
   // The printer lost what it had taken (power, a new connection): counted by the port's hook.
   std::atomic<long> m_nPrinterResets{0};
 };
+
+}  // namespace printer_core
