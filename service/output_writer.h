@@ -152,14 +152,15 @@ class OutputWriter {
   void FinishAsyncGroup(long outputId);
   // Confirmed output (thermal printers): the printer's replies to the confirmation requests.
   bool ConfirmsOutput();
-  bool CollectConfirmations();
+  long CollectConfirmations();
   void SendConfirmationRequest(long number);
   // While written groups wait for their confirmation and nothing can be written: asks again,
   // or raises the Error. False when the release's stop ended an Error wait.
   bool AwaitConfirmations();
   void GroupWritten(long confirmation);
   // False when the release's stop ended the wait for the application's answer.
-  bool RaiseAsyncError(long passError);
+  // `skippingAnswer`: the Error is for the groups up to that answer's, which the printer lost.
+  bool RaiseAsyncError(long passError, long skippingAnswer = -1);
 
   // Transactions (output_writer_transaction.cpp).
   long FlushTransaction(bool begin);
