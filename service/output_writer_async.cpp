@@ -225,7 +225,7 @@ bool OutputWriter::AwaitConfirmations() {
   // it now, not when the wait runs out.
   const long status = host_.ReceiptStatus();
   if (status == OPOS_SUCCESS && GetTickCount() - m_dwConfirmProgress < kConfirmLimitMs) {
-    WaitForSingleObject(host_.StopEvent(), kConfirmPollMs);
+    WaitForSingleObject(StopEvent(), kConfirmPollMs);
     return true;
   }
   if (status == OPOS_SUCCESS && !m_bConfirmAskedAgain) {
@@ -257,7 +257,7 @@ bool OutputWriter::RaiseAsyncError(long passError, long skippingAnswer) {
       return true;
     }
     if (build::Differences::kAsyncErrorYieldsToRelease &&
-        WaitForSingleObject(host_.StopEvent(), 0) == WAIT_OBJECT_0) {
+        WaitForSingleObject(StopEvent(), 0) == WAIT_OBJECT_0) {
       // The release has begun: nobody is left to answer, and the queue is the release's.
       m_bErrorPending = 0;
       m_JobList.ClearAll();
@@ -284,21 +284,19 @@ bool OutputWriter::RaiseAsyncError(long passError, long skippingAnswer) {
     level = PTR_EL_FATAL;
     text = printer_core::ErrorText::Unrecoverable;
   }
-  // The application reads these while it handles the event: a status change meanwhile leaves
-  // them alone.
-  host_.ShowWriterError(result, extended, level, text);
+  HoldError(result, extended, level, text);
 
   m_nErrorResponse = OPOS_ER_RETRY;
   host_.RaiseEvent(std::make_unique<CErrorEvent>(result, extended, OPOS_EL_OUTPUT, OPOS_ER_RETRY));
-  const HANDLE wake[] = {m_hErrorHandled, host_.StopEvent()};
+  const HANDLE wake[] = {m_hErrorHandled, StopEvent()};
   WaitForMultipleObjects(2, wake, FALSE, INFINITE);
   // A release ends the wait: the response is not the application's, and the queue is the
   // release's to empty.
-  if (host_.Stopping()) {
-    host_.EndWriterErrorHold();
+  if (Stopping()) {
+    LetGoOfError();
     return false;
   }
-  host_.ClearWriterError();
+  ClearHeldError();
 
   bool purge = false;
   bool retry = false;
@@ -337,8 +335,8 @@ bool OutputWriter::RaiseAsyncError(long passError, long skippingAnswer) {
   }
   if (purge) host_.PurgeOutputEvents();  // armed only when output records are queued
   if (build::Differences::kAsyncPauseAfterErrorMs != 0) {
-    WaitForSingleObject(host_.StopEvent(), build::Differences::kAsyncPauseAfterErrorMs);
-    if (host_.Stopping()) return false;
+    WaitForSingleObject(StopEvent(), build::Differences::kAsyncPauseAfterErrorMs);
+    if (Stopping()) return false;
   }
   // The fault that raised this Error is judged again from what the printer says now, not from
   // the state that raised it: a retry into a fault that lasts gives one Error, not one per pass.
@@ -351,13 +349,13 @@ void OutputWriter::AsyncPrintHandler(void* param, platform::WorkerThread& thread
   thread.ConfirmStarted();
   self->m_nResetsSeen = self->m_nPrinterResets;
   int quietReconnections = 0;
-  const HANDLE wake[] = {self->m_hJobAdded, self->host_.StopEvent()};
+  const HANDLE wake[] = {self->m_hJobAdded, self->StopEvent()};
   for (;;) {
     TraceAsyncWriter("AsyncPrintHandler:Wait");
     WaitForMultipleObjects(2, wake, FALSE, INFINITE);
-    if (self->host_.Stopping()) break;
+    if (self->Stopping()) break;
     if (!self->Claimed()) {
-      WaitForSingleObject(self->host_.StopEvent(), kUnclaimedPauseMs);
+      WaitForSingleObject(self->StopEvent(), kUnclaimedPauseMs);
       continue;
     }
     const long skipping = self->ConfirmsOutput() ? self->CollectConfirmations() : -1;
