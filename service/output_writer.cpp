@@ -240,8 +240,7 @@ void OutputWriter::ShowDeliveredError(long result, long extended) {
 
 // The application reads these while it handles the Error: a status change meanwhile leaves them
 // alone (UnlessErrorHeld).
-void OutputWriter::HoldError(long result, long extended, long level,
-                             printer_core::ErrorText text) {
+void OutputWriter::HoldError(long result, long extended, long level, printer_core::ErrorText text) {
   std::lock_guard<std::mutex> lock(m_ErrorPropsMutex);
   m_bErrorHeld = true;
   SetProp(PIDX_ResultCode, result);

@@ -6,9 +6,9 @@
 //
 // Locks: the transaction mutex before the job mutex; under the job mutex only locks whose
 // holders never take either of them: the printer's state (through the host), the picture
-// slots', the log's and the port's. The error properties' lock is taken alone. The write lock (Scope) keeps one job's bytes together
-// on the port: a transaction's end takes it under the transaction mutex, nothing takes it under
-// the job mutex.
+// slots', the log's and the port's. The error properties' lock is taken alone. The write lock
+// (Scope) keeps one job's bytes together on the port: a transaction's end takes it under the
+// transaction mutex, nothing takes it under the job mutex.
 #include <windows.h>
 
 #include <atomic>
@@ -22,8 +22,8 @@
 #include "runtime/debug_log.h"
 #include "runtime/opos_codes.h"
 #include "runtime/opos_event.h"
-#include "service/bitmap_slots.h"
 #include "runtime/worker_set.h"
+#include "service/bitmap_slots.h"
 #include "service/output_job_list.h"
 #include "service/printer_properties.h"
 #include "service/printer_settings.h"
@@ -189,8 +189,8 @@ class OutputWriter {
   HANDLE m_hJobAdded = nullptr;
   HANDLE m_hErrorHandled = nullptr;
   std::atomic<long> m_nErrorResponse{0};
-  std::mutex m_ErrorPropsMutex;  // the error properties with the hold below
-  bool m_bErrorHeld = false;     // under m_ErrorPropsMutex
+  std::mutex m_ErrorPropsMutex;   // the error properties with the hold below
+  bool m_bErrorHeld = false;      // under m_ErrorPropsMutex
   std::mutex m_TransactionMutex;  // taken before m_JobMutex when both are needed
   std::mutex m_JobMutex;
   std::mutex m_WriteLock;                                 // one job's bytes reach the port together

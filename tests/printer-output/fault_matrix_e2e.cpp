@@ -503,8 +503,8 @@ class ErrorAnswer : public SimPrinterE2E, public ::testing::WithParamInterface<A
   void SetUp() override {
     SimPrinterE2E::SetUp();
     if (HasFatalFailure()) return;
-    SimDo({"set pidloss 0", "set stall off", "set blackhole off", "set baud 0",
-           "set cover closed", "set paper ok", "set power on", "set model thermal", "clear"});
+    SimDo({"set pidloss 0", "set stall off", "set blackhole off", "set baud 0", "set cover closed",
+           "set paper ok", "set power on", "set model thermal", "clear"});
     if (HasFatalFailure()) return;
     ASSERT_EQ(ERROR_SUCCESS, WriteEntry(RigValues("ThermalReceipt")));
   }
@@ -564,9 +564,7 @@ TEST_P(ErrorAnswer, OnlyRetryWritesTheUnconfirmedGroupsAgain) {
 
   // The OutputID of each group, in the order they were queued.
   const std::string queued = skipped ? "ABCD" : "ABD";
-  const auto idOf = [&](char group) {
-    return firstId + static_cast<long>(queued.find(group));
-  };
+  const auto idOf = [&](char group) { return firstId + static_cast<long>(queued.find(group)); };
   // For a silent printer a retry waits for B's confirmation, which the request asked once more
   // after the Error brings; output queued meanwhile would be written behind B's unanswered
   // request and skip it.

@@ -214,7 +214,7 @@ TEST(OutputJobList, AnAnswerThatSkipsAnUnansweredRequestCompletesNothing) {
     std::vector<long> answers;  // in the order they arrive
     std::vector<long> completed;
     bool lost;
-    std::string writtenAgain;  // after a rewind when lost
+    std::string writtenAgain;       // after a rewind when lost
     std::vector<long> keptWaiting;  // given up instead: the OutputIDs that still wait
   } const cases[] = {
       {"answers in order", {1, 2, 3}, {1, 2, 3, 4}, false, "", {}},
