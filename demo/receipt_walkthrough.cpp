@@ -77,8 +77,13 @@ std::string WriteLogoFile() {
   return path;
 }
 
+// The stored logo and the top logo go in a call of their own: a stored bitmap's sequence counts
+// as text on its line, so an alignment after it in the same call would no longer be at the start
+// of a line and the address would print left-aligned.
+std::string HeaderText() { return ESC + "|1B" + ESC + "|tL"; }
+
 std::string ReceiptText() {
-  return ESC + "|1B" + ESC + "|tL" + ESC + "|cA" + "1 Harbour Road, Portside\n" + ESC + "|cA" +
+  return ESC + "|cA" + "1 Harbour Road, Portside\n" + ESC + "|cA" +
          "2026-12-14 18:30   Till 3\n\n" + "Coffee beans 1kg              12.90\n" +
          "Whole milk 1l                  1.15\n" + "Croissant          3 x 1.20    3.60\n" +
          "Oranges 2kg                    4.40\n" + ESC + "|uC" +
@@ -102,6 +107,10 @@ bool PrintReceipt(ControlObject& co, escpos::sim::SimControl& sim) {
               co.CallResultCode("SetLogo", {DispatchArg::Long(kTopLogo),
                                             DispatchArg::String(ESC + "|cA" + ESC + "|bC" + ESC +
                                                                 "|4C" + "DEMO MARKET\n")})) &&
+         good;
+  good = Step("PrintNormal(logos)",
+              co.CallResultCode("PrintNormal", {DispatchArg::Long(kReceipt),
+                                                DispatchArg::String(HeaderText())})) &&
          good;
   good = Step("PrintNormal(receipt)",
               co.CallResultCode("PrintNormal", {DispatchArg::Long(kReceipt),

@@ -1,12 +1,13 @@
 // Fuzz target over what Migrano reads from outside before it touches the registry: the command
-// line of an unattended import, and the index file's values (the class flags and the digest
-// records). The first byte chooses which.
+// line of an unattended import, the index file's values (the class flags and the digest
+// records), and a settings file judged by its form. The first byte chooses which.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "tool/command_line.h"
+#include "tool/settings_file_form.h"
 #include "tool/settings_layout.h"
 #include "tool/sha256.h"
 
@@ -36,8 +37,11 @@ void CheckCommandLine(std::string_view line) {
 
 void CheckIndexValue(const std::string& value) {
   std::string digest = "unchanged";
-  switch (tool::ParseDigestRecord(value, &digest)) {
-    case tool::DigestRecord::Absent: Require(value.empty() && digest == "unchanged"); break;
+  // A record that is not there is absent whatever the value read; one that is there never is.
+  Require(tool::ParseDigestRecord(false, value, &digest) == tool::DigestRecord::Absent &&
+          digest == "unchanged");
+  switch (tool::ParseDigestRecord(true, value, &digest)) {
+    case tool::DigestRecord::Absent: Require(false); break;
     case tool::DigestRecord::Valid:
       Require(value.size() == tool::kDigestChars && digest.size() == tool::kDigestChars);
       for (size_t i = 0; i < digest.size(); ++i) {
@@ -46,7 +50,7 @@ void CheckIndexValue(const std::string& value) {
         Require(c == value[i] || c == value[i] - 'A' + 'a');
       }
       break;
-    case tool::DigestRecord::Malformed: Require(!value.empty() && digest == "unchanged"); break;
+    case tool::DigestRecord::Malformed: Require(digest == "unchanged"); break;
   }
   // A flag selects its class only when it reads as the number 1.
   if (tool::IndexValueSelects(value)) Require(value.find('1') != std::string::npos);
@@ -54,8 +58,28 @@ void CheckIndexValue(const std::string& value) {
   tool::Sha256 hash;
   hash.Add(value.data(), value.size());
   std::string computed = hash.HexDigest();
-  Require(tool::ParseDigestRecord(computed, &digest) == tool::DigestRecord::Valid &&
+  Require(tool::ParseDigestRecord(true, computed, &digest) == tool::DigestRecord::Valid &&
           digest == computed);
+}
+
+uint32_t LittleEndian32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+void CheckSettingsFile(const std::string& bytes) {
+  if (tool::WineTextWhole(bytes)) {
+    // Whole text ends its last line; without that line end it is whole only when the line was
+    // an empty one.
+    Require(bytes.back() == '\n');
+    const std::string cut = bytes.substr(0, bytes.size() - 1);
+    if (tool::WineTextWhole(cut)) Require(cut.back() == '\n');
+  }
+  if (tool::RegistryHiveWhole(bytes))
+    Require(bytes.size() >= 4096 && 4096 + uint64_t{LittleEndian32(bytes, 40)} <= bytes.size());
+  Require(tool::SettingsFileWhole(bytes) ==
+          (tool::WineTextWhole(bytes) || tool::RegistryHiveWhole(bytes)));
 }
 
 }  // namespace
@@ -65,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   if (data[0] & 1) {
     CheckCommandLine(rest);
+  } else if (data[0] & 2) {
+    CheckSettingsFile(rest);
   } else {
     CheckIndexValue(rest);
   }

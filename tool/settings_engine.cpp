@@ -63,8 +63,19 @@ bool ExportSettings(const ExportOptions& options, const std::string& toolFolder,
   const std::string folder = CreateExportFolder(base, system);
   if (folder.empty()) return Fail(sink, text::kNoExportFolder);
   if (exportFolder) *exportFolder = folder;
+  // A failed export takes away what it made: the folder is new, so every file of the export's
+  // names in it is the export's own.
+  const auto failRemovingFolder = [&](const std::string& message) {
+    std::string file;
+    for (const char* name : {kPrinterHiveFile, kDrawerHiveFile, kIndexFile})
+      if (JoinPath(folder, name, &file)) system.DeleteFileAt(file);
+    for (const ExportFile& copied : files)
+      if (JoinPath(folder, copied.name, &file)) system.DeleteFileAt(file);
+    system.RemoveEmptyFolder(folder);
+    return Fail(sink, message);
+  };
 
-  if (!system.EnableBackupPrivilege()) return Fail(sink, text::kFailedToEnable);
+  if (!system.EnableBackupPrivilege()) return failRemovingFolder(text::kFailedToEnable);
   // The digest is taken before and after the save: a key that changed meanwhile might not match
   // its file, and the import would refuse it.
   std::string path, printerDigest, drawerDigest;
@@ -75,21 +86,21 @@ bool ExportSettings(const ExportOptions& options, const std::string& toolFolder,
            after == *digest;
   };
   if (options.printer && !save(kPrinterClassKey, kPrinterHiveFile, &printerDigest))
-    return Fail(sink, text::kPrinterSaveFailed);
+    return failRemovingFolder(text::kPrinterSaveFailed);
   if (options.drawer && !save(kDrawerClassKey, kDrawerHiveFile, &drawerDigest))
-    return Fail(sink, text::kDrawerSaveFailed);
+    return failRemovingFolder(text::kDrawerSaveFailed);
   if (!JoinPath(folder, kIndexFile, &path) ||
       !system.WriteIndexFile(path, options.printer, options.drawer, printerDigest, drawerDigest))
-    return Fail(sink, text::kIndexWriteFailed);
+    return failRemovingFolder(text::kIndexWriteFailed);
 
   // Optional files that are not there are passed over; a copy of a file that is there must work.
   for (const ExportFile& file : files) {
     std::string source, target;
     if (!JoinPath(toolFolder, file.name, &source) || !JoinPath(folder, file.name, &target))
-      return Fail(sink, text::kExportPathTooLong);
+      return failRemovingFolder(text::kExportPathTooLong);
     if (!system.FileExists(source)) continue;
     if (!system.CopyFileTo(source, target))
-      return Fail(sink, text::kCopyFailed + std::string(file.name));
+      return failRemovingFolder(text::kCopyFailed + std::string(file.name));
   }
   sink.Show(ResultState::Success, text::kSaveSuccess);
   return true;
@@ -123,6 +134,7 @@ int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
     return FailImport(sink, kDrawerKeyFailed, text::kDrawerCreateKey);
   if (!system.EnableRestorePrivilege())
     return FailImport(sink, kRestorePrivilegeFailed, text::kFailedToEnable);
+  system.RemoveEndedRunsKeys();
 
   // Every selected file is checked before any class key is replaced, so that a refused file
   // leaves both class keys as they were.
@@ -145,7 +157,7 @@ int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
     if (!system.RecoverClassKey(c.classKey)) return FailImport(sink, c.code, c.message);
     if (!JoinPath(toolFolder, c.hiveFile, &path))
       return FailImport(sink, kImportPathTooLong, text::kImportPathTooLong);
-    if (request.digestMalformed || !system.SettingsFileAcceptable(path, c.digest))
+    if (request.digestsRefused || !system.SettingsFileAcceptable(path, c.digest))
       return FailImport(sink, c.code, c.message);
   }
   for (const auto& c : classes) {
@@ -191,13 +203,22 @@ int ImportFromFolder(const std::string& toolFolder, const std::string& iniName,
   request.printer = IndexValueSelects(system.ReadIndexValue(iniPath, kIndexPrinterKey));
   request.drawer = IndexValueSelects(system.ReadIndexValue(iniPath, kIndexDrawerKey));
   request.registerUtility = registerUtility;
-  for (const auto& record : {std::make_pair(kIndexPrinterDigestKey, &request.printerDigest),
-                             std::make_pair(kIndexDrawerDigestKey, &request.drawerDigest)}) {
+  DigestRecord records[2];
+  const std::pair<const char*, std::string*> recordKeys[2] = {
+      {kIndexPrinterDigestKey, &request.printerDigest},
+      {kIndexDrawerDigestKey, &request.drawerDigest}};
+  for (int i = 0; i < 2; ++i) {
+    bool present = false;
     // One character more than a digest, so that a longer value is not cut into a valid one.
-    const std::string value = system.ReadIndexValue(iniPath, record.first, kDigestChars + 1);
-    if (ParseDigestRecord(value, record.second) == DigestRecord::Malformed)
-      request.digestMalformed = true;
+    const std::string value =
+        system.ReadIndexValue(iniPath, recordKeys[i].first, kDigestChars + 1, &present);
+    records[i] = ParseDigestRecord(present, value, recordKeys[i].second);
+    if (records[i] == DigestRecord::Malformed) request.digestsRefused = true;
   }
+  // An export records the digest of every class it saved, or (an older one) of none.
+  if (request.printer && request.drawer &&
+      (records[0] == DigestRecord::Absent) != (records[1] == DigestRecord::Absent))
+    request.digestsRefused = true;
 
   std::string hive;
   if (request.printer &&

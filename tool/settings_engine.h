@@ -30,7 +30,9 @@ struct ImportRequest {
   bool registerUtility = false;  // box 1003
   // The index's digest records (ParseDigestRecord); empty: an older export, no record.
   std::string printerDigest, drawerDigest;
-  bool digestMalformed = false;  // a record is there but is no digest: nothing is restored
+  // The records cannot come from an export (one is no digest, or one selected class has a digest
+  // and another has none): nothing is restored.
+  bool digestsRefused = false;
 };
 
 // Restores the selected class keys from the hive files of `toolFolder` and registers the

@@ -48,8 +48,8 @@ size_t LongestExportFileName() {
 
 bool IndexValueSelects(const std::string& value) { return std::atoi(value.c_str()) == 1; }
 
-DigestRecord ParseDigestRecord(const std::string& value, std::string* digest) {
-  if (value.empty()) return DigestRecord::Absent;
+DigestRecord ParseDigestRecord(bool present, const std::string& value, std::string* digest) {
+  if (!present) return DigestRecord::Absent;
   if (value.size() != kDigestChars) return DigestRecord::Malformed;
   std::string lower;
   for (char c : value) {

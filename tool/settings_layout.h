@@ -64,11 +64,11 @@ size_t LongestExportFileName();
 bool IndexValueSelects(const std::string& value);
 
 enum class DigestRecord {
-  Absent,     // an export from an older tool: nothing to compare with
+  Absent,     // no such record: an export from an older tool, nothing to compare with
   Valid,      // *digest holds the 64 lower-case hex digits
-  Malformed,  // something else: the file cannot be trusted
+  Malformed,  // a record that is no digest (empty or blank too): the file cannot be trusted
 };
-DigestRecord ParseDigestRecord(const std::string& value, std::string* digest);
+DigestRecord ParseDigestRecord(bool present, const std::string& value, std::string* digest);
 
 // Joins a folder (with or without a trailing backslash) and a name; false, leaving `out` alone,
 // when the result would not fit a Windows path buffer.

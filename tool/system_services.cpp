@@ -4,9 +4,12 @@
 #include <shlwapi.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "tool/registry_tree.h"
+#include "tool/settings_file_form.h"
 #include "tool/settings_layout.h"
 
 namespace tool {
@@ -31,35 +34,123 @@ bool EnablePrivilege(const char* name) {
   return enabled;
 }
 
-// A name under HKEY_LOCAL_MACHINE no other run uses at the same time.
+// A name under HKEY_LOCAL_MACHINE no other run uses at the same time: the process, the tick count
+// when it was named, and a count within the process.
+constexpr char kTemporaryHivePrefix[] = "MigranoRestore-";
+
 std::string TemporaryHiveName() {
   static LONG counter = 0;
   char name[64];
-  std::snprintf(name, sizeof name, "MigranoRestore-%lu-%lu-%ld",
+  std::snprintf(name, sizeof name, "%s%lu-%lu-%ld", kTemporaryHivePrefix,
                 static_cast<unsigned long>(GetCurrentProcessId()),
                 static_cast<unsigned long>(GetTickCount()), InterlockedIncrement(&counter));
   return name;
 }
 
+// The process and the tick of a name TemporaryHiveName made; false for any other name.
+bool ParseTemporaryHiveName(const std::string& name, DWORD* process, DWORD* tick) {
+  const size_t prefix = sizeof kTemporaryHivePrefix - 1;
+  if (name.compare(0, prefix, kTemporaryHivePrefix) != 0) return false;
+  unsigned long fields[3] = {};
+  size_t at = prefix;
+  for (int i = 0; i < 3; ++i) {
+    const size_t start = at;
+    unsigned long long value = 0;
+    while (at < name.size() && name[at] >= '0' && name[at] <= '9' && at - start < 10)
+      value = value * 10 + static_cast<unsigned>(name[at++] - '0');
+    if (at == start || value > 0xFFFFFFFFull) return false;
+    fields[i] = static_cast<unsigned long>(value);
+    if (i < 2 && (at >= name.size() || name[at++] != '-')) return false;
+  }
+  if (at != name.size()) return false;
+  *process = fields[0];
+  *tick = fields[1];
+  return true;
+}
+
+// True when the run that named a temporary key is over: no process has its id any more, the one
+// that has it has ended, or it started after the key was named (the id went to a new process).
+// A process this one may not open counts as running.
+bool RunEnded(DWORD processId, DWORD tick) {
+  if (processId == GetCurrentProcessId()) return false;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, processId);
+  if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;
+  bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  FILETIME created, exited, kernel, user, now;
+  if (!ended && GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+    GetSystemTimeAsFileTime(&now);
+    const auto ticks = [](const FILETIME& t) {  // 100 ns
+      return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    const ULONGLONG sinceNamed = static_cast<ULONGLONG>(GetTickCount() - tick) * 10000;
+    // A second of grace for the two clocks' steps.
+    ended = ticks(now) > sinceNamed && ticks(created) > ticks(now) - sinceNamed + 10000000;
+  }
+  CloseHandle(process);
+  return ended;
+}
+
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
-// A private copy of a hive file in the temporary folder, loaded under a temporary name of
-// HKEY_LOCAL_MACHINE, opened without following a link, and gone again on every path. A copy,
-// because a loaded hive file is held open by the system (the documented restore must still read
-// the file) and is written back to (the package's file stays as it came). Links inside are removed
-// first (unloading a link would delete the key it names), then the hive is unloaded, then any key
-// a failed load left behind is deleted, then the copy and the logs the system keeps beside it.
+// The private copy of a hive file that a temporary key was loaded from; "" when the temporary
+// folder's path does not fit.
+std::string TemporaryFolder() {
+  char folder[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathA(sizeof folder, folder);
+  return length == 0 || length >= sizeof folder ? "" : folder;
+}
+
+std::string TemporaryHiveCopy(const std::string& name) {
+  const std::string folder = TemporaryFolder();
+  const std::string copy = folder + name + ".hive";
+  return !folder.empty() && copy.size() < MAX_PATH - 8 ? copy : "";
+}
+
+// Links inside are removed first (unloading a link would delete the key it names), then the hive
+// is unloaded, then any key a failed load left behind is deleted, then the copy and the logs the
+// system keeps beside it.
+void DropTemporaryHive(const std::string& name, const std::string& copy) {
+  HKEY root = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, name.c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS,
+                    &root) == ERROR_SUCCESS) {
+    const bool link = IsLink(root);
+    if (!link) RemoveLinks(root);
+    RegCloseKey(root);
+    if (link) DeleteTreeNoFollow(HKEY_LOCAL_MACHINE, Wide(name).c_str());
+  }
+  RegUnLoadKeyA(HKEY_LOCAL_MACHINE, name.c_str());
+  DeleteTreeNoFollow(HKEY_LOCAL_MACHINE, Wide(name).c_str());
+  if (copy.empty()) return;
+  for (const char* suffix : {"", ".LOG", ".LOG1", ".LOG2"}) DeleteFileA((copy + suffix).c_str());
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::string bytes;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return bytes;
+  char buffer[65536];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+    bytes.append(buffer, read);
+  CloseHandle(file);
+  return bytes;
+}
+
+// A private copy of a hive file in the temporary folder, judged by its form, loaded under a
+// temporary name of HKEY_LOCAL_MACHINE, opened without following a link, and gone again on every
+// path (DropTemporaryHive). A copy, because a loaded hive file is held open by the system (the
+// documented restore must still read the file) and is written back to (the package's file stays
+// as it came); the copy is what is judged, so the file cannot change between the two.
 class TemporaryHive {
  public:
   explicit TemporaryHive(const std::string& file) : name_(TemporaryHiveName()) {
-    char folder[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathA(sizeof folder, folder);
-    if (length == 0 || length >= sizeof folder) return;
-    copy_ = std::string(folder) + name_ + ".hive";
-    if (copy_.size() >= MAX_PATH - 8 || !CopyFileA(file.c_str(), copy_.c_str(), FALSE)) {
+    copy_ = TemporaryHiveCopy(name_);
+    if (copy_.empty() || !CopyFileA(file.c_str(), copy_.c_str(), FALSE)) {
       copy_.clear();
       return;
     }
+    if (!SettingsFileWhole(ReadWholeFile(copy_))) return;
     if (RegLoadKeyA(HKEY_LOCAL_MACHINE, name_.c_str(), copy_.c_str()) == ERROR_SUCCESS &&
         RegOpenKeyExA(HKEY_LOCAL_MACHINE, name_.c_str(), REG_OPTION_OPEN_LINK, KEY_READ, &key_) !=
             ERROR_SUCCESS)
@@ -67,18 +158,7 @@ class TemporaryHive {
   }
   ~TemporaryHive() {
     if (key_) RegCloseKey(key_);
-    if (copy_.empty()) return;
-    HKEY root = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, name_.c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS,
-                      &root) == ERROR_SUCCESS) {
-      const bool link = IsLink(root);
-      if (!link) RemoveLinks(root);
-      RegCloseKey(root);
-      if (link) DeleteTreeNoFollow(HKEY_LOCAL_MACHINE, Wide(name_).c_str());
-    }
-    RegUnLoadKeyA(HKEY_LOCAL_MACHINE, name_.c_str());
-    DeleteTreeNoFollow(HKEY_LOCAL_MACHINE, Wide(name_).c_str());
-    for (const char* suffix : {"", ".LOG", ".LOG1", ".LOG2"}) DeleteFileA((copy_ + suffix).c_str());
+    if (!copy_.empty()) DropTemporaryHive(name_, copy_);
   }
   TemporaryHive(const TemporaryHive&) = delete;
   TemporaryHive& operator=(const TemporaryHive&) = delete;
@@ -219,6 +299,40 @@ bool SystemServices::RecoverClassKey(const char* subkey) {
   return recovered;
 }
 
+void SystemServices::RemoveEndedRunsKeys() {
+  std::vector<std::string> ended;
+  for (DWORD i = 0;; ++i) {
+    char name[256];
+    DWORD length = sizeof name;
+    if (RegEnumKeyExA(HKEY_LOCAL_MACHINE, i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
+      break;
+    DWORD process = 0, tick = 0;
+    if (ParseTemporaryHiveName(std::string(name, length), &process, &tick) &&
+        RunEnded(process, tick))
+      ended.emplace_back(name, length);
+  }
+  for (const std::string& name : ended) DropTemporaryHive(name, TemporaryHiveCopy(name));
+
+  // Copies whose key was already gone when their run ended.
+  const std::string folder = TemporaryFolder();
+  if (folder.empty()) return;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + kTemporaryHivePrefix + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> files;
+  do {
+    const std::string file = found.cFileName;
+    DWORD process = 0, tick = 0;
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        ParseTemporaryHiveName(file.substr(0, file.find('.')), &process, &tick) &&
+        RunEnded(process, tick))
+      files.push_back(folder + file);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  for (const std::string& file : files) DeleteFileA(file.c_str());
+}
+
 bool SystemServices::SettingsFileAcceptable(const std::string& file,
                                             const std::string& expectedDigest) {
   TemporaryHive hive(file);
@@ -296,6 +410,14 @@ bool SystemServices::CopyFileTo(const std::string& from, const std::string& to) 
   return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
 }
 
+bool SystemServices::DeleteFileAt(const std::string& path) {
+  return DeleteFileA(path.c_str()) != 0;
+}
+
+bool SystemServices::RemoveEmptyFolder(const std::string& path) {
+  return RemoveDirectoryA(path.c_str()) != 0;
+}
+
 bool SystemServices::WriteIndexFile(const std::string& path, bool printer, bool drawer,
                                     const std::string& printerDigest,
                                     const std::string& drawerDigest) {
@@ -314,10 +436,23 @@ bool SystemServices::WriteIndexFile(const std::string& path, bool printer, bool 
 }
 
 std::string SystemServices::ReadIndexValue(const std::string& path, const char* key,
-                                           size_t maxChars) {
+                                           size_t maxChars, bool* present) {
   std::string value(maxChars + 1, '\0');
   GetPrivateProfileStringA(kIndexSection, key, "", &value[0], static_cast<DWORD>(value.size()),
                            path.c_str());
+  if (present) {
+    // The section's key names, each ended by a zero, the list by a second one; read whole.
+    std::vector<char> names(1024);
+    for (;;) {
+      const DWORD length = GetPrivateProfileStringA(kIndexSection, nullptr, "", names.data(),
+                                                    static_cast<DWORD>(names.size()), path.c_str());
+      if (length + 2 < names.size()) break;
+      names.assign(names.size() * 2, '\0');
+    }
+    *present = false;
+    for (const char* name = names.data(); *name; name += std::strlen(name) + 1)
+      if (lstrcmpiA(name, key) == 0) *present = true;
+  }
   return value.c_str();
 }
 

@@ -41,8 +41,13 @@ class SystemServices {
   // Puts back into the class key a copy of its old contents that a run ended half way left aside;
   // true when there was none or it is back.
   virtual bool RecoverClassKey(const char* subkey);
-  // True when the hive file loads, holds no link and matches `expectedDigest` (unless that is
-  // empty): what RestoreRegistryKey checks before it changes anything.
+  // Removes the temporary keys that runs no longer running left loaded under HKEY_LOCAL_MACHINE
+  // (a run ended while it checked or restored a settings file leaves one), and their copies of
+  // the file in this user's temporary folder.
+  virtual void RemoveEndedRunsKeys();
+  // True when the hive file is whole by its form, loads, holds no link and matches
+  // `expectedDigest` (unless that is empty): what RestoreRegistryKey checks before it changes
+  // anything.
   virtual bool SettingsFileAcceptable(const std::string& file, const std::string& expectedDigest);
   // The documented restore of a hive file over an open key; true when it reports success.
   virtual bool RestoreKeyFromFile(HKEY target, const std::string& file);
@@ -54,13 +59,16 @@ class SystemServices {
   // False when the folder exists already or cannot be made; *existed tells which.
   virtual bool CreateNewFolder(const std::string& path, bool* existed);
   virtual bool CopyFileTo(const std::string& from, const std::string& to);
+  // What a failed export removes of what it made.
+  virtual bool DeleteFileAt(const std::string& path);
+  virtual bool RemoveEmptyFolder(const std::string& path);
   // The two flags, then a digest for each class that has one (empty: not written).
   virtual bool WriteIndexFile(const std::string& path, bool printer, bool drawer,
                               const std::string& printerDigest, const std::string& drawerDigest);
   // The value of one key of the index file's section (at most `maxChars` characters, longer
-  // values cut; "" when absent).
-  virtual std::string ReadIndexValue(const std::string& path, const char* key,
-                                     size_t maxChars = 31);
+  // values cut; "" when absent). *present, when given, tells an absent key from an empty value.
+  virtual std::string ReadIndexValue(const std::string& path, const char* key, size_t maxChars = 31,
+                                     bool* present = nullptr);
 
   // 0 registered, -2 the file does not load, -3 no DllRegisterServer, -4 it returned a failure.
   virtual int RegisterServerFile(const std::string& path);

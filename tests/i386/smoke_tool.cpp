@@ -97,7 +97,7 @@ bool Exists(const std::string& path) {
 // The one folder a fresh export made in `folder` (named by its time stamp), or "".
 std::string ExportFolder(const std::string& folder) {
   WIN32_FIND_DATAA found;
-  const HANDLE search = FindFirstFileA((folder + "????-??-??-??-??-??*").c_str(), &found);
+  const HANDLE search = FindFirstFileA((folder + R"(????-??-??-??-??-??*)").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return "";
   std::string name;
   int count = 0;

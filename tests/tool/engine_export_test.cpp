@@ -169,6 +169,8 @@ TEST_F(ExportTest, ACopyThatFailsIsAFailureNamingTheFile) {
   CloseHandle(held);
   EXPECT_THAT(sink_.messages,
               ElementsAre(Message{ResultState::Failure, "Failed to copy Hoskar.inf"}));
+  // The hive file, the index and the files copied before it went with the folder.
+  EXPECT_TRUE(FoldersIn(tool_.Path()).empty());
 }
 
 TEST_F(ExportTest, AbsentOptionalFilesAreSilentButARequiredOneFailsBeforeAnythingIsWritten) {

@@ -326,6 +326,67 @@ TEST_F(ImportTest, NamesOutsideTheCodePageRoundTrip) {
   SHDeleteKeyW(HKEY_LOCAL_MACHINE, device.c_str());
 }
 
+void SetRaw(const std::string& path, const char* name, DWORD type, const std::string& bytes) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                           static_cast<DWORD>(bytes.size())),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+// Every form the system's save writes a value or key in (a long binary value over several lines,
+// escapes, bytes that do not fit their type, a key class, an empty key) reads as whole: the
+// export imports under its own index and under an older one, judged by its form alone.
+TEST_F(ImportTest, EveryFormTheSaveWritesImportsWithAndWithoutDigests) {
+  const std::string device = std::string(kPrinterKey) + "\\Device [1] \"quoted\"";
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += static_cast<char>(i * 7);
+  SetRaw(device, "Long binary", REG_BINARY, bytes);
+  SetRaw(device, "Empty binary", REG_BINARY, "");
+  SetRaw(device, "None", REG_NONE, std::string("\0\1", 2));
+  SetRaw(device, "Multi", REG_MULTI_SZ, std::string("one\0two\0\0", 9));
+  SetRaw(device, "Expand", REG_EXPAND_SZ, std::string("%SystemRoot%\\x\0", 15));
+  SetRaw(device, "Escapes \"\\ \t", REG_SZ, std::string("a\"b\\c\td\re\nf\x01g\0", 15));
+  SetRaw(device, "Quad", REG_QWORD, std::string("\1\2\3\4\5\6\7\x08", 8));
+  SetRaw(device, "Short dword", REG_DWORD, std::string("\1\2", 2));
+  SetRaw(device, "Big endian", REG_DWORD_BIG_ENDIAN, std::string("\0\0\1\2", 4));
+  SetRaw(device, nullptr, REG_SZ, std::string("", 1));
+  HKEY classed = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, (device + "\\Classed").c_str(), 0,
+                      const_cast<char*>("kind"), 0, KEY_ALL_ACCESS, nullptr, &classed, nullptr),
+      ERROR_SUCCESS);
+  RegCloseKey(classed);
+  SetRaw(device + "\\Empty\\Deeper\\Deepest", "Level", REG_SZ, std::string("x\0", 2));
+  DeleteKeyTree((device + "\\Empty\\Deeper\\Deepest").c_str());  // an empty key under one
+  std::string folder;
+  RecordingSink exportSink;
+  ASSERT_TRUE(tool::ExportSettings(
+      {true, false, false, false, false}, tool_.Path(),
+      [] { return tool::LocalTime{2025, 3, 4, 19, 0, 0}; }, system_, exportSink, &folder));
+  folder += "\\";
+  const RegistrySnapshot seeded = Snapshot(kPrinterKey);
+  const std::string index = ReadFile(folder + "ExportInfo.ini");
+  ASSERT_NE(ReadFile(folder + "POSPrinter.export").find("\\\n"), std::string::npos)
+      << "no value over several lines";
+
+  for (bool olderIndex : {false, true}) {
+    SCOPED_TRACE(olderIndex ? "an older index" : "the export's index");
+    WriteFile(folder + "ExportInfo.ini",
+              olderIndex ? "[ExportedOposInfo]\r\nPOSPrinter=1\r\n" : index);
+    DeleteKeyTree(device.c_str());
+    SetString(std::string(kPrinterKey) + "\\Stale", "Port", "LPT1");
+    RecordingSink sink;
+    EXPECT_EQ(tool::ImportFromFolder(folder, "ExportInfo.ini", false, true, system_, sink), 0);
+    EXPECT_THAT(sink.messages, ElementsAre(kRestored));
+    EXPECT_EQ(Snapshot(kPrinterKey), seeded);
+  }
+  DeleteKeyTree(device.c_str());
+}
+
 TEST_F(ImportTest, ShowSuccessOffShowsNothingOnSuccess) {
   EXPECT_EQ(tool::ImportFromFolder(folder_, "ExportInfo.ini", false, false, system_, sink_), 0);
   EXPECT_TRUE(sink_.messages.empty());

@@ -128,43 +128,66 @@ class RestoreTest : public ::testing::Test {
 TEST_F(RestoreTest, DamagedOrAlteredSettingsFilesAreRefusedWithTheClassKeyUnchanged) {
   const std::string header = HeaderLine(hive_);
   const std::string device1 = "[Device1]";
+  // Each under the index the export wrote and under an older one, without digests, where the
+  // file's own form must tell (an altered value, whole by its form, only the digest can).
   const struct {
     const char* name;
     std::function<std::string(const std::string&)> mutate;
+    bool onlyTheDigestTells;
   } rows[] = {
-      {"cut to its header line", [&](const std::string&) { return header; }},
-      {"cut to half its length", [](const std::string& h) { return h.substr(0, h.size() / 2); }},
+      {"cut to its header line", [&](const std::string&) { return header; }, false},
+      {"cut inside a line, half way",
+       [](const std::string& h) {
+         size_t at = h.size() / 2;
+         while (h[at - 1] == '\n') ++at;
+         return h.substr(0, at);
+       },
+       false},
+      // At a line end every entry before the cut is whole: a file cut there is whole by its form.
+      {"cut just after a line, half way",
+       [](const std::string& h) { return h.substr(0, h.find('\n', h.size() / 2) + 1); }, true},
+      {"its last line end cut", [](const std::string& h) { return h.substr(0, h.size() - 1); },
+       false},
       {"header then garbage lines",
        [&](const std::string&) {
          return header + "garbage line\n[unclosed\n\"Port\"=hex(zz)\n\x01\x02\n";
-       }},
+       },
+       false},
       {"a key with a 300-character name",
        [](const std::string& h) {
          return h + "\n[" + std::string(300, 'k') + "] 0\n\"Port\"=\"COM5\"\n";
-       }},
+       },
+       false},
       {"a value altered",
        [](const std::string& h) {
          std::string altered = h;
          const size_t at = altered.find("\"COM1\"");
          if (at != std::string::npos) altered.replace(at, 6, "\"COM7\"");
          return altered;
-       }},
+       },
+       true},
       {"not a settings file at all",
-       [](const std::string&) { return std::string("garbage\r\n\x01\x02"); }},
+       [](const std::string&) { return std::string("garbage\r\n\x01\x02"); }, false},
   };
   ASSERT_NE(hive_.find(device1), std::string::npos);
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    WriteFile(folder_ + "POSPrinter.export", row.mutate(hive_));
-    RecordingSink sink;
-    EXPECT_EQ(Import(system_, sink), -4);
-    ExpectUntouched(sink);
+  for (bool olderIndex : {false, true}) {
+    for (const auto& row : rows) {
+      if (olderIndex && row.onlyTheDigestTells) continue;
+      SCOPED_TRACE(std::string(row.name) + (olderIndex ? ", older index" : ""));
+      WriteFile(folder_ + "ExportInfo.ini", index_);
+      if (olderIndex) WriteOlderIndex();
+      WriteFile(folder_ + "POSPrinter.export", row.mutate(hive_));
+      RecordingSink sink;
+      EXPECT_EQ(Import(system_, sink), -4);
+      ExpectUntouched(sink);
+    }
   }
 
-  // The digest record itself: not a digest, or another key's.
+  // The digest record itself, over the whole file: empty, blank, not a digest, or another key's.
   const std::string otherDigest(64, 'a');
   WriteFile(folder_ + "POSPrinter.export", hive_);
-  for (const std::string& record : {std::string("xyz"), otherDigest, otherDigest + "0"}) {
+  for (const std::string& record :
+       {std::string(), std::string("   "), std::string("xyz"), otherDigest, otherDigest + "0"}) {
     SCOPED_TRACE("record " + record);
     WriteFile(folder_ + "ExportInfo.ini",
               "[ExportedOposInfo]\r\nPOSPrinter=1\r\nCashDrawer=0\r\nPOSPrinterDigest=" + record +
@@ -175,7 +198,7 @@ TEST_F(RestoreTest, DamagedOrAlteredSettingsFilesAreRefusedWithTheClassKeyUnchan
   }
 }
 
-// An export from an older tool has no digest: it is imported as it loads, as before.
+// An export from an older tool has no digest: a file whole by its form is imported.
 TEST_F(RestoreTest, AnIndexWithoutDigestsIsAnOlderExportAndStillImports) {
   WriteOlderIndex();
   RecordingSink sink;

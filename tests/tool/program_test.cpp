@@ -11,6 +11,7 @@
 #include "tests/tool/recording_sink.h"
 #include "tests/tool/tool_driver.h"
 #include "tests/tool/tool_fixture.h"
+#include "tool/registry_tree.h"
 #include "tool/settings_engine.h"
 
 namespace {
@@ -170,6 +171,207 @@ TEST_F(ProgramTest, AFailedRegistrationStopsTheQuietRunWithItsCode) {
   EXPECT_EQ(tool.WaitForExit(), 6u);
   EXPECT_EQ(StubLog(), "Serivo.dll;Parivo.dll;Usbivo.dll;");
   EXPECT_FALSE(tool.FindDialog(kResultsCaption));
+}
+
+// A record of the index file as the export wrote it.
+std::string IndexRecord(const std::string& index, const std::string& key) {
+  const size_t at = index.find(key + "=");
+  return at == std::string::npos ? "" : index.substr(at + key.size() + 1, 64);
+}
+
+// A settings file cut short (as a copy that stopped), under each form of index an older export,
+// a hand edit or a damaged copy can give: refused, with both class keys value by value as before
+// and nothing registered.
+TEST_F(ProgramTest, CutSettingsFilesAreRefusedUnderEveryFormOfIndex) {
+  const std::string hive = ReadFile(folder_ + "POSPrinter.export");
+  const std::string index = ReadFile(folder_ + "ExportInfo.ini");
+  const std::string printerDigest = IndexRecord(index, "POSPrinterDigest");
+  const std::string drawerDigest = IndexRecord(index, "CashDrawerDigest");
+  ASSERT_EQ(printerDigest.size(), 64u);
+  ASSERT_EQ(drawerDigest.size(), 64u);
+  size_t inALine = hive.size() / 2;  // not just after a line end
+  while (hive[inALine - 1] == '\n') ++inALine;
+  // Just after a line end: whole by its form, so only the index can tell.
+  const size_t afterALine = hive.find('\n', hive.size() / 2) + 1;
+
+  const std::string both = "[ExportedOposInfo]\r\nPOSPrinter=1\r\nCashDrawer=1\r\n";
+  const std::string printerAlone = "[ExportedOposInfo]\r\nPOSPrinter=1\r\nCashDrawer=0\r\n";
+  const std::string drawerRecord = "CashDrawerDigest=" + drawerDigest + "\r\n";
+  const struct {
+    const char* name;
+    std::string index;
+    size_t cutTo;
+  } rows[] = {
+      {"an empty printer record", both + "POSPrinterDigest=\r\n" + drawerRecord, 26},
+      {"an empty record, the printer alone", printerAlone + "POSPrinterDigest=\r\n", afterALine},
+      {"a blank printer record", both + "POSPrinterDigest=   \r\n" + drawerRecord, 26},
+      {"a blank record, the printer alone", printerAlone + "POSPrinterDigest=   \r\n", afterALine},
+      {"the printer record renamed", printerAlone + "PrinterDigest=" + printerDigest + "\r\n", 26},
+      {"the drawer's record only", both + drawerRecord, inALine},
+      {"the drawer's record only, cut after a line", both + drawerRecord, afterALine},
+      {"no records, cut to 26 bytes", both, 26},
+      {"no records, cut inside a line", both, inALine},
+      {"no records, the last line end cut", both, hive.size() - 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFile(folder_ + "ExportInfo.ini", row.index);
+    WriteFile(folder_ + "POSPrinter.export", hive.substr(0, row.cutTo));
+    const RegistrySnapshot printerBefore = Snapshot(kPrinterKey);
+    const RegistrySnapshot drawerBefore = Snapshot(kDrawerKey);
+    ResetStubs();
+    ToolProcess tool(Program(), "\"-N\" \"ExportInfo.ini\"");
+    HWND results = tool.WaitForDialog(kResultsCaption);
+    if (results) {
+      EXPECT_EQ(ControlText(results, kResultText), L"Failed to restore printer");
+      Press(results, IDOK);
+    }
+    EXPECT_EQ(tool.WaitForExit(), 4u);
+    EXPECT_EQ(Snapshot(kPrinterKey), printerBefore);
+    EXPECT_EQ(Snapshot(kDrawerKey), drawerBefore);
+    EXPECT_EQ(StubLog(), "");
+  }
+}
+
+// Keys directly under HKEY_LOCAL_MACHINE whose names begin with `prefix`.
+std::vector<std::string> KeysUnderMachine(const std::string& prefix) {
+  std::vector<std::string> names;
+  for (DWORD i = 0;; ++i) {
+    char name[256];
+    DWORD length = sizeof name;
+    if (RegEnumKeyExA(HKEY_LOCAL_MACHINE, i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
+      break;
+    if (std::string(name, length).rfind(prefix, 0) == 0) names.emplace_back(name, length);
+  }
+  return names;
+}
+
+std::string TemporaryFolder() {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  return temp;
+}
+
+// A run killed while its settings file was loaded under its temporary key leaves that key (and
+// the file's private copy); the next import removes it, and a key of a run still going stays.
+TEST_F(ProgramTest, AnImportRemovesWhatKilledRunsLeftLoaded) {
+  std::string leftover;
+  for (int attempt = 0; attempt < 20 && leftover.empty(); ++attempt) {
+    ToolProcess tool(Program(), "\"-N\" \"ExportInfo.ini\"");
+    ASSERT_TRUE(tool.Started());
+    const std::string prefix = "MigranoRestore-" + std::to_string(tool.Id()) + "-";
+    std::vector<std::string> keys;
+    while (keys.empty() && tool.Running()) keys = KeysUnderMachine(prefix);
+    tool.Kill();
+    // Caught only when the key outlived the run (it may have been dropped just before the kill).
+    if (!keys.empty() && KeyExists(keys[0])) leftover = keys[0];
+  }
+  ASSERT_FALSE(leftover.empty()) << "no run was killed while its temporary key was there";
+
+  // Named by this (running) process: once after it started, once before (its id reused).
+  FILETIME created, exited, kernel, user, now;
+  ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user));
+  GetSystemTimeAsFileTime(&now);
+  const auto ms = [](const FILETIME& t) {
+    return ((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000;
+  };
+  const DWORD age = static_cast<DWORD>(ms(now) - ms(created));
+  const std::string self = "MigranoRestore-" + std::to_string(GetCurrentProcessId()) + "-";
+  const std::string running = self + std::to_string(GetTickCount()) + "-1";
+  const std::string reused = self + std::to_string(GetTickCount() - age - 120000) + "-1";
+  for (const std::string& key : {running, reused}) SetString(key + "\\Device1", "Port", "COM1");
+  // A copy whose key the killed run had already dropped, and one of the running process.
+  const std::string orphanCopy =
+      TemporaryFolder() + leftover.substr(0, leftover.find_last_of('-')) + "-999.hive";
+  const std::string runningCopy = TemporaryFolder() + running + ".hive";
+  WriteFile(orphanCopy, "copy");
+  WriteFile(runningCopy, "copy");
+
+  ToolProcess tool(Program(), "\"-N\" \"ExportInfo.ini\"");
+  EXPECT_EQ(tool.WaitForExit(), 0u);
+  EXPECT_FALSE(KeyExists(leftover));
+  EXPECT_FALSE(KeyExists(reused));
+  EXPECT_TRUE(KeyExists(running));
+  EXPECT_EQ(GetFileAttributesA((TemporaryFolder() + leftover + ".hive").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA(orphanCopy.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesA(runningCopy.c_str()), INVALID_FILE_ATTRIBUTES);
+  DeleteFileA(runningCopy.c_str());
+  EXPECT_EQ(Snapshot(kPrinterKey), printerSeed_);
+  EXPECT_EQ(Snapshot(kDrawerKey), drawerSeed_);
+  DeleteKeyTree(running.c_str());
+  DeleteKeyTree(reused.c_str());
+}
+
+const char kVictimKey[] = "SOFTWARE\\MigranoTestVictim";
+constexpr int kCashDrawerBox = 1007;
+
+// `classKey`\Linked made a registry link to the victim key, removed again (without following it)
+// when the case ends.
+class ClassKeyLink {
+ public:
+  explicit ClassKeyLink(const char* classKey) : classKey_(classKey) {
+    SetString(kVictimKey, "Value", "kept");
+    const std::wstring path = L"\\Registry\\Machine\\SOFTWARE\\MigranoTestVictim";
+    HKEY link = nullptr;
+    made_ = RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(std::string(classKey) + "\\Linked").c_str(), 0,
+                            nullptr, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS | KEY_CREATE_LINK,
+                            nullptr, &link, nullptr) == ERROR_SUCCESS &&
+            RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK,
+                           reinterpret_cast<const BYTE*>(path.data()),
+                           static_cast<DWORD>(path.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
+    if (link) RegCloseKey(link);
+  }
+  ~ClassKeyLink() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, classKey_, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+      tool::DeleteTreeNoFollow(key, L"Linked");
+      RegCloseKey(key);
+    }
+    DeleteKeyTree(kVictimKey);
+  }
+  bool Made() const { return made_; }
+
+ private:
+  static std::wstring Wide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+  }
+  const char* classKey_;
+  bool made_ = false;
+};
+
+// An export whose class key cannot be saved (it holds a registry link) fails and takes away the
+// folder it made, with the files it had written there.
+TEST_F(ProgramTest, AnExportThatFailsLeavesNoFolder) {
+  const struct {
+    const char* name;
+    const char* linkedClass;
+    bool drawerBox;
+    const wchar_t* text;
+  } rows[] = {
+      {"the printer key holds a link", kPrinterKey, false, L"POSPrinter failed to save"},
+      {"the drawer key holds a link, the printer's file written", kDrawerKey, true,
+       L"CashDrawer failed to save"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ClassKeyLink link(row.linkedClass);
+    ASSERT_TRUE(link.Made());
+    ToolProcess tool(Program(), "");
+    HWND main = tool.WaitForDialog(kMainCaption);
+    ASSERT_NE(main, nullptr);
+    if (row.drawerBox) SendMessageW(GetDlgItem(main, kCashDrawerBox), BM_SETCHECK, BST_CHECKED, 0);
+    Press(main, 1004);
+    HWND results = tool.WaitForDialog(kResultsCaption);
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(ControlText(results, kResultText), row.text);
+    Press(results, IDOK);
+    for (int i = 0; i < 100 && tool.FindDialog(kResultsCaption); ++i) Sleep(50);
+    EXPECT_THAT(FoldersIn(folder_), ::testing::IsEmpty());
+    Press(main, IDOK);
+    EXPECT_EQ(tool.WaitForExit(), 0u);
+  }
 }
 
 std::string Upper(std::string text) {

@@ -31,22 +31,25 @@ TEST(SettingsLayoutTest, OnlyTheNumberOneSelectsAClass) {
 TEST(SettingsLayoutTest, DigestRecordsAreSixtyFourHexDigitsOrRefused) {
   const std::string digest(64, 'a');
   const struct {
+    bool present;
     std::string value;
     tool::DigestRecord record;
     std::string digest;
   } cases[] = {
-      {"", tool::DigestRecord::Absent, ""},
-      {digest, tool::DigestRecord::Valid, digest},
-      {std::string(64, 'F'), tool::DigestRecord::Valid, std::string(64, 'f')},
-      {digest.substr(1), tool::DigestRecord::Malformed, ""},
-      {digest + "0", tool::DigestRecord::Malformed, ""},  // cut to 64 it would read as valid
-      {std::string(63, 'a') + "g", tool::DigestRecord::Malformed, ""},
-      {std::string(63, 'a') + " ", tool::DigestRecord::Malformed, ""},
-      {"1", tool::DigestRecord::Malformed, ""},
+      {false, "", tool::DigestRecord::Absent, ""},
+      {true, "", tool::DigestRecord::Malformed, ""},  // present but empty (or blank: trimmed)
+      {true, digest, tool::DigestRecord::Valid, digest},
+      {true, std::string(64, 'F'), tool::DigestRecord::Valid, std::string(64, 'f')},
+      {true, digest.substr(1), tool::DigestRecord::Malformed, ""},
+      {true, digest + "0", tool::DigestRecord::Malformed, ""},  // cut to 64 it would read as valid
+      {true, std::string(63, 'a') + "g", tool::DigestRecord::Malformed, ""},
+      {true, std::string(63, 'a') + " ", tool::DigestRecord::Malformed, ""},
+      {true, "1", tool::DigestRecord::Malformed, ""},
   };
   for (const auto& c : cases) {
     std::string out;
-    EXPECT_EQ(tool::ParseDigestRecord(c.value, &out), c.record) << '"' << c.value << '"';
+    EXPECT_EQ(tool::ParseDigestRecord(c.present, c.value, &out), c.record)
+        << c.present << " \"" << c.value << '"';
     EXPECT_EQ(out, c.digest) << '"' << c.value << '"';
   }
 }

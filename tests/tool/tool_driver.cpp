@@ -36,6 +36,12 @@ DWORD ToolProcess::WaitForExit(DWORD ms) {
   return code;
 }
 
+void ToolProcess::Kill() {
+  if (!process_) return;
+  TerminateProcess(process_, 255);
+  WaitForSingleObject(process_, INFINITE);
+}
+
 bool ToolProcess::Running() { return process_ && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
 
 namespace {

@@ -20,6 +20,8 @@ class ToolProcess {
   // The exit code, or STILL_ACTIVE when it has not ended within `ms`.
   DWORD WaitForExit(DWORD ms = 20000);
   bool Running();
+  // Ends it at once, as a killed run ends, and waits until it has.
+  void Kill();
 
   // A top-level "#32770" window of the process whose caption is `caption` (null: any); waits
   // up to `ms`. `visibleOnly`: only shown windows.
