@@ -411,7 +411,24 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
   std::vector<const SinkEvent*> errors;
   for (const SinkEvent& e : events)
     if (e.kind == SinkEventKind::Error) errors.push_back(&e);
-  EXPECT_LE(errors.size(), static_cast<size_t>(row.maxErrors));
+  {
+    // Each Error with the OutputComplete count and the StatusUpdates before it: which fault
+    // raised the one too many.
+    std::string seen;
+    size_t completeSoFar = 0;
+    std::vector<long> statusSoFar;
+    for (const SinkEvent& e : events) {
+      if (e.kind == SinkEventKind::OutputComplete) ++completeSoFar;
+      if (e.kind == SinkEventKind::StatusUpdate) statusSoFar.push_back(e.value);
+      if (e.kind != SinkEventKind::Error) continue;
+      seen += " [" + std::to_string(e.resultCode) + "/" + std::to_string(e.resultCodeExtended) +
+              " after " + std::to_string(completeSoFar) + " complete, status";
+      for (long v : statusSoFar) seen += " " + std::to_string(v);
+      seen += "]";
+      statusSoFar.clear();
+    }
+    EXPECT_LE(errors.size(), static_cast<size_t>(row.maxErrors)) << "Errors:" << seen;
+  }
 
   // A parallel printer that stops taking data in the middle of output is an Error at once; the
   // power watch tells it off only after two failed writes while it is quiet, which an outage of
