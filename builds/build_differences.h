@@ -86,6 +86,8 @@ struct ReferenceDifferences {
   // OpenDrawer logs the moment it sees the drawer open beside a printer, and tells its start
   // and its successful end on the debugger output.
   static constexpr bool kOpenDrawerTraces = false;
+  // The drawer's sensor poll and its status thread tell their end on the debugger output.
+  static constexpr bool kDrawerThreadExitTraces = false;
   // The drawer's ReleaseDevice, unless CloseService called it, pauses before its threads stop
   // and after it left the port.
   static constexpr bool kDrawerReleasePauses = false;

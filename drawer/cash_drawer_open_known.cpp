@@ -59,13 +59,12 @@ long CCashDrawer::OpenDrawerFromKnownState() {
     SetEvent(m_hDrawerClosed);
     return OPOS_SUCCESS;
   }
+  // Each look reads the state the port holds: beside a printer its status thread keeps it,
+  // alone the sensor poll does, woken here in case nothing has woken it yet.
+  SetEvent(m_hCheckTrigger);
   const DWORD start = GetTickCount();
   for (;;) {
     if (Stopping()) return OPOS_E_NOTCLAIMED;
-    if (!PrinterSharesPort()) {
-      // Ask directly; the sensor poll, where it runs, takes its turn at the port.
-      AskOwnPort([this] { return m_Port.DrawerStatus(); });
-    }
     if (SensorOpen()) {
       m_DrawerOpened = 1;
       m_nDrawerState = 1;

@@ -65,6 +65,8 @@ void CCashDrawer::DrawerCheckThread(void* object, platform::WorkerThread& thread
     SetEvent(self->m_hCheckTrigger);
     self->PauseOrStop(kCheckPeriodMs);
   }
+  if (build::Differences::kDrawerThreadExitTraces)
+    OutputDebugStringA("THREAD : Exit DrawerCheckThreadTerminated");
 }
 
 void CCashDrawer::DrawerStatusThread(void* object, platform::WorkerThread& thread) {
@@ -85,6 +87,8 @@ void CCashDrawer::DrawerStatusThread(void* object, platform::WorkerThread& threa
         self->QueueStatusUpdate(state == 1 ? CASH_SUE_DRAWEROPEN : CASH_SUE_DRAWERCLOSED);
     }
   }
+  if (build::Differences::kDrawerThreadExitTraces)
+    OutputDebugStringA("THREAD : Exit DrawerStatusThreadTerminated");
 }
 
 void CCashDrawer::LockHandler(void* object, platform::WorkerThread& thread) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,25 @@ long OpenPrinter(ControlObject& co) {
 }
 
 std::vector<std::string> Kicks() { return Sim().Send("kicks").data; }
+
+// What the printer received since the last "clear", as bytes.
+std::vector<unsigned char> Received() {
+  const std::string text = Sim().Value("get bytes");
+  std::vector<unsigned char> out;
+  for (size_t i = 0; i + 1 < text.size(); i += 3)
+    out.push_back(static_cast<unsigned char>(std::strtoul(text.substr(i, 2).c_str(), nullptr, 16)));
+  return out;
+}
+
+// How often `request` occurs in `bytes`.
+size_t Count(const std::vector<unsigned char>& bytes, const std::vector<unsigned char>& request) {
+  size_t n = 0;
+  for (auto at = bytes.begin();
+       (at = std::search(at, bytes.end(), request.begin(), request.end())) != bytes.end();
+       at += static_cast<long>(request.size()))
+    ++n;
+  return n;
+}
 
 // Dialogs made on this thread while it lives: the self-closing pauses of a call made here.
 class DialogCount {
@@ -157,18 +178,8 @@ TEST_F(ParallelDrawerE2E, ADrawerClaimBesideAThermalPrinterGoesByThePrintersStat
   SimDo({"set cover closed", "set paper ok"});
 }
 
-// Alone on the port: the claim's sensor poll unanswered leaves DrawerOpened 0; the pulse goes
-// out, and the drawer is seen open.
+// Alone on the port: the pulse goes out, and the drawer is seen open.
 TEST_F(ParallelDrawerE2E, ADrawerAloneOnThePort) {
-  {
-    ASSERT_TRUE(Sim().Do("set power off"));
-    ControlObject drawer(DeviceClass::CashDrawer);
-    ASSERT_EQ(0, OpenDrawer(drawer, DrawerSettings{}));
-    ASSERT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
-    EXPECT_EQ(0, drawer.GetPropertyNumber(kDrawerOpened));
-    EXPECT_EQ(0, drawer.Close());
-    ASSERT_TRUE(Sim().Do("set power on"));
-  }
   ControlObject drawer(DeviceClass::CashDrawer);
   ASSERT_EQ(0, OpenDrawer(drawer, DrawerSettings{}));
   ASSERT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
@@ -177,6 +188,81 @@ TEST_F(ParallelDrawerE2E, ADrawerAloneOnThePort) {
   EXPECT_EQ(1u, Kicks().size());
   EXPECT_EQ(1, drawer.GetPropertyNumber(kDrawerOpened));
   EXPECT_EQ(0, drawer.Close());
+}
+
+// Alone, with no printer there: a Port that reaches a device that is no printer, or a printer
+// that answers nothing within the claim, is refused as the printer's claim refuses it (106),
+// with or without a sensor, and the device gets nothing but the claim's questions.
+TEST_F(ParallelDrawerE2E, ADrawerAloneWhereNoPrinterAnswersIsNotClaimed) {
+  struct Case {
+    const char* what;
+    const char* port;  // nullptr: the simulated printer's port
+    long drawerClose;
+  } const cases[] = {
+      {"NUL", "NUL", 1024},
+      {"NUL, no sensor", "NUL", 0},
+      {"NUL by its device path", "\\\\.\\NUL", 1024},
+      {"a Unix character device", "/dev/zero", 1024},
+      {"a printer that answers too late", nullptr, 1024},
+      {"a printer that answers too late, no sensor", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.port == nullptr) {
+      // It takes everything in and answers each question long after the claim gave up.
+      SimDo({"set delay 30000", "clear"});
+    }
+    ControlObject drawer(DeviceClass::CashDrawer);
+    DrawerSettings s;
+    s.drawerClose = c.drawerClose;
+    std::vector<RegistryValue> values = RigDrawerValues(s);
+    if (c.port != nullptr) values = WithValue(values, RegistryValue::Text("Port", c.port));
+    ASSERT_EQ(0, OpenRigDevice(drawer, DrawerKey(), values));
+    EXPECT_EQ(106, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+    EXPECT_EQ(0, drawer.GetPropertyNumber(1)) << "Claimed";
+    EXPECT_EQ(103, drawer.CallResultCode("OpenDrawer"));
+    if (c.port == nullptr) {
+      const std::vector<unsigned char> got = Received();
+      const std::vector<unsigned char> question = {0x10, 0x04, 0x02};
+      EXPECT_GE(Count(got, question), 1u);
+      EXPECT_EQ(got.size(), Count(got, question) * question.size())
+          << "only the claim's questions went out";
+      EXPECT_TRUE(Kicks().empty());
+      // The late answers are dropped with the printer's power.
+      SimDo({"set delay 0", "set power off", "set power on", "clear"});
+    }
+    EXPECT_EQ(0, drawer.Close());
+  }
+}
+
+// Alone, OpenDrawer goes by the state the port holds at each look, which the sensor poll keeps:
+// it does not ask the printer itself at every look. A drawer opened by hand meanwhile is seen.
+TEST_F(ParallelDrawerE2E, OpenDrawerAloneLooksAtTheStateTheSensorPollKeeps) {
+  DrawerSettings s;
+  s.pin = 3;  // no kick: the drawer moves only when the test says so
+  {
+    ControlObject drawer(DeviceClass::CashDrawer);
+    ASSERT_EQ(0, OpenDrawer(drawer, s));
+    ASSERT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+    ASSERT_TRUE(Sim().Do("clear"));
+    EXPECT_EQ(111, drawer.CallResultCode("OpenDrawer"));
+    // 31 looks 100 ms apart; the poll asks every 500 ms.
+    const size_t asked = Count(Received(), {0x10, 0x04, 0x01});
+    EXPECT_GE(asked, 1u) << "the sensor poll ran";
+    EXPECT_LT(asked, 16u) << "asked at every look";
+    EXPECT_EQ(0, drawer.Close());
+  }
+  {
+    ControlObject drawer(DeviceClass::CashDrawer);
+    ASSERT_EQ(0, OpenDrawer(drawer, s));
+    ASSERT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}));
+    EXPECT_EQ(0, drawer.GetPropertyNumber(kDrawerOpened));
+    ASSERT_TRUE(Sim().Do("set drawer open"));
+    EXPECT_EQ(0, drawer.CallResultCode("OpenDrawer")) << "the drawer opened by hand";
+    EXPECT_EQ(1, drawer.GetPropertyNumber(kDrawerOpened));
+    EXPECT_EQ(0, drawer.Close());
+    ASSERT_TRUE(Sim().Do("set drawer closed"));
+  }
 }
 
 // The application's release pauses twice (before the threads stop, after the port is left);

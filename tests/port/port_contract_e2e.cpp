@@ -621,6 +621,40 @@ TEST_F(PortContract, ASwitchedOffPrinterSettlesOnTheLinesStatus) {
 }
 #endif
 
+// A Write of nothing sends nothing and answers as the line says, also while the printer is
+// switched off and the line has given its device up.
+TEST_F(PortContract, AnEmptyWriteAnswersAsTheLineSaysWhateverTheDevicesState) {
+  constexpr int want = rig::TestLine::Traits::kEmptyWriteAnswer;
+  CPOSPrinter so;
+  TestPort port;
+  ASSERT_TRUE(ClaimPrinter(port, so));
+  ASSERT_TRUE(WaitFor([&] { return port.GetStatus() == 0; }, 5000));
+  ASSERT_TRUE(g_sim.Do("clear"));
+  const char nothing[1] = {'x'};
+  EXPECT_EQ(want, port.Write(nothing, 0));
+  ASSERT_TRUE(SwitchPrinter(false));
+  // Where the line sees the printer off (not every line does), the write waits for that.
+  WaitFor([&] { return port.GetStatus() != 0; }, 5000);
+  EXPECT_EQ(want, port.Write(nothing, 0)) << "switched off";
+  ASSERT_TRUE(SwitchPrinter(true));
+  WaitFor([&] { return port.GetStatus() == 0; }, 10000);
+  port.ClosePort();
+  EXPECT_EQ(0, port.Write(nothing, 0)) << "closed";
+}
+
+// A line whose printer side pauses in ClosePort after asking its status thread to stop: the
+// release takes at least that pause, however soon the thread ends.
+TEST_F(PortContract, APrinterReleaseGivesItsStatusThreadThePause) {
+  constexpr unsigned long pause = rig::TestLine::Traits::kCloseStopPauseMs;
+  if (pause == 0) GTEST_SKIP() << "this line's release does not pause";
+  CPOSPrinter so;
+  TestPort port;
+  ASSERT_TRUE(ClaimPrinter(port, so));
+  const DWORD start = GetTickCount();
+  port.ClosePort();
+  EXPECT_GE(GetTickCount() - start, pause);
+}
+
 // Jobs that follow one another without a pause, as the asynchronous writer writes them, do not
 // keep the status thread from its requests: a printer switched off is seen while they go on.
 TEST_F(PortContract, PowerOffIsSeenWhileJobsFollowOneAnother) {
@@ -764,7 +798,12 @@ TEST_F(PortContract, AClaimThatAsksNoSensorSendsNoStatusRequest) {
     TestPort drawer;
     ASSERT_TRUE(Open(drawer, "Standard", nullptr, &dso));
     ASSERT_EQ(drawer.Claim(1000), 0);
-    EXPECT_EQ(Bytes{0x00}, Received()) << "a drawer alone";
+    // A line that claims a drawer alone only once the printer answered asks its offline status
+    // first.
+    const Bytes question = {0x10, 0x04, 0x02, 0x00};
+    EXPECT_EQ(rig::TestLine::Traits::kDrawerAloneNeedsAnswer ? question : Bytes{0x00},
+              Received())
+        << "a drawer alone";
     drawer.ClosePort();
   }
   {
@@ -777,6 +816,45 @@ TEST_F(PortContract, AClaimThatAsksNoSensorSendsNoStatusRequest) {
     const Bytes got = Received();
     printer.ClosePort();
     EXPECT_FALSE(Contains(got, Bytes{0x10, 0x04, 0x01})) << "an impact printer";
+  }
+}
+
+// A drawer claimed while the printer of the process is in its own claim, its status thread not
+// started: where the line says so the drawer asks the printer itself (cover, then paper) and
+// goes by its answers, else it passes without a question.
+TEST_F(PortContract, ADrawerBesideAPrinterStillInItsClaim) {
+  const bool probes = rig::TestLine::Traits::kDrawerProbesBesideClaimingPrinter;
+  struct Case {
+    const char* what;
+    const char* setup;
+    int result;
+  } const cases[] = {
+      {"healthy", nullptr, 0},
+      {"cover open", "set cover open", probes ? 201 : 0},
+      {"paper end", "set paper end", probes ? 203 : 0},
+      {"silent", rig::kSilence, probes ? rig::kSilentClaim : 0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    if (c.setup) {
+      ASSERT_TRUE(g_sim.Do(c.setup)) << c.what;
+    }
+    CPOSPrinter so;
+    CCashDrawer dso;
+    TestPort printer, drawer;
+    // The printer has opened the device and not claimed it yet: its claim is under way.
+    ASSERT_TRUE(Open(printer, "Thermal", &so, nullptr)) << c.what;
+    ASSERT_TRUE(Open(drawer, "Standard", &so, &dso)) << c.what;
+    ASSERT_TRUE(g_sim.Do("clear"));
+    EXPECT_EQ(c.result, drawer.Claim(500)) << c.what;
+    // A printer switched off keeps nothing of what it was sent.
+    if (c.setup != rig::kSilence) {
+      const Bytes got = Received();
+      EXPECT_EQ(probes, Contains(got, Bytes{0x10, 0x04, 0x02})) << c.what;
+      EXPECT_FALSE(Contains(got, Bytes{0x00})) << c.what << ": the NUL of a drawer alone";
+    }
+    drawer.ClosePort();
+    printer.ClosePort();
   }
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/control_object.h"
+#include "tests/support/debugger_texts.h"
 #include "tests/support/dll_registration.h"
 #include "tests/support/e2e_rig.h"
 #include "tests/support/opos_registry.h"
@@ -491,6 +492,35 @@ TEST_F(UsbE2E, TransportLogOfOneSessionMatchesTheRecordedLog) {
     std::ofstream(std::string(USB_LOG_ACTUAL_FOLDER) + "usb_session_log.actual", std::ios::binary)
         << masked;
   EXPECT_EQ(want, masked);
+}
+
+// A drawer's session beside its printer: the transport's log of both port objects, clock times
+// masked, then what the drawer's threads tell the debugger as they end (sorted: they end
+// together), against the recorded file.
+TEST_F(UsbE2E, DrawerSessionLogAndThreadTextsMatchTheRecordedLog) {
+  ASSERT_TRUE(CreateDirectoryA(kLogFolder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  DebuggerTexts texts;
+  {
+    ControlObject printer(DeviceClass::POSPrinter);
+    ControlObject drawer(DeviceClass::CashDrawer);
+    ASSERT_EQ(0, OpenService(printer, RigValues("ThermalReceipt")));
+    ASSERT_EQ(0, OpenService(drawer, RigDrawerValues(DrawerSettings{})));
+    ASSERT_EQ(0, Claim(printer, 3000));
+    ASSERT_EQ(0, Claim(drawer, 3000));
+    EXPECT_EQ(0, drawer.CallResultCode("ReleaseDevice"));
+    EXPECT_EQ(0, printer.CallResultCode("ReleaseDevice"));
+  }
+  std::vector<std::string> exits = texts.Starting("THREAD : Exit Drawer");
+  std::sort(exits.begin(), exits.end());
+  std::string got = MaskTimes(ReadFileText(TodaysLogPath())) + "-- debugger --\n";
+  for (const std::string& t : exits) got += t + "\n";
+  const std::string want = ReadFileText(USB_DRAWER_LOG_GOLDEN);
+  ASSERT_FALSE(want.empty()) << USB_DRAWER_LOG_GOLDEN;
+  if (got != want)
+    std::ofstream(std::string(USB_LOG_ACTUAL_FOLDER) + "usb_drawer_session_log.actual",
+                  std::ios::binary)
+        << got;
+  EXPECT_EQ(want, got);
 }
 
 TEST_F(UsbE2E, WithoutTheLogFolderNothingIsWritten) {

@@ -35,8 +35,11 @@ class ParallelLine {
     static constexpr unsigned long kClaimProbeMs = 1500;
     static constexpr bool kClaimProbeOneAtATime = true;
     static constexpr bool kDrawerCheckFromPrinter = true;
-    // A drawer claimed alone sends one NUL byte; an impact printer's claim sends nothing.
+    // A drawer claimed alone sends one NUL byte once the printer answered its offline status
+    // (a name that reaches no printer, such as NUL or a serial port, is not claimed); an impact
+    // printer's claim sends nothing.
     static constexpr bool kClaimCheckAsksSensor = false;
+    static constexpr bool kDrawerAloneNeedsAnswer = true;
     // What a failed write took still goes out (LastWriteAccepted); a synchronous one may have
     // met a printer switched off and on (FailedWriteLosesImages).
     static constexpr bool kKeepsAcceptedBytes = true;

@@ -132,8 +132,19 @@ struct LineTraits {
   // 203, silent kNoAnswerCode), and a drawer claimed without a printer of the process sends one
   // NUL byte and asks nothing.
   static constexpr bool kClaimProbeEveryPrinter = false;
-  // What Write answers for 0 bytes on an open connection, sending nothing.
+  // What Write answers for 0 bytes on an open connection, sending nothing. An answer other than
+  // 0 holds whatever the device's state (a line waiting to connect again included).
   static constexpr int kEmptyWriteAnswer = 0;
+  // A drawer claimed beside a printer of the process that is still in its own claim (its status
+  // thread does not run yet) probes the printer as a printer's claim does, instead of passing.
+  static constexpr bool kDrawerProbesBesideClaimingPrinter = false;
+  // A drawer claimed without a printer of the process asks the printer for its offline status
+  // first and is claimed only once something answers: a device that never answers (no printer
+  // there, or no printer at all behind the name) answers kNoAnswerCode and gets nothing more.
+  static constexpr bool kDrawerAloneNeedsAnswer = false;
+  // The printer side's ClosePort pauses this long after it asked the status thread to stop,
+  // before it waits for the thread's end, in ms.
+  static constexpr unsigned long kCloseStopPauseMs = 0;
 
   // The members a line has only where its traits say so.
   //
@@ -221,6 +232,12 @@ constexpr bool CheckLine() {
   static_assert(kSame<decltype(T::kClaimProbeEveryPrinter), const bool>,
                 "Traits::kClaimProbeEveryPrinter");
   static_assert(kSame<decltype(T::kEmptyWriteAnswer), const int>, "Traits::kEmptyWriteAnswer");
+  static_assert(kSame<decltype(T::kDrawerProbesBesideClaimingPrinter), const bool>,
+                "Traits::kDrawerProbesBesideClaimingPrinter");
+  static_assert(kSame<decltype(T::kDrawerAloneNeedsAnswer), const bool>,
+                "Traits::kDrawerAloneNeedsAnswer");
+  static_assert(kSame<decltype(T::kCloseStopPauseMs), const unsigned long>,
+                "Traits::kCloseStopPauseMs");
   static_assert(kSame<decltype(T::kKeepsAcceptedBytes), const bool>, "Traits::kKeepsAcceptedBytes");
   static_assert(kSame<decltype(T::kWaitsForArrival), const bool>, "Traits::kWaitsForArrival");
   static_assert(kSame<decltype(T::kHearsPortEvents), const bool>, "Traits::kHearsPortEvents");

@@ -227,6 +227,11 @@ class CPort {
   // A drawer beside a claimed thermal printer: the probe's answer from the printer's flags, or
   // -1 when no such printer runs.
   int CheckFromPrinterFlags();
+  // A printer of the process shares the connection and is still in its claim: no status thread
+  // reads the connection yet.
+  bool PrinterStillClaiming();
+  // Asks for the offline status within one claim probe's time: true once a status reply came.
+  bool PrinterAnswers();
   int DrawerStatusFromReply(uint8_t reply) const;
   int DrawerStatusFromRead(const uint8_t* bytes, int count) const;
   int FinishStatus(int code);

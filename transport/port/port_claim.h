@@ -125,6 +125,9 @@ int CPort<Line>::CheckEveryPrinter() {
       const int fromPrinter = CheckFromPrinterFlags();
       if (fromPrinter >= 0) return fromPrinter;
     }
+    // A printer still in its claim reads nothing for the drawer yet: the drawer asks itself.
+    if (Traits::kDrawerProbesBesideClaimingPrinter && PrinterStillClaiming())
+      return Traits::kClaimProbeOneAtATime ? CheckThermalOneAtATime() : CheckThermal();
     return 0;
   }
   // Thermal or impact, the printer itself says whether its cover is open or its paper out; a
@@ -179,6 +182,54 @@ int CPort<Line>::CheckThermalOneAtATime() {
       if (escpos::PaperEndFromPaperStatus(answer)) return 203;
       Slot().line.NoteClaimSignals();
       return 0;
+    }
+    Sleep(100);
+  }
+}
+
+template <class Line>
+bool CPort<Line>::PrinterStillClaiming() {
+  ports::LockTable();
+  const CPort* printerPort = m_bOpen && m_nSlot >= 0 ? Slot().printerPort : nullptr;
+  const bool claiming = printerPort != nullptr && printerPort != this &&
+                        !printerPort->m_bStatusThreadRunning && !printerPort->m_bStop;
+  ports::UnlockTable();
+  return claiming;
+}
+
+template <class Line>
+bool CPort<Line>::PrinterAnswers() {
+  // A printer answers its offline status at once whatever it is doing; the request is asked
+  // again after a silence long enough to take it as lost, within one probe's time.
+  constexpr DWORD kAskAgainMs = 300;
+  const DWORD start = GetTickCount();
+  DWORD askedAt = 0;
+  int asked = 0, answered = 0;
+  auto collect = [&] {
+    uint8_t buf[256];
+    const int n = Read(buf, sizeof buf);
+    for (int i = 0; i < n; ++i)
+      if (escpos::IsStatusReplyByte(buf[i])) ++answered;
+  };
+  for (;;) {
+    if (GetTickCount() - start > Traits::kClaimProbeMs) return false;
+    if (asked == 0 || GetTickCount() - askedAt >= kAskAgainMs) {
+      // A device that takes no data is no printer that could answer.
+      if (!Write(escpos::kOfflineStatusRequest, 3)) return false;
+      ++asked;
+      askedAt = GetTickCount();
+    }
+    Sleep(10);
+    collect();
+    if (answered > 0) {
+      // The replies to a question asked again still come: they are taken here, so that none is
+      // read later as the answer to the drawer's sensor query.
+      const DWORD heard = GetTickCount();
+      while (answered < asked && GetTickCount() - heard < kAskAgainMs) {
+        Sleep(10);
+        collect();
+      }
+      return true;
     }
     Sleep(100);
   }
@@ -256,7 +307,10 @@ int CPort<Line>::CheckOther() {
   if (!Traits::kClaimCheckAsksSensor) {
     // A drawer alone wakes the line with one NUL byte and reads its sensor after the claim; a
     // printer that is not thermal is not asked anything.
-    if (IsDrawerSide()) Write(kNul, sizeof kNul);
+    if (IsDrawerSide()) {
+      if (Traits::kDrawerAloneNeedsAnswer && !PrinterAnswers()) return Traits::kNoAnswerCode;
+      Write(kNul, sizeof kNul);
+    }
     return 0;
   }
   if (!Write(kNul, sizeof kNul)) return 0;

@@ -64,14 +64,15 @@ int CPort<Line>::WriteCounted(const void* data, long length, long* accepted) {
   if (accepted) *accepted = 0;
   const int slot = m_nSlot;
   if (!m_bOpen || slot < 0) return 0;
+  // Nothing to send: the line says whether that counts as done, whatever its device's state.
+  if (length <= 0 && Traits::kEmptyWriteAnswer != 0) return Traits::kEmptyWriteAnswer;
   Conn& c = ports::LocalConnection<Line>(slot);
   bool offline = false;
   if (!c.line.ReadyForData(m_strDeviceName, &offline)) {
     if (offline) m_bOffline = 1;
     return 0;
   }
-  // Nothing to send: the line says whether that counts as done.
-  if (length <= 0) return Traits::kEmptyWriteAnswer;
+  if (length <= 0) return 0;
   if (data == nullptr) return 0;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   const bool printerSide = !IsDrawerSide();

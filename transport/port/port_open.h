@@ -173,6 +173,7 @@ void CPort<Line>::ClosePort() {
   if (m_pStatusThread != nullptr) {
     m_bStop = 1;
     m_StopPause.Stop();
+    if (Traits::kCloseStopPauseMs != 0) Sleep(Traits::kCloseStopPauseMs);
     WaitForSingleObject(m_pStatusThread, INFINITE);
     CloseHandle(m_pStatusThread);
     m_pStatusThread = nullptr;

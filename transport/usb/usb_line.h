@@ -39,8 +39,14 @@ class UsbLine {
     static constexpr bool kDrawerCheckFromPrinter = true;
     // Impact printers are probed as thermal ones; a drawer alone writes one NUL byte.
     static constexpr bool kClaimProbeEveryPrinter = true;
-    // A Write of nothing on an open device is done at once.
+    // A Write of nothing on an open device is done at once, also while the device is being
+    // opened again after a failed write.
     static constexpr int kEmptyWriteAnswer = 1;
+    // A drawer claimed while the printer of the process is still in its claim asks the printer
+    // itself: nobody reads the device for it yet.
+    static constexpr bool kDrawerProbesBesideClaimingPrinter = true;
+    // The printer's release gives the status thread a pass's time after asking it to stop.
+    static constexpr unsigned long kCloseStopPauseMs = 600;
     // The USB debug log hears the port's life.
     static constexpr bool kHearsPortEvents = true;
     // Not kKeepsAcceptedBytes: a write cancelled at its time limit is reported with 0 bytes
