@@ -8,10 +8,12 @@
 
 namespace {
 
-platform::ClassFactory g_CashDrawerFactory(ToGuid(build::kDrawerClsid), build::kDrawerProgId,
-                                           &CCashDrawer::CreateObject, build::kApartmentThreaded);
-platform::ClassFactory g_POSPrinterFactory(ToGuid(build::kPrinterClsid), build::kPrinterProgId,
-                                           &CPOSPrinter::CreateObject, build::kApartmentThreaded);
+platform::ClassFactory g_CashDrawerFactory(opos_runtime::ToGuid(build::kDrawerClsid),
+                                           build::kDrawerProgId, &CCashDrawer::CreateObject,
+                                           build::kApartmentThreaded);
+platform::ClassFactory g_POSPrinterFactory(opos_runtime::ToGuid(build::kPrinterClsid),
+                                           build::kPrinterProgId, &CPOSPrinter::CreateObject,
+                                           build::kApartmentThreaded);
 platform::ClassFactory* const kFactories[] = {&g_CashDrawerFactory, &g_POSPrinterFactory};
 
 }  // namespace

@@ -20,7 +20,7 @@ constexpr int kPauseRounds = 3;
 int PortDrawerOpenLevel(CCashDrawer* drawer) { return static_cast<int>(drawer->OpenLevel()); }
 
 CCashDrawer::CCashDrawer()
-    : platform::AutomationObject(ToGuid(build::kDrawerDispatchIid), DispatchMap()) {}
+    : platform::AutomationObject(opos_runtime::ToGuid(build::kDrawerDispatchIid), DispatchMap()) {}
 
 CCashDrawer::~CCashDrawer() {
   // A caller that drops its last reference while claimed still gets its threads ended.
@@ -53,15 +53,8 @@ void CCashDrawer::SetPropertyNumber(long PropIndex, long Number) {
         return;
       }
       DoDeviceEnabled(Number);
-      if (Number != 0) {
-        InterlockedExchange(&m_bQuietSinceEnable, 1);
-        // One gate opener per object: a second enable while it runs restarts nothing, and the
-        // running one reads the quiet flag that this enable has just set again.
-        if (!m_EventFiredThread.Running())
-          m_Workers.Start(m_EventFiredThread, &DrawerEventFired, this);
-      } else {
-        InterlockedExchange(&m_bQuietSinceEnable, 0);
-      }
+      if (Number != 0) m_Events.OpenGatesAfterEnabling();
+      else m_Events.CancelGateOpening();
       return;
     case PIDX_FreezeEvents:
       SetProp(PIDX_FreezeEvents, Number);
@@ -89,7 +82,7 @@ void CCashDrawer::DoDeviceEnabled(long n) {
   const long was = Prop(PIDX_DeviceEnabled);
   SetProp(PIDX_DeviceEnabled, n != 0 ? 1 : 0);
   if (!was && Prop(PIDX_DeviceEnabled) && !m_bNoDrawerStatus) {
-    InterlockedExchange(&m_nLastReported, -1);
+    m_nLastReported = -1;
     if (m_hCheckTrigger) SetEvent(m_hCheckTrigger);
     PauseAfterEnable();
   }
@@ -99,7 +92,7 @@ void CCashDrawer::DoDeviceEnabled(long n) {
 
 // The enable pause: the self-closing dialog three times, so the caller's messages keep flowing.
 void CCashDrawer::PauseAfterEnable() {
-  for (int round = 0; round < kPauseRounds; ++round) RunClosePause();
+  for (int round = 0; round < kPauseRounds; ++round) opos_runtime::RunClosePause();
 }
 
 std::string CCashDrawer::GetPropertyString(long PropIndex) {
@@ -136,7 +129,7 @@ long CCashDrawer::OpenService(const char*, const char* DeviceName, IDispatch* pD
       std::string(drawer::kDrawerClassKey) + "\\" + (alias[0] ? alias : name);
 
   // A build without a debug log writes none (its diagnostics go to the debugger output).
-  if (build::kDebugLog && m_Log.Open(DebugLogKind::CashDrawer))
+  if (build::kDebugLog && m_Log.Open(opos_runtime::DebugLogKind::CashDrawer))
     m_Log.Start("OpenService: Start devicename = %s \r\n", name.c_str());
 
   HKEY key = nullptr;
@@ -145,8 +138,8 @@ long CCashDrawer::OpenService(const char*, const char* DeviceName, IDispatch* pD
   RegCloseKey(key);  // only its existence counts: every value is read through its own opening
 
   if (pDispatch == nullptr) return Result(OPOS_E_NOSERVICE);
-  if (!m_CO.Bind(pDispatch,
-                 CControlObjectProxy::kSODirectIO | CControlObjectProxy::kSOStatusUpdate))
+  if (!m_CO.Bind(pDispatch, opos_runtime::CControlObjectProxy::kSODirectIO |
+                                opos_runtime::CControlObjectProxy::kSOStatusUpdate))
     return Result(OPOS_E_NOSERVICE);
 
   if (ReadSettings(keyPath) != OPOS_SUCCESS) return Result(OPOS_E_NOSERVICE);
@@ -239,7 +232,7 @@ long CCashDrawer::ClaimDevice(long Timeout) {
   }
   m_CheckHealthText = "Not Executed";
   m_Workers.Reset();
-  InterlockedExchange(&m_nLastReported, -1);
+  m_nLastReported = -1;
   // With a printer on the port its status thread keeps the sensor: asking again would only
   // compete with it for the reply.
   int s;
@@ -256,7 +249,7 @@ long CCashDrawer::ClaimDevice(long Timeout) {
   m_hDrawerClosed = CreateEventW(nullptr, TRUE, TRUE, nullptr);
   for (HANDLE* h : {&m_hStatusTrigger, &m_hCheckTrigger, &m_hLockTrigger, &m_hBeepTrigger})
     *h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  // The gates wait for the enabling (DrawerEventFired opens them).
+  // The gates wait for the enabling (the runtime's hold after it opens them).
   m_Events.Reset();
   m_Log.Detail("Start Event Thread \r\n");
   bool ok = m_Events.Start(m_EventThread, m_Workers);
@@ -283,12 +276,12 @@ long CCashDrawer::ClaimDevice(long Timeout) {
 long CCashDrawer::ReleaseDevice() {
   m_Log.Start("ReleaseDevice: Start \r\n");
   if (!Prop(PIDX_Claimed)) return Result(OPOS_E_ILLEGAL);
-  InterlockedExchange(&m_bQuietSinceEnable, 0);
+  m_Events.CancelGateOpening();
   if (Prop(PIDX_DeviceEnabled)) DoDeviceEnabled(0);
   const bool pauses = build::Differences::kDrawerReleasePauses && !m_bClosing;
   if (pauses) {
     m_Workers.RequestStop();
-    RunClosePause();
+    opos_runtime::RunClosePause();
   }
   m_Log.Detail("Start SetEvent \r\n");
   m_Log.Detail("Start Wait Event \r\n");
@@ -298,9 +291,9 @@ long CCashDrawer::ReleaseDevice() {
   m_Log.Detail("Start ClosePort: \r\n");
   m_Port.ClosePort();
   m_Log.Detail("End ClosePort: \r\n");
-  if (pauses) RunClosePause();
+  if (pauses) opos_runtime::RunClosePause();
   SetProp(PIDX_Claimed, 0);
-  m_bNoDrawerStatus = 0;
+  m_bNoDrawerStatus = false;
   SetProp(PIDX_DeviceEnabled, 0);
   m_Log.Detail("ReleaseDevice: Success \r\n");
   return Result(OPOS_SUCCESS);
@@ -315,7 +308,7 @@ void CCashDrawer::StopThreads() {
   m_Events.Wake();
   if (m_hDrawerClosed) SetEvent(m_hDrawerClosed);
   m_Workers.Join();
-  while (InterlockedCompareExchange(&m_nMethodsRunning, 0, 0) != 0) Sleep(10);
+  m_Callers.WaitUntilNone();
 }
 
 void CCashDrawer::CloseClaimHandles() {
@@ -336,7 +329,7 @@ long CCashDrawer::CheckHealth(long Level) {
   else if (!Prop(PIDX_DeviceEnabled)) r = OPOS_E_DISABLED;
   else if (Level == OPOS_CH_INTERNAL || Level == OPOS_CH_EXTERNAL) r = OPOS_SUCCESS;
   else if (Level == OPOS_CH_INTERACTIVE) {
-    RunCheckHealthDialog(kCheckOwnerDrawer, &m_CheckTarget);
+    opos_runtime::RunCheckHealthDialog(opos_runtime::kCheckOwnerDrawer, &m_CheckTarget);
     r = OPOS_SUCCESS;
   } else r = OPOS_E_ILLEGAL;
   return Result(r);

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "runtime/check_dialog.h"
 #include "runtime/debug_log.h"
 #include "runtime/event_runtime.h"
+#include "runtime/method_callers.h"
 #include "runtime/property_store.h"
 #include "runtime/worker_set.h"
 #include "build_traits.h"
@@ -71,7 +73,7 @@ class CCashDrawer : public platform::AutomationObject {
   void PauseAfterEnable();
 
   // The interactive CheckHealth dialog's Start button pulses the drawer.
-  struct CheckTarget : CheckHealthTarget {
+  struct CheckTarget : opos_runtime::CheckHealthTarget {
     explicit CheckTarget(CCashDrawer* d) : drawer(d) {}
     void OnCheckHealthStart() override { drawer->OpenDrawer(); }
     CCashDrawer* drawer;
@@ -113,9 +115,8 @@ class CCashDrawer : public platform::AutomationObject {
   static void DrawerStatusThread(void* self, platform::WorkerThread& thread);
   static void BeepHandler(void* self, platform::WorkerThread& thread);
   static void LockHandler(void* self, platform::WorkerThread& thread);
-  static void DrawerEventFired(void* self, platform::WorkerThread& thread);
   void QueueStatusUpdate(long data);
-  static void DeliverEvent(void* self, COPOSEvent& record);
+  static void DeliverEvent(void* self, opos_runtime::COPOSEvent& record);
   // Waits for `trigger` or the stop event; false when the object is stopping.
   bool WaitTrigger(HANDLE trigger) { return m_Workers.WaitTrigger(trigger); }
   void PauseOrStop(DWORD ms) { m_Workers.Pause(ms); }
@@ -125,39 +126,37 @@ class CCashDrawer : public platform::AutomationObject {
   // Properties: the common numbers in the runtime's store; the drawer's own two are answered
   // from the fields below.
   opos_runtime::PropertyStore m_Props{opos_runtime::PropertyLayout{nullptr, 0}};
-  volatile long m_DrawerOpened = 0;
+  std::atomic<long> m_DrawerOpened{0};
   // ReleaseDevice runs for CloseService (no pauses where the build pauses).
   bool m_bClosing = false;
   // Claimed beside a printer that is not thermal, where the build reads no sensor through it.
-  volatile long m_bNoDrawerStatus = 0;
+  std::atomic<bool> m_bNoDrawerStatus{false};
   std::string m_CheckHealthText;
   std::string m_DeviceDescription, m_DeviceName, m_ServiceObjectDescription;
 
   drawer::DrawerSettings m_Comm;
   long m_ConnectorPinNo = 0, m_OpenLevel = 1, m_PulseOnTime = 1, m_PulseOffTime = 1;
 
-  CDebugLog m_Log;
+  opos_runtime::CDebugLog m_Log;
 
   // The control object, called from the window on the thread that opened the service; held with
   // a reference from OpenService to CloseService.
-  CControlObjectProxy m_CO;
-  EventRuntime m_Events;
+  opos_runtime::CControlObjectProxy m_CO;
+  opos_runtime::EventRuntime m_Events{"THREAD : Exit DrawerEventFiredTerminated"};
 
   // The worker threads and their stop (runtime/): the stop ends this object's threads and no
   // other's; a thread that never confirms its start within 5 s fails the claim.
   opos_runtime::WorkerSet m_Workers{5000};
   // Threads and their triggers; the triggers live from ClaimDevice to ReleaseDevice.
-  volatile LONG m_bQuietSinceEnable = 0;
-  volatile long m_nDrawerState = 0;
-  volatile long m_nLastReported = -1;
-  volatile LONG m_nMethodsRunning = 0;  // OpenDrawer / WaitForDrawerClose callers inside
-  std::mutex m_SensorQueryMutex;        // one query of the drawer's own port at a time
+  std::atomic<long> m_nDrawerState{0};
+  std::atomic<long> m_nLastReported{-1};
+  opos_runtime::MethodCallers m_Callers;  // OpenDrawer / WaitForDrawerClose callers inside
+  std::mutex m_SensorQueryMutex;          // one query of the drawer's own port at a time
   HANDLE m_hCheckTrigger = nullptr, m_hStatusTrigger = nullptr, m_hLockTrigger = nullptr,
          m_hBeepTrigger = nullptr;
   HANDLE m_hDrawerClosed = nullptr;
-  volatile long m_nBeepFrequency = 0, m_nBeepDuration = 0, m_nBeepDelay = 0;
-  platform::WorkerThread m_EventThread, m_CheckThread, m_StatusThread, m_BeepThread, m_LockThread,
-      m_EventFiredThread;
+  std::atomic<long> m_nBeepFrequency{0}, m_nBeepDuration{0}, m_nBeepDelay{0};
+  platform::WorkerThread m_EventThread, m_CheckThread, m_StatusThread, m_BeepThread, m_LockThread;
 
   build::Port m_Port;
 };

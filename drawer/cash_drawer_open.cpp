@@ -17,19 +17,6 @@ constexpr DWORD kPrinterPollMs = 500;
 constexpr DWORD kBeforeQueryMs = 300;  // lets a sensor poll of the check thread finish
 constexpr int kOwnQueryEvery = 5;      // passes of WaitForDrawerClose between its own queries
 
-// Counts a caller inside one of the two working methods, so that ReleaseDevice from another
-// thread waits for it before closing what it uses.
-class MethodScope {
- public:
-  explicit MethodScope(volatile LONG* count) : count_(count) { InterlockedIncrement(count_); }
-  ~MethodScope() { InterlockedDecrement(count_); }
-  MethodScope(const MethodScope&) = delete;
-  MethodScope& operator=(const MethodScope&) = delete;
-
- private:
-  volatile LONG* count_;
-};
-
 }  // namespace
 
 SharingPrinterView CCashDrawer::PrinterSide() {
@@ -92,12 +79,12 @@ long CCashDrawer::AwaitDrawerStatusAnswer() {
 long CCashDrawer::OpenDrawer() {
   if (build::Differences::kOpenDrawerTraces) OutputDebugStringA("Start OpenDrawer()");
   m_Log.Start("OpenDrawer: Start \r\n");
-  InterlockedExchange(&m_bQuietSinceEnable, 0);
+  m_Events.CancelGateOpening();
   if (Prop(PIDX_State) == OPOS_S_CLOSED) {
     m_Log.Detail("m_State = %ld \r\n", Prop(PIDX_State));
     return Result(OPOS_E_CLOSED);
   }
-  MethodScope scope(&m_nMethodsRunning);
+  opos_runtime::MethodCallers::Scope inside(m_Callers);
   if (build::Differences::kOpenDrawerFromKnownState) return Result(OpenDrawerFromKnownState());
   if (!Prop(PIDX_Claimed) || Stopping()) {
     m_Log.Detail("Not Claimed \r\n");
@@ -131,7 +118,7 @@ long CCashDrawer::OpenDrawer() {
     });
     if (s == 0 || s == 1) m_DrawerOpened = s;
   }
-  if (!readsPin) m_nDrawerState = m_DrawerOpened;
+  if (!readsPin) m_nDrawerState = m_DrawerOpened.load();
   if (printer)
     m_Log.Detail(m_DrawerOpened ? "Get m_DrawerOpened = TRUE \r\n"
                                 : "Get m_DrawerOpened = FALSE \r\n");
@@ -211,9 +198,9 @@ long CCashDrawer::OpenDrawer() {
 long CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long BeepDuration,
                                      long BeepDelay) {
   m_Log.Start("WaitForDrawerClose: Start \r\n");
-  InterlockedExchange(&m_bQuietSinceEnable, 0);
+  m_Events.CancelGateOpening();
   if (Prop(PIDX_State) == OPOS_S_CLOSED) return Result(OPOS_E_CLOSED);
-  MethodScope scope(&m_nMethodsRunning);
+  opos_runtime::MethodCallers::Scope inside(m_Callers);
   if (!Prop(PIDX_Claimed) || Stopping()) return Result(OPOS_E_NOTCLAIMED);
 
   if (m_bNoDrawerStatus) return Result(OPOS_E_ILLEGAL);
@@ -224,7 +211,8 @@ long CCashDrawer::WaitForDrawerClose(long BeepTimeout, long BeepFrequency, long 
     SetEvent(m_hDrawerClosed);
   } else {
     if (SensorError()) return Result(OPOS_E_ILLEGAL);
-    for (int i = 0; i < build::Differences::kWaitForDrawerClosePauses; ++i) RunClosePause();
+    for (int i = 0; i < build::Differences::kWaitForDrawerClosePauses; ++i)
+      opos_runtime::RunClosePause();
     // Ends on the same state it started from, read afresh at every pass: a drawer closed between
     // two sensor polls still ends the wait.
     const unsigned long beepAfter = drawer::BeepTimeoutMs(BeepTimeout);

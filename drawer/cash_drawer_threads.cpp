@@ -11,8 +11,6 @@
 namespace {
 
 constexpr DWORD kCheckPeriodMs = 500;
-constexpr DWORD kGateDelayMs = 1000;
-constexpr DWORD kGateTickMs = 100;
 
 }  // namespace
 
@@ -22,12 +20,12 @@ void CCashDrawer::QueueStatusUpdate(long data) {
   OutputDebugStringA("DoQueueEvent:Start WaitForSingleObject");
   OutputDebugStringA("DoQueueEvent:Start AddTail");
   OutputDebugStringA("DoQueueEvent:Start SetEvent");
-  m_Events.Queue(std::make_unique<CStatusUpdateEvent>(data));
+  m_Events.Queue(std::make_unique<opos_runtime::CStatusUpdateEvent>(data));
   OutputDebugStringA("DoQueueEvent:Start ReleaseMutex");
 }
 
 // On the thread that opened the service: the control object is called where it lives.
-void CCashDrawer::DeliverEvent(void* self, COPOSEvent& record) {
+void CCashDrawer::DeliverEvent(void* self, opos_runtime::COPOSEvent& record) {
   static_cast<CCashDrawer*>(self)->m_CO.Deliver(record);
 }
 
@@ -81,7 +79,7 @@ void CCashDrawer::DrawerStatusThread(void* object, platform::WorkerThread& threa
     if (self->Prop(PIDX_Claimed)) {
       // Noted before it is queued: once queued, the caller may see it and enable the drawer,
       // whose "report again" mark (-1) must not be overwritten by this older report.
-      InterlockedExchange(&self->m_nLastReported, state);
+      self->m_nLastReported = state;
       // Without sensing the state still moves on, but nobody is told.
       if (!self->m_bNoDrawerStatus)
         self->QueueStatusUpdate(state == 1 ? CASH_SUE_DRAWEROPEN : CASH_SUE_DRAWERCLOSED);
@@ -110,21 +108,4 @@ void CCashDrawer::BeepHandler(void* object, platform::WorkerThread& thread) {
                        static_cast<unsigned long>(self->m_nBeepDuration));
     self->PauseOrStop(static_cast<DWORD>(self->m_nBeepDelay));
   }
-}
-
-// Opens both event gates about a second after an enabling, unless a working method was called
-// in that second.
-void CCashDrawer::DrawerEventFired(void* object, platform::WorkerThread& thread) {
-  CCashDrawer* self = static_cast<CCashDrawer*>(object);
-  thread.ConfirmStarted();
-  const DWORD start = GetTickCount();
-  for (;;) {
-    self->PauseOrStop(kGateTickMs);
-    if (self->Stopping() || !InterlockedCompareExchange(&self->m_bQuietSinceEnable, 0, 0)) break;
-    if (GetTickCount() - start > kGateDelayMs) {
-      self->m_Events.OpenGates();
-      break;
-    }
-  }
-  OutputDebugStringA("THREAD : Exit DrawerEventFiredTerminated");
 }

@@ -61,16 +61,21 @@ constexpr Rule kUsb[] = {
     Plain("USBSerialNumber", 1024, &DrawerSettings::USBSerialNumber),
 };
 
+// The Ethernet build reads the drawer's own buffer values and no line settings; a missing
+// DrawerClose reads a sensor, as on the serial line (an entry without it must not take a
+// drawer that never opened as opened).
 constexpr Rule kNetwork[] = {
     Text("IP", &DrawerSettings::IP),
     // A port outside 1..65535 or of another type would not be this printer: refused (104).
     Exact("Port", 9100, 1, 65535, &DrawerSettings::TcpPort),
+    Plain("OutputBuf", 1024, &DrawerSettings::OutputBuf),
+    Plain("InputSleep", 24, &DrawerSettings::InputSleep),
+    Plain("DrawerClose", 1024, &DrawerSettings::DrawerClose),
+    kDeviceName,
     kPin,
     kOpenLevel,
     kPulseOn,
     kPulseOff,
-    Plain("DrawerClose", 0, &DrawerSettings::DrawerClose),
-    kDeviceName,
 };
 
 RuleList<DrawerSettings> RulesFor(TransportKind kind) {

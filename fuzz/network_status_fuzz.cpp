@@ -1,6 +1,7 @@
 // Fuzz target over the Ethernet printer's status decoder: it splits every read as the reference
 // decoder does, keeps its flags 0 or 1, and reads a run of whole blocks exactly as the port's
-// rule for the last block and the drawer vote say (with the interface's values taken as well).
+// rule for the last block and the drawer vote say (with the interface's values taken as well),
+// naming the rule the last block matched.
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,23 @@ using namespace escpos;
 using status_fuzz::Require;
 
 namespace {
+
+// The rule the last block of a read made of whole blocks matches.
+NetworkBlock LastBlockName(const std::vector<uint8_t>& read) {
+  const size_t n = read.size();
+  const uint8_t a = read[n - 4], b = read[n - 3], c = read[n - 2], d = read[n - 1];
+  const bool online = a == 0x10 || a == 0x14;
+  const bool normal = status_fuzz::NormalBlock(b, c, d);
+  if (a == 0x30 || a == 0x34 || a == 0x38 || a == 0x3C)
+    return normal ? NetworkBlock::CoverOpen : NetworkBlock::CoverOpenOther;
+  if (normal) {
+    if (!online) return NetworkBlock::None;
+    return c == 0x03 ? NetworkBlock::OnlineNearEnd : NetworkBlock::Online;
+  }
+  if (c == 0x0F && (online || a == 0x18 || a == 0x1C)) return NetworkBlock::PaperEnd;
+  if (c == 0x03 && online) return NetworkBlock::NearEndOther;
+  return NetworkBlock::None;
+}
 
 // The port's rule for the last block of a read made of whole blocks; false when it changes
 // nothing.
@@ -67,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> blocks = status_fuzz::ShapeBlocks(bytes, n);
   if (!blocks.empty()) {
     PrinterFlags got = start.flags, want = start.flags;
-    status_fuzz::ReadWholeBlocks(DecodeNetworkStatusRead, blocks, got);
+    const StatusReadResult whole =
+        status_fuzz::ReadWholeBlocks(DecodeNetworkStatusRead, blocks, got);
+    Require(whole.lastBlockRule == static_cast<int>(LastBlockName(blocks)),
+            "the last block's rule is named");
     if (LastBlockRule(blocks, want))
       Require(status_fuzz::SameFlags(got, want), "the last block's rule and the drawer vote");
   }

@@ -4,6 +4,8 @@
 
 #include "runtime/dialogs_resources.h"
 
+namespace opos_runtime {
+
 std::atomic<int> g_nCheckOwner{kCheckOwnerPrinter};
 std::atomic<CheckHealthTarget*> g_pCheckPrinter{nullptr};
 std::atomic<CheckHealthTarget*> g_pCheckDrawer{nullptr};
@@ -68,3 +70,5 @@ INT_PTR RunCheckHealthDialog(int owner, CheckHealthTarget* target) {
   if (printer) g_pCheckDialog.compare_exchange_strong(mine, nullptr);
   return result;
 }
+
+}  // namespace opos_runtime

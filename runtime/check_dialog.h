@@ -8,6 +8,8 @@
 
 #include "platform/modal_dialog.h"
 
+namespace opos_runtime {
+
 // What Start runs: the printer's status query and test print, or the drawer's OpenDrawer. The
 // outcome stays in the object's own ResultCode; the dialog shows nothing of it.
 class CheckHealthTarget {
@@ -58,3 +60,5 @@ class CCheck : public platform::ModalDialog {
 // as g_pCheckDialog) and returns once the user has closed it, with what the dialog ended with
 // (-1 when it could not be shown).
 INT_PTR RunCheckHealthDialog(int owner, CheckHealthTarget* target);
+
+}  // namespace opos_runtime

@@ -3,6 +3,8 @@
 #include "platform/message_pump.h"
 #include "runtime/dialogs_resources.h"
 
+namespace opos_runtime {
+
 CClose::CClose(HWND parent) : ModalDialog(CloseDialogResource(), parent) {}
 
 BOOL CClose::OnInitDialog() {
@@ -24,3 +26,5 @@ INT_PTR RunClosePause() {
   if (result == -1) platform::PumpMessagesFor(CClose::kPauseMs);
   return result;
 }
+
+}  // namespace opos_runtime

@@ -6,6 +6,8 @@
 
 #include "platform/modal_dialog.h"
 
+namespace opos_runtime {
+
 class CClose : public platform::ModalDialog {
  public:
   static constexpr UINT_PTR kTimerId = 1;
@@ -23,3 +25,5 @@ class CClose : public platform::ModalDialog {
 // dispatches the thread's messages, so callers always get their pause. Returns what the dialog
 // ended with, or -1 when the wait stood in for it.
 INT_PTR RunClosePause();
+
+}  // namespace opos_runtime

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace opos_runtime {
+
 namespace {
 
 const char* WriterName(DebugLogKind kind) {
@@ -158,3 +160,5 @@ void CDebugLog::Close() {
   m_hLogFile.Close();
   m_bLogOn = false;
 }
+
+}  // namespace opos_runtime

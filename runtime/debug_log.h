@@ -24,6 +24,8 @@
 
 #include "runtime/debug_log_platform.h"
 
+namespace opos_runtime {
+
 #if defined(__GNUC__) && !defined(__clang__)
 #define DEBUG_LOG_PRINTF(fmt_pos, args_pos) __attribute__((format(gnu_printf, fmt_pos, args_pos)))
 #elif defined(__clang__)
@@ -85,3 +87,5 @@ class CDebugLog {
   std::string m_strLogPath;
   char m_lineBuffer[kDebugLogLineSize];
 };
+
+}  // namespace opos_runtime

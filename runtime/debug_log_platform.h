@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace opos_runtime {
+
 struct DebugLogTime {
   int year;    // in full, e.g. 2026
   int month;   // 1..12
@@ -48,3 +50,5 @@ class CDebugLogFile {
   static constexpr intptr_t kClosed = -1;
   intptr_t m_handle = kClosed;  // a HANDLE or a file descriptor
 };
+
+}  // namespace opos_runtime

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace opos_runtime {
+
 const char kDebugLogDefaultFolder[] = "/tmp/OposDebug";
 const char kDebugLogPathSeparator = '/';
 
@@ -51,3 +53,5 @@ void CDebugLogFile::Close() {
   ::close(static_cast<int>(m_handle));
   m_handle = kClosed;
 }
+
+}  // namespace opos_runtime

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+namespace opos_runtime {
+
 const char kDebugLogDefaultFolder[] = "C:\\OposDebug";
 const char kDebugLogPathSeparator = '\\';
 
@@ -39,3 +41,5 @@ void CDebugLogFile::Close() {
   CloseHandle(reinterpret_cast<HANDLE>(m_handle));
   m_handle = kClosed;
 }
+
+}  // namespace opos_runtime

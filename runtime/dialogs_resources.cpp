@@ -4,6 +4,8 @@
 #include "dialog_layout.h"
 #include "platform/module_state.h"
 
+namespace opos_runtime {
+
 // The resource script reads dialog_layout.h, the code reads the build record: they must agree.
 static_assert(DIALOG_CLOSE_ID == build::kCloseDialogId, "pause dialog number");
 static_assert(DIALOG_CHECK_ID == build::kCheckDialogId, "CheckHealth dialog number");
@@ -19,3 +21,5 @@ platform::DialogResource CloseDialogResource() {
   return {platform::ModuleState::Module(), static_cast<WORD>(build::kCloseDialogId),
           build::kDialogLanguage};
 }
+
+}  // namespace opos_runtime

@@ -2,6 +2,8 @@
 
 #include "platform/ansi_text.h"
 
+namespace opos_runtime {
+
 namespace {
 
 constexpr UINT kDeliverMessage = WM_APP + 0x0FF;
@@ -110,27 +112,41 @@ bool CEventInterface::Create(Deliver deliver, void* owner, IUnknown* keepAlive) 
 
 void CEventInterface::FireEvent(std::unique_ptr<COPOSEvent> record, HANDLE stop) {
   if (!record || !Created() || !m_hDelivered) return;
-  ResetEvent(m_hDelivered);
   EnterCriticalSection(&m_Lock);
+  const unsigned long ticket = ++m_LastTicket;
   m_Pending = std::move(record);
+  m_PendingTicket = ticket;
   LeaveCriticalSection(&m_Lock);
   if (PostMessageW(m_Window.Handle(), kDeliverMessage, 0, 0)) {
     const HANDLE waits[] = {m_hDelivered, stop};
-    WaitForMultipleObjects(stop ? 2 : 1, waits, FALSE, INFINITE);
+    for (;;) {
+      // The reset and the check share the lock with the delivery's note and signal, so the
+      // signal of this record's delivery is never reset unseen.
+      EnterCriticalSection(&m_Lock);
+      const bool delivered = m_DeliveredTicket == ticket;
+      if (!delivered) ResetEvent(m_hDelivered);
+      LeaveCriticalSection(&m_Lock);
+      if (delivered) break;
+      if (WaitForMultipleObjects(stop ? 2 : 1, waits, FALSE, INFINITE) != WAIT_OBJECT_0) break;
+    }
   }
-  // Delivered, or stopping (or the window is gone): whatever was not taken is dropped.
+  // Delivered, or stopping (or the window is gone): this record, if not taken, is dropped.
   EnterCriticalSection(&m_Lock);
-  m_Pending.reset();
+  if (m_PendingTicket == ticket) m_Pending.reset();
   LeaveCriticalSection(&m_Lock);
 }
 
 void CEventInterface::DeliverPending() {
   EnterCriticalSection(&m_Lock);
   std::unique_ptr<COPOSEvent> record = std::move(m_Pending);
+  const unsigned long ticket = m_PendingTicket;
   LeaveCriticalSection(&m_Lock);
   if (!record) return;  // taken back by a stop, or a stale message
   if (m_Deliver) m_Deliver(m_Owner, *record);
+  EnterCriticalSection(&m_Lock);
+  m_DeliveredTicket = ticket;
   SetEvent(m_hDelivered);
+  LeaveCriticalSection(&m_Lock);
 }
 
 bool CEventInterface::OnMessage(void* context, UINT message, WPARAM, LPARAM, LRESULT* result) {
@@ -145,3 +161,5 @@ bool CEventInterface::OnMessage(void* context, UINT message, WPARAM, LPARAM, LRE
   if (keepAlive) keepAlive->Release();
   return true;
 }
+
+}  // namespace opos_runtime

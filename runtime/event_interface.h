@@ -13,6 +13,8 @@
 #include "platform/message_window.h"
 #include "runtime/opos_event.h"
 
+namespace opos_runtime {
+
 // The control object's four event callbacks, found by name at OpenService. A service object
 // names the ones it raises; the others stay unknown and are never called.
 class CControlObjectProxy {
@@ -65,9 +67,11 @@ class CEventInterface {
   bool Create(Deliver deliver, void* owner, IUnknown* keepAlive);
   bool Created() const { return m_Window.Handle() != nullptr; }
 
-  // From EventThread: hands the record to the window's thread and waits until it has been
-  // delivered or `stop` is signalled. A record not yet delivered when stop comes is taken back
-  // and dropped; one already being delivered finishes on the window's thread.
+  // From EventThread: hands the record to the window's thread and waits until that record has
+  // been delivered or `stop` is signalled. A record not yet delivered when stop comes is taken
+  // back and dropped; one already being delivered finishes on the window's thread. The wait is
+  // for this record alone: a delivery of an earlier run (an application that released and
+  // claimed again inside its handler) ending meanwhile does not end it.
   void FireEvent(std::unique_ptr<COPOSEvent> record, HANDLE stop);
 
  private:
@@ -75,10 +79,17 @@ class CEventInterface {
   void DeliverPending();
 
   platform::MessageWindow m_Window;
-  HANDLE m_hDelivered = nullptr;  // manual-reset: set when the record in flight was delivered
-  CRITICAL_SECTION m_Lock;        // guards m_Pending
+  HANDLE m_hDelivered = nullptr;  // manual-reset: set when a delivery ended; reset under m_Lock
+  CRITICAL_SECTION m_Lock;        // guards m_Pending and the tickets
   std::unique_ptr<COPOSEvent> m_Pending;
+  // Each record handed over gets the next ticket; a delivery notes its record's ticket when it
+  // ends, and FireEvent returns on its own ticket only.
+  unsigned long m_LastTicket = 0;
+  unsigned long m_PendingTicket = 0;
+  unsigned long m_DeliveredTicket = 0;
   Deliver m_Deliver = nullptr;
   void* m_Owner = nullptr;
   IUnknown* m_KeepAlive = nullptr;  // no reference held outside a delivery
 };
+
+}  // namespace opos_runtime

@@ -1,6 +1,17 @@
 #include "runtime/event_runtime.h"
 
-EventRuntime::EventRuntime() {
+namespace opos_runtime {
+
+namespace {
+
+// The hold after an enabling: the first look after one tick is its start; the gates open at
+// the first look more than a second after it.
+constexpr DWORD kHoldTickMs = 100;
+constexpr DWORD kHoldMs = 1000;
+
+}  // namespace
+
+EventRuntime::EventRuntime(const char* holdEndText) : m_HoldEndText(holdEndText) {
   for (HANDLE* h : {&m_hQueued, &m_hFreezeGate, &m_hCOFreezeGate})
     *h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
@@ -13,6 +24,33 @@ EventRuntime::~EventRuntime() {
 void EventRuntime::Reset() {
   for (HANDLE h : {m_hQueued, m_hFreezeGate, m_hCOFreezeGate}) ResetEvent(h);
   m_Queue.Clear();
+  m_HoldEnabling = 0;
+}
+
+void EventRuntime::OpenGatesAfterEnabling() {
+  m_HoldEnabling = ++m_Enablings;
+  if (m_Workers) m_Workers->StartOwned(&EventRuntime::HoldThread, this);
+}
+
+void EventRuntime::HoldThread(void* param, platform::WorkerThread& thread) {
+  auto* self = static_cast<EventRuntime*>(param);
+  const unsigned long enabling = self->m_HoldEnabling;
+  thread.ConfirmStarted();
+  const auto quiet = [self, enabling] { return enabling != 0 && self->m_HoldEnabling == enabling; };
+  bool haveStart = false;
+  DWORD start = 0;
+  for (;;) {
+    if (self->m_Workers->Pause(kHoldTickMs) || self->m_Workers->Stopping() || !quiet()) break;
+    const DWORD now = GetTickCount();
+    if (!haveStart) {
+      haveStart = true;
+      start = now;
+    } else if (now - start > kHoldMs) {
+      if (quiet()) self->OpenGates();
+      break;
+    }
+  }
+  if (*self->m_HoldEndText) OutputDebugStringA(self->m_HoldEndText);
 }
 
 bool EventRuntime::Start(platform::WorkerThread& thread, opos_runtime::WorkerSet& workers) {
@@ -49,3 +87,5 @@ void EventRuntime::Thread(void* param, platform::WorkerThread& thread) {
   self->m_Queue.Clear();
   self->m_ThreadId = 0;
 }
+
+}  // namespace opos_runtime

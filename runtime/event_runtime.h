@@ -19,9 +19,13 @@
 #include "runtime/opos_event.h"
 #include "runtime/worker_set.h"
 
+namespace opos_runtime {
+
 class EventRuntime {
  public:
-  EventRuntime();
+  // `holdEndText`: what the thread that ends an enabling's hold writes to the debugger output
+  // as it leaves (the object's own text).
+  explicit EventRuntime(const char* holdEndText = "");
   ~EventRuntime();
   EventRuntime(const EventRuntime&) = delete;
   EventRuntime& operator=(const EventRuntime&) = delete;
@@ -59,12 +63,19 @@ class EventRuntime {
     if (!m_bFrozen) Gate(m_hFreezeGate, true);
     if (!m_bControlFrozen) Gate(m_hCOFreezeGate, true);
   }
+  // An enabling: about a second later the gates open (OpenGates), unless a working call, a
+  // disabling, the release or a later enabling came in that time. Each enabling starts its own
+  // thread among the owner's workers (the release joins it); a later one takes over the hold.
+  void OpenGatesAfterEnabling();
+  // A working call, a disabling or the release: the running hold opens nothing.
+  void CancelGateOpening() { m_HoldEnabling = 0; }
   // ClearOutput's purge of queued Error and OutputComplete records (EventQueue::ArmPurge).
   long ArmPurge() { return m_Queue.ArmPurge(); }
   void Clear() { m_Queue.Clear(); }
 
  private:
   static void Thread(void* self, platform::WorkerThread& thread);
+  static void HoldThread(void* self, platform::WorkerThread& thread);
   static void Gate(HANDLE gate, bool open) { open ? SetEvent(gate) : ResetEvent(gate); }
 
   opos_runtime::EventQueue m_Queue;
@@ -74,6 +85,13 @@ class EventRuntime {
   HANDLE m_hCOFreezeGate = nullptr;
   std::atomic<bool> m_bFrozen{false};
   std::atomic<bool> m_bControlFrozen{false};
-  const opos_runtime::WorkerSet* m_Workers = nullptr;
+  opos_runtime::WorkerSet* m_Workers = nullptr;
   std::atomic<DWORD> m_ThreadId{0};
+  // The hold after an enabling: the number of the enabling whose hold may still open the gates,
+  // 0 once a call cancelled it. Read by the hold's thread before it confirms its start.
+  const char* const m_HoldEndText;
+  std::atomic<unsigned long> m_HoldEnabling{0};
+  std::atomic<unsigned long> m_Enablings{0};
 };
+
+}  // namespace opos_runtime

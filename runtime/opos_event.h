@@ -6,6 +6,8 @@
 
 #include "runtime/opos_codes.h"
 
+namespace opos_runtime {
+
 class COPOSEvent {
  public:
   explicit COPOSEvent(long type) : EventType(type) {}
@@ -48,3 +50,5 @@ class CDirectIOEvent : public COPOSEvent {
   long Data;
   std::string String;
 };
+
+}  // namespace opos_runtime

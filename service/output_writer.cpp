@@ -7,6 +7,8 @@
 #include "runtime/opos_codes.h"
 #include "transport/port/os_kind.h"
 
+namespace printer_core {
+
 namespace {
 constexpr unsigned char kWakeLineFeed = 0x0A;
 constexpr DWORD kImpactQuietMs = 1000;  // an impact printer is woken after this much silence
@@ -18,7 +20,7 @@ HANDLE ManualResetEvent() { return CreateEventW(nullptr, TRUE, FALSE, nullptr); 
 // that a release has closed.
 OutputWriter::OutputWriter(Host& host, printer_core::PrinterProperties& props,
                            const opos_runtime::WorkerSet& workers, build::Port& port,
-                           CDebugLog& log, printer_core::BitmapSlotTable& bitmaps,
+                           opos_runtime::CDebugLog& log, printer_core::BitmapSlotTable& bitmaps,
                            const printer_core::CommInfo& settings)
     : host_(host),
       m_Props(props),
@@ -269,3 +271,5 @@ unsigned long OutputWriter::LastWriteTick() const {
   const DWORD sync = m_dwLastSyncWrite, async = m_dwLastAsyncWrite;
   return static_cast<LONG>(async - sync) > 0 ? async : sync;  // wrap-safe "later of"
 }
+
+}  // namespace printer_core

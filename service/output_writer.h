@@ -29,6 +29,8 @@
 #include "service/printer_settings.h"
 #include "service/status_rules.h"
 
+namespace printer_core {
+
 class OutputWriter {
  public:
   // What the writer asks of the printer it writes for; the properties, the worker threads'
@@ -41,7 +43,7 @@ class OutputWriter {
     virtual bool Thermal() const = 0;
     // The State property; the printer orders its changes with an Error's delivery.
     virtual void SetOutputState(long state) = 0;
-    virtual void RaiseEvent(std::unique_ptr<COPOSEvent> record) = 0;
+    virtual void RaiseEvent(std::unique_ptr<opos_runtime::COPOSEvent> record) = 0;
     // ClearOutput answered the writer's Error while events are frozen: the Error and
     // OutputComplete records still queued go.
     virtual void PurgeOutputEvents() = 0;
@@ -69,8 +71,9 @@ class OutputWriter {
   // log, picture slots and settings (the logo mode, the device name) are the printer's; the
   // writer keeps references to them.
   OutputWriter(Host& host, printer_core::PrinterProperties& props,
-               const opos_runtime::WorkerSet& workers, build::Port& port, CDebugLog& log,
-               printer_core::BitmapSlotTable& bitmaps, const printer_core::CommInfo& settings);
+               const opos_runtime::WorkerSet& workers, build::Port& port,
+               opos_runtime::CDebugLog& log, printer_core::BitmapSlotTable& bitmaps,
+               const printer_core::CommInfo& settings);
   ~OutputWriter();
   OutputWriter(const OutputWriter&) = delete;
   OutputWriter& operator=(const OutputWriter&) = delete;
@@ -181,7 +184,7 @@ class OutputWriter {
   printer_core::PrinterProperties& m_Props;
   const opos_runtime::WorkerSet& m_Workers;
   build::Port& m_pp;
-  CDebugLog& m_Log;
+  opos_runtime::CDebugLog& m_Log;
   printer_core::BitmapSlotTable& m_Bitmaps;
   const printer_core::CommInfo& CommInfo;
 
@@ -224,3 +227,5 @@ class OutputWriter {
   // The printer lost what it had taken (power, a new connection): counted by the port's hook.
   std::atomic<long> m_nPrinterResets{0};
 };
+
+}  // namespace printer_core

@@ -20,6 +20,8 @@
 #include "service/output_writer.h"
 #include "transport/protocol/status_read.h"
 
+namespace printer_core {
+
 namespace {
 // The writer's steps on the debugger output, where the build traces them.
 void TraceAsyncWriter(const char* text) {
@@ -147,7 +149,7 @@ void OutputWriter::FinishAsyncGroup(long outputId) {
       m_JobList.FinishGroup();
     }
   }
-  host_.RaiseEvent(std::make_unique<COutputCompleteEvent>(outputId));
+  host_.RaiseEvent(std::make_unique<opos_runtime::COutputCompleteEvent>(outputId));
 }
 
 // The group of the pass went out whole: it waits for confirmation `confirmation`.
@@ -196,7 +198,7 @@ long OutputWriter::CollectConfirmations() {
     m_nQueuedSeen = queued;
     if (!ids.empty()) m_bErrorPending = 0;
   }
-  for (long id : ids) host_.RaiseEvent(std::make_unique<COutputCompleteEvent>(id));
+  for (long id : ids) host_.RaiseEvent(std::make_unique<opos_runtime::COutputCompleteEvent>(id));
   return skipping;
 }
 
@@ -287,7 +289,8 @@ bool OutputWriter::RaiseAsyncError(long passError, long skippingAnswer) {
   HoldError(result, extended, level, text);
 
   m_nErrorResponse = OPOS_ER_RETRY;
-  host_.RaiseEvent(std::make_unique<CErrorEvent>(result, extended, OPOS_EL_OUTPUT, OPOS_ER_RETRY));
+  host_.RaiseEvent(
+      std::make_unique<opos_runtime::CErrorEvent>(result, extended, OPOS_EL_OUTPUT, OPOS_ER_RETRY));
   const HANDLE wake[] = {m_hErrorHandled, StopEvent()};
   WaitForMultipleObjects(2, wake, FALSE, INFINITE);
   // A release ends the wait: the response is not the application's, and the queue is the
@@ -374,7 +377,7 @@ void OutputWriter::AsyncPrintHandler(void* param, platform::WorkerThread& thread
     if (turn.step == WriterStep::Idle) {
       if (self->Prop(PIDXPtr_FlagWhenIdle) == 1) {
         self->SetProp(PIDXPtr_FlagWhenIdle, 0);
-        self->host_.RaiseEvent(std::make_unique<CStatusUpdateEvent>(PTR_SUE_IDLE));
+        self->host_.RaiseEvent(std::make_unique<opos_runtime::CStatusUpdateEvent>(PTR_SUE_IDLE));
       }
       continue;
     }
@@ -444,3 +447,5 @@ void OutputWriter::AsyncPrintHandler(void* param, platform::WorkerThread& thread
     self->FinishAsyncGroup(job->outputId);
   }
 }
+
+}  // namespace printer_core

@@ -6,6 +6,8 @@
 #include "transport/protocol/device_model.h"
 #include "transport/protocol/status_read.h"
 
+namespace printer_core {
+
 namespace {
 
 constexpr DWORD kResendMs = 10000;
@@ -167,3 +169,5 @@ long OutputWriter::AwaitProcessIdReply() {
   // The release ended the wait: nothing was confirmed, and the jobs are the release's to drop.
   return fail();
 }
+
+}  // namespace printer_core

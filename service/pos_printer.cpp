@@ -6,7 +6,7 @@
 #include "runtime/opos_codes.h"
 
 CPOSPrinter::CPOSPrinter()
-    : platform::AutomationObject(ToGuid(build::kPrinterDispatchIid), DispatchMap()) {
+    : platform::AutomationObject(opos_runtime::ToGuid(build::kPrinterDispatchIid), DispatchMap()) {
   InitializeCriticalSection(&m_StateLock);
   SetProp(PIDXPtr_ErrorStation, build::Differences::kInitialErrorStation);
 }

@@ -33,7 +33,7 @@
 #include "service/status_watcher.h"
 #include "service/text_state.h"
 
-class CPOSPrinter : public platform::AutomationObject, private OutputWriter::Host {
+class CPOSPrinter : public platform::AutomationObject, private printer_core::OutputWriter::Host {
  public:
   // Synchronous output waits its turn: while asynchronous output is queued or being written,
   // it is refused with 113 and leaves nothing behind. PrintImmediate's text and a picture
@@ -118,13 +118,12 @@ class CPOSPrinter : public platform::AutomationObject, private OutputWriter::Hos
   long FailClaim(long result, long extended);
   void StopWorkers();
   void DoDeviceEnabled(long Number);
-  static void PrinterEventFired(void* self, platform::WorkerThread& thread);
   bool IsThermalPrinter() const;
 
   // Events (pos_printer_events.cpp).
-  void QueueEvent(std::unique_ptr<COPOSEvent> record);
+  void QueueEvent(std::unique_ptr<opos_runtime::COPOSEvent> record);
   void DoFreezeEvents(long Number);
-  static void DeliverEvent(void* self, COPOSEvent& record);
+  static void DeliverEvent(void* self, opos_runtime::COPOSEvent& record);
   void SetState(long state);
 
   // Status (pos_printer_status.cpp; the status watch is service/status_watcher.h).
@@ -159,24 +158,23 @@ class CPOSPrinter : public platform::AutomationObject, private OutputWriter::Hos
 
   printer_core::CommInfo CommInfo;
   build::Port m_pp;
-  CDebugLog m_Log;
+  opos_runtime::CDebugLog m_Log;
 
   // Event delivery: the queue, its gates, the event thread and the window (runtime/).
-  EventRuntime m_Events;
-  CControlObjectProxy m_CO;
+  opos_runtime::EventRuntime m_Events{"THREAD : Exit PrinterEventFiredTerminated"};
+  opos_runtime::CControlObjectProxy m_CO;
   CRITICAL_SECTION m_StateLock;  // State changes around SOError
 
   // Worker threads and their stop (runtime/); a thread that never confirms its start within
   // 10 s fails the claim.
   static constexpr DWORD kThreadStartLimitMs = 10000;
   opos_runtime::WorkerSet m_Workers{kThreadStartLimitMs};
-  std::atomic<long> m_bQuietSinceEnable{0};
   platform::WorkerThread m_EventThread;
 
   // The status watch: its threads poll the port and turn changes into status properties and
   // StatusUpdate events; what it needs of the printer goes through StatusLink.
   using StatusRules = build::Differences::StatusRules;  // the build's status rules
-  struct StatusLink : StatusWatcher::Owner {
+  struct StatusLink : printer_core::StatusWatcher::Owner {
     explicit StatusLink(CPOSPrinter* p) : printer(p) {}
     void ClearDownloadedImages() override;
     void ShowStatusError(const printer_core::StatusEffect& effect) override;
@@ -184,16 +182,16 @@ class CPOSPrinter : public platform::AutomationObject, private OutputWriter::Hos
     CPOSPrinter* printer;
   };
   StatusLink m_StatusLink{this};
-  StatusWatcher m_Status{m_pp, m_Props, m_Workers, m_StatusLink};
+  printer_core::StatusWatcher m_Status{m_pp, m_Props, m_Workers, m_StatusLink};
 
   // Output: submission and the output writer below it (pos_printer_output.cpp,
   // output_writer*.cpp), transactions, DirectIO, CheckHealth.
-  OutputWriter m_Output{*this, m_Props, m_Workers, m_pp, m_Log, m_Bitmaps, CommInfo};
+  printer_core::OutputWriter m_Output{*this, m_Props, m_Workers, m_pp, m_Log, m_Bitmaps, CommInfo};
   // OutputWriter::Host: what the writer asks of the printer (pos_printer_output.cpp).
   long ReceiptStatus() override;
   bool Thermal() const override;
   void SetOutputState(long state) override;
-  void RaiseEvent(std::unique_ptr<COPOSEvent> record) override;
+  void RaiseEvent(std::unique_ptr<opos_runtime::COPOSEvent> record) override;
   void PurgeOutputEvents() override;
   void ShowErrorText(printer_core::ErrorText text) override;
 
@@ -205,7 +203,7 @@ class CPOSPrinter : public platform::AutomationObject, private OutputWriter::Hos
   long WriteTestPrint(bool external);
   void CheckHealthStart();
   void RunCheckHealthStart();  // the status query and the test print of one Start
-  struct CheckTarget : CheckHealthTarget {
+  struct CheckTarget : opos_runtime::CheckHealthTarget {
     CPOSPrinter* printer = nullptr;
     void OnCheckHealthStart() override { printer->CheckHealthStart(); }
   };
@@ -220,7 +218,7 @@ class CPOSPrinter : public platform::AutomationObject, private OutputWriter::Hos
   long RunPlan(const escpos::SubmissionPlan& plan, bool textJob = false);
 
   // The text state (service/text_state.h); what it needs of the printer goes through TextLink.
-  struct TextLink : TextState::Owner {
+  struct TextLink : printer_core::TextState::Owner {
     explicit TextLink(CPOSPrinter* p) : printer(p) {}
     bool Thermal() const override { return printer->IsThermalPrinter(); }
     bool DrawerClosed() const override { return printer->m_pp.m_DrawerState == 0; }
@@ -232,7 +230,7 @@ class CPOSPrinter : public platform::AutomationObject, private OutputWriter::Hos
     CPOSPrinter* printer;
   };
   TextLink m_TextLink{this};
-  TextState m_Text{CommInfo, m_Props, m_Log, m_TextLink};
+  printer_core::TextState m_Text{CommInfo, m_Props, m_Log, m_TextLink};
 
   // Barcodes, bitmaps and pictures (pos_printer_graphics.cpp and its neighbours): their shared
   // steps (printer values in dots, submitting commands, storing a slot) live in PrinterGraphics.

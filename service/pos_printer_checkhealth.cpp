@@ -45,7 +45,7 @@ long CPOSPrinter::WriteTestPrint(bool external) {
                                 : build::Differences::kCheckHealthInteractiveDeviceLine;
   const char* maker = external ? build::Differences::kCheckHealthExternalMakerLine
                                : build::Differences::kCheckHealthInteractiveMakerLine;
-  OutputWriter::Scope lock(m_Output);
+  printer_core::OutputWriter::Scope lock(m_Output);
   for (const char* part : {kTestPrintHeader, maker, version, device})
     written = m_pp.Write(part, static_cast<long>(strlen(part))) != 0 && written;
   m_Output.NoteSyncWrite(GetTickCount());
@@ -100,7 +100,7 @@ long CPOSPrinter::DoCheckHealthInteractive() {
   SetProp(PIDX_ResultCodeExtended, 0);
   m_Log.Start("DoCheckHealthInteractive: Start \r\n");
   m_CheckTarget.printer = this;
-  RunCheckHealthDialog(kCheckOwnerPrinter, &m_CheckTarget);
+  opos_runtime::RunCheckHealthDialog(opos_runtime::kCheckOwnerPrinter, &m_CheckTarget);
   return Prop(PIDX_ResultCode);  // what the last Start left, or what was there before
 }
 

@@ -6,7 +6,7 @@
 long CPOSPrinter::DirectIO(long Command, long* pData, std::string* pString) {
   SetProp(PIDX_ResultCodeExtended, 0);
   m_Log.Start("DirectIO: Start Command=%ld \r\n", Command);
-  m_bQuietSinceEnable = 0;
+  m_Events.CancelGateOpening();
   if (!Claimed()) return Result(OPOS_E_NOTCLAIMED);
   if (!Enabled()) return Result(OPOS_E_DISABLED);
 
@@ -22,7 +22,7 @@ long CPOSPrinter::DirectIO(long Command, long* pData, std::string* pString) {
       // Straight to the port, past status, queue and transaction; a failed write is reported.
       bool written;
       {
-        OutputWriter::Scope lock(m_Output);
+        printer_core::OutputWriter::Scope lock(m_Output);
         written = outcome.bytes.empty() ||
                   m_pp.Write(outcome.bytes.data(), static_cast<long>(outcome.bytes.size()));
       }

@@ -10,7 +10,7 @@ void CPOSPrinter::SetState(long state) {
   LeaveCriticalSection(&m_StateLock);
 }
 
-void CPOSPrinter::QueueEvent(std::unique_ptr<COPOSEvent> record) {
+void CPOSPrinter::QueueEvent(std::unique_ptr<opos_runtime::COPOSEvent> record) {
   m_Events.Queue(std::move(record));
 }
 
@@ -26,13 +26,13 @@ void CPOSPrinter::DoFreezeEvents(long Number) {
 }
 
 // On the window's thread (the application's): one control-object call per record.
-void CPOSPrinter::DeliverEvent(void* param, COPOSEvent& record) {
+void CPOSPrinter::DeliverEvent(void* param, opos_runtime::COPOSEvent& record) {
   auto* self = static_cast<CPOSPrinter*>(param);
   if (record.EventType != EVENT_ERROR) {
     self->m_CO.Deliver(record);
     return;
   }
-  auto& r = static_cast<CErrorEvent&>(record);
+  auto& r = static_cast<opos_runtime::CErrorEvent&>(record);
   // The application reads the Error's codes while it handles the event: the method that queued
   // the output may have set its own ResultCode after the writer raised the Error.
   self->m_Output.ShowDeliveredError(r.ResultCode, r.ResultCodeExtended);

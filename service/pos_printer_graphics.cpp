@@ -50,7 +50,7 @@ long PrinterGraphics::StorePicture(CPOSPrinter& p, long number, const char* file
 
 void PrinterGraphics::Begin(CPOSPrinter& p) {
   p.SetProp(PIDX_ResultCodeExtended, 0);
-  p.m_bQuietSinceEnable = 0;
+  p.m_Events.CancelGateOpening();
 }
 
 long PrinterGraphics::Refuse(CPOSPrinter& p, long result, long extended) {

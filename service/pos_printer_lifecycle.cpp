@@ -13,7 +13,6 @@ namespace {
 
 constexpr DWORD kInitRetryMs = 100;
 constexpr long kMinClaimMs = 3000;
-constexpr DWORD kEnableQuietMs = 1000;
 constexpr DWORD kReleaseDrainMs = 10001;
 constexpr DWORD kReleaseDrainPollMs = 100;
 
@@ -34,7 +33,7 @@ long CPOSPrinter::OpenService(const char* DeviceClass, const char* DeviceName,
   opos_runtime::RegistrySettingsSource classKey(HKEY_LOCAL_MACHINE, printer_core::kPrinterClassKey);
   const std::string keyPath =
       printer_core::DeviceKeyPath(printer_core::DeviceKeyName(classKey, name));
-  if (build::kDebugLog && m_Log.Open(DebugLogKind::POSPrinter))
+  if (build::kDebugLog && m_Log.Open(opos_runtime::DebugLogKind::POSPrinter))
     m_Log.Start("OpenService: Start devicename = %s \r\n", name.c_str());
 
   HKEY key = nullptr;
@@ -44,7 +43,7 @@ long CPOSPrinter::OpenService(const char* DeviceClass, const char* DeviceName,
   }
   RegCloseKey(key);
 
-  if (!m_CO.Bind(pDispatch, CControlObjectProxy::kAllCallbacks)) {
+  if (!m_CO.Bind(pDispatch, opos_runtime::CControlObjectProxy::kAllCallbacks)) {
     m_Log.Detail("OpenService: FAIL: control object methods \r\n");
     return Result(OPOS_E_NOSERVICE);
   }
@@ -160,7 +159,6 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
   m_Workers.Reset();
   m_Status.Reset();
   m_Events.Reset();
-  m_bQuietSinceEnable = 0;
   m_Output.ResetForClaim();
 
   m_Log.Detail("Start Event Thread \r\n");
@@ -172,7 +170,7 @@ long CPOSPrinter::ClaimDevice(long Timeout) {
     return FailClaim(OPOS_E_FAILURE, EXT_UNRECOVERABLE);
   }
 
-  for (int i = 0; i < build::Differences::kPrinterClaimPauses; ++i) RunClosePause();
+  for (int i = 0; i < build::Differences::kPrinterClaimPauses; ++i) opos_runtime::RunClosePause();
   m_Bitmaps.ClearForClaim(CommInfo.Logo);
   m_Text.ResetForClaim();
   SetProp(PIDX_Claimed, 1);
@@ -192,33 +190,10 @@ void CPOSPrinter::DoDeviceEnabled(long Number) {
   m_Log.Detail("DoDeviceEnabled: Success m_DeviceEnabled = %ld \r\n", Prop(PIDX_DeviceEnabled));
   SetProp(PIDX_ResultCode, OPOS_SUCCESS);
   if (Number == 0) {
-    m_bQuietSinceEnable = 0;
+    m_Events.CancelGateOpening();
     return;
   }
-  m_bQuietSinceEnable = 1;
-  // Each enabling starts its own gate opener: one of an earlier enabling may still be running.
-  m_Workers.StartOwned(&CPOSPrinter::PrinterEventFired, this);
-}
-
-// Opens both event gates about a second after enabling, unless an output call came meanwhile.
-void CPOSPrinter::PrinterEventFired(void* param, platform::WorkerThread& thread) {
-  auto* self = static_cast<CPOSPrinter*>(param);
-  thread.ConfirmStarted();
-  bool haveStart = false;
-  DWORD start = 0;
-  for (;;) {
-    if (self->m_Workers.Pause(kInitRetryMs)) break;
-    if (self->m_Workers.Stopping() || !self->m_bQuietSinceEnable) break;
-    const DWORD now = GetTickCount();
-    if (!haveStart) {
-      haveStart = true;
-      start = now;
-    } else if (now - start > kEnableQuietMs) {
-      if (self->m_bQuietSinceEnable) self->m_Events.OpenGates();
-      break;
-    }
-  }
-  OutputDebugStringA("THREAD : Exit PrinterEventFiredTerminated");
+  m_Events.OpenGatesAfterEnabling();
 }
 
 void CPOSPrinter::StopWorkers() {
@@ -241,7 +216,7 @@ long CPOSPrinter::ReleaseDevice() {
     return Result(OPOS_E_ILLEGAL);
   }
   if (Enabled()) DoDeviceEnabled(0);
-  m_bQuietSinceEnable = 0;
+  m_Events.CancelGateOpening();
   // A transaction's wait for the printer's reply on another thread ends now.
   m_Output.BeginRelease();
   // So does a write that waits for the printer to come back.
@@ -270,7 +245,8 @@ long CPOSPrinter::ReleaseDevice() {
     m_Workers.RequestStop();
   }
   // The pauses come once the stop flag is set, before the threads are woken to see it.
-  for (int i = 0; i < build::Differences::kReleasePausesBeforeStop; ++i) RunClosePause();
+  for (int i = 0; i < build::Differences::kReleasePausesBeforeStop; ++i)
+    opos_runtime::RunClosePause();
   StopWorkers();
   if (impact) Sleep(200);  // after the stop and after the wait
   m_Events.Clear();
@@ -279,7 +255,8 @@ long CPOSPrinter::ReleaseDevice() {
   m_Log.Detail("Start ClosePort: \r\n");
   m_pp.ClosePort();
   m_Log.Detail("End ClosePort: \r\n");
-  for (int i = 0; i < build::Differences::kReleasePausesAfterClose; ++i) RunClosePause();
+  for (int i = 0; i < build::Differences::kReleasePausesAfterClose; ++i)
+    opos_runtime::RunClosePause();
   if (impact) Sleep(100);
   SetProp(PIDX_Claimed, 0);
   SetProp(PIDX_ResultCodeExtended, 0);

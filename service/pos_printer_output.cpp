@@ -17,7 +17,7 @@ bool CPOSPrinter::WouldOvertakeQueuedOutput() { return m_Output.WouldOvertakeQue
 long CPOSPrinter::SubmitOutput(long Station, const std::string& bytes, bool noOutputId,
                                bool textJob, Overtake overtake) {
   SetProp(PIDX_ResultCodeExtended, 0);
-  m_bQuietSinceEnable = 0;
+  m_Events.CancelGateOpening();
   if (!Claimed()) return OPOS_E_NOTCLAIMED;
   if (Station != PTR_S_RECEIPT) return OPOS_E_ILLEGAL;
   // A printer that is gone takes nothing, not even into the queue or a transaction.
@@ -42,7 +42,9 @@ long CPOSPrinter::ClearOutput() {
 long CPOSPrinter::ReceiptStatus() { return GetPrinterStatus(PTR_S_RECEIPT); }
 bool CPOSPrinter::Thermal() const { return IsThermalPrinter(); }
 void CPOSPrinter::SetOutputState(long state) { SetState(state); }
-void CPOSPrinter::RaiseEvent(std::unique_ptr<COPOSEvent> record) { QueueEvent(std::move(record)); }
+void CPOSPrinter::RaiseEvent(std::unique_ptr<opos_runtime::COPOSEvent> record) {
+  QueueEvent(std::move(record));
+}
 void CPOSPrinter::PurgeOutputEvents() { m_Events.ArmPurge(); }
 void CPOSPrinter::ShowErrorText(printer_core::ErrorText text) {
   m_ErrorText = static_cast<int>(text);

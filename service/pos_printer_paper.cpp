@@ -21,7 +21,7 @@ long CPOSPrinter::CutPaper(long Percentage) {
   SetProp(PIDX_ResultCodeExtended, 0);
   m_Log.Start("CutPaper: Start Percentage = %d m_DeviceEnabled = %d \r\n",
               static_cast<int>(Percentage), static_cast<int>(Prop(PIDX_DeviceEnabled)));
-  m_bQuietSinceEnable = 0;
+  m_Events.CancelGateOpening();
   if (!Enabled()) return Result(OPOS_E_DISABLED);
   if (PowerStateGuard()) return Result(OPOS_E_NOHARDWARE);
 
@@ -43,7 +43,7 @@ long CPOSPrinter::RotatePrint(long Station, long Rotation) {
   SetProp(PIDX_ResultCodeExtended, 0);
   m_Log.Start("RotatePrint: Start Rotation = %d m_DeviceEnabled = %d \r\n",
               static_cast<int>(Rotation), static_cast<int>(Prop(PIDX_DeviceEnabled)));
-  m_bQuietSinceEnable = 0;
+  m_Events.CancelGateOpening();
   if (!Enabled()) return Result(OPOS_E_DISABLED);
   // The station is checked where the rotation is built; the guard comes after it.
   if (Station == PTR_S_RECEIPT && PowerStateGuard()) return Result(OPOS_E_NOHARDWARE);
@@ -60,7 +60,7 @@ long CPOSPrinter::PageModePrint(long Control) {
   SetProp(PIDX_ResultCodeExtended, 0);
   m_Log.Start("PageModePrint: Start DeviceEnabled = %d \r\n",
               static_cast<int>(Prop(PIDX_DeviceEnabled)));
-  m_bQuietSinceEnable = 0;
+  m_Events.CancelGateOpening();
   if (!Enabled()) return Result(OPOS_E_DISABLED);
   return Result(RunPlan(escpos::BuildPageModePrint(Control)));
 }

@@ -45,7 +45,7 @@ void CPOSPrinter::SetPropertyNumber(long PropIndex, long Number) {
     default: break;
   }
   if (!CheckClaimed("")) return;
-  LogStoringSetter(m_Log, PropIndex, Number, Prop(PIDX_DeviceEnabled));
+  printer_core::LogStoringSetter(m_Log, PropIndex, Number, Prop(PIDX_DeviceEnabled));
   switch (rule) {
     case SetRule::DeviceEnabled: DoDeviceEnabled(Number); return;
     case SetRule::FlagWhenIdle: DoFlagWhenIdle(Number); return;

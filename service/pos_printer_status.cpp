@@ -16,7 +16,7 @@ void CPOSPrinter::StatusLink::ShowStatusError(const printer_core::StatusEffect& 
 }
 
 void CPOSPrinter::StatusLink::QueueStatusUpdate(long data) {
-  printer->QueueEvent(std::make_unique<CStatusUpdateEvent>(data));
+  printer->QueueEvent(std::make_unique<opos_runtime::CStatusUpdateEvent>(data));
 }
 
 void CPOSPrinter::DoFlagWhenIdle(long Number) {
@@ -25,7 +25,7 @@ void CPOSPrinter::DoFlagWhenIdle(long Number) {
               Prop(PIDX_DeviceEnabled));
   if (Number == 1 && Prop(PIDX_State) == OPOS_S_IDLE) {
     SetProp(PIDXPtr_FlagWhenIdle, 0);
-    QueueEvent(std::make_unique<CStatusUpdateEvent>(PTR_SUE_IDLE));
+    QueueEvent(std::make_unique<opos_runtime::CStatusUpdateEvent>(PTR_SUE_IDLE));
   }
   SetProp(PIDX_ResultCode, OPOS_SUCCESS);
 }

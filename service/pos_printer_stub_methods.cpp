@@ -22,7 +22,7 @@ long CPOSPrinter::MarkFeed(long Type) {
   SetProp(PIDX_ResultCodeExtended, 0);
   m_Log.Start("MarkFeed: Start Type = %d DeviceEnabled = %d \r\n", static_cast<int>(Type),
               static_cast<int>(Prop(PIDX_DeviceEnabled)));
-  m_bQuietSinceEnable = 0;
+  m_Events.CancelGateOpening();
   return Result(Enabled() ? kAbsent : long{OPOS_E_DISABLED});
 }
 
@@ -66,7 +66,7 @@ long CPOSPrinter::DrawRuledLine(long Station, const char*, long, long, long, lon
   SetProp(PIDX_ResultCodeExtended, 0);
   m_Log.Start("DrawRuledLine: Start DeviceEnabled = %d \r\n",
               static_cast<int>(Prop(PIDX_DeviceEnabled)));
-  m_bQuietSinceEnable = 0;
+  m_Events.CancelGateOpening();
   return Result(Enabled() ? kAbsent : long{OPOS_E_DISABLED});
 }
 
@@ -75,7 +75,7 @@ long CPOSPrinter::BeginInsertion(long Timeout) {
   SetProp(PIDX_ResultCodeExtended, 0);
   m_Log.Start("DoBeginInsertRemove: Start Timeout = %d m_DeviceEnabled = %d \r\n",
               static_cast<int>(Timeout), static_cast<int>(Prop(PIDX_DeviceEnabled)));
-  m_bQuietSinceEnable = 0;
+  m_Events.CancelGateOpening();
   return Result(Claimed() ? long{OPOS_E_ILLEGAL} : long{OPOS_E_NOTCLAIMED});
 }
 
@@ -85,7 +85,7 @@ long CPOSPrinter::EndInsertion() {
   SetProp(PIDX_ResultCodeExtended, 0);
   m_Log.Start("DoEndInsertRemove: Start Slip = %d m_DeviceEnabled = %d \r\n", 1,
               static_cast<int>(Prop(PIDX_DeviceEnabled)));
-  m_bQuietSinceEnable = 0;
+  m_Events.CancelGateOpening();
   return Result(Claimed() ? long{OPOS_E_ILLEGAL} : long{OPOS_E_NOTCLAIMED});
 }
 
@@ -93,6 +93,6 @@ long CPOSPrinter::EndRemoval() {
   SetProp(PIDX_ResultCodeExtended, 0);
   m_Log.Start("DoEndInsertRemove: Start Slip = %d m_DeviceEnabled = %d \r\n", 0,
               static_cast<int>(Prop(PIDX_DeviceEnabled)));
-  m_bQuietSinceEnable = 0;
+  m_Events.CancelGateOpening();
   return Result(Claimed() ? long{OPOS_E_ILLEGAL} : long{OPOS_E_NOTCLAIMED});
 }

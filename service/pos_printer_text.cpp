@@ -35,7 +35,7 @@ long CPOSPrinter::PrintText(long Station, const char* Data, Overtake overtake) {
   m_Log.Start("PrintNormal: Start Length = %d m_DeviceEnabled = %d \r\n", static_cast<int>(length),
               static_cast<int>(Prop(PIDX_DeviceEnabled)));
   if (length < kLoggedDataLimit) m_Log.Detail("PrintNormal: Data = %s \r\n", Text(Data));
-  m_bQuietSinceEnable = 0;
+  m_Events.CancelGateOpening();
   if (!Claimed()) {
     m_Log.Detail("Not claimed \r\n");
     return Result(OPOS_E_NOTCLAIMED);
@@ -59,7 +59,7 @@ long CPOSPrinter::PrintImmediate(long Station, const char* Data) {
   m_Log.Start("PrintImmediate: Start Length = %d m_DeviceEnabled = %d \r\n",
               static_cast<int>(Length(Data)), static_cast<int>(Prop(PIDX_DeviceEnabled)));
   m_Log.Detail("PrintImmediate: Data = %s \r\n", Text(Data));
-  m_bQuietSinceEnable = 0;
+  m_Events.CancelGateOpening();
   // Printed at once even while asynchronous output waits: that is what it is for (an error
   // handler's note while the queue holds).
   return PrintText(Station, Data, Overtake::Allowed);
@@ -69,7 +69,7 @@ long CPOSPrinter::PrintTwoNormal(long Stations, const char* Data1, const char*) 
   (void)Stations;
   m_Log.Start("PrintTwoNormal: Start Length = %d m_DeviceEnabled = %d \r\n",
               static_cast<int>(Length(Data1)), static_cast<int>(Prop(PIDX_DeviceEnabled)));
-  m_bQuietSinceEnable = 0;
+  m_Events.CancelGateOpening();
   return Result(OPOS_E_ILLEGAL);  // one station: there is no second to print on
 }
 
@@ -80,7 +80,7 @@ long CPOSPrinter::ValidateData(long Station, const char* Data) {
   m_Log.Start("ValidateData: Start Length = %d DeviceEnabled = %d \r\n", static_cast<int>(length),
               static_cast<int>(Prop(PIDX_DeviceEnabled)));
   if (length < kLoggedDataLimit) m_Log.Detail("ValidateData: Data = %s \r\n", Text(Data));
-  m_bQuietSinceEnable = 0;
+  m_Events.CancelGateOpening();
   if (!Claimed()) return Result(OPOS_E_NOTCLAIMED);
   if (!Enabled()) return Result(OPOS_E_DISABLED);
   if (PowerStateGuard()) return Result(OPOS_E_NOHARDWARE);
@@ -91,7 +91,7 @@ long CPOSPrinter::ValidateData(long Station, const char* Data) {
 
 long CPOSPrinter::SetLogo(long Location, const char* Data) {
   SetProp(PIDX_ResultCodeExtended, 0);
-  m_bQuietSinceEnable = 0;
+  m_Events.CancelGateOpening();
   m_Log.Start("SetLogo: Start Length = %d m_DeviceEnabled = %d \r\n",
               static_cast<int>(Length(Data)), static_cast<int>(Prop(PIDX_DeviceEnabled)));
   m_Log.Detail("SetLogo: Data = %s \r\n", Text(Data));

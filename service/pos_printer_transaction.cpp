@@ -11,7 +11,7 @@ constexpr long kEndTransaction = 12;
 }  // namespace
 
 long CPOSPrinter::TransactionPrint(long Station, long Control) {
-  m_bQuietSinceEnable = 0;
+  m_Events.CancelGateOpening();
   if (Control == kBeginTransaction)
     m_Log.Start("TransactionPrint[Control=%ld]: Begin a transaction \r\n", Control);
   else if (Control == kEndTransaction)

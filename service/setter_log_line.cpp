@@ -2,6 +2,8 @@
 
 #include "runtime/opos_codes.h"
 
+namespace printer_core {
+
 const char* StoringSetterName(long propIndex) {
   switch (propIndex) {
     case PIDXPtr_AsyncMode: return "DoAsyncMode";
@@ -19,8 +21,11 @@ const char* StoringSetterName(long propIndex) {
   }
 }
 
-void LogStoringSetter(CDebugLog& log, long propIndex, long number, long deviceEnabled) {
+void LogStoringSetter(opos_runtime::CDebugLog& log, long propIndex, long number,
+                      long deviceEnabled) {
   const char* name = StoringSetterName(propIndex);
   if (name)
     log.Start("%s: Start Number = %ld m_DeviceEnabled = %ld \r\n", name, number, deviceEnabled);
 }
+
+}  // namespace printer_core

@@ -8,8 +8,13 @@
 
 #include "runtime/debug_log.h"
 
+namespace printer_core {
+
 // The setter's name for a property index whose setter writes this line; nullptr for any other.
 const char* StoringSetterName(long propIndex);
 
 // Writes the line when `propIndex` has such a setter (and the log is on).
-void LogStoringSetter(CDebugLog& log, long propIndex, long number, long deviceEnabled);
+void LogStoringSetter(opos_runtime::CDebugLog& log, long propIndex, long number,
+                      long deviceEnabled);
+
+}  // namespace printer_core

@@ -2,6 +2,8 @@
 
 #include "runtime/opos_codes.h"
 
+namespace printer_core {
+
 StatusWatcher::StatusWatcher(build::Port& port, printer_core::PrinterProperties& props,
                              opos_runtime::WorkerSet& workers, Owner& owner)
     : port_(port), props_(props), workers_(workers), owner_(owner) {
@@ -22,7 +24,7 @@ void StatusWatcher::Reset() {
   changes_.Clear();
 }
 
-bool StatusWatcher::Start(CDebugLog& log) {
+bool StatusWatcher::Start(opos_runtime::CDebugLog& log) {
   log.Detail("%s", "Start StatusUpdate Handler \r\n");
   if (!workers_.Start(pollThread_, &StatusWatcher::PollThread, this)) return false;
   log.Detail("%s", "Start Status Handler \r\n");
@@ -104,3 +106,5 @@ void StatusWatcher::HandlerThread(void* param, platform::WorkerThread& thread) {
     }
   }
 }
+
+}  // namespace printer_core

@@ -14,6 +14,8 @@
 #include "service/status_change_queue.h"
 #include "service/status_rules.h"
 
+namespace printer_core {
+
 class StatusWatcher {
  public:
   // What the watch needs of its printer beyond the port and the property store.
@@ -38,7 +40,7 @@ class StatusWatcher {
   // At the claim, before the threads start: nothing signalled, no code waiting.
   void Reset();
   // Starts the poll thread and the handler thread among the printer's workers.
-  bool Start(CDebugLog& log);
+  bool Start(opos_runtime::CDebugLog& log);
   // Once the claim succeeded: the status memories start from a claimed printer.
   void OnClaim() { memory_.OnClaim(); }
   // On a change from disabled to enabled: every state is reported afresh, the poll starts over.
@@ -69,3 +71,5 @@ class StatusWatcher {
   platform::WorkerThread pollThread_;
   platform::WorkerThread handlerThread_;
 };
+
+}  // namespace printer_core

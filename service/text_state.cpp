@@ -6,6 +6,8 @@
 #include "output/translator_barcode_link.h"
 #include "runtime/opos_codes.h"
 
+namespace printer_core {
+
 namespace {
 
 escpos::SetterProperties ReadSetterProperties(const printer_core::PrinterProperties& props) {
@@ -207,3 +209,5 @@ void TextState::DoPageModePrintArea(const char*) {
   log_.Start("DoPageModePrintArea: Start \r\n");
   Result(owner_.RunPlan(escpos::BuildPageModePrintArea().plan, false));
 }
+
+}  // namespace printer_core

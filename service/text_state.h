@@ -16,6 +16,8 @@
 #include "service/printer_properties.h"
 #include "service/printer_settings.h"
 
+namespace printer_core {
+
 class TextState {
  public:
   struct Owner {
@@ -34,7 +36,7 @@ class TextState {
 
   // `settings`: the device's, as OpenService read them.
   TextState(const printer_core::CommInfo& settings, printer_core::PrinterProperties& props,
-            CDebugLog& log, Owner& owner)
+            opos_runtime::CDebugLog& log, Owner& owner)
       : settings_(settings), props_(props), log_(log), owner_(owner) {}
   TextState(const TextState&) = delete;
   TextState& operator=(const TextState&) = delete;
@@ -83,7 +85,7 @@ class TextState {
 
   const printer_core::CommInfo& settings_;
   printer_core::PrinterProperties& props_;
-  CDebugLog& log_;
+  opos_runtime::CDebugLog& log_;
   Owner& owner_;
 
   std::mutex mutex_;
@@ -91,3 +93,5 @@ class TextState {
   escpos::SidewaysText sideways_;
   int sidewaysMode_ = 0;  // 0 normal, 1 rotated left, 2 rotated right
 };
+
+}  // namespace printer_core

@@ -13,7 +13,7 @@
 
 namespace {
 
-struct FakeCheck : CheckHealthTarget {
+struct FakeCheck : opos_runtime::CheckHealthTarget {
   int starts = 0;
   DWORD thread = 0;
   std::function<void()> during;
@@ -29,10 +29,10 @@ class CheckDialogTest : public ::testing::Test {
   void SetUp() override { ResetOpeners(); }
   void TearDown() override { ResetOpeners(); }
   static void ResetOpeners() {
-    g_nCheckOwner = kCheckOwnerPrinter;
-    g_pCheckPrinter = nullptr;
-    g_pCheckDrawer = nullptr;
-    g_pCheckDialog = nullptr;
+    opos_runtime::g_nCheckOwner = opos_runtime::kCheckOwnerPrinter;
+    opos_runtime::g_pCheckPrinter = nullptr;
+    opos_runtime::g_pCheckDrawer = nullptr;
+    opos_runtime::g_pCheckDialog = nullptr;
   }
 
   FakeCheck printer_;
@@ -42,33 +42,35 @@ class CheckDialogTest : public ::testing::Test {
 constexpr wchar_t kCaption[] = L"CheckHealth";
 
 TEST_F(CheckDialogTest, StartRunsTheOpenersCheckOnEveryPressAndCloseEndsTheDialog) {
-  for (int owner : {kCheckOwnerPrinter, kCheckOwnerDrawer}) {
-    SCOPED_TRACE(owner == kCheckOwnerPrinter ? "printer" : "drawer");
+  for (int owner : {opos_runtime::kCheckOwnerPrinter, opos_runtime::kCheckOwnerDrawer}) {
+    SCOPED_TRACE(owner == opos_runtime::kCheckOwnerPrinter ? "printer" : "drawer");
     ResetOpeners();
     printer_ = FakeCheck();
     drawer_ = FakeCheck();
-    FakeCheck& opener = owner == kCheckOwnerPrinter ? printer_ : drawer_;
-    FakeCheck& other = owner == kCheckOwnerPrinter ? drawer_ : printer_;
+    FakeCheck& opener = owner == opos_runtime::kCheckOwnerPrinter ? printer_ : drawer_;
+    FakeCheck& other = owner == opos_runtime::kCheckOwnerPrinter ? drawer_ : printer_;
     // The other object opened a check earlier; its pointer stays set.
-    (owner == kCheckOwnerPrinter ? g_pCheckDrawer : g_pCheckPrinter) = &other;
+    (owner == opos_runtime::kCheckOwnerPrinter ? opos_runtime::g_pCheckDrawer
+                                               : opos_runtime::g_pCheckPrinter) = &other;
 
     HWND seen = nullptr;
     HWND registered = nullptr;
     bool openAfterStart = false;
-    DialogScript script(kCaption, {
-                                      [&](HWND dialog) {
-                                        seen = dialog;
-                                        CCheck* running = g_pCheckDialog;
-                                        registered = running ? running->Handle() : nullptr;
-                                        Click(dialog, CCheck::kStartButton);
-                                      },
-                                      [&](HWND dialog) {
-                                        openAfterStart = IsWindow(dialog) && opener.starts == 1;
-                                        Click(dialog, CCheck::kStartButton);
-                                      },
-                                      [&](HWND dialog) { Click(dialog, CCheck::kCloseButton); },
-                                  });
-    const INT_PTR result = RunCheckHealthDialog(owner, &opener);
+    DialogScript script(kCaption,
+                        {
+                            [&](HWND dialog) {
+                              seen = dialog;
+                              opos_runtime::CCheck* running = opos_runtime::g_pCheckDialog;
+                              registered = running ? running->Handle() : nullptr;
+                              Click(dialog, opos_runtime::CCheck::kStartButton);
+                            },
+                            [&](HWND dialog) {
+                              openAfterStart = IsWindow(dialog) && opener.starts == 1;
+                              Click(dialog, opos_runtime::CCheck::kStartButton);
+                            },
+                            [&](HWND dialog) { Click(dialog, opos_runtime::CCheck::kCloseButton); },
+                        });
+    const INT_PTR result = opos_runtime::RunCheckHealthDialog(owner, &opener);
     script.Stop();
 
     EXPECT_EQ(result, IDOK);
@@ -78,12 +80,15 @@ TEST_F(CheckDialogTest, StartRunsTheOpenersCheckOnEveryPressAndCloseEndsTheDialo
     EXPECT_EQ(opener.starts, 2);
     EXPECT_EQ(opener.thread, GetCurrentThreadId()) << "the check runs on the caller's thread";
     EXPECT_EQ(other.starts, 0);
-    EXPECT_EQ(g_nCheckOwner.load(), owner);
-    EXPECT_EQ((owner == kCheckOwnerPrinter ? g_pCheckPrinter : g_pCheckDrawer).load(), &opener)
+    EXPECT_EQ(opos_runtime::g_nCheckOwner.load(), owner);
+    EXPECT_EQ((owner == opos_runtime::kCheckOwnerPrinter ? opos_runtime::g_pCheckPrinter
+                                                         : opos_runtime::g_pCheckDrawer)
+                  .load(),
+              &opener)
         << "the opener stays recorded after the dialog has closed";
     // Only the printer's dialog is published while it runs.
-    EXPECT_EQ(registered, owner == kCheckOwnerPrinter ? seen : nullptr);
-    EXPECT_EQ(g_pCheckDialog.load(), nullptr);
+    EXPECT_EQ(registered, owner == opos_runtime::kCheckOwnerPrinter ? seen : nullptr);
+    EXPECT_EQ(opos_runtime::g_pCheckDialog.load(), nullptr);
     EXPECT_NE(seen, nullptr);
     EXPECT_FALSE(IsWindow(seen));
     EXPECT_TRUE(DialogsOfThisThread().empty());
@@ -97,7 +102,8 @@ TEST_F(CheckDialogTest, ClosingBeforeStartRunsNoCheck) {
     INT_PTR result;
   };
   const Case cases[] = {
-      {"Close button", [](HWND dialog) { Click(dialog, CCheck::kCloseButton); }, IDOK},
+      {"Close button", [](HWND dialog) { Click(dialog, opos_runtime::CCheck::kCloseButton); },
+       IDOK},
       {"system menu Close", [](HWND dialog) { PostMessageW(dialog, WM_CLOSE, 0, 0); }, IDCANCEL},
       {"Escape (IDCANCEL)", [](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); },
        IDCANCEL},
@@ -106,7 +112,8 @@ TEST_F(CheckDialogTest, ClosingBeforeStartRunsNoCheck) {
     SCOPED_TRACE(c.name);
     printer_ = FakeCheck();
     DialogScript script(kCaption, {c.close});
-    const INT_PTR result = RunCheckHealthDialog(kCheckOwnerPrinter, &printer_);
+    const INT_PTR result =
+        opos_runtime::RunCheckHealthDialog(opos_runtime::kCheckOwnerPrinter, &printer_);
     script.Stop();
     EXPECT_EQ(result, c.result);
     EXPECT_FALSE(script.Forced());
@@ -123,26 +130,27 @@ TEST_F(CheckDialogTest, StartDoesNothingWithoutAnObjectForTheRecordedOwner) {
     bool drawerSet;
   };
   const Case cases[] = {
-      {"printer owner, no printer", kCheckOwnerPrinter, false, true},
-      {"drawer owner, no drawer", kCheckOwnerDrawer, true, false},
+      {"printer owner, no printer", opos_runtime::kCheckOwnerPrinter, false, true},
+      {"drawer owner, no drawer", opos_runtime::kCheckOwnerDrawer, true, false},
       {"unknown owner", 2, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     printer_ = FakeCheck();
     drawer_ = FakeCheck();
-    g_nCheckOwner = c.owner;
-    g_pCheckPrinter = c.printerSet ? &printer_ : nullptr;
-    g_pCheckDrawer = c.drawerSet ? &drawer_ : nullptr;
+    opos_runtime::g_nCheckOwner = c.owner;
+    opos_runtime::g_pCheckPrinter = c.printerSet ? &printer_ : nullptr;
+    opos_runtime::g_pCheckDrawer = c.drawerSet ? &drawer_ : nullptr;
     bool openAfterStart = false;
-    DialogScript script(kCaption, {
-                                      [](HWND dialog) { Click(dialog, CCheck::kStartButton); },
-                                      [&](HWND dialog) {
-                                        openAfterStart = true;
-                                        Click(dialog, CCheck::kCloseButton);
-                                      },
-                                  });
-    CCheck dialog;
+    DialogScript script(kCaption,
+                        {
+                            [](HWND dialog) { Click(dialog, opos_runtime::CCheck::kStartButton); },
+                            [&](HWND dialog) {
+                              openAfterStart = true;
+                              Click(dialog, opos_runtime::CCheck::kCloseButton);
+                            },
+                        });
+    opos_runtime::CCheck dialog;
     EXPECT_EQ(dialog.Target(), nullptr);
     const INT_PTR result = dialog.DoModal();
     script.Stop();
@@ -154,17 +162,18 @@ TEST_F(CheckDialogTest, StartDoesNothingWithoutAnObjectForTheRecordedOwner) {
 }
 
 TEST_F(CheckDialogTest, ACheckOpenedMeanwhileElsewhereDoesNotRedirectStart) {
-  DialogScript script(kCaption, {
-                                    [&](HWND) {
-                                      // What the drawer's interactive check on another thread
-                                      // records while this one is open.
-                                      g_nCheckOwner = kCheckOwnerDrawer;
-                                      g_pCheckDrawer = &drawer_;
-                                    },
-                                    [](HWND dialog) { Click(dialog, CCheck::kStartButton); },
-                                    [](HWND dialog) { Click(dialog, CCheck::kCloseButton); },
-                                });
-  EXPECT_EQ(RunCheckHealthDialog(kCheckOwnerPrinter, &printer_), IDOK);
+  DialogScript script(kCaption,
+                      {
+                          [&](HWND) {
+                            // What the drawer's interactive check on another thread
+                            // records while this one is open.
+                            opos_runtime::g_nCheckOwner = opos_runtime::kCheckOwnerDrawer;
+                            opos_runtime::g_pCheckDrawer = &drawer_;
+                          },
+                          [](HWND dialog) { Click(dialog, opos_runtime::CCheck::kStartButton); },
+                          [](HWND dialog) { Click(dialog, opos_runtime::CCheck::kCloseButton); },
+                      });
+  EXPECT_EQ(opos_runtime::RunCheckHealthDialog(opos_runtime::kCheckOwnerPrinter, &printer_), IDOK);
   script.Stop();
   EXPECT_FALSE(script.Forced());
   EXPECT_EQ(printer_.starts, 1);
@@ -180,20 +189,21 @@ TEST_F(CheckDialogTest, ACheckThatPausesKeepsTheDialogWorkingAndIsNotReentered) 
   drawer_.during = [&] {
     deepest = std::max(deepest, ++depth);
     // A click that arrives while the check is still running does not start it a second time.
-    if (depth == 1) Click(checkDialog, CCheck::kStartButton);
-    pause = RunClosePause();
+    if (depth == 1) Click(checkDialog, opos_runtime::CCheck::kStartButton);
+    pause = opos_runtime::RunClosePause();
     checkStillOpenInPause = IsWindow(checkDialog) != FALSE;
     --depth;
   };
-  DialogScript script(kCaption, {
-                                    [&](HWND dialog) {
-                                      checkDialog = dialog;
-                                      Click(dialog, CCheck::kStartButton);
-                                    },
-                                    [](HWND dialog) { Click(dialog, CCheck::kStartButton); },
-                                    [](HWND dialog) { Click(dialog, CCheck::kCloseButton); },
-                                });
-  EXPECT_EQ(RunCheckHealthDialog(kCheckOwnerDrawer, &drawer_), IDOK);
+  DialogScript script(kCaption,
+                      {
+                          [&](HWND dialog) {
+                            checkDialog = dialog;
+                            Click(dialog, opos_runtime::CCheck::kStartButton);
+                          },
+                          [](HWND dialog) { Click(dialog, opos_runtime::CCheck::kStartButton); },
+                          [](HWND dialog) { Click(dialog, opos_runtime::CCheck::kCloseButton); },
+                      });
+  EXPECT_EQ(opos_runtime::RunCheckHealthDialog(opos_runtime::kCheckOwnerDrawer, &drawer_), IDOK);
   script.Stop();
   EXPECT_FALSE(script.Forced());
   EXPECT_EQ(pause, IDOK) << "the pause inside the check ended on its own";

@@ -44,7 +44,7 @@ TEST(CloseDialogTest, PausesInARowEachEndOnTheirOwnWhileTheCallersMessagesFlow) 
     probe.pauseDialogOpen = probe.pauseDialogBare = false;
     // Nothing but the pause's own message loop can dispatch this before it returns.
     ASSERT_TRUE(PostMessageW(window.Handle(), kProbe, 0, 0));
-    EXPECT_EQ(RunClosePause(), IDOK);
+    EXPECT_EQ(opos_runtime::RunClosePause(), IDOK);
     EXPECT_EQ(probe.calls, pause);
     EXPECT_TRUE(probe.pauseDialogOpen) << "the message arrived while the pause window was open";
     EXPECT_TRUE(probe.pauseDialogBare) << "no caption, no controls";
@@ -63,7 +63,7 @@ TEST(CloseDialogTest, APauseWorksOnAThreadThatHasNoWindowOrQueueYet) {
       nullptr, 0,
       [](LPVOID param) WINAPI -> DWORD {
         auto* r = static_cast<Run*>(param);
-        r->result = RunClosePause();
+        r->result = opos_runtime::RunClosePause();
         r->leftDialogs = !DialogsOfThisThread().empty();
         return 0;
       },
@@ -87,11 +87,11 @@ TEST(MessagePumpTest, WaitDispatchesTheThreadsMessagesAndLeavesAQuitForTheOwnerL
   platform::MessageWindow window;
   ASSERT_TRUE(window.Create(nullptr, &Probe::Handle, &probe));
   ASSERT_TRUE(PostMessageW(window.Handle(), kProbe, 0, 0));
-  platform::PumpMessagesFor(CClose::kPauseMs);
+  platform::PumpMessagesFor(opos_runtime::CClose::kPauseMs);
   EXPECT_EQ(probe.calls, 1);
 
   PostQuitMessage(5);
-  platform::PumpMessagesFor(CClose::kPauseMs);
+  platform::PumpMessagesFor(opos_runtime::CClose::kPauseMs);
   MSG msg;
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 5u);

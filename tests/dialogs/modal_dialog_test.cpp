@@ -11,7 +11,7 @@
 namespace {
 
 TEST(ModalDialogTest, ATemplateNotThereUnderThatNumberAndLanguageIsNotShown) {
-  const platform::DialogResource check = CheckDialogResource();
+  const platform::DialogResource check = opos_runtime::CheckDialogResource();
   ASSERT_NE(FindResourceExW(check.module, reinterpret_cast<LPCWSTR>(RT_DIALOG),
                             MAKEINTRESOURCEW(check.id), check.language),
             nullptr)

@@ -215,6 +215,28 @@ TEST_F(DrawerTest, OpenDrawerPulsesTheConfiguredPinAndWaitsForTheSensor) {
   }
 }
 
+// An entry without DrawerClose asks the sensor as 1024 does: a jammed drawer that never opened
+// is no success. Only the USB library's drawer takes a missing DrawerClose as no sensor.
+TEST_F(DrawerTest, AnEntryWithoutDrawerCloseDoesNotTakeAJammedDrawerAsOpened) {
+  const bool noSensorByDefault = std::string(Rig().library->transport) == "usb";
+  ASSERT_TRUE(g_sim.Do("set jam on"));
+  ControlObject co(DeviceClass::CashDrawer);
+  ASSERT_EQ(ERROR_SUCCESS,
+            WriteDeviceKey("CashDrawer", kDevice, Rig().library->drawerProgId,
+                           WithoutValue(RigDrawerValues(DrawerSettings{}), "DrawerClose")));
+  IDispatch* drawer = CreateRigDrawer();
+  ASSERT_NE(nullptr, drawer);
+  const OpenReport r = co.OpenCreated(drawer, kDevice);
+  drawer->Release();
+  ASSERT_EQ(kOposSuccess, r.result) << OpenStepName(r.step) << " " << r.openServiceResult;
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  EXPECT_EQ(noSensorByDefault ? 0 : 111, co.CallResultCode("OpenDrawer"));
+  EXPECT_TRUE(g_sim.Do("wait kicks 1 2000")) << "the drawer was pulsed";
+  EXPECT_EQ("closed", g_sim.Value("get drawer"));
+  EXPECT_EQ(0, co.GetPropertyNumber(1001)) << "DrawerOpened";
+  EXPECT_EQ(0, co.Close());
+}
+
 // The interactive check shows the CheckHealth dialog; its Start button pulses the drawer, Close
 // ends the check.
 TEST_F(DrawerTest, InteractiveCheckHealthStartPulsesTheDrawer) {

@@ -105,22 +105,43 @@ TEST(DrawerSettings, AMissingRequiredValueFailsWithItsName) {
   EXPECT_EQ(drawer::ReadDrawerSettings(k, TransportKind::Serial, &s), 104);
 }
 
-TEST(DrawerSettings, UsbAndNetworkReadNoLineSettingsAndNoSensorByDefault) {
-  for (TransportKind kind : {TransportKind::Usb, TransportKind::Network}) {
+// A missing DrawerClose: the USB drawer asks no sensor, the Ethernet drawer asks it (1024), as
+// the serial and parallel ones do; neither reads line settings.
+TEST(DrawerSettings, UsbAndNetworkReadNoLineSettingsAndTheirOwnSensorDefault) {
+  struct Case {
+    TransportKind kind;
+    long drawerClose;
+  };
+  for (const Case& c : {Case{TransportKind::Usb, 0}, Case{TransportKind::Network, 1024}}) {
     MemoryKey k;
     k.texts = {{"Port", "LPT1"}, {"IP", "10.1.2.3"}, {"DeviceName", "Standard"}};
     drawer::DrawerSettings s;
-    ASSERT_EQ(drawer::ReadDrawerSettings(k, kind, &s), 0);
+    ASSERT_EQ(drawer::ReadDrawerSettings(k, c.kind, &s), 0);
     for (const std::string& name : k.reads)
       EXPECT_TRUE(name != "Baudrate" && name != "Parity" && name != "InputBuf") << name;
-    EXPECT_EQ(s.DrawerClose, 0);
-    if (kind == TransportKind::Network) {
+    EXPECT_EQ(s.DrawerClose, c.drawerClose);
+    if (c.kind == TransportKind::Network) {
       EXPECT_EQ(s.IP, "10.1.2.3");
       EXPECT_EQ(s.TcpPort, 9100);
     } else {
       EXPECT_EQ(s.Port, "LPT1");
     }
   }
+}
+
+TEST(DrawerSettings, NetworkReadsItsValuesInOrder) {
+  MemoryKey k;
+  k.texts = {{"IP", "10.1.2.3"}, {"DeviceName", "Standard"}};
+  k.numbers = {{"OutputBuf", 512}, {"InputSleep", 7}, {"DrawerClose", 0}};
+  drawer::DrawerSettings s;
+  ASSERT_EQ(drawer::ReadDrawerSettings(k, TransportKind::Network, &s), 0);
+  const std::vector<std::string> order = {
+      "IP",         "Port",           "OutputBuf", "InputSleep",  "DrawerClose",
+      "DeviceName", "ConnectorPinNo", "OpenLevel", "PulseOnTime", "PulseOffTime"};
+  EXPECT_EQ(k.reads, order);
+  EXPECT_EQ(s.OutputBuf, 512);
+  EXPECT_EQ(s.InputSleep, 7);
+  EXPECT_EQ(s.DrawerClose, 0) << "a stored 0 still turns the sensor off";
 }
 
 TEST(DrawerSettings, NetworkPortOutsideItsRangeOrOfAnotherTypeIsRefused) {

@@ -20,13 +20,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-DebugLogTime g_now{2026, 12, 14, 9, 5, 7};
-DebugLogTime PinnedClock() { return g_now; }
+opos_runtime::DebugLogTime g_now{2026, 12, 14, 9, 5, 7};
+opos_runtime::DebugLogTime PinnedClock() { return g_now; }
 
 class DebugLogFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_now = DebugLogTime{2026, 12, 14, 9, 5, 7};
+    g_now = opos_runtime::DebugLogTime{2026, 12, 14, 9, 5, 7};
     std::string pattern = (fs::temp_directory_path() / "debuglog-XXXXXX").string();
     ASSERT_NE(nullptr, mkdtemp(pattern.data()));
     root_ = pattern;
@@ -59,9 +59,9 @@ class DebugLogFileTest : public ::testing::Test {
 
 TEST_F(DebugLogFileTest, WritesTheExactLinesOfAServiceObjectsLife) {
   ASSERT_TRUE(fs::create_directory(folder_));
-  CDebugLog log(PinnedClock);
+  opos_runtime::CDebugLog log(PinnedClock);
   log.SetFolder(folder_.string());
-  ASSERT_TRUE(log.Open(DebugLogKind::POSPrinter));
+  ASSERT_TRUE(log.Open(opos_runtime::DebugLogKind::POSPrinter));
   EXPECT_EQ((folder_ / "POSPrinter-2026-12-14.txt").string(), log.Path());
 
   log.Start("OpenService: Start devicename = %s \r\n", "Thermal80");
@@ -99,9 +99,9 @@ TEST_F(DebugLogFileTest, WritesTheExactLinesOfAServiceObjectsLife) {
 // given (before RecLineChars maps it) and the enabled state; other indexes write none here.
 TEST_F(DebugLogFileTest, StoringSettersWriteTheirStartLine) {
   ASSERT_TRUE(fs::create_directory(folder_));
-  CDebugLog log(PinnedClock);
+  opos_runtime::CDebugLog log(PinnedClock);
   log.SetFolder(folder_.string());
-  ASSERT_TRUE(log.Open(DebugLogKind::POSPrinter));
+  ASSERT_TRUE(log.Open(opos_runtime::DebugLogKind::POSPrinter));
   struct Case {
     long index, number, enabled;
     const char* line;  // "" for none
@@ -128,7 +128,7 @@ TEST_F(DebugLogFileTest, StoringSettersWriteTheirStartLine) {
   };
   std::string expected;
   for (const Case& c : cases) {
-    LogStoringSetter(log, c.index, c.number, c.enabled);
+    printer_core::LogStoringSetter(log, c.index, c.number, c.enabled);
     expected += c.line;
   }
   EXPECT_EQ(expected, Read(log.Path()));
@@ -147,9 +147,9 @@ TEST_F(DebugLogFileTest, WithoutTheFolderNothingIsCreated) {
     if (c.plain_file_in_its_place) WriteFile(folder_, "not a folder");
     const std::vector<std::string> before = Listing();
 
-    CDebugLog log(PinnedClock);
+    opos_runtime::CDebugLog log(PinnedClock);
     log.SetFolder(folder_.string());
-    EXPECT_FALSE(log.Open(DebugLogKind::CashDrawer));
+    EXPECT_FALSE(log.Open(opos_runtime::DebugLogKind::CashDrawer));
     EXPECT_FALSE(log.IsOn());
     log.Start("OpenService: Start devicename = %s \r\n", "Standard");
     log.Detail("Init Success \r\n");
@@ -168,12 +168,12 @@ TEST_F(DebugLogFileTest, AppendsToTheFileOfTheDateOfEachOpen) {
   const fs::path day2 = folder_ / "Usb-2026-12-15.txt";
   WriteFile(day1, "[1-1-1]USB: Start InitPort = earlier \r\n");
 
-  CDebugLog first(PinnedClock);
-  CDebugLog second(PinnedClock);  // a second object of the same kind on the same day
+  opos_runtime::CDebugLog first(PinnedClock);
+  opos_runtime::CDebugLog second(PinnedClock);  // a second object of the same kind on the same day
   first.SetFolder(folder_.string());
   second.SetFolder(folder_.string());
-  ASSERT_TRUE(first.Open(DebugLogKind::Usb));
-  ASSERT_TRUE(second.Open(DebugLogKind::Usb));
+  ASSERT_TRUE(first.Open(opos_runtime::DebugLogKind::Usb));
+  ASSERT_TRUE(second.Open(opos_runtime::DebugLogKind::Usb));
   first.Detail("first \r\n");
   second.Detail("second \r\n");
   first.Detail("first again \r\n");
@@ -181,7 +181,7 @@ TEST_F(DebugLogFileTest, AppendsToTheFileOfTheDateOfEachOpen) {
   // Past midnight the open file stays; an Open on the new day switches to the new day's file.
   g_now.day = 15;
   first.Detail("still day one \r\n");
-  ASSERT_TRUE(first.Open(DebugLogKind::Usb));
+  ASSERT_TRUE(first.Open(opos_runtime::DebugLogKind::Usb));
   EXPECT_EQ(day2.string(), first.Path());
   first.Detail("day two \r\n");
   first.EndService();
@@ -197,9 +197,9 @@ TEST_F(DebugLogFileTest, AppendsToTheFileOfTheDateOfEachOpen) {
 
 TEST_F(DebugLogFileTest, OverLongApplicationTextIsCutAndTheNextLineIsWhole) {
   ASSERT_TRUE(fs::create_directory(folder_));
-  CDebugLog log(PinnedClock);
+  opos_runtime::CDebugLog log(PinnedClock);
   log.SetFolder(folder_.string());
-  ASSERT_TRUE(log.Open(DebugLogKind::POSPrinter));
+  ASSERT_TRUE(log.Open(opos_runtime::DebugLogKind::POSPrinter));
   const std::string device(10000, 'N');
   log.Start("OpenService: Start devicename = %s \r\n", device.c_str());
   log.Detail("Init Success \r\n");
@@ -207,16 +207,16 @@ TEST_F(DebugLogFileTest, OverLongApplicationTextIsCutAndTheNextLineIsWhole) {
 
   const std::string head = "[9-5-7]OpenService: Start devicename = ";
   const std::string cut_line =
-      head + std::string(kDebugLogLineSize - 1 - head.size() - 3, 'N') + " \r\n";
+      head + std::string(opos_runtime::kDebugLogLineSize - 1 - head.size() - 3, 'N') + " \r\n";
   EXPECT_EQ(cut_line + " - Init Success \r\n", Read(log.Path()));
 }
 
 // Both threads share the object's one line buffer; every line must come out whole, none lost.
 TEST_F(DebugLogFileTest, LinesOfTwoThreadsNeverMix) {
   ASSERT_TRUE(fs::create_directory(folder_));
-  CDebugLog log(PinnedClock);
+  opos_runtime::CDebugLog log(PinnedClock);
   log.SetFolder(folder_.string());
-  ASSERT_TRUE(log.Open(DebugLogKind::POSPrinter));
+  ASSERT_TRUE(log.Open(opos_runtime::DebugLogKind::POSPrinter));
 
   constexpr int kLines = 2000;
   const std::string a(900, 'a');

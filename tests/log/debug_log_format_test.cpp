@@ -12,16 +12,18 @@ namespace {
 
 TEST(DebugLogFileNameTest, WriterAndDateWithTwoDigitMonthAndDay) {
   struct Case {
-    DebugLogKind kind;
-    DebugLogTime date;
+    opos_runtime::DebugLogKind kind;
+    opos_runtime::DebugLogTime date;
     const char* expected;
   };
   const Case cases[] = {
-      {DebugLogKind::POSPrinter, {2026, 12, 14, 23, 59, 59}, "POSPrinter-2026-12-14.txt"},
-      {DebugLogKind::CashDrawer, {2027, 1, 5, 0, 0, 0}, "CashDrawer-2027-01-05.txt"},
-      {DebugLogKind::Usb, {2030, 10, 9, 9, 5, 7}, "Usb-2030-10-09.txt"},
+      {opos_runtime::DebugLogKind::POSPrinter,
+       {2026, 12, 14, 23, 59, 59},
+       "POSPrinter-2026-12-14.txt"},
+      {opos_runtime::DebugLogKind::CashDrawer, {2027, 1, 5, 0, 0, 0}, "CashDrawer-2027-01-05.txt"},
+      {opos_runtime::DebugLogKind::Usb, {2030, 10, 9, 9, 5, 7}, "Usb-2030-10-09.txt"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.expected, DebugLogFileName(c.kind, c.date));
+  for (const Case& c : cases) EXPECT_EQ(c.expected, opos_runtime::DebugLogFileName(c.kind, c.date));
 }
 
 // Formats into a fresh buffer of exactly `cap` bytes and returns the line; checks that the
@@ -30,7 +32,7 @@ std::string Format(std::size_t cap, const char* prefix, const char* fmt, ...) {
   std::unique_ptr<char[]> buf(new char[cap]);
   va_list args;
   va_start(args, fmt);
-  const std::size_t length = FormatDebugLogLine(buf.get(), cap, prefix, fmt, args);
+  const std::size_t length = opos_runtime::FormatDebugLogLine(buf.get(), cap, prefix, fmt, args);
   va_end(args);
   EXPECT_EQ('\0', buf[cap - 1]);
   std::string line(buf.get());
@@ -40,10 +42,11 @@ std::string Format(std::size_t cap, const char* prefix, const char* fmt, ...) {
 
 TEST(DebugLogFormatTest, LineThatFitsIsWrittenAsFormatted) {
   EXPECT_EQ("[9-5-7]ClaimDevice: Start Timeout=1000 \r\n",
-            Format(kDebugLogLineSize, "[9-5-7]", "ClaimDevice: Start Timeout=%d \r\n", 1000));
+            Format(opos_runtime::kDebugLogLineSize, "[9-5-7]", "ClaimDevice: Start Timeout=%d \r\n",
+                   1000));
   // The largest line that fits (2047 bytes) is not touched.
-  const std::string exact(kDebugLogLineSize - 1 - 3, 'x');
-  EXPECT_EQ(exact + " \r\n", Format(kDebugLogLineSize, "", "%s \r\n", exact.c_str()));
+  const std::string exact(opos_runtime::kDebugLogLineSize - 1 - 3, 'x');
+  EXPECT_EQ(exact + " \r\n", Format(opos_runtime::kDebugLogLineSize, "", "%s \r\n", exact.c_str()));
 }
 
 TEST(DebugLogFormatTest, OverLongLineIsCutAndKeepsTheFormatsEnding) {
@@ -60,7 +63,8 @@ TEST(DebugLogFormatTest, OverLongLineIsCutAndKeepsTheFormatsEnding) {
   const Case cases[] = {
       {"device name", "[23-59-59]", "OpenService: Start devicename = %s \r\n", device,
        "[23-59-59]OpenService: Start devicename = DDD", " \r\n"},
-      {"one byte over", "", "%s \r\n", std::string(kDebugLogLineSize - 3, 'y'), "yyy", " \r\n"},
+      {"one byte over", "", "%s \r\n", std::string(opos_runtime::kDebugLogLineSize - 3, 'y'), "yyy",
+       " \r\n"},
       {"page-mode ending", " - ", "DoPageModeStation: Success m_DeviceEnabled = %s\r\n", device,
        " - DoPageModeStation: Success m_DeviceEnabled = DDD", "\r\n"},
       {"no ending", "", "%s", device, "DDD", ""},
@@ -68,8 +72,9 @@ TEST(DebugLogFormatTest, OverLongLineIsCutAndKeepsTheFormatsEnding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string line = Format(kDebugLogLineSize, c.prefix, c.fmt, c.text.c_str());
-    EXPECT_EQ(kDebugLogLineSize - 1, line.size());
+    const std::string line =
+        Format(opos_runtime::kDebugLogLineSize, c.prefix, c.fmt, c.text.c_str());
+    EXPECT_EQ(opos_runtime::kDebugLogLineSize - 1, line.size());
     EXPECT_EQ(0u, line.rfind(c.head, 0));
     const std::string ending = c.ending;
     ASSERT_GE(line.size(), ending.size());

@@ -12,8 +12,9 @@
 namespace {
 
 // A date no real run writes, distinct per process: the file name cannot meet another test's.
-DebugLogTime PinnedClock() {
-  return DebugLogTime{10000 + static_cast<int>(GetCurrentProcessId() % 90000), 12, 31, 9, 5, 7};
+opos_runtime::DebugLogTime PinnedClock() {
+  return opos_runtime::DebugLogTime{
+      10000 + static_cast<int>(GetCurrentProcessId() % 90000), 12, 31, 9, 5, 7};
 }
 
 std::string ReadAll(const std::string& path) {
@@ -38,32 +39,33 @@ struct Cleanup {
   bool remove_folder = false;
   ~Cleanup() {
     DeleteFileA(file.c_str());
-    if (remove_folder) RemoveDirectoryA(kDebugLogDefaultFolder);
+    if (remove_folder) RemoveDirectoryA(opos_runtime::kDebugLogDefaultFolder);
   }
 };
 
 TEST(DebugLogWineTest, WritesTheExactBytesIntoTheDatedFileOfTheLogFolder) {
-  EXPECT_STREQ("C:\\OposDebug", kDebugLogDefaultFolder);
+  EXPECT_STREQ("C:\\OposDebug", opos_runtime::kDebugLogDefaultFolder);
   Cleanup cleanup;
-  if (!Exists(kDebugLogDefaultFolder)) {
-    cleanup.remove_folder = CreateDirectoryA(kDebugLogDefaultFolder, nullptr) != 0;
+  if (!Exists(opos_runtime::kDebugLogDefaultFolder)) {
+    cleanup.remove_folder = CreateDirectoryA(opos_runtime::kDebugLogDefaultFolder, nullptr) != 0;
   }
-  ASSERT_TRUE(Exists(kDebugLogDefaultFolder));
+  ASSERT_TRUE(Exists(opos_runtime::kDebugLogDefaultFolder));
 
-  const DebugLogTime date = PinnedClock();
+  const opos_runtime::DebugLogTime date = PinnedClock();
   const std::string path = "C:\\OposDebug\\POSPrinter-" + std::to_string(date.year) + "-12-31.txt";
   cleanup.file = path;
   DeleteFileA(path.c_str());
 
-  CDebugLog printer(PinnedClock);
-  CDebugLog second_printer(PinnedClock);  // two objects of one process append to one file
-  ASSERT_TRUE(printer.Open(DebugLogKind::POSPrinter));
+  opos_runtime::CDebugLog printer(PinnedClock);
+  opos_runtime::CDebugLog second_printer(
+      PinnedClock);  // two objects of one process append to one file
+  ASSERT_TRUE(printer.Open(opos_runtime::DebugLogKind::POSPrinter));
   EXPECT_EQ(path, printer.Path());
   printer.Start("OpenService: Start devicename = %s \r\n", "Thermal80");
   const std::string first = "[9-5-7]OpenService: Start devicename = Thermal80 \r\n";
   EXPECT_EQ(first, ReadAll(path)) << "flushed and readable while the log holds the file";
 
-  ASSERT_TRUE(second_printer.Open(DebugLogKind::POSPrinter));
+  ASSERT_TRUE(second_printer.Open(opos_runtime::DebugLogKind::POSPrinter));
   second_printer.Start("ClaimDevice: Start Timeout=%d \r\n", 1000);
   printer.Detail("Init Success \r\n");
   second_printer.Close();
@@ -80,9 +82,9 @@ TEST(DebugLogWineTest, WritesTheExactBytesIntoTheDatedFileOfTheLogFolder) {
 TEST(DebugLogWineTest, WithoutTheFolderNoFileIsCreated) {
   const std::string folder = "C:\\OposDebug-absent-" + std::to_string(GetCurrentProcessId());
   ASSERT_FALSE(Exists(folder));
-  CDebugLog drawer(PinnedClock);
+  opos_runtime::CDebugLog drawer(PinnedClock);
   drawer.SetFolder(folder);
-  EXPECT_FALSE(drawer.Open(DebugLogKind::CashDrawer));
+  EXPECT_FALSE(drawer.Open(opos_runtime::DebugLogKind::CashDrawer));
   drawer.Start("OpenService: Start devicename = %s \r\n", "Standard");
   drawer.EndService();
   EXPECT_FALSE(Exists(folder));

@@ -63,6 +63,35 @@ TEST(NetworkStatusRead, BlockRules) {
   for (const Case& c : cases) ExpectRead(DecodeNetworkStatusRead, c);
 }
 
+// The rule the read's last block matched, by its debug text: cover open in a block of the
+// normal form or of another, paper end, paper near end in either form.
+TEST(NetworkStatusRead, TheLastBlockNamesItsRule) {
+  const struct {
+    Bytes read;
+    const char* text;  // nullptr: no text
+  } cases[] = {
+      {{0x14, 0x00, 0x00, 0x00}, nullptr},
+      {{0x10, 0x00, 0x03, 0x0F}, "Paper Near Empty 1"},
+      {{0x34, 0x00, 0x00, 0x00}, "Cover Open 1"},
+      {{0x3C, 0x00, 0x00, 0x0F}, "Cover Open 1"},
+      {{0x30, 0x00, 0x0F, 0x00}, "Cover Open 2"},
+      {{0x38, 0x01, 0x00, 0x00}, "Cover Open 2"},
+      {{0x14, 0x00, 0x0F, 0x00}, "Paper Empty"},
+      {{0x1C, 0x00, 0x0F, 0x0F}, "Paper Empty"},
+      {{0x14, 0x00, 0x03, 0x00}, "Paper Near Empty 2"},
+      {{0x18, 0x00, 0x00, 0x00}, nullptr},
+      {{0x30, 0x00, 0x00, 0x00, 0x14, 0x00, 0x03, 0x00}, "Paper Near Empty 2"},
+      {{0x14, 0x00, 0x0F, 0x00, 0x14, 0x00, 0x00, 0x00}, nullptr},
+      {{}, nullptr},
+  };
+  for (const auto& c : cases) {
+    PrinterFlags f = kHealthy;
+    const StatusReadResult r = DecodeNetworkStatusRead(c.read.data(), c.read.size(), true, f);
+    const char* text = NetworkBlockText(static_cast<NetworkBlock>(r.lastBlockRule));
+    EXPECT_STREQ(text, c.text) << ::testing::PrintToString(c.read);
+  }
+}
+
 TEST(NetworkStatusRead, DrawerFollowsTheMajorityOfOneRead) {
   const Case cases[] = {
       {"two low, one high",

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -162,6 +165,18 @@ int TriesUntilSuccess(const std::function<long()>& call, DWORD bound = 10000) {
   }
 }
 
+// Polls `done` every 20 ms for at most `ms`.
+bool WaitFor(const std::function<bool()>& done, DWORD ms) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > ms) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+const char kPingEnd[] = "1 Ping Terminated ****************************************";
+
 class NetworkDrawerE2E : public NetworkE2E {
  protected:
   void TearDown() override { RemoveDeviceKey("CashDrawer", drawerKey_); }
@@ -227,6 +242,164 @@ TEST_F(NetworkDrawerE2E, ADrawerAloneConnectsAgainAfterThePrinterDroppedTheConne
     EXPECT_EQ(0, drawer.Close());
     if (c.printerFirst) EXPECT_EQ(0, printer.Close());
   }
+}
+
+// Echo supervision is the printer's: its release ends it, and the status thread with it, before
+// ReleaseDevice returns, while the drawer keeps the connection and goes on working on it.
+TEST_F(NetworkDrawerE2E, ThePrintersReleaseEndsEchoSupervisionWhileTheDrawerStays) {
+  ASSERT_TRUE(Sim().Do("set drawer closed"));
+  DebuggerTexts texts;
+  ControlObject printer(DeviceClass::POSPrinter);
+  OpenClaimEnable(printer);
+  ControlObject drawer(DeviceClass::CashDrawer);
+  OpenClaimEnableDrawer(drawer);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(texts.Times(kPingEnd).empty());
+  const long connections = Accepted();
+  ASSERT_EQ(0, printer.CallResultCode("ReleaseDevice"));
+  const std::vector<std::string> ends = {
+      "2 Status Terminated ****************************************", kPingEnd,
+      "Thread:Start PingHandler End", "ClosePort:Start waiting terminated",
+      "----- ClosePort:End terminated"};
+  std::vector<std::string> seen;
+  for (const auto& t : texts.Seen())
+    if (std::find(ends.begin(), ends.end(), t.second) != ends.end()) seen.push_back(t.second);
+  EXPECT_EQ(ends, seen) << "both printer threads end with its release, in this order";
+  EXPECT_EQ(1, OpenDrawerTries(drawer)) << "the drawer keeps the connection";
+  EXPECT_EQ(connections, Accepted());
+  EXPECT_EQ(0, drawer.CallResultCode("ReleaseDevice"));
+  EXPECT_EQ(1u, texts.Times(kPingEnd).size());
+  EXPECT_EQ(0, drawer.Close());
+  EXPECT_EQ(0, printer.Close());
+}
+
+// A send that fails ends echo supervision for the claim: the writer's new connection takes the
+// job again whole, and no echo goes out afterwards (only the status thread's own new connection,
+// after the echoes found the printer gone, starts it again).
+TEST_F(NetworkE2E, AWritersNewConnectionLeavesEchoSupervisionOff) {
+  ASSERT_TRUE(Sim().Do("set window 2048"));
+  DebuggerTexts texts;
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnable(co);
+  const long before = Accepted();
+  const auto echoes = [&texts] {
+    return texts.Starting("Sent icmp message").size() +
+           texts.Times("Call to IcmpSendEcho failed.\n").size();
+  };
+  // Echo supervision runs: its first echo goes out one period after the claim.
+  ASSERT_TRUE(WaitFor([&] { return echoes() >= 1; }, 20000)) << "no echo while claimed";
+  ASSERT_TRUE(Sim().Do("set baud 115200"));
+  ASSERT_TRUE(Sim().Do("clear"));
+  // A job cut by a reset in its middle: the write fails under the writer, which connects again.
+  const std::string job = Joined(NumberedLines("echo", 400, 40));
+  escpos::sim::SimControl resetter;
+  ASSERT_TRUE(resetter.Connect());
+  std::thread reset([&resetter] {
+    resetter.Do("wait bytes 4000 20000");
+    resetter.Do("drop rst");
+  });
+  EXPECT_EQ(0, Print(co, job));
+  reset.join();
+  ASSERT_EQ(before + 1, Accepted()) << "one new connection";
+  ASSERT_EQ(1u, texts.Times("InitPort:Success").size()) << "the writer's new connection";
+  ASSERT_TRUE(texts.Times("----- Printer ON").empty()) << "the status thread's new connection";
+  EXPECT_TRUE(WaitFor([&] { return !texts.Times(kPingEnd).empty(); }, 15000))
+      << "echo supervision did not end";
+  const size_t sent = echoes();
+  // More than two echo periods: the bound for an echo that should not come.
+  EXPECT_FALSE(WaitFor([&] { return echoes() > sent; }, 14000)) << "echo supervision started again";
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  EXPECT_EQ(1u, texts.Times(kPingEnd).size()) << "a second echo thread ran";
+}
+
+// The debugger output of a session, in order: the texts that do not depend on timing (byte
+// dumps, echoes and the status thread's power notes are left out; a text repeated in a row is
+// kept once; which wait a stop cut short is masked).
+TEST_F(NetworkDrawerE2E, TheDebuggerOutputOfASessionMatchesTheRecordedOne) {
+  SimDo({"set asbvalues network", "set drawer closed"});
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(ERROR_SUCCESS, WriteDeviceKey("CashDrawer", drawerKey_, Rig().library->drawerProgId,
+                                          RigDrawerValues(DrawerSettings{})));
+  DebuggerTexts texts;
+  const auto said = [&texts](const char* text) {
+    return WaitFor([&] { return !texts.Times(text).empty(); }, 10000);
+  };
+  ControlObject printer(DeviceClass::POSPrinter);
+  OpenClaimEnable(printer);
+  ControlObject drawer(DeviceClass::CashDrawer);
+  {
+    IDispatch* d = CreateRigDrawer();
+    ASSERT_NE(nullptr, d);
+    const OpenReport r = drawer.OpenCreated(d, drawerKey_);
+    d->Release();
+    ASSERT_EQ(kOposSuccess, r.result);
+  }
+  ASSERT_TRUE(Sim().Do("set cover open"));
+  ASSERT_TRUE(said("Cover Open 1"));
+  // The drawer's claim answers from the printer's flags, which take a new fault once the
+  // printer confirmed it: the application hears it then.
+  ASSERT_TRUE(WaitForStatusTail(printer, {11}));
+  EXPECT_NE(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  ASSERT_TRUE(Sim().Do("set paper end"));
+  ASSERT_TRUE(said("Cover Open 2"));
+  ASSERT_TRUE(Sim().Do("set cover closed"));
+  ASSERT_TRUE(said("Paper Empty"));
+  ASSERT_TRUE(WaitForStatusTail(printer, {24}));
+  EXPECT_NE(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  ASSERT_TRUE(Sim().Do("set paper near"));
+  ASSERT_TRUE(said("Paper Near Empty 1"));
+  ASSERT_TRUE(Sim().Do("inject 14000300"));
+  ASSERT_TRUE(said("Paper Near Empty 2"));
+  // The paper back: its block read on its own.
+  const size_t online = texts.Times("[4-bytes] 20 0 0 0").size();
+  ASSERT_TRUE(Sim().Do("set paper ok"));
+  ASSERT_TRUE(WaitFor([&] { return texts.Times("[4-bytes] 20 0 0 0").size() > online; }, 10000));
+  // A read whose blocks tie on the drawer asks for status back again; while the printer reads
+  // nothing that stays unanswered, and the drawer's claim finds the printer offline.
+  // (The simulator sends what it injects at its next step: the stall's.)
+  ASSERT_TRUE(Sim().Do("inject 1000000014000000"));
+  ASSERT_TRUE(Sim().Do("set stall on"));
+  ASSERT_TRUE(said("[8-bytes] 16 0 0 0 20 0 0 0"));
+  EXPECT_NE(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  EXPECT_EQ(0, printer.CallResultCode("ReleaseDevice"));
+  ASSERT_TRUE(Sim().Do("set stall off"));
+  EXPECT_EQ(0, drawer.Close());
+  EXPECT_EQ(0, printer.Close());
+
+  // The service objects' own thread texts ("THREAD : ...") are left out as well.
+  const char* const timed[] = {"[",
+                               "Sent icmp",
+                               "Received ",
+                               "Status = ",
+                               "Roundtrip",
+                               "Printer IP",
+                               "Printer Power OK",
+                               "Power ON",
+                               "Call to IcmpSendEcho",
+                               "THREAD :"};
+  std::string got;
+  std::string last;
+  for (const auto& t : texts.Seen()) {
+    std::string text = t.second;
+    bool skip = false;
+    for (const char* prefix : timed)
+      skip = skip || text.compare(0, std::strlen(prefix), prefix) == 0;
+    if (skip) continue;
+    const std::string cut = "Thread:Start PingHandler terminated(";
+    if (text.compare(0, cut.size(), cut) == 0) text = cut + "n)";
+    if (text == last) continue;
+    last = text;
+    got += text + "\n";
+  }
+  std::ifstream golden(NETIVO_TEXTS_GOLDEN, std::ios::binary);
+  ASSERT_TRUE(golden.good()) << NETIVO_TEXTS_GOLDEN;
+  const std::string want((std::istreambuf_iterator<char>(golden)),
+                         std::istreambuf_iterator<char>());
+  if (got != want)
+    std::ofstream(std::string(NETIVO_TEXTS_ACTUAL_FOLDER) + RunName("netivo_session_texts.actual"),
+                  std::ios::binary)
+        << got;
+  EXPECT_EQ(want, got);
 }
 
 // A print between the loss of the connection and the status thread's next pass connects again

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sim/sim_control.h"
+#include "tests/support/debugger_texts.h"
 #include "tests/support/windows_version.h"
 #include "transport/protocol/clean_start.h"
 #include "transport/protocol/drawer_sensor.h"
@@ -379,6 +380,32 @@ TEST_F(PortContract, AFailedWriteClearsThePictureMarks) {
   ASSERT_TRUE(
       WaitFor([&] { return port.Write(job.data(), static_cast<long>(job.size())) == 1; }, 10000))
       << "the printer takes data again";
+  port.ClosePort();
+}
+#endif
+
+#ifdef PORT_RIG_STATUS_BACK_OFF_NOT_RESENT
+// The printer closed the connection: switching status back off (a release) fails and says so,
+// and makes no new connection for it; any other write does.
+TEST_F(PortContract, StatusBackOffOnALostConnectionIsNotSentAgain) {
+  testco::DebuggerTexts texts;
+  CPOSPrinter so;
+  TestPort port;
+  ASSERT_TRUE(Open(port, "Thermal", &so, nullptr));
+  const auto accepted = [] {
+    const std::string c = g_sim.Value("get connections");
+    return std::strtol(c.c_str() + c.find("accepted=") + 9, nullptr, 10);
+  };
+  const long before = accepted();
+  ASSERT_TRUE(g_sim.Do("drop fin"));
+  const uint8_t off[3] = {0x1D, 0x61, 0x00};
+  EXPECT_TRUE(WaitFor([&] { return port.Write(off, sizeof off) == 0; }, 5000))
+      << "the write went out on the closed connection";
+  EXPECT_EQ(1u, texts.Times("ASB OFF").size());
+  EXPECT_EQ(before, accepted()) << "a new connection for it";
+  const Bytes line = Text("after\n");
+  EXPECT_EQ(1, port.Write(line.data(), static_cast<long>(line.size())));
+  EXPECT_EQ(before + 1, accepted());
   port.ClosePort();
 }
 #endif
@@ -806,17 +833,33 @@ TEST_F(PortContract, AClaimThatAsksNoSensorSendsNoStatusRequest) {
         << "a drawer alone";
     drawer.ClosePort();
   }
-  {
+  for (const char* impact : {"DotPrint", "DotPrint30"}) {
     SetUp();
     ASSERT_TRUE(g_sim.Do("set model impact"));
     CPOSPrinter so;
     TestPort printer;
-    ASSERT_TRUE(Open(printer, "DotPrint", &so, nullptr));
+    ASSERT_TRUE(Open(printer, impact, &so, nullptr));
     ASSERT_EQ(printer.Claim(1000), 0);
     const Bytes got = Received();
     printer.ClosePort();
-    EXPECT_FALSE(Contains(got, Bytes{0x10, 0x04, 0x01})) << "an impact printer";
+    EXPECT_FALSE(Contains(got, Bytes{0x10, 0x04, 0x01})) << impact;
+    EXPECT_TRUE(got.empty() || got[0] != 0x00) << impact << ": a NUL byte in front";
   }
+}
+
+// A write of nothing sends nothing and answers as the line says (1 where nothing to send is
+// sent whole); on a port that is not open it answers 0.
+TEST_F(PortContract, AWriteOfNothingSendsNothing) {
+  CPOSPrinter so;
+  TestPort port;
+  ASSERT_TRUE(Open(port, "Thermal", &so, nullptr));
+  ASSERT_TRUE(g_sim.Do("clear"));
+  const uint8_t data[1] = {0x41};
+  EXPECT_EQ(port.Write(data, 0), rig::kEmptyWriteAnswer);
+  EXPECT_EQ(port.Write(nullptr, 0), rig::kEmptyWriteAnswer);
+  EXPECT_TRUE(Received().empty());
+  port.ClosePort();
+  EXPECT_EQ(port.Write(data, 0), 0);
 }
 
 // A drawer claimed while the printer of the process is in its own claim, its status thread not

@@ -16,17 +16,17 @@ void Fill(EventQueue& q, const std::string& kinds) {
   long n = 0;
   for (char k : kinds) {
     ++n;
-    if (k == 'S') q.Push(std::make_unique<CStatusUpdateEvent>(n));
-    if (k == 'E') q.Push(std::make_unique<CErrorEvent>(111, 100003, 1, n));
-    if (k == 'O') q.Push(std::make_unique<COutputCompleteEvent>(n));
+    if (k == 'S') q.Push(std::make_unique<opos_runtime::CStatusUpdateEvent>(n));
+    if (k == 'E') q.Push(std::make_unique<opos_runtime::CErrorEvent>(111, 100003, 1, n));
+    if (k == 'O') q.Push(std::make_unique<opos_runtime::COutputCompleteEvent>(n));
   }
 }
 
-long Position(const COPOSEvent& r) {
+long Position(const opos_runtime::COPOSEvent& r) {
   switch (r.EventType) {
-    case EVENT_STATUSUPDATE: return static_cast<const CStatusUpdateEvent&>(r).Data;
-    case EVENT_ERROR: return static_cast<const CErrorEvent&>(r).ErrorResponse;
-    default: return static_cast<const COutputCompleteEvent&>(r).OutputID;
+    case EVENT_STATUSUPDATE: return static_cast<const opos_runtime::CStatusUpdateEvent&>(r).Data;
+    case EVENT_ERROR: return static_cast<const opos_runtime::CErrorEvent&>(r).ErrorResponse;
+    default: return static_cast<const opos_runtime::COutputCompleteEvent&>(r).OutputID;
   }
 }
 

@@ -1,30 +1,35 @@
 // The event runtime both service objects deliver through: records reach the owner on the thread
 // that made the window, one at a time and in queue order, once both freeze gates are open; the
 // owner's stop ends a delivery that the window's thread has not taken, and drops that record.
+// A delivery waits for its own record, across a release and claim inside a handler.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "runtime/event_runtime.h"
+#include "tests/support/debugger_texts.h"
 
 namespace {
 
 constexpr DWORD kLimitMs = 10000;
+constexpr char kHoldEnded[] = "test: the hold after an enabling ended";
 
 struct Seen {
   std::vector<long> data;
   std::vector<DWORD> threads;
-  EventRuntime* queueFromHandler = nullptr;  // queues one more record from the first delivery
+  opos_runtime::EventRuntime* queueFromHandler =
+      nullptr;  // queues one more record from the first delivery
 };
 
-void Record(void* owner, COPOSEvent& record) {
+void Record(void* owner, opos_runtime::COPOSEvent& record) {
   auto* seen = static_cast<Seen*>(owner);
-  seen->data.push_back(static_cast<CStatusUpdateEvent&>(record).Data);
+  seen->data.push_back(static_cast<opos_runtime::CStatusUpdateEvent&>(record).Data);
   seen->threads.push_back(GetCurrentThreadId());
   if (seen->queueFromHandler && seen->data.size() == 1)
-    seen->queueFromHandler->Queue(std::make_unique<CStatusUpdateEvent>(99));
+    seen->queueFromHandler->Queue(std::make_unique<opos_runtime::CStatusUpdateEvent>(99));
 }
 
 void DrainMessages() {
@@ -60,18 +65,18 @@ class EventRuntimeTest : public ::testing::Test {
 
   Seen seen_;
   opos_runtime::WorkerSet workers_{kLimitMs};
-  EventRuntime runtime_;
+  opos_runtime::EventRuntime runtime_{kHoldEnded};
   platform::WorkerThread thread_;
 };
 
 TEST_F(EventRuntimeTest, RecordsHeldByEitherGateArriveInOrderOnTheWindowsThread) {
   // After the claim's reset both gates are shut; each opens on its own.
-  runtime_.Queue(std::make_unique<CStatusUpdateEvent>(1));
+  runtime_.Queue(std::make_unique<opos_runtime::CStatusUpdateEvent>(1));
   runtime_.SetControlFrozen(false);
-  runtime_.Queue(std::make_unique<CStatusUpdateEvent>(2));
+  runtime_.Queue(std::make_unique<opos_runtime::CStatusUpdateEvent>(2));
   runtime_.SetFrozen(true);
   runtime_.SetFrozen(false);
-  runtime_.Queue(std::make_unique<CStatusUpdateEvent>(3));
+  runtime_.Queue(std::make_unique<opos_runtime::CStatusUpdateEvent>(3));
   seen_.queueFromHandler = &runtime_;  // a record queued while one is being delivered comes after
   ASSERT_TRUE(PumpUntilDelivered(seen_, 4));
   EXPECT_EQ(seen_.data, (std::vector<long>{1, 2, 3, 99}));
@@ -91,7 +96,7 @@ TEST_F(EventRuntimeTest, TheHoldAfterAClaimEndsWithoutEndingTheApplicationsFreez
     if (c.control) runtime_.SetControlFrozen(true);
     else runtime_.SetFrozen(true);
     runtime_.OpenGates();
-    runtime_.Queue(std::make_unique<CStatusUpdateEvent>(++data));
+    runtime_.Queue(std::make_unique<opos_runtime::CStatusUpdateEvent>(++data));
     // A delivery would be posted to this thread at once; none comes while the freeze stands.
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000, QS_POSTMESSAGE), WAIT_TIMEOUT)
         << (c.control ? "COFreezeEvents" : "FreezeEvents") << " was ended by the hold's end";
@@ -104,9 +109,39 @@ TEST_F(EventRuntimeTest, TheHoldAfterAClaimEndsWithoutEndingTheApplicationsFreez
   }
 }
 
+TEST_F(EventRuntimeTest, TheHoldAfterAnEnablingOpensTheGatesUnlessACallCameInIt) {
+  const struct {
+    const char* name;
+    bool call;  // a working call (or a disabling) right after the enabling
+  } cases[] = {{"quiet", false}, {"a call", true}};
+  long data = 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    runtime_.Reset();
+    seen_.data.clear();
+    testco::DebuggerTexts texts;
+    runtime_.Queue(std::make_unique<opos_runtime::CStatusUpdateEvent>(++data));
+    runtime_.OpenGatesAfterEnabling();
+    if (c.call) runtime_.CancelGateOpening();
+    if (!c.call) {
+      ASSERT_TRUE(PumpUntilDelivered(seen_, 1)) << "the hold never ended";
+      EXPECT_EQ(seen_.data, std::vector<long>{data});
+      continue;
+    }
+    const DWORD start = GetTickCount();
+    while (texts.Times(kHoldEnded).empty() && GetTickCount() - start < kLimitMs)
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    ASSERT_FALSE(texts.Times(kHoldEnded).empty()) << "the hold's thread did not end";
+    DrainMessages();
+    EXPECT_TRUE(seen_.data.empty()) << "a hold cancelled by a call opened the gates";
+    runtime_.OpenGates();  // as FreezeEvents FALSE would: the record was only held
+    ASSERT_TRUE(PumpUntilDelivered(seen_, 1));
+  }
+}
+
 TEST_F(EventRuntimeTest, AStopEndsADeliveryTheWindowsThreadNeverTookAndDropsItsRecord) {
   runtime_.OpenGates();
-  runtime_.Queue(std::make_unique<CStatusUpdateEvent>(7));
+  runtime_.Queue(std::make_unique<opos_runtime::CStatusUpdateEvent>(7));
   // The event thread has handed the record to the window once its message is here; this thread
   // does not take it.
   ASSERT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, kLimitMs, QS_POSTMESSAGE), WAIT_OBJECT_0);
@@ -116,3 +151,104 @@ TEST_F(EventRuntimeTest, AStopEndsADeliveryTheWindowsThreadNeverTookAndDropsItsR
 }
 
 }  // namespace
+
+// An application that releases and claims again inside an event handler: the old run's event
+// thread ends on its stop while its record is still in the handler, and the new run's thread
+// hands over its first record before that handler returns. The end of the old delivery must
+// not end the new run's wait, which would drop the new record.
+namespace rerun {
+
+constexpr long kOldRecord = 1;
+constexpr long kNewRecord = 8;
+// How long the test looks for the new run's wait ending on the old delivery: a fault shows
+// within it, and a sound runtime passes whatever the machine's load.
+constexpr DWORD kFaultWindowMs = 2000;
+
+struct Run {  // one run's event thread, firing one record
+  opos_runtime::CEventInterface* window = nullptr;
+  long data = 0;
+  HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE returned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> delivered{false};
+  std::atomic<bool> deliveredAtReturn{false};
+  platform::WorkerThread thread;
+  ~Run() {
+    SetEvent(stop);
+    thread.Join(kLimitMs);
+    CloseHandle(stop);
+    CloseHandle(returned);
+  }
+  bool Start() {
+    return thread.Start(
+        [](void* self, platform::WorkerThread& t) {
+          auto* run = static_cast<Run*>(self);
+          t.ConfirmStarted();
+          run->window->FireEvent(std::make_unique<opos_runtime::CStatusUpdateEvent>(run->data),
+                                 run->stop);
+          run->deliveredAtReturn = run->delivered.load();
+          SetEvent(run->returned);
+        },
+        this, kLimitMs);
+  }
+};
+
+struct Application {
+  Run* oldRun = nullptr;
+  Run* newRun = nullptr;
+  std::vector<long> seen;
+  bool rerunReady = false;  // the new run's record waited for the window when the handler ended
+};
+
+void Handle(void* owner, opos_runtime::COPOSEvent& record) {
+  auto* app = static_cast<Application*>(owner);
+  const long data = static_cast<opos_runtime::CStatusUpdateEvent&>(record).Data;
+  app->seen.push_back(data);
+  if (data == kNewRecord) app->newRun->delivered = true;
+  if (data != kOldRecord) return;
+  // ReleaseDevice: the old run's thread ends on its stop; its record is this one, in delivery.
+  SetEvent(app->oldRun->stop);
+  if (!app->oldRun->thread.Join(kLimitMs)) return;
+  // ClaimDevice and an enabling: the new run's thread fires its first record, whose message
+  // comes to this thread while the handler still runs.
+  if (!app->newRun->Start()) return;
+  app->rerunReady =
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, kLimitMs, QS_POSTMESSAGE) == WAIT_OBJECT_0;
+}
+
+}  // namespace rerun
+
+TEST(EventInterfaceTest, ARecordFiredWhileAnEarlierRunsDeliveryIsInItsHandlerIsDelivered) {
+  rerun::Application app;
+  opos_runtime::CEventInterface window;
+  ASSERT_TRUE(window.Create(&rerun::Handle, &app, nullptr));
+  rerun::Run oldRun, newRun;
+  oldRun.window = newRun.window = &window;
+  oldRun.data = rerun::kOldRecord;
+  newRun.data = rerun::kNewRecord;
+  app.oldRun = &oldRun;
+  app.newRun = &newRun;
+  ASSERT_TRUE(oldRun.Start());
+
+  // The old record's delivery, in which the application releases and claims again.
+  ASSERT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, kLimitMs, QS_POSTMESSAGE), WAIT_OBJECT_0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  DispatchMessageW(&msg);
+  ASSERT_EQ(app.seen, std::vector<long>{rerun::kOldRecord});
+  ASSERT_TRUE(app.rerunReady) << "the new run handed nothing over inside the handler";
+
+  // The old delivery has ended. Before this thread takes the new record, the new run's wait
+  // must go on: a wait that ended on the old delivery drops the record it was waiting for.
+  if (WaitForSingleObject(newRun.returned, rerun::kFaultWindowMs) == WAIT_OBJECT_0)
+    ADD_FAILURE() << "the new run's wait ended on the old run's delivery";
+  const DWORD start = GetTickCount();
+  while (WaitForSingleObject(newRun.returned, 0) != WAIT_OBJECT_0 &&
+         GetTickCount() - start < kLimitMs) {
+    MsgWaitForMultipleObjects(1, &newRun.returned, FALSE, 100, QS_ALLINPUT);
+    DrainMessages();
+  }
+  DrainMessages();
+  EXPECT_EQ(app.seen, (std::vector<long>{rerun::kOldRecord, rerun::kNewRecord}))
+      << "the new run's record was lost";
+  EXPECT_TRUE(newRun.deliveredAtReturn) << "FireEvent returned before its record was delivered";
+}

@@ -168,7 +168,6 @@ void NetworkLine::DropSocket() {
 void NetworkLine::ReplaceSocket(Socket fresh) {
   DropSocket();
   sock_ = fresh;
-  echoRestart_ = 1;
   echoGone_ = 0;
   lastAttempt_ = 0;
   lost_ = 0;
@@ -190,11 +189,17 @@ bool NetworkLine::PeerClosed() const {
 }
 
 bool NetworkLine::Write(const uint8_t* data, long length) {
-  if (sock_ == kNoSocket || lost_) return false;
+  // A send that fails ends echo supervision for the claim: the connection made again for the
+  // writer does not start it again.
+  if (sock_ == kNoSocket || lost_) {
+    if (started_) echoOff_ = 1;
+    return false;
+  }
   // Sent after the printer closed its end, the bytes would go nowhere and the send would still
   // succeed: the connection is taken as lost, and the port makes it again for them.
   if (PeerClosed()) {
     lost_ = 1;
+    echoOff_ = 1;
     return false;
   }
   DWORD lastProgress = GetTickCount();
@@ -221,12 +226,14 @@ bool NetworkLine::Write(const uint8_t* data, long length) {
   if (length == 0) return true;
   OutputDebugStringA("sendbyte != length");
   lost_ = 1;
+  echoOff_ = 1;
   return false;
 }
 
 void NetworkLine::StartEcho() {
   StopEcho();
   echoGone_ = 0;
+  echoOff_ = 0;
   echoStop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (echoStop_ == nullptr) return;
   echoThread_ = CreateThread(nullptr, 0, EchoThread, this, 0, nullptr);
@@ -269,16 +276,26 @@ void NetworkLine::EchoLoop() {
   // One reply record, the payload and room for an ICMP error.
   uint8_t reply[sizeof(ICMP_ECHO_REPLY) + sizeof payload + 8];
   int failures = 0;
-  bool stop = false;
-  for (;;) {
+  // Where a stop ended the loop: the text says which wait it cut.
+  const char* stoppedAt = nullptr;
+  const auto stopped = [this](DWORD ms) {
+    return WaitForSingleObject(echoStop_, ms) == WAIT_OBJECT_0;
+  };
+  while (echoOff_ == 0) {
     if (failures > 0) {
-      stop = WaitForSingleObject(echoStop_, net::kEchoRetryMs) == WAIT_OBJECT_0;
+      if (stopped(0)) stoppedAt = "Thread:Start PingHandler terminated(1-1)";
+      else if (stopped(net::kEchoRetryMs)) stoppedAt = "Thread:Start PingHandler terminated(1-2)";
+    } else if (stopped(0)) {
+      stoppedAt = "Thread:Start PingHandler terminated(1)";
     } else {
+      static const char* const kStepTexts[3] = {"Thread:Start PingHandler terminated(2)",
+                                                "Thread:Start PingHandler terminated(3)",
+                                                "Thread:Start PingHandler terminated(4)"};
       // The period in three steps, each as long as the poll's pace asks when it begins.
-      for (int step = 0; step < 3 && !stop; ++step)
-        stop = WaitForSingleObject(echoStop_, net::EchoStepMs(fastEcho_ != 0)) == WAIT_OBJECT_0;
+      for (int step = 0; step < 3 && stoppedAt == nullptr; ++step)
+        if (stopped(net::EchoStepMs(fastEcho_ != 0))) stoppedAt = kStepTexts[step];
     }
-    if (stop) break;
+    if (stoppedAt != nullptr || echoOff_ != 0) break;
     const DWORD replies = IcmpSendEcho(icmp, ipAddress_, payload, sizeof payload, nullptr, reply,
                                        sizeof reply, net::kEchoTimeoutMs);
     const ICMP_ECHO_REPLY* r = reinterpret_cast<const ICMP_ECHO_REPLY*>(reply);
@@ -301,8 +318,11 @@ void NetworkLine::EchoLoop() {
       break;
     }
   }
+  if (stoppedAt != nullptr) OutputDebugStringA(stoppedAt);
   OutputDebugStringA("1 Ping Terminated ****************************************");
   IcmpCloseHandle(icmp);
+  OutputDebugStringA("Thread:Start PingHandler SetEvent");
+  OutputDebugStringA("Thread:Start PingHandler End");
 }
 
 void NetworkLine::EchoReplyTexts(unsigned long replies, const ICMP_ECHO_REPLY& r) const {
@@ -336,17 +356,31 @@ void NetworkLine::PortEvent(ports::PortEvent e, long value, const char*) {
     case PortEvent::Joined: OutputDebugStringA("InitPort::g_lShareCount != 0"); break;
     case PortEvent::CheckFailed: OutputDebugStringA("Network:Check() failed"); break;
     case PortEvent::IdentityFailed: OutputDebugStringA("Network:KALDO_ID_Chick() failed"); break;
-    case PortEvent::StatusBackOn: OutputDebugStringA("----- Set ASB ON"); break;
+    case PortEvent::StatusBackOn:
+      if (!statusBackOnTold_) OutputDebugStringA("----- Set ASB ON");
+      statusBackOnTold_ = true;
+      break;
     case PortEvent::StatusThreadEnd:
       OutputDebugStringA("2 Status Terminated ****************************************");
+      statusBackOnTold_ = false;
+      // Echo supervision is the printer's: it ends with its status thread, also when a drawer
+      // keeps the connection.
+      StopEcho();
       break;
+    case PortEvent::StatusThreadJoined:
+      OutputDebugStringA("ClosePort:Start waiting terminated");
+      OutputDebugStringA("----- ClosePort:End terminated");
+      break;
+    case PortEvent::CheckFromPrinter:
+      OutputDebugStringA(value == 201 ? "Cover Open" : value == 203 ? "Paper Empty" : "Offline");
+      break;
+    case PortEvent::StatusBackOffLost: OutputDebugStringA("ASB OFF"); break;
     default: break;
   }
 }
 
-void NetworkLine::RefineStatusRead(const uint8_t* bytes, int count,
-                                   const escpos::PrinterFlags& before, escpos::PrinterFlags& after,
-                                   escpos::StatusReadResult& result) {
+void NetworkLine::RefineStatusRead(const uint8_t* bytes, int count, const escpos::PrinterFlags&,
+                                   escpos::PrinterFlags&, escpos::StatusReadResult& result) {
   if (count <= 0) return;
   // "[n-bytes]" and the first 24 byte values.
   char text[16 + 24 * 4];
@@ -356,9 +390,10 @@ void NetworkLine::RefineStatusRead(const uint8_t* bytes, int count,
   OutputDebugStringA(text);
   if (result.processIdSeen || result.lastConfirmation >= 0)
     OutputDebugStringA("----- m_OutputComplemetFlag !!!");
-  if (after.coverOpen && !before.coverOpen) OutputDebugStringA("Cover Open 1");
-  else if (after.paperEnd && !before.paperEnd) OutputDebugStringA("Paper Empty");
-  else if (result.blocks > 0 && !after.coverOpen && !after.paperEnd &&
-           (before.coverOpen || before.paperEnd))
-    OutputDebugStringA("Paper Near Empty 1");
+  // The rule the read's last block matched.
+  const char* rule =
+      result.blocks > 0
+          ? escpos::NetworkBlockText(static_cast<escpos::NetworkBlock>(result.lastBlockRule))
+          : nullptr;
+  if (rule != nullptr) OutputDebugStringA(rule);
 }

@@ -42,6 +42,13 @@ class NetworkLine {
     // (RefineStatusRead: what arrived, and what it changed).
     static constexpr bool kHearsPortEvents = true;
     static constexpr bool kRefinesStatusRead = true;
+    // The claim asks no sensor: a drawer alone sends one NUL byte (its claim asks the sensor
+    // afterwards), and a printer that is not thermal is asked nothing.
+    static constexpr bool kClaimCheckAsksSensor = false;
+    // Nothing to send is sent whole.
+    static constexpr int kEmptyWriteAnswer = 1;
+    // A drawer claimed beside a thermal printer still in its own claim probes it itself.
+    static constexpr bool kDrawerProbesBesideClaimingPrinter = true;
   };
   // The longest IP text the settings may hold.
   static constexpr size_t kMaxIpChars = 63;
@@ -70,9 +77,11 @@ class NetworkLine {
   void RefineStatusRead(const uint8_t* bytes, int count, const escpos::PrinterFlags& before,
                         escpos::PrinterFlags& after, escpos::StatusReadResult& result);
 
-  // Runs on the status thread: starts echo supervision, and when the connection is gone (two
-  // failed echoes, a failed send, the printer closed it) takes the printer as off and connects
-  // again every 3000 ms. A new connection replaces the old one while nobody sends or reads.
+  // Runs on the status thread: starts echo supervision at the claim's first pass, and when the
+  // connection is gone (two failed echoes, a failed send, the printer closed it) takes the
+  // printer as off and connects again every 3000 ms. A new connection replaces the old one while
+  // nobody sends or reads. Echo supervision ends with the status thread (PortEvent), and a failed
+  // send ends it for the claim; only this thread's own new connection starts it again.
   template <class Status>
   void Supervise(Status& status) {
     fastEcho_ = status.FastPoll() ? 1 : 0;
@@ -83,14 +92,14 @@ class NetworkLine {
       lost_ = 1;
     }
     if (!lost_) {
-      // A writer made the connection again (ReconnectAfterWrite): the printer is back, its
-      // status back is switched on again, and echo supervision runs again if it had ended.
+      // A writer made the connection again (ReconnectAfterWrite): the printer is back and its
+      // status back is switched on again; echo supervision stays as the failed send left it.
       if (offReported_) {
         offReported_ = false;
         status.PowerOn();
         status.StatusBackAgain();
       }
-      if (echoThread_ == nullptr || echoRestart_.exchange(0) != 0) StartEcho();
+      if (echoThread_ == nullptr) StartEcho();
       return;
     }
     if (!offReported_) {
@@ -137,6 +146,8 @@ class NetworkLine {
     offReported_ = false;
     OutputDebugStringA("----- Printer ON");
     status.PowerOn();
+    StartEcho();
+    statusBackOnTold_ = false;
     status.StatusBackAgain();
   }
 
@@ -213,13 +224,16 @@ class NetworkLine {
   unsigned short tcpPort_ = 0;
   std::atomic<LONG> lost_{0};  // the connection is gone and must be made again
   bool offReported_ = false;
+  // "----- Set ASB ON" is told at the status thread's first switch and after its own new
+  // connection, not each time a fault block asks for status back again.
+  bool statusBackOnTold_ = false;
   DWORD lastAttempt_ = 0;
   HANDLE echoThread_ = nullptr;
   HANDLE echoStop_ = nullptr;
-  std::atomic<LONG> echoGone_{0};     // two echoes in a row failed
-  std::atomic<LONG> connecting_{0};   // the status thread or a writer is making a new connection
-  std::atomic<LONG> echoRestart_{0};  // a new connection: echo supervision starts again
-  std::atomic<LONG> fastEcho_{0};     // the transaction flush polls fast: echoes every 3 s
+  std::atomic<LONG> echoGone_{0};    // two echoes in a row failed
+  std::atomic<LONG> connecting_{0};  // the status thread or a writer is making a new connection
+  std::atomic<LONG> echoOff_{0};     // a send failed: echo supervision ends for the claim
+  std::atomic<LONG> fastEcho_{0};    // the transaction flush polls fast: echoes every 3 s
   int osKind_ = ports::kNt5OrLater;
   // How long a writer waits for the status thread's connection attempt (1 s at most) to end.
   static constexpr DWORD kReconnectWaitMs = 2000;

@@ -71,11 +71,15 @@ enum class PortEvent {
   IdentityPassed,
   IdentityFailed,
   ClaimDone,
-  StatusBackOn,       // the status thread switched automatic status back on
-  StatusThreadEnd,    // the status thread ends
-  DrawerStatusStart,  // the drawer side's claim-time sensor query begins (no printer of the
-                      // process)
-  DrawerStatusRead,   // value: the reply byte, plus 0x100 when it says open; text: the OpenLevel
+  StatusBackOn,        // the status thread switched automatic status back on
+  StatusThreadEnd,     // the status thread ends (on its own thread)
+  StatusThreadJoined,  // the printer side's ClosePort waited for its status thread to end
+  CheckFromPrinter,    // a drawer's claim answered from the printer's flags; value: the code
+                       // (201, 203 or 106)
+  StatusBackOffLost,   // the switch of automatic status back off at a release went nowhere
+  DrawerStatusStart,   // the drawer side's claim-time sensor query begins (no printer of the
+                       // process)
+  DrawerStatusRead,    // value: the reply byte, plus 0x100 when it says open; text: the OpenLevel
 };
 
 // How the status thread's reads are decoded into the printer's flags (transport/protocol).

@@ -228,8 +228,8 @@ class CPort {
   // -1 when no such printer runs.
   int CheckFromPrinterFlags();
   // A printer of the process shares the connection and is still in its claim: no status thread
-  // reads the connection yet.
-  bool PrinterStillClaiming();
+  // reads the connection yet. `thermalOnly`: and it is a thermal printer.
+  bool PrinterStillClaiming(bool thermalOnly = false);
   // Asks for the offline status within one claim probe's time: true once a status reply came.
   bool PrinterAnswers();
   int DrawerStatusFromReply(uint8_t reply) const;

@@ -188,11 +188,12 @@ int CPort<Line>::CheckThermalOneAtATime() {
 }
 
 template <class Line>
-bool CPort<Line>::PrinterStillClaiming() {
+bool CPort<Line>::PrinterStillClaiming(bool thermalOnly) {
   ports::LockTable();
   const CPort* printerPort = m_bOpen && m_nSlot >= 0 ? Slot().printerPort : nullptr;
   const bool claiming = printerPort != nullptr && printerPort != this &&
-                        !printerPort->m_bStatusThreadRunning && !printerPort->m_bStop;
+                        !printerPort->m_bStatusThreadRunning && !printerPort->m_bStop &&
+                        (!thermalOnly || printerPort->IsThermal());
   ports::UnlockTable();
   return claiming;
 }
@@ -247,8 +248,11 @@ int CPort<Line>::CheckFromPrinterFlags() {
            : printerPort->m_bOffline  ? 106
                                       : 0;
   ports::UnlockTable();
-  // The claim asks again at once: let the printer's status thread move meanwhile.
-  if (code > 0) Sleep(10);
+  if (code > 0) {
+    ports::Tell(Slot().line, ports::PortEvent::CheckFromPrinter, code);
+    // The claim asks again at once: let the printer's status thread move meanwhile.
+    Sleep(10);
+  }
   return code;
 }
 
@@ -302,6 +306,10 @@ int CPort<Line>::CheckOther() {
       const int fromPrinter = CheckFromPrinterFlags();
       if (fromPrinter >= 0) return fromPrinter;
     }
+    // A thermal printer still in its claim reads nothing for the drawer yet: the drawer asks it
+    // itself. Any other printer passes.
+    if (Traits::kDrawerProbesBesideClaimingPrinter && PrinterStillClaiming(true))
+      return Traits::kClaimProbeOneAtATime ? CheckThermalOneAtATime() : CheckThermal();
     return 0;
   }
   if (!Traits::kClaimCheckAsksSensor) {

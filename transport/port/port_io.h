@@ -97,6 +97,7 @@ int CPort<Line>::WriteCounted(const void* data, long length, long* accepted) {
   const bool statusBackOff = length >= 3 && std::memcmp(bytes, escpos::kAutoStatusOff, 3) == 0;
   if (!ok && Traits::kReconnectsAfterWrite && !statusBackOff)
     ok = WriteOnNewConnection(c, bytes, length, accepted != nullptr);
+  if (!ok && statusBackOff) ports::Tell(c.line, ports::PortEvent::StatusBackOffLost);
   if (request && !ok) {
     EnterCriticalSection(&c.ioLock);
     c.replies.Withdraw();

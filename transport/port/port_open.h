@@ -177,6 +177,7 @@ void CPort<Line>::ClosePort() {
     WaitForSingleObject(m_pStatusThread, INFINITE);
     CloseHandle(m_pStatusThread);
     m_pStatusThread = nullptr;
+    ports::Tell(Slot().line, ports::PortEvent::StatusThreadJoined);
   }
 
   ports::LockTable();

@@ -25,6 +25,8 @@ constexpr SpeedCase kSpeeds[] = {{0, "9600"}, {0, "115200"}};
 // What a claim answers when the printer stays silent, and what makes it silent: it keeps the
 // connection and neither reads nor answers.
 constexpr int kSilentClaim = 106;
+// What a write of nothing answers on an open port (1: nothing to send is sent whole).
+constexpr int kEmptyWriteAnswer = 1;
 constexpr const char* kSilence = "set blackhole on";
 
 // A write this large to a printer that stopped reading fills the receive window and stalls.
@@ -58,3 +60,7 @@ inline PortAddress Address(int = kFastSpeed) {
 }
 
 }  // namespace rig
+
+// A write that switches automatic status back off (a release) is not sent again on a new
+// connection when the old one is gone.
+#define PORT_RIG_STATUS_BACK_OFF_NOT_RESENT 1
