@@ -80,19 +80,30 @@ void OutputJobList::GroupWritten(long confirmation) {
   active_ = false;
 }
 
+// The index of the newest written group that waits for `confirmation`; -1 when none does.
+// Numbers waiting are fewer than `modulo` apart, so a number names one of them at most.
+long OutputJobList::WaitingFor(long confirmation, long modulo) const {
+  long found = -1;
+  if (modulo <= 0) return found;
+  for (std::size_t i = 0; i < unconfirmed_.size(); ++i)
+    if (unconfirmed_[i].confirmation % modulo == confirmation) found = static_cast<long>(i);
+  return found;
+}
+
+void OutputJobList::DropUnconfirmedThrough(long confirmation, long modulo) {
+  const long upTo = WaitingFor(confirmation, modulo);
+  for (long i = 0; i <= upTo; ++i) {
+    unconfirmedBytes_ -= unconfirmed_.front().bytes;
+    unconfirmed_.pop_front();
+  }
+}
+
 std::vector<long> OutputJobList::Confirm(long confirmation, long modulo, bool* lost) {
   std::vector<long> ids;
   if (lost) *lost = false;
-  if (modulo <= 0) return ids;
-  // Numbers waiting are fewer than `modulo` apart, so a number names one of them at most.
-  std::size_t upTo = 0;
-  bool found = false;
-  for (std::size_t i = 0; i < unconfirmed_.size(); ++i)
-    if (unconfirmed_[i].confirmation % modulo == confirmation) {
-      upTo = i;
-      found = true;
-    }
-  if (!found) return ids;
+  const long found = WaitingFor(confirmation, modulo);
+  if (found < 0) return ids;
+  const std::size_t upTo = static_cast<std::size_t>(found);
   // Confirmation numbers never go down along the queue: the oldest group's request is the
   // oldest one unanswered.
   if (unconfirmed_.front().confirmation != unconfirmed_[upTo].confirmation) {

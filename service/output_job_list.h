@@ -7,8 +7,8 @@
 // at an empty queue, and a job that the writer holds stays valid after the queue was cleared.
 // A printer that confirms its output gets a group written, then a confirmation request (one
 // request may follow several groups): a written group waits among the unconfirmed groups until
-// the printer answers its request or a later one, and goes back to the head of the queue when
-// the printer lost what it had taken.
+// the printer answers its request, and goes back to the head of the queue when the printer lost
+// what it had taken, or is given up.
 // Not locked: the owner guards it with its job mutex. Portable: no Windows header.
 #pragma once
 
@@ -65,7 +65,8 @@ class OutputJobList {
   // the groups up to it, oldest first, leave; their OutputIDs. Nothing for a number no written
   // group waits for. The printer answers in order, so an answer to a later request while an
   // earlier one is still unanswered means it lost what it took in between (it went deaf and
-  // came back): nothing completes, *lost is set, and the caller rewinds.
+  // came back): nothing completes, *lost is set, and the groups stay for the caller to write
+  // again (Rewind) or give up (DropUnconfirmedThrough).
   std::vector<long> Confirm(long confirmation, long modulo, bool* lost = nullptr);
   std::size_t Unconfirmed() const { return unconfirmed_.size(); }
   // The bytes of the written groups that wait for their confirmation.
@@ -75,6 +76,9 @@ class OutputJobList {
     unconfirmed_.clear();
     unconfirmedBytes_ = 0;
   }
+  // The written groups up to the one that waits for `confirmation` (modulo `modulo`) are given
+  // up, oldest first; later ones still wait. Nothing for a number no written group waits for.
+  void DropUnconfirmedThrough(long confirmation, long modulo);
   // The number of the newest group's confirmation, -1 when none waits.
   long NewestConfirmation() const;
   // The printer lost what it took: the written groups go back in front of the queue, in order,
@@ -92,6 +96,8 @@ class OutputJobList {
     long confirmation;
     std::size_t bytes;
   };
+  long WaitingFor(long confirmation, long modulo) const;
+
   std::deque<Entry> jobs_;
   std::deque<WrittenGroup> unconfirmed_;
   std::size_t unconfirmedBytes_ = 0;

@@ -18,10 +18,17 @@ HANDLE ManualResetEvent() { return CreateEventW(nullptr, TRUE, FALSE, nullptr); 
 
 // The events live as long as the writer: a claim resets them, and a thread never meets a handle
 // that a release has closed.
-OutputWriter::OutputWriter(Host& host, build::Port& port, opos_runtime::CDebugLog& log,
-                           printer_core::BitmapSlotTable& bitmaps,
+OutputWriter::OutputWriter(Host& host, printer_core::PrinterProperties& props,
+                           const opos_runtime::WorkerSet& workers, build::Port& port,
+                           opos_runtime::CDebugLog& log, printer_core::BitmapSlotTable& bitmaps,
                            const printer_core::CommInfo& settings)
-    : host_(host), m_pp(port), m_Log(log), m_Bitmaps(bitmaps), CommInfo(settings) {
+    : host_(host),
+      m_Props(props),
+      m_Workers(workers),
+      m_pp(port),
+      m_Log(log),
+      m_Bitmaps(bitmaps),
+      CommInfo(settings) {
   m_hJobAdded = ManualResetEvent();
   m_hErrorHandled = ManualResetEvent();
 }
@@ -143,7 +150,6 @@ long OutputWriter::Submit(const std::string& bytes, bool noOutputId, bool textJo
 // The receipt station's output only: the caller checked the station.
 long OutputWriter::DeliverOutput(const std::string& bytes, bool noOutputId, bool textJob) {
   SetProp(PIDX_ResultCodeExtended, 0);
-  host_.OutputCalled();
   if (!Claimed()) return OPOS_E_NOTCLAIMED;
   if (Prop(PIDXPtr_AsyncMode) != 0) {
     std::lock_guard<std::mutex> lock(m_JobMutex);
@@ -226,6 +232,37 @@ void OutputWriter::Clear() {
 void OutputWriter::ErrorAnswered(long response) {
   m_nErrorResponse = response;
   SetEvent(m_hErrorHandled);
+}
+
+void OutputWriter::ShowDeliveredError(long result, long extended) {
+  std::lock_guard<std::mutex> lock(m_ErrorPropsMutex);
+  SetProp(PIDX_ResultCode, result);
+  SetProp(PIDX_ResultCodeExtended, extended);
+}
+
+// The application reads these while it handles the Error: a status change meanwhile leaves them
+// alone (UnlessErrorHeld).
+void OutputWriter::HoldError(long result, long extended, long level, printer_core::ErrorText text) {
+  std::lock_guard<std::mutex> lock(m_ErrorPropsMutex);
+  m_bErrorHeld = true;
+  SetProp(PIDX_ResultCode, result);
+  SetProp(PIDX_ResultCodeExtended, extended);
+  SetProp(PIDXPtr_ErrorStation, PTR_S_RECEIPT);
+  SetProp(PIDXPtr_ErrorLevel, level);
+  host_.ShowErrorText(text);
+}
+
+void OutputWriter::ClearHeldError() {
+  std::lock_guard<std::mutex> lock(m_ErrorPropsMutex);
+  SetProp(PIDXPtr_ErrorLevel, PTR_EL_NONE);
+  host_.ShowErrorText(printer_core::ErrorText::None);
+  m_bErrorHeld = false;
+}
+
+// The release ended the wait: the properties stay as the Error left them.
+void OutputWriter::LetGoOfError() {
+  std::lock_guard<std::mutex> lock(m_ErrorPropsMutex);
+  m_bErrorHeld = false;
 }
 
 // The drawer on the same port pulses only while the printer is idle and has been quiet for a

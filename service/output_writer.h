@@ -5,10 +5,10 @@
 // a torn write, the rewind after the printer lost what it took).
 //
 // Locks: the transaction mutex before the job mutex; under the job mutex only locks whose
-// holders never take either of them: the printer's state and properties (through the host), the
-// picture slots', the log's and the port's. The write lock (Scope) keeps one job's bytes together
-// on the port: a transaction's end takes it under the transaction mutex, nothing takes it under
-// the job mutex.
+// holders never take either of them: the printer's state (through the host), the picture
+// slots', the log's and the port's. The error properties' lock is taken alone. The write lock
+// (Scope) keeps one job's bytes together on the port: a transaction's end takes it under the
+// transaction mutex, nothing takes it under the job mutex.
 #include <windows.h>
 
 #include <atomic>
@@ -22,8 +22,10 @@
 #include "runtime/debug_log.h"
 #include "runtime/opos_codes.h"
 #include "runtime/opos_event.h"
+#include "runtime/worker_set.h"
 #include "service/bitmap_slots.h"
 #include "service/output_job_list.h"
+#include "service/printer_properties.h"
 #include "service/printer_settings.h"
 #include "service/status_rules.h"
 
@@ -31,34 +33,22 @@ namespace printer_core {
 
 class OutputWriter {
  public:
-  // What the writer asks of the printer it writes for.
+  // What the writer asks of the printer it writes for; the properties, the worker threads'
+  // stop, the port and the rest it reaches itself.
   class Host {
    public:
-    // The printer's numeric properties, by their index.
-    virtual long Property(long index) const = 0;
-    virtual void SetProperty(long index, long value) = 0;
-    // The State property; the printer orders its changes with an Error's delivery.
-    virtual void SetOutputState(long state) = 0;
-    virtual void RaiseEvent(std::unique_ptr<opos_runtime::COPOSEvent> record) = 0;
     // The receipt station's status as output sees it: 0, 201, 203, 2004 (power off reported
     // under PowerNotify) or another failure.
     virtual long ReceiptStatus() = 0;
     virtual bool Thermal() const = 0;
-    // An output call came: the printer's quiet time after enabling ends.
-    virtual void OutputCalled() = 0;
-    // The writer's Error shows its codes in the error properties, and a status change leaves
-    // ErrorLevel and the error text alone until the writer ends the hold: cleared once the
-    // application answered, merely let go when the release ended the wait.
-    virtual void ShowWriterError(long result, long extended, long level,
-                                 printer_core::ErrorText text) = 0;
-    virtual void ClearWriterError() = 0;
-    virtual void EndWriterErrorHold() = 0;
+    // The State property; the printer orders its changes with an Error's delivery.
+    virtual void SetOutputState(long state) = 0;
+    virtual void RaiseEvent(std::unique_ptr<opos_runtime::COPOSEvent> record) = 0;
     // ClearOutput answered the writer's Error while events are frozen: the Error and
     // OutputComplete records still queued go.
     virtual void PurgeOutputEvents() = 0;
-    // The release's stop, which ends every worker thread of the printer and every wait.
-    virtual HANDLE StopEvent() const = 0;
-    virtual bool Stopping() const = 0;
+    // The error text (ErrorString) the writer's Error shows, None once it was answered.
+    virtual void ShowErrorText(printer_core::ErrorText text) = 0;
 
    protected:
     ~Host() = default;
@@ -77,10 +67,13 @@ class OutputWriter {
     build::Port& port_;
   };
 
-  // The printer's port, log, picture slots and settings (the logo mode, the device name) are
-  // the printer's; the writer keeps references to them.
-  OutputWriter(Host& host, build::Port& port, opos_runtime::CDebugLog& log,
-               printer_core::BitmapSlotTable& bitmaps, const printer_core::CommInfo& settings);
+  // The printer's properties, worker threads (whose stop ends every wait of the writer), port,
+  // log, picture slots and settings (the logo mode, the device name) are the printer's; the
+  // writer keeps references to them.
+  OutputWriter(Host& host, printer_core::PrinterProperties& props,
+               const opos_runtime::WorkerSet& workers, build::Port& port,
+               opos_runtime::CDebugLog& log, printer_core::BitmapSlotTable& bitmaps,
+               const printer_core::CommInfo& settings);
   ~OutputWriter();
   OutputWriter(const OutputWriter&) = delete;
   OutputWriter& operator=(const OutputWriter&) = delete;
@@ -110,6 +103,17 @@ class OutputWriter {
 
   // The application answered the writer's Error event.
   void ErrorAnswered(long response);
+  // The error properties while the writer's Error waits for its answer: it shows its codes, and
+  // a status change shows its ErrorLevel and error text through `show` only while no Error
+  // holds them (under the same lock as the Error's own).
+  template <class Show>
+  void UnlessErrorHeld(Show show) {
+    std::lock_guard<std::mutex> lock(m_ErrorPropsMutex);
+    if (!m_bErrorHeld) show();
+  }
+  // An Error's delivery shows the Error's own codes: the method that queued the output may have
+  // set its own ResultCode after the writer raised the Error.
+  void ShowDeliveredError(long result, long extended);
   // The port's hooks: the process-identifier reply arrived; the printer lost what it had taken.
   void ProcessIdAnswered() { m_OutputComplemetFlag = 1; }
   void PrinterLostOutput() { ++m_nPrinterResets; }
@@ -121,8 +125,10 @@ class OutputWriter {
   void NoteSyncWrite(DWORD tick) { m_dwLastSyncWrite = tick; }
 
  private:
-  long Prop(long index) const { return host_.Property(index); }
-  void SetProp(long index, long value) { host_.SetProperty(index, value); }
+  long Prop(long index) const { return m_Props.Get(index); }
+  void SetProp(long index, long value) { m_Props.Set(index, value); }
+  bool Stopping() const { return m_Workers.Stopping(); }
+  HANDLE StopEvent() const { return m_Workers.StopEvent(); }
   bool Claimed() const { return Prop(PIDX_Claimed) != 0; }
 
   long WriteJob(const std::string& bytes, bool textJob);
@@ -154,14 +160,20 @@ class OutputWriter {
   void FinishAsyncGroup(long outputId);
   // Confirmed output (thermal printers): the printer's replies to the confirmation requests.
   bool ConfirmsOutput();
-  bool CollectConfirmations();
+  long CollectConfirmations();
   void SendConfirmationRequest(long number);
   // While written groups wait for their confirmation and nothing can be written: asks again,
   // or raises the Error. False when the release's stop ended an Error wait.
   bool AwaitConfirmations();
   void GroupWritten(long confirmation);
+  // The writer's Error holds the error properties until the application answered it (cleared
+  // then), or until the release ended the wait (let go, left as they are).
+  void HoldError(long result, long extended, long level, printer_core::ErrorText text);
+  void ClearHeldError();
+  void LetGoOfError();
   // False when the release's stop ended the wait for the application's answer.
-  bool RaiseAsyncError(long passError);
+  // `skippingAnswer`: the Error is for the groups up to that answer's, which the printer lost.
+  bool RaiseAsyncError(long passError, long skippingAnswer = -1);
 
   // Transactions (output_writer_transaction.cpp).
   long FlushTransaction(bool begin);
@@ -169,6 +181,8 @@ class OutputWriter {
   long MapFlushStatus(long status);
 
   Host& host_;
+  printer_core::PrinterProperties& m_Props;
+  const opos_runtime::WorkerSet& m_Workers;
   build::Port& m_pp;
   opos_runtime::CDebugLog& m_Log;
   printer_core::BitmapSlotTable& m_Bitmaps;
@@ -178,6 +192,8 @@ class OutputWriter {
   HANDLE m_hJobAdded = nullptr;
   HANDLE m_hErrorHandled = nullptr;
   std::atomic<long> m_nErrorResponse{0};
+  std::mutex m_ErrorPropsMutex;   // the error properties with the hold below
+  bool m_bErrorHeld = false;      // under m_ErrorPropsMutex
   std::mutex m_TransactionMutex;  // taken before m_JobMutex when both are needed
   std::mutex m_JobMutex;
   std::mutex m_WriteLock;                                 // one job's bytes reach the port together

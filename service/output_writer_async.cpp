@@ -3,13 +3,17 @@
 // the next group) it waits for.
 //
 // OutputComplete means the printer has the group. A thermal printer confirms it: a confirmation
-// request (an in-order process-identifier request) follows the group, or a run of groups, and the
-// group completes when the printer answers it or a later one. Written groups wait for that among
-// the unconfirmed groups of the queue, while the writer goes on with the next ones; when the
-// printer lost what it had taken (it went off, or its connection was made anew), the groups it
-// has not confirmed are written again. A write that fails keeps what the line took: the retry
-// goes on after those bytes. An impact printer confirms nothing: its group completes once the
-// line took all of it and the printer's status after it shows no fault.
+// request (an in-order process-identifier request) follows the group, or a run of groups, and
+// those groups complete when the printer answers that request. Written groups wait for that among
+// the unconfirmed groups of the queue, while the writer goes on with the next ones. The printer
+// answers in order, so an answer to a later request while an earlier one is unanswered means it
+// lost what lay between (it went deaf while its link stayed): an Error, whose retry writes the
+// unconfirmed groups again and whose other answers give up those up to the answered request.
+// When the printer lost what it had taken in a way the port sees (it went off, or its
+// connection was made anew), the groups it has not confirmed are written again without an
+// Error. A write that fails keeps what the line took: the retry goes on after those bytes. An
+// impact printer confirms nothing: its group completes once the line took all of it and the
+// printer's status after it shows no fault.
 #include <string>
 
 #include "runtime/opos_codes.h"
@@ -162,32 +166,28 @@ void OutputWriter::GroupWritten(long confirmation) {
   }
 }
 
-// Reads what the printer sent and completes the groups it confirmed, in order. False when an
-// answer skipped a request still unanswered: the printer lost what it took in between (it went
-// deaf while its link stayed), and what it did not confirm goes again, from the first group
-// whose answer is missing.
-bool OutputWriter::CollectConfirmations() {
+// Reads what the printer sent and completes the groups it confirmed, in order. -1, or the
+// answer that skipped a request still unanswered: the printer lost what it took in between (it
+// went deaf while its link stayed). The groups up to that answer's stay unconfirmed for the
+// Error's answer: written again on a retry, given up otherwise.
+long OutputWriter::CollectConfirmations() {
   m_pp.TakeIncoming();
   long answers[256];
   const int count = m_pp.TakeConfirmations(answers, 256);
   std::vector<long> ids;
   bool lost = false;
+  long skipping = -1;
   {
     std::lock_guard<std::mutex> lock(m_JobMutex);
-    if (m_JobList.Unconfirmed() == 0) return true;
+    if (m_JobList.Unconfirmed() == 0) return -1;
     for (int i = 0; i < count && !lost; ++i) {
       const std::vector<long> some =
           m_JobList.Confirm(answers[i], escpos::kConfirmationNumbers, &lost);
       ids.insert(ids.end(), some.begin(), some.end());
+      if (lost) skipping = answers[i];
     }
-    if (lost) {
-      // As after a power loss: the group in progress starts again from its first job, behind
-      // the groups that go again.
-      m_JobList.Rewind();
-      m_pResumeJob.reset();
-      m_nResumeSkip = 0;
-      m_Bitmaps.ClearAllDownloaded();
-    }
+    // What the printer lost may hold a picture download.
+    if (lost) m_Bitmaps.ClearAllDownloaded();
     const DWORD now = GetTickCount();
     // Output the line still holds that is going out is progress too (a slow printer).
     const unsigned long queued = m_pp.OutputQueued();
@@ -199,7 +199,7 @@ bool OutputWriter::CollectConfirmations() {
     if (!ids.empty()) m_bErrorPending = 0;
   }
   for (long id : ids) host_.RaiseEvent(std::make_unique<opos_runtime::COutputCompleteEvent>(id));
-  return !lost;
+  return skipping;
 }
 
 void OutputWriter::SendConfirmationRequest(long number) {
@@ -227,11 +227,13 @@ bool OutputWriter::AwaitConfirmations() {
   // it now, not when the wait runs out.
   const long status = host_.ReceiptStatus();
   if (status == OPOS_SUCCESS && GetTickCount() - m_dwConfirmProgress < kConfirmLimitMs) {
-    WaitForSingleObject(host_.StopEvent(), kConfirmPollMs);
+    WaitForSingleObject(StopEvent(), kConfirmPollMs);
     return true;
   }
   if (status == OPOS_SUCCESS && !m_bConfirmAskedAgain) {
-    // The reply may have been lost on the line: a later request confirms everything before it.
+    // The answer may have been lost on the line: the newest request goes again. Its answer
+    // completes the groups up to it when no earlier request waits unanswered; while one does,
+    // it tells that the printer lost what lay between (CollectConfirmations).
     SendConfirmationRequest(newest);
     m_bConfirmAskedAgain = true;
     m_dwConfirmProgress = GetTickCount();
@@ -243,7 +245,7 @@ bool OutputWriter::AwaitConfirmations() {
   return goOn;
 }
 
-bool OutputWriter::RaiseAsyncError(long passError) {
+bool OutputWriter::RaiseAsyncError(long passError, long skippingAnswer) {
   {
     std::lock_guard<std::mutex> lock(m_JobMutex);
     if (m_bClearAfterJob) {
@@ -257,7 +259,7 @@ bool OutputWriter::RaiseAsyncError(long passError) {
       return true;
     }
     if (build::Differences::kAsyncErrorYieldsToRelease &&
-        WaitForSingleObject(host_.StopEvent(), 0) == WAIT_OBJECT_0) {
+        WaitForSingleObject(StopEvent(), 0) == WAIT_OBJECT_0) {
       // The release has begun: nobody is left to answer, and the queue is the release's.
       m_bErrorPending = 0;
       m_JobList.ClearAll();
@@ -284,22 +286,20 @@ bool OutputWriter::RaiseAsyncError(long passError) {
     level = PTR_EL_FATAL;
     text = printer_core::ErrorText::Unrecoverable;
   }
-  // The application reads these while it handles the event: a status change meanwhile leaves
-  // them alone.
-  host_.ShowWriterError(result, extended, level, text);
+  HoldError(result, extended, level, text);
 
   m_nErrorResponse = OPOS_ER_RETRY;
   host_.RaiseEvent(
       std::make_unique<opos_runtime::CErrorEvent>(result, extended, OPOS_EL_OUTPUT, OPOS_ER_RETRY));
-  const HANDLE wake[] = {m_hErrorHandled, host_.StopEvent()};
+  const HANDLE wake[] = {m_hErrorHandled, StopEvent()};
   WaitForMultipleObjects(2, wake, FALSE, INFINITE);
   // A release ends the wait: the response is not the application's, and the queue is the
   // release's to empty.
-  if (host_.Stopping()) {
-    host_.EndWriterErrorHold();
+  if (Stopping()) {
+    LetGoOfError();
     return false;
   }
-  host_.ClearWriterError();
+  ClearHeldError();
 
   bool purge = false;
   bool retry = false;
@@ -314,6 +314,19 @@ bool OutputWriter::RaiseAsyncError(long passError) {
       m_Log.Start("ClearQueue: Start \r\n");
       m_JobList.ClearAll();
       purge = Prop(PIDX_FreezeEvents) == 1;
+    } else if (skippingAnswer >= 0 && m_nErrorResponse == OPOS_ER_RETRY) {
+      // As after a power loss: what the printer did not confirm goes again, and the group in
+      // progress starts again from its first job, behind the groups that go again.
+      m_JobList.Rewind();
+      m_pResumeJob.reset();
+      m_nResumeSkip = 0;
+      retry = true;
+    } else if (skippingAnswer >= 0) {
+      // The lost groups are given up; a group in progress and the groups written after the
+      // skipping answer's request go on.
+      m_JobList.DropUnconfirmedThrough(skippingAnswer, escpos::kConfirmationNumbers);
+      m_dwConfirmProgress = GetTickCount();
+      m_bConfirmAskedAgain = false;
     } else if (m_nErrorResponse != OPOS_ER_RETRY) {
       // The failed group is dropped; later groups follow. Without a group in progress the
       // failed output is what the printer has not confirmed.
@@ -325,8 +338,8 @@ bool OutputWriter::RaiseAsyncError(long passError) {
   }
   if (purge) host_.PurgeOutputEvents();  // armed only when output records are queued
   if (build::Differences::kAsyncPauseAfterErrorMs != 0) {
-    WaitForSingleObject(host_.StopEvent(), build::Differences::kAsyncPauseAfterErrorMs);
-    if (host_.Stopping()) return false;
+    WaitForSingleObject(StopEvent(), build::Differences::kAsyncPauseAfterErrorMs);
+    if (Stopping()) return false;
   }
   // The fault that raised this Error is judged again from what the printer says now, not from
   // the state that raised it: a retry into a fault that lasts gives one Error, not one per pass.
@@ -339,17 +352,18 @@ void OutputWriter::AsyncPrintHandler(void* param, platform::WorkerThread& thread
   thread.ConfirmStarted();
   self->m_nResetsSeen = self->m_nPrinterResets;
   int quietReconnections = 0;
-  const HANDLE wake[] = {self->m_hJobAdded, self->host_.StopEvent()};
+  const HANDLE wake[] = {self->m_hJobAdded, self->StopEvent()};
   for (;;) {
     TraceAsyncWriter("AsyncPrintHandler:Wait");
     WaitForMultipleObjects(2, wake, FALSE, INFINITE);
-    if (self->host_.Stopping()) break;
+    if (self->Stopping()) break;
     if (!self->Claimed()) {
-      WaitForSingleObject(self->host_.StopEvent(), kUnclaimedPauseMs);
+      WaitForSingleObject(self->StopEvent(), kUnclaimedPauseMs);
       continue;
     }
-    if (self->ConfirmsOutput() && !self->CollectConfirmations()) {
-      if (!self->RaiseAsyncError(OPOS_E_FAILURE)) break;
+    const long skipping = self->ConfirmsOutput() ? self->CollectConfirmations() : -1;
+    if (skipping >= 0) {
+      if (!self->RaiseAsyncError(OPOS_E_FAILURE, skipping)) break;
       SetEvent(self->m_hJobAdded);
       continue;
     }

@@ -40,7 +40,6 @@ long OutputWriter::EndTransaction() {
 }
 
 long OutputWriter::FlushTransaction(bool begin) {
-  host_.OutputCalled();
   if (begin) {
     // The blank block goes to every impact model, or where the build says so to one model only.
     const char* only = build::Differences::kTransactionBlankOnlyFor;
@@ -127,7 +126,7 @@ long OutputWriter::AwaitProcessIdReply() {
   m_pp.m_bFastPoll = 1;
   const DWORD start = GetTickCount();
   DWORD sent = start;
-  while (!host_.Stopping() && !m_bReleasing) {
+  while (!Stopping() && !m_bReleasing) {
     const DWORD now = GetTickCount();
     if (now - start >= kReplyLimitMs) {
       m_bErrorPending = 1;

@@ -186,22 +186,14 @@ class CPOSPrinter : public platform::AutomationObject, private printer_core::Out
 
   // Output: submission and the output writer below it (pos_printer_output.cpp,
   // output_writer*.cpp), transactions, DirectIO, CheckHealth.
-  printer_core::OutputWriter m_Output{*this, m_pp, m_Log, m_Bitmaps, CommInfo};
+  printer_core::OutputWriter m_Output{*this, m_Props, m_Workers, m_pp, m_Log, m_Bitmaps, CommInfo};
   // OutputWriter::Host: what the writer asks of the printer (pos_printer_output.cpp).
-  long Property(long index) const override;
-  void SetProperty(long index, long value) override;
-  void SetOutputState(long state) override;
-  void RaiseEvent(std::unique_ptr<opos_runtime::COPOSEvent> record) override;
   long ReceiptStatus() override;
   bool Thermal() const override;
-  void OutputCalled() override;
-  void ShowWriterError(long result, long extended, long level,
-                       printer_core::ErrorText text) override;
-  void ClearWriterError() override;
-  void EndWriterErrorHold() override;
+  void SetOutputState(long state) override;
+  void RaiseEvent(std::unique_ptr<opos_runtime::COPOSEvent> record) override;
   void PurgeOutputEvents() override;
-  HANDLE StopEvent() const override;
-  bool Stopping() const override;
+  void ShowErrorText(printer_core::ErrorText text) override;
 
   // CheckHealth (pos_printer_checkhealth.cpp).
   long DoCheckHealthInternal();
@@ -216,10 +208,6 @@ class CPOSPrinter : public platform::AutomationObject, private printer_core::Out
     void OnCheckHealthStart() override { printer->CheckHealthStart(); }
   };
   CheckTarget m_CheckTarget;
-
-  // The writer's Error event set the error properties and waits for its answer.
-  std::atomic<bool> m_bAsyncErrorShown{false};
-  std::mutex m_ErrorPropsMutex;  // the flag above with the properties it guards
 
   // Text printing, logos, cut, page mode and rotation (pos_printer_text.cpp and its
   // neighbours); the text state and the setters that send commands are TextState's.

@@ -35,11 +35,7 @@ void CPOSPrinter::DeliverEvent(void* param, opos_runtime::COPOSEvent& record) {
   auto& r = static_cast<opos_runtime::CErrorEvent&>(record);
   // The application reads the Error's codes while it handles the event: the method that queued
   // the output may have set its own ResultCode after the writer raised the Error.
-  {
-    std::lock_guard<std::mutex> props(self->m_ErrorPropsMutex);
-    self->SetProp(PIDX_ResultCode, r.ResultCode);
-    self->SetProp(PIDX_ResultCodeExtended, r.ResultCodeExtended);
-  }
+  self->m_Output.ShowDeliveredError(r.ResultCode, r.ResultCodeExtended);
   self->SetState(OPOS_S_ERROR);
   self->m_CO.Deliver(r);
   // Idle again, unless the application closed the service from inside its handler: a closed

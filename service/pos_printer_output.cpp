@@ -39,41 +39,16 @@ long CPOSPrinter::ClearOutput() {
 }
 
 // The printer's side of its output writer.
-long CPOSPrinter::Property(long index) const { return Prop(index); }
-void CPOSPrinter::SetProperty(long index, long value) { SetProp(index, value); }
+long CPOSPrinter::ReceiptStatus() { return GetPrinterStatus(PTR_S_RECEIPT); }
+bool CPOSPrinter::Thermal() const { return IsThermalPrinter(); }
 void CPOSPrinter::SetOutputState(long state) { SetState(state); }
 void CPOSPrinter::RaiseEvent(std::unique_ptr<opos_runtime::COPOSEvent> record) {
   QueueEvent(std::move(record));
 }
-long CPOSPrinter::ReceiptStatus() { return GetPrinterStatus(PTR_S_RECEIPT); }
-bool CPOSPrinter::Thermal() const { return IsThermalPrinter(); }
-void CPOSPrinter::OutputCalled() { m_Events.CancelGateOpening(); }
-HANDLE CPOSPrinter::StopEvent() const { return m_Workers.StopEvent(); }
-bool CPOSPrinter::Stopping() const { return m_Workers.Stopping(); }
 void CPOSPrinter::PurgeOutputEvents() { m_Events.ArmPurge(); }
-
-// The application reads these while it handles the writer's Error: a status change meanwhile
-// leaves them alone (StatusHandler reads m_bAsyncErrorShown under the same lock).
-void CPOSPrinter::ShowWriterError(long result, long extended, long level,
-                                  printer_core::ErrorText text) {
-  std::lock_guard<std::mutex> props(m_ErrorPropsMutex);
-  m_bAsyncErrorShown = true;
-  SetProp(PIDX_ResultCode, result);
-  SetProp(PIDX_ResultCodeExtended, extended);
-  SetProp(PIDXPtr_ErrorStation, PTR_S_RECEIPT);
-  SetProp(PIDXPtr_ErrorLevel, level);
+void CPOSPrinter::ShowErrorText(printer_core::ErrorText text) {
   m_ErrorText = static_cast<int>(text);
 }
-
-void CPOSPrinter::ClearWriterError() {
-  std::lock_guard<std::mutex> props(m_ErrorPropsMutex);
-  SetProp(PIDXPtr_ErrorLevel, PTR_EL_NONE);
-  m_ErrorText = static_cast<int>(printer_core::ErrorText::None);
-  m_bAsyncErrorShown = false;
-}
-
-// The release ended the wait: the properties stay as the Error left them.
-void CPOSPrinter::EndWriterErrorHold() { m_bAsyncErrorShown = false; }
 
 // The drawer on the same port pulses only while the printer is idle and has been quiet for a
 // while (the port hands it these in its SharingPrinterView): the later of the two writers'

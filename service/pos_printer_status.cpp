@@ -6,11 +6,13 @@
 // What the status watch does to the printer.
 void CPOSPrinter::StatusLink::ClearDownloadedImages() { printer->m_Bitmaps.ClearAllDownloaded(); }
 
+// The writer's Error, while it waits for its answer, keeps the error properties its own.
 void CPOSPrinter::StatusLink::ShowStatusError(const printer_core::StatusEffect& effect) {
-  std::lock_guard<std::mutex> props(printer->m_ErrorPropsMutex);
-  if (printer->m_bAsyncErrorShown) return;
-  if (!effect.errorLevelKept) printer->SetProp(PIDXPtr_ErrorLevel, effect.ErrorLevel);
-  printer->m_ErrorText = static_cast<int>(effect.errorText);
+  CPOSPrinter* p = printer;
+  p->m_Output.UnlessErrorHeld([p, &effect]() {
+    if (!effect.errorLevelKept) p->SetProp(PIDXPtr_ErrorLevel, effect.ErrorLevel);
+    p->m_ErrorText = static_cast<int>(effect.errorText);
+  });
 }
 
 void CPOSPrinter::StatusLink::QueueStatusUpdate(long data) {

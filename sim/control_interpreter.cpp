@@ -66,6 +66,7 @@ const char* kHelp[] = {"set cover open|closed",
                        "set realtime parse|scan",
                        "set delay MS",
                        "set split MS",
+                       "set pidloss N",
                        "set prefix HEX|none",
                        "set stall on|off",
                        "set cts 0|1",
@@ -92,6 +93,7 @@ const char* kHelp[] = {"set cover open|closed",
                        "get drawer",
                        "get state",
                        "get pid",
+                       "get pidlost",
                        "get images",
                        "kicks",
                        "clear",
@@ -99,6 +101,7 @@ const char* kHelp[] = {"set cover open|closed",
                        "wait lines N MS",
                        "wait kicks N MS",
                        "wait pid N MS",
+                       "wait pidlost N MS",
                        "wait sent N MS",
                        "wait drawer open|closed MS",
                        "wait power on|off MS",
@@ -227,6 +230,9 @@ ControlReply ControlInterpreter::Set(const std::vector<std::string>& w, uint64_t
   } else if (what == "delay") {
     if (!ParseNumber(v, 600000, &n)) return Err("delay MS");
     core_.SetReplyDelayMs(static_cast<unsigned>(n));
+  } else if (what == "pidloss") {
+    if (!ParseNumber(v, 0xFFFFFFFFul, &n)) return Err("pidloss N");
+    core_.SetProcessIdAnswerLoss(n);
   } else if (what == "split") {
     if (!ParseNumber(v, 600000, &n)) return Err("split MS");
     core_.SetSplitMs(static_cast<unsigned>(n));
@@ -300,6 +306,8 @@ ControlReply ControlInterpreter::Get(const std::vector<std::string>& w) {
     r.data.push_back(core_.State().drawerOpen ? "open" : "closed");
   } else if (what == "pid") {
     r.data.push_back(std::to_string(core_.ProcessIdReplies()));
+  } else if (what == "pidlost") {
+    r.data.push_back(std::to_string(core_.ProcessIdAnswersLost()));
   } else if (what == "images") {
     r.data.push_back(std::string("downloaded=") + (core_.ImageDownloaded() ? "1" : "0") +
                      " printed=" + std::to_string(core_.ImagesPrinted()) +
@@ -364,6 +372,7 @@ ControlReply ControlInterpreter::Wait(const std::vector<std::string>& w) {
   else if (what == "kicks") r.until = [core, n] { return core->Kicks().size() >= n; };
   else if (what == "sent") r.until = [core, n] { return core->Sent().size() >= n; };
   else if (what == "pid") r.until = [core, n] { return core->ProcessIdReplies() >= n; };
+  else if (what == "pidlost") r.until = [core, n] { return core->ProcessIdAnswersLost() >= n; };
   else return Err("unknown wait " + what);
   return r;
 }

@@ -162,6 +162,12 @@ void PrinterCore::Execute(const ParsedCommand& c) {
       if (identity_ != IdentityMode::None) Reply({reply.begin(), reply.end()});
     } else if (b.size() == 11 && b[5] == 0x30 && b[6] == 0x30) {
       // Process identifier: sent once everything before it was printed, which is now.
+      if (pidLoss_ != 0) {
+        --pidLoss_;
+        ++pidLost_;
+        Note("# process-identifier answer lost");
+        return;
+      }
       ++pidReplies_;
       if (model_ == Model::Thermal) {
         Reply({0x37, 0x22, b[7], b[8], b[9], b[10], 0x00});
@@ -366,6 +372,7 @@ void PrinterCore::Clear() {
   sent_.clear();
   receivedCount_ = 0;
   pidReplies_ = 0;
+  pidLost_ = 0;
   imagesPrinted_ = 0;
   imagesMissing_ = 0;
 }

@@ -74,6 +74,10 @@ class PrinterCore {
   void SetReplyDelayMs(unsigned ms) { replyDelayMs_ = ms; }
   // Replies go out one byte at a time, `ms` apart (split replies); 0 = whole.
   void SetSplitMs(unsigned ms) { splitMs_ = ms; }
+  // The next `count` process-identifier requests are carried out but their answers are lost on
+  // the way (the printer printed what came before each); 0 ends it.
+  void SetProcessIdAnswerLoss(uint64_t count) { pidLoss_ = count; }
+  uint64_t ProcessIdAnswerLoss() const { return pidLoss_; }  // answers still to be lost
   // Bytes put in front of every reply (a printer that sends noise); empty = none.
   void SetReplyPrefix(std::vector<uint8_t> bytes) { replyPrefix_ = std::move(bytes); }
   // Line speed used for the time a reply takes on the wire; 0 = only the minimum delay.
@@ -101,6 +105,7 @@ class PrinterCore {
   const std::vector<uint8_t>& Sent() const { return sent_; }
   uint64_t ReceivedCount() const { return receivedCount_; }
   uint64_t ProcessIdReplies() const { return pidReplies_; }
+  uint64_t ProcessIdAnswersLost() const { return pidLost_; }
   // The downloaded bit image (GS *): lost by ESC @ and by switching off. GS / prints it.
   bool ImageDownloaded() const { return imageDownloaded_; }
   uint64_t ImagesPrinted() const { return imagesPrinted_; }
@@ -171,6 +176,8 @@ class PrinterCore {
   std::vector<uint8_t> sent_;
   uint64_t receivedCount_ = 0;
   uint64_t pidReplies_ = 0;
+  uint64_t pidLoss_ = 0;
+  uint64_t pidLost_ = 0;
   bool imageDownloaded_ = false;
   uint64_t imagesPrinted_ = 0;
   uint64_t imagesMissing_ = 0;

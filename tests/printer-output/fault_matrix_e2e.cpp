@@ -1,6 +1,7 @@
 // Asynchronous output through printer faults, one row per fault: 300 lines are queued, the
 // printer fails while they go out, and the application answers every Error with retry once the
-// printer is healthy again. Every line reaches the printer once and in order, none glued to
+// printer is healthy again. (ErrorAnswer, below: each answer to the Errors of a printer that
+// does not confirm its output.) Every line reaches the printer once and in order, none glued to
 // another; a line the printer printed but could not confirm before it lost its power or its
 // connection may come again (a bounded run of them), but no line is reported complete before
 // the printer has it. Runs against the rig's library and its simulated printer
@@ -410,7 +411,24 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
   std::vector<const SinkEvent*> errors;
   for (const SinkEvent& e : events)
     if (e.kind == SinkEventKind::Error) errors.push_back(&e);
-  EXPECT_LE(errors.size(), static_cast<size_t>(row.maxErrors));
+  {
+    // Each Error with the OutputComplete count and the StatusUpdates before it: which fault
+    // raised the one too many.
+    std::string seen;
+    size_t completeSoFar = 0;
+    std::vector<long> statusSoFar;
+    for (const SinkEvent& e : events) {
+      if (e.kind == SinkEventKind::OutputComplete) ++completeSoFar;
+      if (e.kind == SinkEventKind::StatusUpdate) statusSoFar.push_back(e.value);
+      if (e.kind != SinkEventKind::Error) continue;
+      seen += " [" + std::to_string(e.resultCode) + "/" + std::to_string(e.resultCodeExtended) +
+              " after " + std::to_string(completeSoFar) + " complete, status";
+      for (long v : statusSoFar) seen += " " + std::to_string(v);
+      seen += "]";
+      statusSoFar.clear();
+    }
+    EXPECT_LE(errors.size(), static_cast<size_t>(row.maxErrors)) << "Errors:" << seen;
+  }
 
   // A parallel printer that stops taking data in the middle of output is an Error at once; the
   // power watch tells it off only after two failed writes while it is quiet, which an outage of
@@ -460,6 +478,143 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<FaultRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The application's answer to the two Errors of a printer that does not confirm what it was
+// sent, each from the printer's first confirmed line on:
+// - skipped answer: the printer answers the request after group C while the one after group B
+//   is unanswered, so it lost what lay between;
+// - silent printer: nothing confirms group B for 3 s, the request is asked once more, still
+//   nothing.
+// Retry writes the lost groups again (a skipped answer) or waits for the confirmation once more
+// (a silent printer); clear and continue give the groups up: they complete no more and are not
+// written again, and the output queued after the Error completes.
+enum class Unconfirmed { SkippedAnswer, SilentPrinter };
+
+struct AnswerCase {
+  const char* name;
+  Unconfirmed fault;
+  long response;
+  // The groups that complete: "A" (before the fault), "B", "C", "D" (queued after the Error).
+  const char* completed;
+  // The groups printed, in order.
+  const char* printed;
+};
+
+const AnswerCase kAnswerCases[] = {
+    {"skipped_answer_retry", Unconfirmed::SkippedAnswer, 11, "ABCD", "ABCBCD"},
+    {"skipped_answer_clear", Unconfirmed::SkippedAnswer, 12, "AD", "ABCD"},
+    {"skipped_answer_continue", Unconfirmed::SkippedAnswer, 13, "AD", "ABCD"},
+    {"silent_printer_retry", Unconfirmed::SilentPrinter, 11, "ABD", "ABD"},
+    {"silent_printer_clear", Unconfirmed::SilentPrinter, 12, "AD", "ABD"},
+    {"silent_printer_continue", Unconfirmed::SilentPrinter, 13, "AD", "ABD"},
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class ErrorAnswer : public SimPrinterE2E, public ::testing::WithParamInterface<AnswerCase> {
+ protected:
+  ErrorAnswer() : SimPrinterE2E("ErrorAnswerE2E") {}
+
+  void SetUp() override {
+    SimPrinterE2E::SetUp();
+    if (HasFatalFailure()) return;
+    SimDo({"set pidloss 0", "set stall off", "set blackhole off", "set baud 0", "set cover closed",
+           "set paper ok", "set power on", "set model thermal", "clear"});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(ERROR_SUCCESS, WriteEntry(RigValues("ThermalReceipt")));
+  }
+};
+
+// The lines of group `name`: B is long enough to be followed by a confirmation request of its
+// own even while C is queued behind it (more than 512 bytes).
+std::vector<std::string> GroupLines(char name) {
+  const int count = name == 'B' ? 9 : 1;
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) lines.push_back(std::string(1, name) + LineText(" line", i));
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
+
+TEST_P(ErrorAnswer, OnlyRetryWritesTheUnconfirmedGroupsAgain) {
+  const AnswerCase& c = GetParam();
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnableObject(co);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(WaitForStatusTail(co, {26})) << "the ready printer's first report";
+  co.SetPropertyNumber(kAsyncMode, 1);
+  co.sink().SetErrorResponse(c.response);
+  SimDo({"clear"});
+  co.sink().ClearEvents();
+
+  const long firstId = co.GetPropertyNumber(kOutputId) + 1;
+  const auto completedIds = [](const std::vector<SinkEvent>& events) {
+    return OfKind(events, SinkEventKind::OutputComplete);
+  };
+  const auto hasCompleted = [&](long id) {
+    return [&completedIds, id](const std::vector<SinkEvent>& e) {
+      const std::vector<long> ids = completedIds(e);
+      return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+  };
+  ASSERT_EQ(0, PrintLine(co, Joined(GroupLines('A'))));
+  ASSERT_TRUE(co.sink().WaitUntil(hasCompleted(firstId), kEventWaitMs)) << "A never completed";
+
+  // B, and for a skipped answer C behind it: the answer to B's request is lost, and for a silent
+  // printer the one to the request asked again too.
+  const bool skipped = c.fault == Unconfirmed::SkippedAnswer;
+  ASSERT_TRUE(g_sim.Do(skipped ? "set pidloss 1" : "set pidloss 2"));
+  ASSERT_EQ(0, PrintLine(co, Joined(GroupLines('B'))));
+  if (skipped) ASSERT_EQ(0, PrintLine(co, Joined(GroupLines('C'))));
+  const auto hasError = [](const std::vector<SinkEvent>& e) {
+    return std::any_of(e.begin(), e.end(),
+                       [](const SinkEvent& x) { return x.kind == SinkEventKind::Error; });
+  };
+  ASSERT_TRUE(co.sink().WaitUntil(hasError, 20000)) << "no Error";
+  EXPECT_EQ(skipped ? "1" : "2", g_sim.Value("get pidlost")) << "answers lost by the Error";
+
+  // The OutputID of each group, in the order they were queued.
+  const std::string queued = skipped ? "ABCD" : "ABD";
+  const auto idOf = [&](char group) { return firstId + static_cast<long>(queued.find(group)); };
+  // For a silent printer a retry waits for B's confirmation, which the request asked once more
+  // after the Error brings; output queued meanwhile would be written behind B's unanswered
+  // request and skip it.
+  if (c.response == 11)
+    ASSERT_TRUE(co.sink().WaitUntil(hasCompleted(idOf(skipped ? 'C' : 'B')), 20000))
+        << "the retry never completed";
+  ASSERT_EQ(0, PrintLine(co, Joined(GroupLines('D'))));
+  ASSERT_TRUE(co.sink().WaitUntil(hasCompleted(idOf('D')), 20000)) << "D never completed";
+
+  const std::vector<SinkEvent> events = co.sink().Events();
+  std::vector<const SinkEvent*> errors;
+  for (const SinkEvent& e : events)
+    if (e.kind == SinkEventKind::Error) errors.push_back(&e);
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_EQ(111, errors[0]->resultCode);
+  EXPECT_EQ(100003, errors[0]->resultCodeExtended);
+  EXPECT_EQ(1, errors[0]->errorLocus);
+
+  std::vector<long> expectedIds;
+  for (const char* g = c.completed; *g; ++g) expectedIds.push_back(idOf(*g));
+  EXPECT_EQ(expectedIds, completedIds(events));
+
+  std::vector<std::string> expectedLines;
+  for (const char* g = c.printed; *g; ++g)
+    for (const std::string& l : GroupLines(*g)) expectedLines.push_back(l);
+  // Nothing more comes: the printer answered D's request after every line before it.
+  EXPECT_EQ(expectedLines, g_sim.Send("get printed").data);
+  co.sink().ClearErrorResponse();
+  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ErrorAnswer, ::testing::ValuesIn(kAnswerCases),
+                         [](const ::testing::TestParamInfo<AnswerCase>& info) {
                            return std::string(info.param.name);
                          });
 

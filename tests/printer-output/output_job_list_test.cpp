@@ -206,21 +206,24 @@ TEST(OutputJobList, WrittenGroupsWaitForTheirConfirmationAndRewindInOrder) {
 
 // The printer answers its requests in order: an answer to a later request while an earlier one
 // waits means it lost what lay between (it went deaf and came back with its link up). Nothing
-// completes then, and after a rewind every waiting group goes again, in order.
+// completes then; after a rewind every waiting group goes again, in order, and giving them up
+// drops those up to the skipping answer's, while later ones still wait for theirs.
 TEST(OutputJobList, AnAnswerThatSkipsAnUnansweredRequestCompletesNothing) {
   struct Case {
     const char* what;
     std::vector<long> answers;  // in the order they arrive
     std::vector<long> completed;
     bool lost;
-    std::string writtenAgain;  // after a rewind when lost
+    std::string writtenAgain;       // after a rewind when lost
+    std::vector<long> keptWaiting;  // given up instead: the OutputIDs that still wait
   } const cases[] = {
-      {"answers in order", {1, 2, 3}, {1, 2, 3, 4}, false, ""},
-      {"one answer for all", {3}, {}, true, "abcd"},
-      {"the last answer only after the first", {1, 3}, {1, 2}, true, "cd"},
-      {"an answer again, then in order", {1, 1, 2}, {1, 2, 3}, false, ""},
-      {"a stale answer nobody waits for", {7, 1}, {1, 2}, false, ""},
-      {"the middle request unanswered", {1, 3, 2}, {1, 2}, true, "cd"},
+      {"answers in order", {1, 2, 3}, {1, 2, 3, 4}, false, "", {}},
+      {"one answer for all", {3}, {}, true, "abcd", {}},
+      {"the last answer only after the first", {1, 3}, {1, 2}, true, "cd", {}},
+      {"an answer again, then in order", {1, 1, 2}, {1, 2, 3}, false, "", {}},
+      {"a stale answer nobody waits for", {7, 1}, {1, 2}, false, "", {}},
+      {"the middle request unanswered", {1, 3, 2}, {1, 2}, true, "cd", {}},
+      {"the second request answered first", {2, 3}, {}, true, "abcd", {4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -237,14 +240,25 @@ TEST(OutputJobList, AnAnswerThatSkipsAnUnansweredRequestCompletesNothing) {
     EXPECT_EQ(4u, jobs.UnconfirmedBytes());
     std::vector<long> completed;
     bool lost = false;
+    long skipping = -1;  // the answer that skipped one
     for (long n : c.answers) {
       if (lost) break;
       const std::vector<long> ids = jobs.Confirm(n, 1000, &lost);
       completed.insert(completed.end(), ids.begin(), ids.end());
+      if (lost) skipping = n;
     }
     EXPECT_EQ(c.completed, completed);
     EXPECT_EQ(c.lost, lost);
     if (!lost) continue;
+    OutputJobList givenUp = jobs;
+    givenUp.DropUnconfirmedThrough(skipping, 1000);
+    EXPECT_EQ(c.keptWaiting.size(), givenUp.UnconfirmedBytes());
+    std::vector<long> later;
+    for (long n = 1; n <= 3; ++n) {
+      const std::vector<long> ids = givenUp.Confirm(n, 1000);
+      later.insert(later.end(), ids.begin(), ids.end());
+    }
+    EXPECT_EQ(c.keptWaiting, later) << "the groups left complete on their own answers";
     jobs.Rewind();
     EXPECT_EQ(0u, jobs.UnconfirmedBytes());
     std::string again;

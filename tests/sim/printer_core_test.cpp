@@ -228,6 +228,21 @@ TEST(PrinterCore, ProcessIdentifierAnsweredOnlyAfterWhatCameBefore) {
   EXPECT_EQ(paper.Settle(), kPidReply);
 }
 
+// A lost answer is the printer's answer alone: what came before the request still prints, the
+// next request is answered again.
+TEST(PrinterCore, ProcessIdentifierAnswersLostOnlyAsManyAsAsked) {
+  Printer p;
+  p.core.SetProcessIdAnswerLoss(1);
+  Bytes job{'A', 0x0A};
+  job.insert(job.end(), kPidRequest.begin(), kPidRequest.end());
+  EXPECT_EQ(p.Send(job), Bytes{});
+  EXPECT_EQ(p.core.PrintedLines(), std::vector<std::string>{"A"});
+  EXPECT_EQ(p.core.ProcessIdAnswersLost(), 1u);
+  EXPECT_EQ(p.Send(kPidRequest), kPidReply);
+  EXPECT_EQ(p.core.ProcessIdReplies(), 1u);
+  EXPECT_EQ(p.core.ProcessIdAnswerLoss(), 0u);
+}
+
 struct KickCase {
   const char* what;
   int drawerPin;
