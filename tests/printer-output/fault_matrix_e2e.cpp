@@ -265,11 +265,19 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
   };
   // The printer is switched off (or off the bus, which the simulator's state does not show).
   std::atomic<bool> switchedOff{false};
+  // After a power loss the application waits for the library's word that the printer is back
+  // (PowerState 2004, then 2001): a retry before that may meet a connection not yet made again,
+  // which is one more Error (an Ethernet printer's status thread connects every 3 s). A parallel
+  // printer's power watch may never tell an outage under retries.
+  const bool powerTold = powerLoss && Rig().transport != "lpt";
+  const auto toldBack = [&]() {
+    return !powerTold || (powerOffSeen != 0 && co.GetPropertyNumber(kPowerState) == 2001);
+  };
   // The application answers retry once the operator has mended the printer; it watches the
   // printer's state meanwhile.
   co.sink().SetBeforeErrorAnswer([&]() {
     const ULONGLONG end = GetTickCount64() + 20000;
-    while ((switchedOff || !Healthy(g_sim)) && GetTickCount64() < end) {
+    while ((switchedOff || !Healthy(g_sim) || !toldBack()) && GetTickCount64() < end) {
       watchPower();
       Sleep(20);
     }
@@ -440,7 +448,15 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
     ASSERT_NE(powerOffSeen, 0u) << "PowerState never read 2004";
     EXPECT_LE(powerOffSeen - powerOffAt.load(), 2 * kStatusPeriodMs);
     EXPECT_LT(completeWhenSeen, static_cast<size_t>(kLines)) << "the queue was empty by then";
-    const std::vector<long> status = StatusSequence(events);
+    // The StatusUpdate 2001 follows PowerState: it may come after the last line completed.
+    co.sink().WaitUntil(
+        [](const std::vector<SinkEvent>& e) {
+          const std::vector<long> s = StatusSequence(e);
+          const auto off = std::find(s.begin(), s.end(), 2004);
+          return off != s.end() && std::find(off, s.end(), 2001) != s.end();
+        },
+        kEventWaitMs);
+    const std::vector<long> status = StatusSequence(co.sink().Events());
     const auto off = std::find(status.begin(), status.end(), 2004);
     ASSERT_NE(off, status.end()) << "no StatusUpdate 2004";
     EXPECT_NE(std::find(off, status.end(), 2001), status.end()) << "no StatusUpdate 2001 after it";
