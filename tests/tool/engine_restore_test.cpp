@@ -28,17 +28,7 @@ const std::string kBackupKey = std::string(tool::kBackupParentKey) + "\\POSPrint
 
 // Keys directly under HKEY_LOCAL_MACHINE that a restore of this process loaded its hive under.
 std::vector<std::string> TemporaryHiveKeys() {
-  const std::string prefix = "MigranoRestore-" + std::to_string(GetCurrentProcessId()) + "-";
-  std::vector<std::string> names;
-  for (DWORD i = 0;; ++i) {
-    char name[256];
-    DWORD length = sizeof name;
-    if (RegEnumKeyExA(HKEY_LOCAL_MACHINE, i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS)
-      break;
-    if (std::string(name, length).rfind(prefix, 0) == 0) names.emplace_back(name, length);
-  }
-  return names;
+  return KeysUnderMachine("MigranoRestore-" + std::to_string(GetCurrentProcessId()) + "-");
 }
 
 // Files of the temporary folder that a restore of this process copied a hive file to (or that

@@ -233,20 +233,6 @@ TEST_F(ProgramTest, CutSettingsFilesAreRefusedUnderEveryFormOfIndex) {
   }
 }
 
-// Keys directly under HKEY_LOCAL_MACHINE whose names begin with `prefix`.
-std::vector<std::string> KeysUnderMachine(const std::string& prefix) {
-  std::vector<std::string> names;
-  for (DWORD i = 0;; ++i) {
-    char name[256];
-    DWORD length = sizeof name;
-    if (RegEnumKeyExA(HKEY_LOCAL_MACHINE, i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS)
-      break;
-    if (std::string(name, length).rfind(prefix, 0) == 0) names.emplace_back(name, length);
-  }
-  return names;
-}
-
 std::string TemporaryFolder() {
   char temp[MAX_PATH] = {};
   GetTempPathA(MAX_PATH, temp);

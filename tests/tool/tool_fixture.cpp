@@ -175,6 +175,19 @@ bool KeyExists(const std::string& path) {
   return true;
 }
 
+std::vector<std::string> KeysUnderMachine(const std::string& prefix) {
+  std::vector<std::string> names;
+  for (DWORD i = 0;; ++i) {
+    char name[256];
+    DWORD length = sizeof name;
+    if (RegEnumKeyExA(HKEY_LOCAL_MACHINE, i, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
+      break;
+    if (std::string(name, length).rfind(prefix, 0) == 0) names.emplace_back(name, length);
+  }
+  return names;
+}
+
 void ResetStubs() { SHDeleteKeyA(HKEY_LOCAL_MACHINE, kStubKey); }
 
 void SetStubResult(const std::string& fileName, HRESULT result) {

@@ -53,6 +53,8 @@ void SetString(const std::string& path, const char* name, const std::string& val
 using RegistrySnapshot = std::map<std::string, std::pair<DWORD, std::string>>;
 RegistrySnapshot Snapshot(const char* path);
 bool KeyExists(const std::string& path);
+// Keys directly under HKEY_LOCAL_MACHINE whose names begin with `prefix`.
+std::vector<std::string> KeysUnderMachine(const std::string& prefix);
 
 // The stub libraries' log and results.
 void ResetStubs();
