@@ -23,6 +23,7 @@
 # signal.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/sim/child-process.sh"
 : "${WINEPREFIX:=$root/build/wine/prefix}"
 export WINEPREFIX
 sim="$root/build/host/bin/escpos-sim"
@@ -54,19 +55,14 @@ simpid=""
 link=""
 
 cleanup() {
-  if [ -n "$simpid" ]; then
-    kill -TERM "$simpid" 2>/dev/null
-    for _ in $(seq 1 250); do kill -0 "$simpid" 2>/dev/null || break; sleep 0.02; done
-    kill -KILL "$simpid" 2>/dev/null
-    wait "$simpid" 2>/dev/null
-  fi
+  child_stop "$simpid"
   if [ -n "$link" ] && [ "$(readlink "$link")" = "$port" ]; then rm -f "$link"; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 cmdpid=""
 on_signal() {
-  reap_printer
+  child_reap "$simpid" simstatus
   echo "run-with-sim: stopped by SIG$1$(printer_words)" >&2
   if [ -n "$cmdpid" ]; then
     kill -TERM "$cmdpid" 2>/dev/null
@@ -77,22 +73,8 @@ on_signal() {
 trap 'on_signal INT' INT
 trap 'on_signal TERM' TERM
 
-# Whether a child of ours has ended (a child that ended and was not waited for still answers
-# kill -0).
-ended() {
-  local state
-  state=$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$1/status" 2>/dev/null)
-  [ -z "$state" ] || [ "$state" = Z ]
-}
-# Whether the printer has ended (its status, taken here in the script's own shell) and what it
-# said on stderr, for a message about a failed run.
+# Whether the printer has ended and what it said on stderr, for a message about a failed run.
 simstatus=""
-reap_printer() {
-  if [ -n "$simpid" ] && [ -z "$simstatus" ] && ended "$simpid"; then
-    wait "$simpid" 2>/dev/null
-    simstatus=$?
-  fi
-}
 printer_words() {
   if [ -n "$simstatus" ]; then printf '; the simulated printer had ended (status %s)' "$simstatus"; fi
   if [ -s "$work/err" ]; then printf '; it said:\n'; tail -n 20 "$work/err"; fi
@@ -133,15 +115,8 @@ fi
 "$sim" "${serve[@]}" --control 127.0.0.1:0 "${simargs[@]}" \
   >"$work/out" 2>"$work/err" </dev/null &
 simpid=$!
-# Until it says ready or ends; the bound is only for a printer that hangs in its start, and is
-# far beyond what a start takes on a loaded machine.
-for _ in $(seq 1 3000); do
-  grep -qx ready "$work/out" 2>/dev/null && break
-  kill -0 "$simpid" 2>/dev/null || break
-  sleep 0.02
-done
-if ! grep -qx ready "$work/out" 2>/dev/null; then
-  reap_printer
+if ! child_serves "$simpid" "$work/out" ready; then
+  child_reap "$simpid" simstatus
   if [ -z "$simstatus" ]; then
     echo "run-with-sim: escpos-sim did not say ready within 60 s$(printer_words)" >&2
   else
@@ -178,7 +153,7 @@ cmdpid=$!
 wait "$cmdpid"
 rc=$?
 cmdpid=""
-reap_printer
+child_reap "$simpid" simstatus
 if [ "$rc" -ne 0 ]; then
   echo "run-with-sim: ${1##*/} ended with status $rc$(printer_words)" >&2
 elif [ -n "$simstatus" ]; then

@@ -10,6 +10,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
+. "$root/sim/child-process.sh"
 bin=$1; shift
 [ "${1:-}" = -- ] && shift
 : "${ESCPOS_SIM_COM:?run under sim/run-with-sim.sh --com}" "${ESCPOS_SIM_LINK:?}"
@@ -20,40 +21,21 @@ export USB_RIG_PATHS=${USB_RIG_PATHS:-$USB_RIG_LINKS}
 out=$(mktemp "${TMPDIR:-/tmp}/usb-bridge.XXXXXX") || { echo "with-usb-bridge: no temporary file" >&2; exit 125; }
 bridge=""
 cmdpid=""
-# Whether a child of ours has ended (a child that ended and was not waited for still answers
-# kill -0).
-ended() {
-  local state
-  state=$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$1/status" 2>/dev/null)
-  [ -z "$state" ] || [ "$state" = Z ]
-}
-# Whether the bridge has ended (its status, taken here in the script's own shell), and its last
-# words.
+# Whether the bridge has ended, and its last words.
 bridgestatus=""
-reap_bridge() {
-  if [ -n "$bridge" ] && [ -z "$bridgestatus" ] && ended "$bridge"; then
-    wait "$bridge" 2>/dev/null
-    bridgestatus=$?
-  fi
-}
 bridge_words() {
   if [ -n "$bridgestatus" ]; then printf '; the bridge had ended (status %s)' "$bridgestatus"; fi
   if [ -s "$out" ]; then printf '; the bridge said:\n'; tail -n 20 "$out"; fi
 }
 stop() {
-  if [ -n "$bridge" ]; then
-    kill -TERM "$bridge" 2>/dev/null
-    for _ in $(seq 1 250); do kill -0 "$bridge" 2>/dev/null || break; sleep 0.02; done
-    kill -KILL "$bridge" 2>/dev/null
-    wait "$bridge" 2>/dev/null
-  fi
+  child_stop "$bridge"
   # USB_BRIDGE_LOG names a file that keeps what the bridge said (with USB_BRIDGE_TRACE=1).
   if [ -n "${USB_BRIDGE_LOG:-}" ]; then cp "$out" "$USB_BRIDGE_LOG"; fi
   rm -f "$out"
 }
 trap stop EXIT
 on_signal() {
-  reap_bridge
+  child_reap "$bridge" bridgestatus
   echo "with-usb-bridge: stopped by SIG$1$(bridge_words)" >&2
   if [ -n "$cmdpid" ]; then
     kill -TERM "$cmdpid" 2>/dev/null
@@ -72,15 +54,8 @@ link="Z:${ESCPOS_SIM_LINK//\//\\}"
 "$root/cmake/wine-prefix.sh" || { echo "with-usb-bridge: no Wine prefix $WINEPREFIX (see above)" >&2; exit 125; }
 "$WINELOADER" "$bin/usb_bridge.exe" "COM$ESCPOS_SIM_COM" "$link" >"$out" 2>&1 </dev/null &
 bridge=$!
-# Until it serves or ends; the bound is only for a bridge that hangs in its start (a Wine start
-# on a loaded machine, a server that is starting too, takes seconds, never a minute).
-for _ in $(seq 1 3000); do
-  grep -q "^ready" "$out" 2>/dev/null && break
-  kill -0 "$bridge" 2>/dev/null || break
-  sleep 0.02
-done
-if ! grep -q "^ready" "$out" 2>/dev/null; then
-  reap_bridge
+if ! child_serves "$bridge" "$out" 'ready.*'; then
+  child_reap "$bridge" bridgestatus
   if [ -z "$bridgestatus" ]; then
     echo "with-usb-bridge: the bridge did not serve within 60 s$(bridge_words)" >&2
   else
@@ -95,7 +70,7 @@ wait "$cmdpid"
 rc=$?
 cmdpid=""
 if [ "$rc" -ne 0 ]; then
-  reap_bridge
+  child_reap "$bridge" bridgestatus
   echo "with-usb-bridge: ${1##*/} ended with status $rc$(bridge_words)" >&2
 fi
 exit "$rc"
