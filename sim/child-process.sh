@@ -1,6 +1,6 @@
 # Sourced by the runner scripts that start a helper process beside a test command (the simulated
 # printer, the USB bridge): whether it has ended, its exit status, waiting for it to serve and
-# stopping it.
+# stopping it; and the command itself, which a stop of the script is passed on to.
 
 # Whether a child of ours has ended (a child that ended and was not waited for still answers
 # kill -0).
@@ -41,4 +41,27 @@ child_stop() {
   for _ in $(seq 1 250); do kill -0 "$1" 2>/dev/null || break; sleep 0.02; done
   kill -KILL "$1" 2>/dev/null
   wait "$1" 2>/dev/null
+}
+
+# run_command COMMAND...: runs it in the background, so that a signal is taken while it runs, and
+# returns its status.
+cmdpid=""
+run_command() {
+  local rc
+  "$@" &
+  cmdpid=$!
+  wait "$cmdpid"
+  rc=$?
+  cmdpid=""
+  return "$rc"
+}
+
+# For a script stopped by a signal, once it has said so: passes the stop on to the running
+# command, waits for it and ends the script with 130.
+command_stopped() {
+  if [ -n "$cmdpid" ]; then
+    kill -TERM "$cmdpid" 2>/dev/null
+    wait "$cmdpid" 2>/dev/null
+  fi
+  exit 130
 }

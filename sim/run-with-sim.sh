@@ -60,15 +60,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-cmdpid=""
 on_signal() {
   child_reap "$simpid" simstatus
   echo "run-with-sim: stopped by SIG$1$(printer_words)" >&2
-  if [ -n "$cmdpid" ]; then
-    kill -TERM "$cmdpid" 2>/dev/null
-    wait "$cmdpid" 2>/dev/null
-  fi
-  exit 130
+  command_stopped
 }
 trap 'on_signal INT' INT
 trap 'on_signal TERM' TERM
@@ -147,12 +142,8 @@ case "$kind" in
     ;;
 esac
 
-# In the background, so that a signal is taken while it runs.
-"$@" &
-cmdpid=$!
-wait "$cmdpid"
+run_command "$@"
 rc=$?
-cmdpid=""
 child_reap "$simpid" simstatus
 if [ "$rc" -ne 0 ]; then
   echo "run-with-sim: ${1##*/} ended with status $rc$(printer_words)" >&2

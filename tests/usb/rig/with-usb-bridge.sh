@@ -20,7 +20,6 @@ export USB_RIG_PATHS=${USB_RIG_PATHS:-$USB_RIG_LINKS}
 
 out=$(mktemp "${TMPDIR:-/tmp}/usb-bridge.XXXXXX") || { echo "with-usb-bridge: no temporary file" >&2; exit 125; }
 bridge=""
-cmdpid=""
 # Whether the bridge has ended, and its last words.
 bridgestatus=""
 bridge_words() {
@@ -37,11 +36,7 @@ trap stop EXIT
 on_signal() {
   child_reap "$bridge" bridgestatus
   echo "with-usb-bridge: stopped by SIG$1$(bridge_words)" >&2
-  if [ -n "$cmdpid" ]; then
-    kill -TERM "$cmdpid" 2>/dev/null
-    wait "$cmdpid" 2>/dev/null
-  fi
-  exit 130
+  command_stopped
 }
 trap 'on_signal INT' INT
 trap 'on_signal TERM' TERM
@@ -64,11 +59,8 @@ if ! child_serves "$bridge" "$out" 'ready.*'; then
   exit 125
 fi
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}setupapi=n,b"
-"$@" &
-cmdpid=$!
-wait "$cmdpid"
+run_command "$@"
 rc=$?
-cmdpid=""
 if [ "$rc" -ne 0 ]; then
   child_reap "$bridge" bridgestatus
   echo "with-usb-bridge: ${1##*/} ended with status $rc$(bridge_words)" >&2
