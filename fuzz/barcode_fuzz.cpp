@@ -75,16 +75,19 @@ const Symbology1D* Find1D(long symbology) {
 }
 
 // The one-dimensional command against the table: refused exactly when the table refuses it
-// (parsed Code 128 aside, whose coding may refuse more), else ending in GS H with the text
-// position, and GS k with the symbology's m and the data (plain Code 128 with a code set
-// named in front), after the justification asked for.
+// (parsed Code 128 aside, whose own coding may refuse more and packs longer runs of digits),
+// else ending in GS H with the text position, and GS k with the symbology's m and the data
+// (plain Code 128 with a code set named in front), after the justification asked for.
 void RequireModel1D(const BarcodeArgs& args, const BarcodeSettings& settings, long result,
                     const std::vector<uint8_t>& out) {
   const Symbology1D* sym = Find1D(args.symbology);
   if (!sym) return;
   const std::string data(args.data.substr(0, args.data.find('\0')));
   const bool positionOk = args.textPosition >= -13 && args.textPosition <= -11;
-  const bool refused = !positionOk || !sym->lengthOk(data) || data.size() > 255;
+  // GS k counts its data in one byte. Parsed Code 128 sends two digits of set C as one code, so
+  // its own coding decides its length (checked against the count below).
+  const bool tooLong = args.symbology != 123 && data.size() > 255;
+  const bool refused = !positionOk || !sym->lengthOk(data) || tooLong;
   if (refused) {
     Require(result == kBarcodeIllegal);
     return;
