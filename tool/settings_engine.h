@@ -41,8 +41,9 @@ struct ImportRequest {
 int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
                    SystemServices& system, ResultSink& sink);
 
-// The whole import from the program's folder: the index file `iniName`, the hive files it
-// selects, then ImportSettings. Shows the success text only when `showSuccess`.
+// The whole import from the program's folder, one at a time on the machine (kAnotherImportRunning
+// while another runs): what an ended run left aside put back, the index file `iniName`, the hive
+// files it selects, then ImportSettings. Shows the success text only when `showSuccess`.
 int ImportFromFolder(const std::string& toolFolder, const std::string& iniName,
                      bool registerUtility, bool showSuccess, SystemServices& system,
                      ResultSink& sink);
