@@ -177,18 +177,25 @@ int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
     if (request.digestsRefused || !system.SettingsFileAcceptable(path, c.digest))
       return FailImport(sink, c.code, c.message);
   }
-  // Both or neither: a class replaced goes back when a later one fails.
+  // Both or neither: a class replaced goes back when a later one fails, or when the replacements
+  // cannot be made final (a failure of the last).
   std::vector<const char*> replaced;
+  const auto putBackAndFail = [&](int code, const char* message) {
+    for (const char* classKey : replaced) system.PutBackClassKey(classKey);
+    return FailImport(sink, code, message);
+  };
+  int lastCode = kImportDone;
+  const char* lastMessage = nullptr;
   for (const auto& c : classes) {
     if (!c.wanted) continue;
     if (!JoinPath(toolFolder, c.hiveFile, &path) ||
-        system.ReplaceClassKey(c.classKey, path, c.digest) < 0) {
-      for (const char* classKey : replaced) system.PutBackClassKey(classKey);
-      return FailImport(sink, c.code, c.message);
-    }
+        system.ReplaceClassKey(c.classKey, path, c.digest) < 0)
+      return putBackAndFail(c.code, c.message);
     replaced.push_back(c.classKey);
+    lastCode = c.code;
+    lastMessage = c.message;
   }
-  if (!replaced.empty()) system.CommitClassKeys();
+  if (!replaced.empty() && !system.CommitClassKeys()) return putBackAndFail(lastCode, lastMessage);
 
   struct Registration {
     const char* file;
@@ -260,17 +267,17 @@ int ImportFromFolder(const std::string& toolFolder, const std::string& iniName,
   const ImportLock lock(system);
   if (!lock.Held()) return FailImport(sink, kAnotherImportRunning, text::kAnotherImportRunning);
 
-  std::string iniPath;
-  if (!JoinPath(toolFolder, std::string(LongestImportFileName(), 'x'), &iniPath) ||
-      !JoinPath(toolFolder, iniName, &iniPath))
-    return FailImport(sink, kImportPathTooLong, text::kImportPathTooLong);
-
   // What a run ended half way left aside goes back first, for both classes, whatever this import
   // selects or however it ends.
   if (!system.RecoverClassKey(kPrinterClassKey))
     return FailImport(sink, kPrinterRestoreFailed, text::kPrinterRestore);
   if (!system.RecoverClassKey(kDrawerClassKey))
     return FailImport(sink, kDrawerRestoreFailed, text::kDrawerRestore);
+
+  std::string iniPath;
+  if (!JoinPath(toolFolder, std::string(LongestImportFileName(), 'x'), &iniPath) ||
+      !JoinPath(toolFolder, iniName, &iniPath))
+    return FailImport(sink, kImportPathTooLong, text::kImportPathTooLong);
 
   // An empty name would name the folder itself: only a file counts.
   if (iniName.empty() || !system.FileExists(iniPath))

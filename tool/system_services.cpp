@@ -408,8 +408,9 @@ bool SystemServices::ReplaceKeyContents(HKEY target, HKEY source) {
 int SystemServices::RestoreRegistryKey(const char* subkey, const std::string& file,
                                        const std::string& expectedDigest) {
   const int result = ReplaceClassKey(subkey, file, expectedDigest);
-  if (result == 0) CommitClassKeys();
-  return result;
+  if (result != 0 || CommitClassKeys()) return result;
+  PutBackClassKey(subkey);
+  return -2;
 }
 
 int SystemServices::ReplaceClassKey(const char* subkey, const std::string& file,
@@ -468,11 +469,11 @@ bool SystemServices::PutBackClassKey(const char* subkey) {
   return back;
 }
 
-void SystemServices::CommitClassKeys() {
-  // Without the mark the copies are put back by the next import, as if this one had not run.
-  if (!SetCommitted(true)) return;
+bool SystemServices::CommitClassKeys() {
+  if (!SetCommitted(true)) return false;
   for (const char* subkey : {kPrinterClassKey, kDrawerClassKey}) DeleteBackup(subkey);
   SetCommitted(false);
+  return true;
 }
 
 bool SystemServices::SavedFileMatches(const char* subkey, const std::string& file,

@@ -55,7 +55,8 @@ class SystemServices {
   virtual int ReplaceClassKey(const char* subkey, const std::string& file,
                               const std::string& expectedDigest);
   virtual bool PutBackClassKey(const char* subkey);
-  virtual void CommitClassKeys();
+  // False when the replacements could not be marked final: the copies aside are still there.
+  virtual bool CommitClassKeys();
   // Puts back into the class key a copy of its old contents that a run ended half way left aside;
   // true when there was none or it is back.
   virtual bool RecoverClassKey(const char* subkey);
