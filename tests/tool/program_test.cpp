@@ -851,7 +851,14 @@ TEST_F(ProgramTest, AFolderTooDeepForThePackageIsOneErrorWhateverItsLength) {
 TEST_F(ProgramTest, AFolderOutsideTheCodePageIsTheProgramFolderError) {
   const std::wstring base(tool_.Path().begin(), tool_.Path().end());
   const std::wstring folder = base + L"\u4E2D\u6587 \U0001F600";
-  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  if (!CreateDirectoryW(folder.c_str(), nullptr)) {
+    // Wine names files in the Unix locale's character set; the entry
+    // tool_program_test_wide_names runs this case under C.UTF-8.
+    char locale[64] = {};
+    GetEnvironmentVariableA("LC_ALL", locale, sizeof locale);
+    if (std::string(locale) != "C.UTF-8") GTEST_SKIP() << "no such folder under this locale";
+    FAIL() << "no folder of that name could be made";
+  }
   const std::wstring from(folder_.begin(), folder_.end());
   for (const std::string& name : FilesIn(folder_)) {
     const std::wstring wide(name.begin(), name.end());
