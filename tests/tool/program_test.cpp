@@ -580,23 +580,22 @@ bool CopyAsideMarked(const char* className) {
          value == 1;
 }
 
-// Starts an import of the package and holds it (suspended, or ended) once `className`'s copy
-// aside is marked whole; null when the run ended first `attempts` times.
-std::unique_ptr<ToolProcess> ImportCaughtReplacing(const std::string& program,
-                                                   const char* className,
-                                                   const std::function<void()>& beforeEach,
-                                                   bool kill) {
+// Starts an import of the package and holds it (suspended, or ended) once `caught` holds while it
+// runs; null when the run ended first, time after time.
+std::unique_ptr<ToolProcess> ImportCaught(const std::string& program,
+                                          const std::function<bool()>& caught,
+                                          const std::function<void()>& beforeEach, bool kill) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     beforeEach();
     auto run = std::make_unique<ToolProcess>(program, "\"-N\" \"ExportInfo.ini\"");
-    while (run->Running() && !CopyAsideMarked(className)) {
+    while (run->Running() && !caught()) {
     }
     if (kill) {
       run->Kill();
     } else {
       run->Suspend();
     }
-    if (CopyAsideMarked(className)) return run;
+    if (caught()) return run;
     if (!kill) run->Resume();
     run->WaitForExit();
   }
@@ -617,8 +616,8 @@ TEST_F(LargeImportTest, ASecondImportWhileOneRunsIsRefusedAndNothingIsLost) {
   const std::string drawer = ReadFile(folder_ + "CashDrawer.export");
   WriteFile(other / "CashDrawer.export", drawer.substr(0, drawer.size() / 2));
 
-  std::unique_ptr<ToolProcess> held =
-      ImportCaughtReplacing(Program(), "POSPrinter", [&] { ChangeKeys(); }, false);
+  std::unique_ptr<ToolProcess> held = ImportCaught(
+      Program(), [] { return CopyAsideMarked("POSPrinter"); }, [&] { ChangeKeys(); }, false);
   ASSERT_NE(held, nullptr) << "no import was held while it replaced the printer key";
   {
     ToolProcess second(other / "Migrano.exe", "\"-N\" \"ExportInfo.ini\"");
@@ -655,9 +654,15 @@ TEST_F(LargeImportTest, EveryImportFirstPutsBackWhatAnEndedRunLeftOfBothClasses)
     SCOPED_TRACE(row.name);
     RegistrySnapshot printerBefore, drawerBefore;
     WriteFile(folder_ + "ExportInfo.ini", index);
-    std::unique_ptr<ToolProcess> killed = ImportCaughtReplacing(
-        Program(), "CashDrawer",
+    // Caught while the drawer key is refilled: its copy aside marked, a device not back yet.
+    std::unique_ptr<ToolProcess> killed = ImportCaught(
+        Program(),
+        [] {
+          return CopyAsideMarked("CashDrawer") &&
+                 !KeyExists(std::string(kDrawerKey) + "\\Device2");
+        },
         [&] {
+          DeleteKeyTree(tool::kBackupParentKey);
           ChangeKeys();
           printerBefore = Snapshot(kPrinterKey);
           drawerBefore = Snapshot(kDrawerKey);
