@@ -259,14 +259,23 @@ bool ReadIndexFlag(SystemServices& system, const std::string& iniPath, const cha
   return present && (value == "0" || value == "1");
 }
 
-}  // namespace
+// What the import shows, kept until the import lock is let go.
+class HeldMessages : public ResultSink {
+ public:
+  void Show(ResultState state, const std::string& message) override {
+    messages_.emplace_back(state, message);
+  }
+  void ShowTo(ResultSink& sink) const {
+    for (const auto& message : messages_) sink.Show(message.first, message.second);
+  }
 
-int ImportFromFolder(const std::string& toolFolder, const std::string& iniName,
-                     bool registerUtility, bool showSuccess, SystemServices& system,
-                     ResultSink& sink) {
-  const ImportLock lock(system);
-  if (!lock.Held()) return FailImport(sink, kAnotherImportRunning, text::kAnotherImportRunning);
+ private:
+  std::vector<std::pair<ResultState, std::string>> messages_;
+};
 
+// ImportFromFolder's work, under the import lock.
+int ImportHoldingTheLock(const std::string& toolFolder, const std::string& iniName,
+                         bool registerUtility, SystemServices& system, ResultSink& sink) {
   // What a run ended half way left aside goes back first, for both classes, whatever this import
   // selects or however it ends.
   if (!system.RecoverClassKey(kPrinterClassKey))
@@ -317,7 +326,25 @@ int ImportFromFolder(const std::string& toolFolder, const std::string& iniName,
   if (request.drawer && !(JoinPath(toolFolder, kDrawerHiveFile, &hive) && system.FileExists(hive)))
     return FailImport(sink, kImportFilesMissing, text::kNoDrawerHive);
 
-  const int result = ImportSettings(request, toolFolder, system, sink);
+  return ImportSettings(request, toolFolder, system, sink);
+}
+
+}  // namespace
+
+int ImportFromFolder(const std::string& toolFolder, const std::string& iniName,
+                     bool registerUtility, bool showSuccess, SystemServices& system,
+                     ResultSink& sink) {
+  // A message waits for OK; the lock must not wait with it, or a failed run left on screen would
+  // hold off every later import.
+  HeldMessages held;
+  int result = kImportDone;
+  {
+    const ImportLock lock(system);
+    result = lock.Held()
+                 ? ImportHoldingTheLock(toolFolder, iniName, registerUtility, system, held)
+                 : FailImport(held, kAnotherImportRunning, text::kAnotherImportRunning);
+  }
+  held.ShowTo(sink);
   if (result == kImportDone && showSuccess) sink.Show(ResultState::Success, text::kRestoreSuccess);
   return result;
 }

@@ -634,6 +634,25 @@ TEST_F(LargeImportTest, ASecondImportWhileOneRunsIsRefusedAndNothingIsLost) {
   EXPECT_FALSE(KeyExists(tool::kBackupParentKey));
 }
 
+// A failed import waits for OK with its message on screen (an unattended one too): by then it
+// has let go of the import lock, and the next import runs.
+TEST_F(ProgramTest, AFailedImportLeftOnScreenDoesNotHoldOffTheNext) {
+  ScratchFolder other;  // a package whose drawer file is cut
+  for (const std::string& name : FilesIn(folder_)) CopyInto(folder_ + name, other / name);
+  const std::string drawer = ReadFile(folder_ + "CashDrawer.export");
+  WriteFile(other / "CashDrawer.export", drawer.substr(0, drawer.size() / 2));
+  ToolProcess failed(other / "Migrano.exe", "\"-N\" \"ExportInfo.ini\"");
+  HWND results = failed.WaitForDialog(kResultsCaption);
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(ControlText(results, kResultText), L"Failed to restore drawer");
+
+  ToolProcess next(Program(), "\"-N\" \"ExportInfo.ini\"");
+  EXPECT_EQ(next.WaitForExit(), 0u);
+  EXPECT_EQ(Snapshot(kPrinterKey), printerSeed_);
+  Press(results, IDOK);
+  EXPECT_EQ(failed.WaitForExit(), 5u);
+}
+
 // A run killed while it replaced the drawer's key (the printer's replaced before it): the next
 // import, whatever it selects, first puts both back, so the classes stay both old or both new.
 TEST_F(LargeImportTest, EveryImportFirstPutsBackWhatAnEndedRunLeftOfBothClasses) {
