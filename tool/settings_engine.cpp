@@ -181,7 +181,7 @@ int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
   // cannot be made final (a failure of the last).
   std::vector<const char*> replaced;
   const auto putBackAndFail = [&](int code, const char* message) {
-    for (const char* classKey : replaced) system.PutBackClassKey(classKey);
+    for (const char* classKey : replaced) system.RecoverClassKey(classKey);
     return FailImport(sink, code, message);
   };
   int lastCode = kImportDone;

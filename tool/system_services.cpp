@@ -409,7 +409,7 @@ int SystemServices::RestoreRegistryKey(const char* subkey, const std::string& fi
                                        const std::string& expectedDigest) {
   const int result = ReplaceClassKey(subkey, file, expectedDigest);
   if (result != 0 || CommitClassKeys()) return result;
-  PutBackClassKey(subkey);
+  RecoverClassKey(subkey);
   return -2;
 }
 
@@ -457,16 +457,6 @@ int SystemServices::ReplaceClassKey(const char* subkey, const std::string& file,
   RegFlushKey(target);
   RegCloseKey(target);
   return result;
-}
-
-bool SystemServices::PutBackClassKey(const char* subkey) {
-  HKEY target = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_ALL_ACCESS, &target) != ERROR_SUCCESS)
-    return false;
-  const bool back = PutBackLeftover(subkey, target);
-  RegFlushKey(target);
-  RegCloseKey(target);
-  return back;
 }
 
 bool SystemServices::CommitClassKeys() {

@@ -51,14 +51,14 @@ class SystemServices {
   virtual int RestoreRegistryKey(const char* subkey, const std::string& file,
                                  const std::string& expectedDigest);
   // RestoreRegistryKey's replacement, with the class key's old contents kept aside (and marked
-  // complete) on success, until CommitClassKeys lets them go or PutBackClassKey puts them back.
+  // complete) on success, until CommitClassKeys lets them go or RecoverClassKey puts them back.
   virtual int ReplaceClassKey(const char* subkey, const std::string& file,
                               const std::string& expectedDigest);
-  virtual bool PutBackClassKey(const char* subkey);
   // False when the replacements could not be marked final: the copies aside are still there.
   virtual bool CommitClassKeys();
-  // Puts back into the class key a copy of its old contents that a run ended half way left aside;
-  // true when there was none or it is back.
+  // Puts back into the class key the complete copy of its old contents kept aside (by this run,
+  // or by a run ended half way) unless the replacements were committed; true when there was none
+  // or it is back.
   virtual bool RecoverClassKey(const char* subkey);
   // Removes the temporary keys that runs no longer running left loaded under HKEY_LOCAL_MACHINE
   // (a run ended while it checked or restored a settings file leaves one), and their copies of
