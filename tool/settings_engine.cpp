@@ -250,13 +250,11 @@ size_t LongestImportFileName() {
   return longest;
 }
 
-// A flag of the index as the export writes it: present, and 0 or 1.
 bool ReadIndexFlag(SystemServices& system, const std::string& iniPath, const char* key,
                    bool* selected) {
   bool present = false;
   const std::string value = system.ReadIndexValue(iniPath, key, 31, &present);
-  *selected = value == "1";
-  return present && (value == "0" || value == "1");
+  return ParseIndexFlag(present, value, selected);
 }
 
 // What the import shows, kept until the import lock is let go.

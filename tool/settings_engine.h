@@ -35,8 +35,9 @@ struct ImportRequest {
   bool digestsRefused = false;
 };
 
-// Restores the selected class keys from the hive files of `toolFolder` and registers the
-// libraries and controls found there. Shows each failure; returns 0 or an ImportResult. The
+// Restores the selected class keys from the hive files of `toolFolder` (both or neither) and
+// registers the libraries and controls found there; ImportFromFolder runs it under the import
+// lock, after an ended run's copies aside are put back. Shows each failure; returns 0 or an ImportResult. The
 // caller shows the success text.
 int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
                    SystemServices& system, ResultSink& sink);
