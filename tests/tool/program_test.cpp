@@ -580,6 +580,9 @@ bool CopyAsideMarked(const char* className) {
          value == 1;
 }
 
+// How long an import of the large package may take on a loaded machine.
+constexpr DWORD kLargeImportMs = 90000;
+
 // Starts an import of the package and holds it (suspended, or ended) once `caught` holds while it
 // runs; null when the run ended first, time after time.
 std::unique_ptr<ToolProcess> ImportCaught(const std::string& program,
@@ -597,7 +600,7 @@ std::unique_ptr<ToolProcess> ImportCaught(const std::string& program,
     }
     if (caught()) return run;
     if (!kill) run->Resume();
-    run->WaitForExit();
+    run->WaitForExit(kLargeImportMs);
   }
   return nullptr;
 }
@@ -628,7 +631,7 @@ TEST_F(LargeImportTest, ASecondImportWhileOneRunsIsRefusedAndNothingIsLost) {
     EXPECT_EQ(second.WaitForExit(), 16u);
   }
   held->Resume();
-  EXPECT_EQ(held->WaitForExit(), 0u);
+  EXPECT_EQ(held->WaitForExit(kLargeImportMs), 0u);
   EXPECT_EQ(Snapshot(kPrinterKey), printerSeed_);
   EXPECT_EQ(Snapshot(kDrawerKey), drawerSeed_);
   EXPECT_FALSE(KeyExists(tool::kBackupParentKey));
@@ -692,7 +695,7 @@ TEST_F(LargeImportTest, EveryImportFirstPutsBackWhatAnEndedRunLeftOfBothClasses)
     WriteFile(folder_ + "ExportInfo.ini", row.index);
     ResetStubs();
     ToolProcess next(Program(), "\"-N\" \"ExportInfo.ini\"");
-    EXPECT_EQ(next.WaitForExit(), 0u);
+    EXPECT_EQ(next.WaitForExit(kLargeImportMs), 0u);
     EXPECT_EQ(Snapshot(kPrinterKey), row.printerImported ? printerSeed_ : printerBefore);
     EXPECT_EQ(Snapshot(kDrawerKey), drawerBefore);
     EXPECT_FALSE(KeyExists(tool::kBackupParentKey));
