@@ -509,14 +509,15 @@ class ReleasingSink : public IDispatch {
   }
 };
 
-// Pumps the calling thread's messages, as the application's thread does, until `done`.
+// Pumps the calling thread's messages one at a time, as an application's message loop does,
+// until `done`.
 bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
   const DWORD start = GetTickCount();
   while (!done()) {
     if (GetTickCount() - start >= ms) return false;
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    else MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
   }
   return true;
 }
@@ -618,39 +619,42 @@ TEST_F(PrinterE2E, EventsKeepComingAfterAClaimAgainInsideAHandler) {
   };
   for (const SinkEventKind kind : {SinkEventKind::OutputComplete, SinkEventKind::StatusUpdate}) {
     SCOPED_TRACE(SinkEventName(kind));
+    ASSERT_TRUE(SimDoThroughRig("set cover closed"));  // as a case that failed may leave it
     ASSERT_TRUE(RegisterOurs());
     ControlObject co(DeviceClass::POSPrinter);
     OpenClaimEnable(co);
     co.SetPropertyNumber(kAsyncMode, 1);
     bool handled = false, nestedSeen = false;
     long released = -1, claimed = -1;
-    co.sink().SetHandler([&](const SinkEvent& e) {
+    const auto handler = [&](const SinkEvent& e) {
       if (e.kind != kind || released != -1) return;
       const size_t before = co.sink().Events().size();
       released = co.CallResultCode("ReleaseDevice");
       claimed = co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)});
       co.SetPropertyNumber(3, 1);
-      // The new claim reports the printer's state once its event gates open.
-      nestedSeen = co.sink().WaitUntil(
-          [&](const std::vector<SinkEvent>& events) {
-            return has(events, before, SinkEventKind::StatusUpdate, kAny);
-          },
+      // The new claim reports the printer's state once its event gates open; the handler
+      // returns as soon as the first of it came.
+      nestedSeen = PumpUntil(
+          [&] { return has(co.sink().Events(), before, SinkEventKind::StatusUpdate, kAny); },
           kEventWaitMs);
       handled = true;
-    });
-    if (kind == SinkEventKind::OutputComplete) printLine(co, "first\n");
-    else ASSERT_TRUE(SimDoThroughRig("set cover open"));
+    };
+    co.sink().SetHandler(handler);
+    if (kind == SinkEventKind::OutputComplete) {
+      printLine(co, "first\n");
+    } else {  // the printer refuses a claim while its cover is open: the closing is the event
+      co.sink().SetHandler(nullptr);
+      ASSERT_TRUE(SimDoThroughRig("set cover open"));
+      ASSERT_TRUE(WaitForStatus(co, {11}));
+      co.sink().SetHandler(handler);
+      ASSERT_TRUE(SimDoThroughRig("set cover closed"));
+    }
     ASSERT_TRUE(co.sink().WaitUntil([&](const std::vector<SinkEvent>&) { return handled; },
                                     3 * kEventWaitMs));
     co.sink().SetHandler(nullptr);
     EXPECT_EQ(0, released);
     EXPECT_EQ(0, claimed);
     ASSERT_TRUE(nestedSeen) << "the new claim's first event was not delivered inside the handler";
-    if (kind == SinkEventKind::StatusUpdate) {
-      ASSERT_TRUE(SimDoThroughRig("set cover closed"));
-      EXPECT_TRUE(WaitForStatus(co, {12})) << "no StatusUpdate after the handler";
-    }
-
     co.SetPropertyNumber(kAsyncMode, 1);
     const long after = printLine(co, "after\n");
     EXPECT_TRUE(co.sink().WaitUntil(
