@@ -605,8 +605,8 @@ TEST_F(PrinterE2E, EventsKeepComingAfterAClaimAgainInsideAHandler) {
   enum : long { kOutputId = 5, kAsyncMode = 8001, kCoverOpen = 8003 };
   const auto printLine = [](ControlObject& co, const char* line) {
     const long id = co.GetPropertyNumber(kOutputId) + 1;
-    EXPECT_EQ(0, co.CallResultCode("PrintNormal",
-                                   {DispatchArg::Long(2), DispatchArg::String(line)}));
+    EXPECT_EQ(0,
+              co.CallResultCode("PrintNormal", {DispatchArg::Long(2), DispatchArg::String(line)}));
     return id;
   };
   // An event of `kind` with `value` (any value: kAny) among `events` from `from` on.
