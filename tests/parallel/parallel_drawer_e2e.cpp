@@ -267,6 +267,7 @@ TEST_F(ParallelDrawerE2E, ADrawerAloneBesideASilentPrinterIsClaimedAndOpensOnceI
     EXPECT_EQ(0, drawer.CallResultCode("OpenDrawer"));
     EXPECT_TRUE(Sim().Do("wait kicks 1 5000"));
     EXPECT_EQ(1u, Kicks().size());
+    EXPECT_TRUE(Sim().Do("wait drawer open 5000"));
     EXPECT_EQ(c.drawerClose != 0 ? 1 : 0, drawer.GetPropertyNumber(kDrawerOpened));
     EXPECT_EQ(0, drawer.Close());
     SimDo({"set drawer closed", "clear"});
