@@ -142,10 +142,6 @@ struct LineTraits {
   // A drawer claimed beside a printer of the process that is still in its own claim (its status
   // thread does not run yet) probes the printer as a printer's claim does, instead of passing.
   static constexpr bool kDrawerProbesBesideClaimingPrinter = false;
-  // A drawer claimed without a printer of the process asks the printer for its offline status
-  // first and is claimed only once something answers: a device that never answers (no printer
-  // there, or no printer at all behind the name) answers kNoAnswerCode and gets nothing more.
-  static constexpr bool kDrawerAloneNeedsAnswer = false;
   // The printer side's ClosePort pauses this long after it asked the status thread to stop,
   // before it waits for the thread's end, in ms.
   static constexpr unsigned long kCloseStopPauseMs = 0;
@@ -180,6 +176,11 @@ struct LineTraits {
   // not to be trusted: the marks of the process's printer are then cleared, and each picture is
   // sent again before it is printed next. Write lock held.
   static constexpr bool kFailedWriteMayLoseImages = false;
+  // kTellsNoPrinterPort: `bool ReachesNoPrinterPort() const`, true when the open connection is
+  // known, without sending anything, to reach no printer port (the null device). A drawer
+  // claimed there without a printer of the process is refused with kNoAnswerCode and sent
+  // nothing; a printer may be switched off, so anything else is claimed.
+  static constexpr bool kTellsNoPrinterPort = false;
 };
 
 // The pause before a claim asks the identity question again.
@@ -238,8 +239,6 @@ constexpr bool CheckLine() {
   static_assert(kSame<decltype(T::kEmptyWriteAnswer), const int>, "Traits::kEmptyWriteAnswer");
   static_assert(kSame<decltype(T::kDrawerProbesBesideClaimingPrinter), const bool>,
                 "Traits::kDrawerProbesBesideClaimingPrinter");
-  static_assert(kSame<decltype(T::kDrawerAloneNeedsAnswer), const bool>,
-                "Traits::kDrawerAloneNeedsAnswer");
   static_assert(kSame<decltype(T::kCloseStopPauseMs), const unsigned long>,
                 "Traits::kCloseStopPauseMs");
   static_assert(kSame<decltype(T::kKeepsAcceptedBytes), const bool>, "Traits::kKeepsAcceptedBytes");
@@ -250,6 +249,8 @@ constexpr bool CheckLine() {
                 "Traits::kReconnectsAfterWrite");
   static_assert(kSame<decltype(T::kFailedWriteMayLoseImages), const bool>,
                 "Traits::kFailedWriteMayLoseImages");
+  static_assert(kSame<decltype(T::kTellsNoPrinterPort), const bool>,
+                "Traits::kTellsNoPrinterPort");
 
   Line* line = nullptr;
   const Line* constLine = nullptr;
@@ -305,6 +306,9 @@ constexpr bool CheckLine() {
   if constexpr (T::kFailedWriteMayLoseImages)
     static_assert(kSame<decltype(constLine->FailedWriteLosesImages()), bool>,
                   "kFailedWriteMayLoseImages: bool FailedWriteLosesImages() const");
+  if constexpr (T::kTellsNoPrinterPort)
+    static_assert(kSame<decltype(constLine->ReachesNoPrinterPort()), bool>,
+                  "kTellsNoPrinterPort: bool ReachesNoPrinterPort() const");
   return true;
 }
 
@@ -341,6 +345,13 @@ void RefineRead(Line& line, const uint8_t* bytes, int count, const escpos::Print
 template <class Line>
 bool FailedWriteLosesImages(const Line& line) {
   if constexpr (Line::Traits::kFailedWriteMayLoseImages) return line.FailedWriteLosesImages();
+  else return false;
+}
+
+// The line knows that its connection reaches no printer port; false where it cannot tell.
+template <class Line>
+bool ReachesNoPrinterPort(const Line& line) {
+  if constexpr (Line::Traits::kTellsNoPrinterPort) return line.ReachesNoPrinterPort();
   else return false;
 }
 

@@ -360,6 +360,36 @@ int CPort<Line>::ReadDrawerPin() {
 }
 
 template <class Line>
+int CPort<Line>::AskDrawerSensorOnce() {
+  const int slot = m_nSlot;
+  if (!IsDrawerSide() || m_pPrinter != nullptr || !m_bOpen || slot < 0) return 106;
+  if (m_nDrawerClose == 0) {
+    m_DrawerState = 0;
+    return 0;
+  }
+  Conn& c = ports::LocalConnection<Line>(slot);
+  uint8_t buf[256];
+  Read(buf, sizeof buf);  // a reply nobody asked for is not this query's answer
+  if (!Write(escpos::kPrinterStatusRequest, sizeof escpos::kPrinterStatusRequest)) return 106;
+  const DWORD asked = GetTickCount();
+  // The line's read ends once bytes came or its time for a reply is over.
+  const DWORD deadline = c.line.ReplyDeadlineMs(sizeof escpos::kPrinterStatusRequest, 1, 0);
+  Sleep(10);
+  int n = Read(buf, sizeof buf);
+  for (DWORD waited = GetTickCount() - asked; n == 0 && waited < deadline;
+       waited = GetTickCount() - asked) {
+    ports::AwaitIncoming(c, deadline - waited);
+    n = Read(buf, sizeof buf);
+  }
+  for (int i = n - 1; i >= 0; --i)
+    if (escpos::IsStatusReplyByte(buf[i])) {
+      m_DrawerState = DrawerStatusFromReply(buf[i]);
+      return m_DrawerState;
+    }
+  return 106;
+}
+
+template <class Line>
 int CPort<Line>::AskDrawerStatus() {
   if (!IsDrawerSide()) return 106;
   int state = 0;

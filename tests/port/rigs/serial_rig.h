@@ -58,4 +58,9 @@ inline PortAddress Address(int speedCode = kFastSpeed) {
   return a;
 }
 
+// A drawer's claim beside the thermal printer of the process goes by that printer: while the
+// printer is in its own claim the drawer asks it itself (cover open 201, paper end 203, silence
+// kSilentClaim), and from the start of its status thread it takes the printer's flags.
+constexpr bool kDrawerClaimGoesByThePrinter = false;
+
 }  // namespace rig
