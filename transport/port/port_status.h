@@ -178,6 +178,7 @@ DWORD WINAPI CPort<Line>::StatusThread(LPVOID param) {
   unsigned passes = 0;
   while (!self->m_bStop) self->StatusPass(&passes);
   ports::Tell(self->Slot().line, ports::PortEvent::StatusThreadEnd);
+  ports::EndSupervision(self->Slot().line);
   self->m_bStatusThreadRunning = 0;
   return 0;
 }
