@@ -204,12 +204,10 @@ TEST(ParallelPowerWatch, TwoFailedProbesInARowReportThePrinterOff) {
     int offAt;
   };
   const Case cases[] = {
-      {"--", 1, 1},
-      {"p-p-p", 1, -1},  // single failures between good ones: nothing
-      {"-p-p-", 1, -1},
-      {"pp--", 1, 3},
-      {"----", 1, 1},  // reported once: the printer no longer counts
-      {"---", 0, -1},  // as answered until it answers again
+      {"--", 1, 1},     {"p-p-p", 1, -1},  // single failures between good ones: nothing
+      {"-p-p-", 1, -1}, {"pp--", 1, 3},
+      {"----", 1, 1},   // reported once: the printer no longer counts
+      {"---", 0, -1},   // as answered until it answers again
       {"xxxx", 1, -1},  // output it did not take is no sign of power off
       {"-x-", 1, 2},    // nor does it end a run of failed probes
       {"-o-", 1, -1},   // output it took does
@@ -243,7 +241,8 @@ TEST(ParallelPowerWatch, ARunStartsAgainOnceThePrinterAnsweredAgain) {
   Flags f = F(0, 0, 0, 0, 0, 1);
   EXPECT_FALSE(w.AfterWrite(false, true, f));
   ASSERT_TRUE(w.AfterWrite(false, true, f));
-  for (int i = 0; i < 5; ++i) EXPECT_FALSE(w.AfterWrite(false, true, f)) << "unanswered probe " << i;
+  for (int i = 0; i < 5; ++i)
+    EXPECT_FALSE(w.AfterWrite(false, true, f)) << "unanswered probe " << i;
   f.powerOff = 0;
   f.answered = 1;  // its status blocks came back
   EXPECT_FALSE(w.AfterWrite(false, true, f)) << "one missed probe after its return";

@@ -211,8 +211,8 @@ TEST_F(UsbE2E, AClaimWhileAnotherProcessHoldsTheDeviceLogsEachFailedAttempt) {
   ZeroMemory(&si, sizeof si);
   si.cb = sizeof si;
   PROCESS_INFORMATION pi;
-  ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                             &pi));
+  ASSERT_TRUE(
+      CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
   const HANDLE heldOrGone[] = {held, pi.hProcess};
   const DWORD woke = WaitForMultipleObjects(2, heldOrGone, FALSE, 60000);
   if (woke == WAIT_OBJECT_0) {

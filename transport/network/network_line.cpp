@@ -140,6 +140,7 @@ bool NetworkLine::Open(const PortAddress& address) {
   lost_ = 0;
   echoGone_ = 0;
   offReported_ = false;
+  statusBackOwed_ = false;
   lastAttempt_ = 0;
   return true;
 }
@@ -381,7 +382,7 @@ void NetworkLine::RefineStatusRead(const uint8_t* bytes, int count, const escpos
   if (result.processIdSeen || result.lastConfirmation >= 0)
     OutputDebugStringA("----- m_OutputComplemetFlag !!!");
   // The rule the read's last block matched.
-  const char* rule = escpos::NetworkBlockText(
-      escpos::LastNetworkBlock(bytes, static_cast<size_t>(count)));
+  const char* rule =
+      escpos::NetworkBlockText(escpos::LastNetworkBlock(bytes, static_cast<size_t>(count)));
   if (rule != nullptr) OutputDebugStringA(rule);
 }

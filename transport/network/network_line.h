@@ -98,6 +98,8 @@ class NetworkLine {
       lost_ = 1;
     }
     if (!lost_) {
+      // Output going out kept the status thread from switching status back on: now, or later.
+      if (statusBackOwed_) statusBackOwed_ = !status.StatusBackNow();
       // A writer made the connection again (ReconnectAfterWrite): the printer is back (the port
       // switches its status back on again); echo supervision stays as the failed send left it.
       if (offReported_) {
@@ -216,7 +218,7 @@ class NetworkLine {
   void StatusBackOnNewConnection(Status& status) {
     OutputDebugStringA("----- Set ASB ON");
     statusBackOnTold_ = true;
-    if (!status.StatusBackNow()) status.StatusBackNextPass();
+    statusBackOwed_ = !status.StatusBackNow();
   }
   // The printer closed its end (an orderly close): what is sent now would be lost.
   bool PeerClosed() const;
@@ -246,6 +248,8 @@ class NetworkLine {
   // "----- Set ASB ON" is told at the status thread's first switch and after its own new
   // connection, not each time a fault block asks for status back again.
   bool statusBackOnTold_ = false;
+  // A new connection's switch of status back on waits for output to go out (status thread).
+  bool statusBackOwed_ = false;
   DWORD lastAttempt_ = 0;
   HANDLE echoThread_ = nullptr;
   HANDLE echoStop_ = nullptr;

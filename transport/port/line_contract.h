@@ -63,9 +63,9 @@ enum class PortEvent {
   Joined,     // value: users of the connection in this process now
   Opened,     // value: likewise, 1
   OpenFailed,
-  CloseStart,  // value: users before this one leaves
-  Closed,      // value: users left; 0 when the connection closed
-  ClaimStart,  // value: the claim time in ms
+  CloseStart,   // value: users before this one leaves
+  Closed,       // value: users left; 0 when the connection closed
+  ClaimStart,   // value: the claim time in ms
   CheckPassed,  // the probe passed within the claim time
   CheckFailed,  // the claim's time ran out on a probe that did not pass; value: its code
   IdentityPassed,
