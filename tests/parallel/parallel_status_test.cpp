@@ -204,13 +204,15 @@ TEST(ParallelPowerWatch, TwoFailedProbesInARowReportThePrinterOff) {
     int offAt;
   };
   const Case cases[] = {
-      {"--", 1, 1},     {"p-p-p", 1, -1},  // single failures between good ones: nothing
-      {"-p-p-", 1, -1}, {"pp--", 1, 3},
-      {"----", 1, 1},   // reported once: the printer no longer counts
-      {"---", 0, -1},   // as answered until it answers again
-      {"xxxx", 1, -1},  // output it did not take is no sign of power off
-      {"-x-", 1, 2},    // nor does it end a run of failed probes
-      {"-o-", 1, -1},   // output it took does
+      {"--", 1, 1},      // two in a row
+      {"p-p-p", 1, -1},  // single failures between good ones: nothing
+      {"-p-p-", 1, -1},  // likewise
+      {"pp--", 1, 3},    // after good ones
+      {"----", 1, 1},    // reported once: the printer no longer counts
+      {"---", 0, -1},    // as answered until it answers again
+      {"xxxx", 1, -1},   // output it did not take is no sign of power off
+      {"-x-", 1, 2},     // nor does it end a run of failed probes
+      {"-o-", 1, -1},    // output it took does
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.writes);
