@@ -87,18 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int failuresInARow = 0;
   for (size_t i = 0; i < n; ++i) {
     const bool written = (bytes[i] & 1) != 0;
-    // Most writes are the status thread's probes, some output.
-    const bool probe = (bytes[i] & 8) == 0;
     // Now and then the printer answers again.
     if ((bytes[i] & 6) == 6) pf.answered = 1;
     const int answeredBefore = pf.answered;
     // Misses count only while the printer is answering: those of a printer already reported
-    // off do not start the next run. An output write it missed neither counts nor ends one.
-    if (written || (probe && !answeredBefore)) failuresInARow = 0;
-    else if (probe) ++failuresInARow;
-    const bool off = w.AfterWrite(written, probe, pf);
+    // off do not start the next run.
+    failuresInARow = (written || !answeredBefore) ? 0 : failuresInARow + 1;
+    const bool off = w.AfterWrite(written, pf);
     Require(off == (failuresInARow >= 2),
-            "off at the second failed probe in a row of a printer that had answered");
+            "off at the second failure in a row of a printer that had answered");
     if (off) {
       failuresInARow = 0;
       Require(pf.powerOff == 1 && pf.answered == 0, "off clears answered");

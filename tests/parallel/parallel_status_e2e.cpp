@@ -151,34 +151,6 @@ TEST_F(ParallelStatusE2E, APrinterThatStopsTakingDataIsReportedOff) {
   }
 }
 
-// Only the status thread's probes of a quiet printer report it off: output a printer with its
-// cover open does not take says nothing of its power (its probes wait for the cover meanwhile);
-// closed and still taking no data, it is reported off by its probes.
-TEST_F(ParallelStatusE2E, OnlyTheProbesOfAQuietPrinterReportItOff) {
-  ControlObject co(DeviceClass::POSPrinter);
-  OpenClaimEnable(co, 1);
-  ASSERT_TRUE(WaitForStatusTail(co, {2001, 2001, 12, 26}));
-  ASSERT_TRUE(Sim().Do("set cover open"));
-  ASSERT_TRUE(WaitForStatusTail(co, {11, 2003}));
-  const size_t seen = StatusData(co.sink().Events()).size();
-  ASSERT_TRUE(Sim().Do("set flow off"));
-  // Straight to the port past the status check (DirectIO 101), three writes it does not take.
-  for (int i = 0; i < 3; ++i) {
-    long data = 0;
-    std::string text = "not taken\n";
-    EXPECT_NE(0, co.CallResultCode("DirectIO", {DispatchArg::Long(101), DispatchArg::LongRef(&data),
-                                                DispatchArg::StringRef(&text)}));
-  }
-  // The bound: the cover's closing is reported after anything those writes made the port say.
-  ASSERT_TRUE(Sim().Do("set cover closed"));
-  ASSERT_TRUE(WaitForStatusTail(co, {2001, 12}, 10000));
-  EXPECT_EQ((std::vector<long>{2001, 12}), StatusSince(co, seen)) << "failed output reported off";
-  EXPECT_TRUE(WaitForStatusTail(co, {2004}, 10000)) << "the quiet printer's probes";
-  SimDo({"set flow on"});
-  EXPECT_TRUE(WaitForStatusTail(co, {2001}, 10000));
-  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
-}
-
 // A printer reported off that comes back with its paper near end (or its cover open, or out of
 // paper) sends only that block, never the online one: the block alone reports it back, and
 // output goes through again. The printer stays silent otherwise, so nothing else can clear it.

@@ -195,35 +195,28 @@ TEST(ParallelPowerWatch, ProbesOnlyAQuietAnsweredPrinterWithoutFaults) {
   EXPECT_FALSE(parallel::PowerWatch::WantsNulProbe(0, false, F(0, 1, 1, 0, 0, 1)));
 }
 
-// Each write as a letter: 'p' a probe taken, '-' a probe not taken, 'o' an output write
-// taken, 'x' one not taken.
-TEST(ParallelPowerWatch, TwoFailedProbesInARowReportThePrinterOff) {
+TEST(ParallelPowerWatch, TwoFailuresInARowReportThePrinterOff) {
   struct Case {
-    const char* writes;
+    std::vector<bool> written;
     int answered;
     int offAt;
   };
   const Case cases[] = {
-      {"--", 1, 1},      // two in a row
-      {"p-p-p", 1, -1},  // single failures between good ones: nothing
-      {"-p-p-", 1, -1},  // likewise
-      {"pp--", 1, 3},    // after good ones
-      {"----", 1, 1},    // reported once: the printer no longer counts
-      {"---", 0, -1},    // as answered until it answers again
-      {"xxxx", 1, -1},   // output it did not take is no sign of power off
-      {"-x-", 1, 2},     // nor does it end a run of failed probes
-      {"-o-", 1, -1},    // output it took does
+      {{false, false}, 1, 1},
+      {{true, false, true, false, true}, 1, -1},  // single failures between good ones: nothing
+      {{false, true, false, true, false}, 1, -1},
+      {{true, true, false, false}, 1, 3},
+      {{false, false, false, false}, 1, 1},  // reported once: the printer no longer counts
+      {{false, false, false}, 0, -1},        // as answered until it answers again
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.writes);
     parallel::PowerWatch w;
     Flags f = F(0, 0, 0, 0, 0, c.answered);
     int firstOff = -1;
-    for (int i = 0; c.writes[i] != '\0'; ++i) {
-      const char k = c.writes[i];
-      if (w.AfterWrite(k == 'p' || k == 'o', k == 'p' || k == '-', f)) {
+    for (size_t i = 0; i < c.written.size(); ++i) {
+      if (w.AfterWrite(c.written[i], f)) {
         EXPECT_LT(firstOff, 0) << "reported twice";
-        if (firstOff < 0) firstOff = i;
+        if (firstOff < 0) firstOff = static_cast<int>(i);
         EXPECT_EQ(1, f.powerOff);
         EXPECT_EQ(0, f.answered);
         EXPECT_EQ(0, w.Failures());
@@ -236,20 +229,19 @@ TEST(ParallelPowerWatch, TwoFailedProbesInARowReportThePrinterOff) {
   }
 }
 
-// A printer reported off, probed while it is off, then back: its first missed probe after it
-// answered again starts a new run, and only the second in a row reports it off again.
+// A printer reported off, written to while it is off, then back: its first missed write after
+// it answered again starts a new run, and only the second in a row reports it off again.
 TEST(ParallelPowerWatch, ARunStartsAgainOnceThePrinterAnsweredAgain) {
   parallel::PowerWatch w;
   Flags f = F(0, 0, 0, 0, 0, 1);
-  EXPECT_FALSE(w.AfterWrite(false, true, f));
-  ASSERT_TRUE(w.AfterWrite(false, true, f));
-  for (int i = 0; i < 5; ++i)
-    EXPECT_FALSE(w.AfterWrite(false, true, f)) << "unanswered probe " << i;
+  EXPECT_FALSE(w.AfterWrite(false, f));
+  ASSERT_TRUE(w.AfterWrite(false, f));
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(w.AfterWrite(false, f)) << "unanswered write " << i;
   f.powerOff = 0;
   f.answered = 1;  // its status blocks came back
-  EXPECT_FALSE(w.AfterWrite(false, true, f)) << "one missed probe after its return";
+  EXPECT_FALSE(w.AfterWrite(false, f)) << "one missed write after its return";
   EXPECT_EQ(0, f.powerOff);
-  EXPECT_TRUE(w.AfterWrite(false, true, f));
+  EXPECT_TRUE(w.AfterWrite(false, f));
   EXPECT_EQ(1, f.powerOff);
 }
 

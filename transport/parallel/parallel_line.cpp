@@ -160,9 +160,7 @@ bool ParallelLine::Write(const uint8_t* data, long length) {
   lastAccepted_ = static_cast<unsigned long>(accepted);
   lastWriteTaken_ = ok ? 1 : 0;
   if (heard_.exchange(0)) flags_.answered = 1;
-  // The status thread's NUL probe: its own thread writes it (length 1), nobody else meanwhile.
-  const bool probe = probeThread_ == GetCurrentThreadId() && length == 1;
-  if (power_.AfterWrite(ok, probe, flags_)) offSeen_ = 1;
+  if (power_.AfterWrite(ok, flags_)) offSeen_ = 1;
   return ok;
 }
 

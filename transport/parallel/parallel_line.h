@@ -2,7 +2,7 @@
 // The parallel line under the shared port machinery: the port named by `Port` ("LPT1"), opened
 // without sharing, overlapped from Windows NT 5 on and synchronous on the 9x family and on NT
 // before 5. Its status thread supervision watches for a silent printer (a DLE EOT 2 probe) and
-// for one that stops taking data (its NUL probes fail twice in a row: power off, 2002).
+// for one that stops taking data (NUL writes that fail twice in a row: power off, 2002).
 #include <windows.h>
 
 #include <atomic>
@@ -115,16 +115,13 @@ class ParallelLine {
     }
     if (status.Stopping()) return;
 
-    // The power watch: a quiet printer is sent a NUL byte; Write counts it when it is not taken.
+    // The power watch: a quiet printer is sent a NUL byte; Write counts what it does not take.
     parallel::Flags f = flags_;
     if (heard_) f.answered = 1;
     f.coverOpen = status.CoverOrPaperFault() ? 1 : 0;
     f.paperEnd = 0;
-    if (parallel::PowerWatch::WantsNulProbe(status.PassBytes(), status.OutputGoing(), f)) {
-      probeThread_ = GetCurrentThreadId();
+    if (parallel::PowerWatch::WantsNulProbe(status.PassBytes(), status.OutputGoing(), f))
       status.WriteNul();
-      probeThread_ = 0;
-    }
     if (offSeen_.exchange(0)) PrinterOff(status);
     if (off_ && !status.Stopping()) TryOpenAgain(status);
   }
@@ -182,7 +179,6 @@ class ParallelLine {
   std::atomic<LONG> heard_{0};           // the printer answered: the next Write counts it
   std::atomic<LONG> offSeen_{0};         // the power watch found the printer off
   std::atomic<LONG> lastWriteTaken_{1};  // the last Write got all its bytes out
-  std::atomic<DWORD> probeThread_{0};    // the status thread while it writes its power probe
   unsigned long lastAccepted_ = 0;       // under the connection's write lock
   std::string name_;                     // as configured
   DWORD writeTimeoutMs_ = 0;             // the claim's write time-out, for a handle opened again

@@ -2,12 +2,11 @@
 
 namespace parallel {
 
-bool PowerWatch::AfterWrite(bool written, bool probe, Flags& f) {
+bool PowerWatch::AfterWrite(bool written, Flags& f) {
   if (written) {
     failures_ = 0;
     return false;
   }
-  if (!probe) return false;
   // A printer reported off counts again only once it has answered: the writes it missed while
   // off are not the first of a new run, or its first miss after its return would report it off.
   if (!f.answered) {

@@ -11,20 +11,19 @@
 namespace parallel {
 
 // The power-off watch: on a pass that read nothing, with no output going out, from a printer
-// that has answered and shows neither cover open nor paper end, one NUL byte is written. Only
-// these probes count: the second in a row that the printer does not take reports a printer
-// that has answered off. An output write it does not take counts nothing (a printer busy with a
-// long job, or holding its data, is not off; the writer reports that write's failure itself),
-// and any write it takes ends the run.
+// that has answered and shows neither cover open nor paper end, one NUL byte is written. Every
+// write counts, the NUL bytes and the output alike: the second in a row that the printer does
+// not take reports a printer that has answered off. A write it takes ends the run. The probes
+// alone would never see a printer switched off while output keeps going (no pass is quiet), nor
+// one whose silence a DLE EOT 2 probe took for cover open and paper end (no probe follows).
 class PowerWatch {
  public:
   // Whether this pass writes the NUL byte.
   static bool WantsNulProbe(int bytesRead, bool writing, const Flags& flags) {
     return bytesRead == 0 && !writing && flags.answered && !flags.coverOpen && !flags.paperEnd;
   }
-  // One write's outcome, `probe` for the NUL byte above; true: the printer is off now
-  // (flags.powerOff set, answered cleared).
-  bool AfterWrite(bool written, bool probe, Flags& flags);
+  // One write's outcome; true: the printer is off now (flags.powerOff set, answered cleared).
+  bool AfterWrite(bool written, Flags& flags);
   int Failures() const { return failures_; }
 
  private:
