@@ -75,8 +75,8 @@ bool UsbLine::OpenDevice() {
     CloseHandle(h);
     return false;
   }
-  // A read here never waits for its completion, so a driver or pipe whose reads never end on
-  // their own cannot hold anyone up; the claim gives the device its time-outs all the same.
+  // No device time-outs are set: a read here never waits for its completion, so a driver or
+  // pipe whose reads never end on their own cannot hold anyone up.
   AcquireSRWLockExclusive(&handleLock_);
   handle_ = h;
   readDone_ = readDone;
@@ -205,24 +205,6 @@ bool UsbLine::Write(const uint8_t* data, long length) {
   return ok;
 }
 
-void UsbLine::SetClaimTimeouts(DWORD writeConstantMs) {
-  AcquireSRWLockShared(&handleLock_);
-  if (handle_ != nullptr) {
-    // Reads end 50 ms after the last byte or after 100 ms, writes after the claim time. The
-    // results are not looked at: a printer class driver or a pipe may keep none.
-    COMMTIMEOUTS to;
-    std::memset(&to, 0, sizeof to);
-    GetCommTimeouts(handle_, &to);
-    to.ReadIntervalTimeout = 50;
-    to.ReadTotalTimeoutMultiplier = 0;
-    to.ReadTotalTimeoutConstant = kQuietReadMs;
-    to.WriteTotalTimeoutMultiplier = 0;
-    to.WriteTotalTimeoutConstant = writeConstantMs;
-    SetCommTimeouts(handle_, &to);
-  }
-  ReleaseSRWLockShared(&handleLock_);
-}
-
 unsigned long UsbLine::ReplyDeadlineMs(unsigned long bytesOut, unsigned long bytesIn,
                                        unsigned long queuedAhead) const {
   // Full-speed USB moves a reply at once; the printer needs its own time, and output queued in
@@ -255,7 +237,6 @@ void UsbLine::PortEvent(ports::PortEvent e, long value, const char* text) {
       }
       break;
     case PortEvent::ClaimStart:
-      SetClaimTimeouts(static_cast<DWORD>(value));
       log_.TimedLine("USB: Start Claim : timeout = %ld \r\n", value);
       break;
     case PortEvent::CheckPassed: log_.Line(" - Check : Success \r\n"); break;

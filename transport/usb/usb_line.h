@@ -133,8 +133,6 @@ class UsbLine {
   void CloseDevice();
   void EndPendingRead();
   bool StartRead();
-  // The device time-outs the claim sets, its time as the writes' limit.
-  void SetClaimTimeouts(DWORD writeConstantMs);
 
   long serialNumber_ = 0;
   int osKind_ = 0;
