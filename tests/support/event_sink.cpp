@@ -89,6 +89,11 @@ void EventSink::SetBeforeErrorAnswer(std::function<void()> action) {
   beforeAnswer_ = std::move(action);
 }
 
+void EventSink::SetHandler(std::function<void(const SinkEvent&)> handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  handler_ = std::move(handler);
+}
+
 std::vector<SinkEvent> EventSink::Events() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return events_;
@@ -256,6 +261,14 @@ HRESULT EventSink::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* 
       break;
   }
   Record(e);
+  if (e.kind != SinkEventKind::Error) {
+    std::function<void(const SinkEvent&)> handler;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      handler = handler_;
+    }
+    if (handler) handler(e);
+  }
   return S_OK;
 }
 
