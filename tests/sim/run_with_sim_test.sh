@@ -73,6 +73,7 @@ run -- bash -c 'exit 3' 2>"$tmp/said"
 grep -q "bash ended with status 3" "$tmp/said" || fail "a failed command was not reported: $(cat "$tmp/said")"
 # The command ends once the printer it killed has ended: a kill only starts the end, and the
 # runner reports the end it has seen (its child is a zombie until it takes the status).
+# shellcheck source=sim/child-process.sh
 . "$(dirname "$script")/child-process.sh"
 export -f child_ended
 # shellcheck disable=SC2016
