@@ -177,6 +177,35 @@ def service_object_section(results):
     ]
 
 
+def serial_power_section(results):
+    """How soon the serial library (Serivo) tells a printer that goes off and comes back, from
+    the service object's benchmark (scripts/bench-so)."""
+    path = os.path.join(results, "service_object.json")
+    if not os.path.exists(path):
+        return []
+    r = {x["measure"]: x for x in read_lines(path)}
+    rows = []
+    for measure, label in [("serial_power_off_to_power_state", "switched off to PowerState 2004"),
+                           ("serial_power_off_to_2004", "switched off to StatusUpdate 2004"),
+                           ("serial_power_on_to_2001", "switched on to StatusUpdate 2001")]:
+        if measure in r:
+            rows.append(f"| {label} | {r[measure]['ms']:.0f} ms | {r[measure]['design_ms']:.0f} ms |")
+    if not rows:
+        return []
+    return [
+        "## The serial library (Serivo): power",
+        "",
+        "The same run as above, PowerNotify on: the simulated printer is switched off and on, which",
+        "its modem lines (CTS, DSR) show. The design column: one status pass (500 ms) and the",
+        "status poll's hand-over (20 ms).",
+        "",
+        "| measure | measured | design |",
+        "|---|---:|---:|",
+        *rows,
+        "",
+    ]
+
+
 def network_section(results):
     """The Ethernet library in a private network namespace (scripts/bench-net): supervision times
     beside the library's design, raster throughput beside the reader's rate, idle CPU."""
@@ -322,6 +351,7 @@ def main():
         table,
         "",
         *service_object_section(results),
+        *serial_power_section(results),
         *network_section(results),
         *parallel_section(results),
         *usb_section(results),

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/wine_bench_support.h"
 #include "sim/sim_control.h"
 #include "tests/support/control_object.h"
 #include "transport/serial/serial_line.h"
@@ -361,6 +362,52 @@ std::string Receipt() {
   return r;
 }
 
+// The serial line shows a printer that goes off in its modem lines (CTS): the time from the
+// printer's switch to PowerState 2004 and to its StatusUpdate, and back to 2001, under PowerNotify.
+// The design: one status pass (500 ms) sees the lines, and the status poll hands the change on
+// (20 ms).
+constexpr double kPowerReportDesignMs = 500 + 20;
+
+// The tick at which PowerState first reads `value`, looked at every 5 ms while the events are
+// pumped; 0 when it did not within `ms`.
+ULONGLONG AwaitPowerState(ControlObject& co, long value, DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  while (GetTickCount64() < end) {
+    if (co.GetPropertyNumber(14) == value) return GetTickCount64();
+    IdleFor(&co, 5);
+  }
+  return 0;
+}
+
+bool MeasurePowerReports(const std::string& alias, escpos::sim::SimControl& sim) {
+  ControlObject co(DeviceClass::POSPrinter);
+  if (co.Open(alias).result != kOposSuccess) return false;
+  if (co.CallResultCode("ClaimDevice", {DispatchArg::Long(3000)}) != 0) return false;
+  co.SetPropertyNumber(13, 1);  // PowerNotify, before the enabling
+  co.SetPropertyNumber(3, 1);
+  if (AwaitPowerState(co, 2001, 5000) == 0) return false;
+  IdleFor(&co, 2000);
+  size_t seen = co.sink().Events().size();
+  sim.Do("set power off");
+  const ULONGLONG off = GetTickCount64();
+  const ULONGLONG property = AwaitPowerState(co, 2004, 20000);
+  const ULONGLONG event = bench::AwaitStatus(co, seen, 2004, 20000);
+  if (property == 0 || event == 0) return false;
+  bench::Figure("serial_power_off_to_power_state", static_cast<double>(property - off),
+                kPowerReportDesignMs);
+  bench::Figure("serial_power_off_to_2004", static_cast<double>(event - off), kPowerReportDesignMs);
+  IdleFor(&co, 1000);
+  seen = co.sink().Events().size();
+  sim.Do("set power on");
+  const ULONGLONG on = GetTickCount64();
+  const ULONGLONG back = bench::AwaitStatus(co, seen, 2001, 20000);
+  if (back == 0) return false;
+  bench::Figure("serial_power_on_to_2001", static_cast<double>(back - on), kPowerReportDesignMs);
+  std::fflush(stdout);
+  co.CallResultCode("ReleaseDevice");
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -487,6 +534,7 @@ int main(int argc, char** argv) {
         prints.wireBytes / static_cast<double>(prints.calls));
     std::fflush(stdout);
   }
+  if (!MeasurePowerReports(alias, sim)) return 1;
   ControlObject co(DeviceClass::POSPrinter);
   if (!openClaimed(co)) return 1;
   IdleFor(&co, 3000);

@@ -33,6 +33,7 @@ class CErrorEvent : public COPOSEvent {
   long ResultCodeExtended;
   long ErrorLocus;
   long ErrorResponse;  // the application may change it
+  long Ticket = 0;     // the raiser's number for this Error: its answer belongs to it alone
 };
 
 class COutputCompleteEvent : public COPOSEvent {

@@ -111,7 +111,7 @@ std::vector<long> OutputJobList::Confirm(long confirmation, long modulo, bool* l
     return ids;
   }
   for (std::size_t i = 0; i <= upTo; ++i) {
-    ids.push_back(unconfirmed_.front().outputId);
+    if (!unconfirmed_.front().jobs.empty()) ids.push_back(unconfirmed_.front().outputId);
     unconfirmedBytes_ -= unconfirmed_.front().bytes;
     unconfirmed_.pop_front();
   }
@@ -122,18 +122,30 @@ long OutputJobList::NewestConfirmation() const {
   return unconfirmed_.empty() ? -1 : unconfirmed_.back().confirmation;
 }
 
-void OutputJobList::Rewind() {
+void OutputJobList::AskedAgain(long confirmation) {
+  unconfirmed_.push_back(WrittenGroup{{}, 0, confirmation, 0});
+}
+
+void OutputJobList::Rewind() { RewindFirst(unconfirmed_.size()); }
+
+void OutputJobList::RewindThrough(long confirmation, long modulo) {
+  RewindFirst(static_cast<std::size_t>(WaitingFor(confirmation, modulo) + 1));
+}
+
+void OutputJobList::RewindFirst(std::size_t count) {
   active_ = false;
-  if (unconfirmed_.empty()) return;
+  if (count == 0) return;
   std::size_t n = 0;
-  for (const WrittenGroup& g : unconfirmed_) n += g.jobs.size();
+  for (std::size_t i = 0; i < count; ++i) n += unconfirmed_[i].jobs.size();
   // Numbered just in front of the queue (or of the next job to come), so that the numbers in the
   // queue stay consecutive.
   std::uint64_t seq = (jobs_.empty() ? nextSeq_ : jobs_.front().seq) - n;
   std::deque<Entry> back;
-  for (WrittenGroup& g : unconfirmed_)
-    for (auto& job : g.jobs) back.push_back({seq++, std::move(job)});
-  DropUnconfirmed();
+  for (std::size_t i = 0; i < count; ++i) {
+    for (auto& job : unconfirmed_.front().jobs) back.push_back({seq++, std::move(job)});
+    unconfirmedBytes_ -= unconfirmed_.front().bytes;
+    unconfirmed_.pop_front();
+  }
   for (auto it = back.rbegin(); it != back.rend(); ++it) jobs_.push_front(std::move(*it));
 }
 

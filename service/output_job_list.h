@@ -62,7 +62,8 @@ class OutputJobList {
   // (that follows it or a later group). It leaves the queue and waits. Ends the pass.
   void GroupWritten(long confirmation);
   // The printer answered the request numbered `confirmation` (modulo `modulo` as it travels):
-  // the groups up to it, oldest first, leave; their OutputIDs. Nothing for a number no written
+  // the groups up to it, oldest first, leave; their OutputIDs (none for a request asked again).
+  // Nothing for a number no written
   // group waits for. The printer answers in order, so an answer to a later request while an
   // earlier one is still unanswered means it lost what it took in between (it went deaf and
   // came back): nothing completes, *lost is set, and the groups stay for the caller to write
@@ -84,6 +85,14 @@ class OutputJobList {
   // The printer lost what it took: the written groups go back in front of the queue, in order,
   // to be written again. Ends the pass.
   void Rewind();
+  // Rewind for the written groups up to the one that waits for `confirmation` (modulo
+  // `modulo`); later ones still wait for their own answers. Ends the pass.
+  void RewindThrough(long confirmation, long modulo);
+  // The newest request was asked again under a number of its own, `confirmation`: its answer
+  // completes what waits when every earlier request was answered first (a slow printer), and
+  // is an answer that skips one while an earlier request stays unanswered (the printer lost
+  // what it took). Waits in order like a written group that holds no job.
+  void AskedAgain(long confirmation);
 
  private:
   struct Entry {
@@ -97,6 +106,8 @@ class OutputJobList {
     std::size_t bytes;
   };
   long WaitingFor(long confirmation, long modulo) const;
+  // Moves the first `count` written groups back in front of the queue.
+  void RewindFirst(std::size_t count);
 
   std::deque<Entry> jobs_;
   std::deque<WrittenGroup> unconfirmed_;

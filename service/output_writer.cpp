@@ -44,6 +44,7 @@ void OutputWriter::ResetForClaim() {
   m_bReleasing = 0;
   m_bInTransaction = 0;
   m_bWaitingForAnswer = false;
+  m_KeptAnswers.clear();
   m_bClearOnError = m_bClearAfterJob = m_bErrorPending = 0;
   m_bBusy = 0;
   m_dwLastSyncWrite = m_dwLastAsyncWrite = 0;
@@ -214,22 +215,23 @@ void OutputWriter::ClearQueue(printer_core::OutputJobList& jobs) {
 }
 
 void OutputWriter::Clear() {
-  {
-    std::lock_guard<std::mutex> lock(m_JobMutex);
-    m_bClearOnError = m_bErrorPending ? 1 : 0;
-    m_bClearAfterJob = 0;
-    if (m_bWaitingForAnswer) {
-      // the writer clears the queue when it wakes
-    } else if (m_JobList.PassActive()) {
-      m_bClearAfterJob = 1;
-    } else {
-      ClearQueue(m_JobList);
-    }
+  std::lock_guard<std::mutex> lock(m_JobMutex);
+  m_bClearOnError = m_bErrorPending ? 1 : 0;
+  m_bClearAfterJob = 0;
+  if (m_bWaitingForAnswer) {
+    // The writer clears the queue when it wakes; only the wait of the current Error ends.
+    SetEvent(m_hErrorHandled);
+  } else if (m_JobList.PassActive()) {
+    m_bClearAfterJob = 1;
+  } else {
+    ClearQueue(m_JobList);
   }
-  SetEvent(m_hErrorHandled);
 }
 
-void OutputWriter::ErrorAnswered(long response) {
+void OutputWriter::ErrorAnswered(long response, long ticket) {
+  std::lock_guard<std::mutex> lock(m_JobMutex);
+  // An Error whose wait ClearOutput ended may be answered while a later one waits.
+  if (!m_bWaitingForAnswer || ticket != m_nErrorTicket) return;
   m_nErrorResponse = response;
   SetEvent(m_hErrorHandled);
 }

@@ -101,8 +101,9 @@ class OutputWriter {
   // group it is writing, or as the answer to the Error event it waits on.
   void Clear();
 
-  // The application answered the writer's Error event.
-  void ErrorAnswered(long response);
+  // The application answered the writer's Error event numbered `ticket`; an answer to an Error
+  // that no longer waits (ClearOutput ended its wait) ends no other.
+  void ErrorAnswered(long response, long ticket);
   // The error properties while the writer's Error waits for its answer: it shows its codes, and
   // a status change shows its ErrorLevel and error text through `show` only while no Error
   // holds them (under the same lock as the Error's own).
@@ -147,7 +148,9 @@ class OutputWriter {
 
   // The asynchronous writer's steps (output_writer_async.cpp).
   static void AsyncPrintHandler(void* self, platform::WorkerThread& thread);
-  enum class WriterStep { Write, Idle, AwaitConfirmation };
+  // Fault: the printer lost what it took and is not back; the Error's answer decides what goes
+  // again.
+  enum class WriterStep { Write, Idle, AwaitConfirmation, Fault };
   struct WriterTurn {
     std::shared_ptr<const printer_core::OutputJob> job;
     WriterStep step = WriterStep::Idle;
@@ -160,7 +163,10 @@ class OutputWriter {
   void FinishAsyncGroup(long outputId);
   // Confirmed output (thermal printers): the printer's replies to the confirmation requests.
   bool ConfirmsOutput();
+  // Reads the printer's answers and applies them with those kept from before. -1, or the answer
+  // that skipped a request still unanswered; the answers behind it stay kept.
   long CollectConfirmations();
+  long ApplyKeptAnswers();
   void SendConfirmationRequest(long number);
   // While written groups wait for their confirmation and nothing can be written: asks again,
   // or raises the Error. False when the release's stop ended an Error wait.
@@ -171,9 +177,17 @@ class OutputWriter {
   void HoldError(long result, long extended, long level, printer_core::ErrorText text);
   void ClearHeldError();
   void LetGoOfError();
+  // What an Error is about, which its answer settles: a fault while the printer holds what it
+  // took (the group in progress); a printer that confirmed nothing although asked again, or
+  // that lost what it took (every unconfirmed group); an answer that skipped a request (the
+  // groups up to that answer's).
+  enum class ErrorCause { Fault, Unconfirmed, SkippedAnswer };
   // False when the release's stop ended the wait for the application's answer.
-  // `skippingAnswer`: the Error is for the groups up to that answer's, which the printer lost.
-  bool RaiseAsyncError(long passError, long skippingAnswer = -1);
+  bool RaiseAsyncError(long passError, ErrorCause cause = ErrorCause::Fault,
+                       long skippingAnswer = -1);
+  // Under the job mutex: what the answer does to the output the Error is about. True for a
+  // retry.
+  bool SettleAnsweredError(ErrorCause cause, long skippingAnswer, long response);
 
   // Transactions (output_writer_transaction.cpp).
   long FlushTransaction(bool begin);
@@ -200,6 +214,7 @@ class OutputWriter {
   printer_core::OutputJobList m_JobList;                  // under m_JobMutex
   std::deque<printer_core::OutputJob> m_TransactionList;  // under m_TransactionMutex
   bool m_bWaitingForAnswer = false;                       // under m_JobMutex
+  long m_nErrorTicket = 0;  // under m_JobMutex: the number of the Error raised last
   std::atomic<long> m_bInTransaction{0};
   std::atomic<long> m_bClearOnError{0};
   std::atomic<long> m_bClearAfterJob{0};
@@ -224,6 +239,9 @@ class OutputWriter {
   DWORD m_dwConfirmProgress = 0;
   unsigned long m_nQueuedSeen = 0;
   bool m_bConfirmAskedAgain = false;
+  // Answers read but not applied yet: those behind an answer that skipped a request wait for
+  // the Error's answer.
+  std::deque<long> m_KeptAnswers;
   // The printer lost what it had taken (power, a new connection): counted by the port's hook.
   std::atomic<long> m_nPrinterResets{0};
 };

@@ -70,11 +70,20 @@ OutputWriter::WriterTurn OutputWriter::TakeNextJob() {
   const bool confirming = ConfirmsOutput();
   const long resets = m_nPrinterResets;
   if (resets != m_nResetsSeen) {
-    // The printer lost what it had taken since: what it has not confirmed goes again, and the
-    // group in progress from its first job.
+    // The printer lost what it had taken since: back already (a connection made again at once),
+    // what it has not confirmed goes again, and the group in progress from its first job; still
+    // away, the Error's answer decides whether it goes again or is given up.
+    if (confirming) {
+      turn.status = host_.ReceiptStatus();
+      if (turn.status != OPOS_SUCCESS) {
+        turn.step = WriterStep::Fault;
+        return turn;
+      }
+      m_JobList.Rewind();
+    } else {
+      m_JobList.EndPass();
+    }
     m_nResetsSeen = resets;
-    if (confirming) m_JobList.Rewind();
-    else m_JobList.EndPass();
     m_pResumeJob.reset();
     m_nResumeSkip = 0;
   }
@@ -174,17 +183,25 @@ long OutputWriter::CollectConfirmations() {
   m_pp.TakeIncoming();
   long answers[256];
   const int count = m_pp.TakeConfirmations(answers, 256);
+  m_KeptAnswers.insert(m_KeptAnswers.end(), answers, answers + count);
+  return ApplyKeptAnswers();
+}
+
+long OutputWriter::ApplyKeptAnswers() {
   std::vector<long> ids;
   bool lost = false;
   long skipping = -1;
   {
     std::lock_guard<std::mutex> lock(m_JobMutex);
-    if (m_JobList.Unconfirmed() == 0) return -1;
-    for (int i = 0; i < count && !lost; ++i) {
+    // Nothing waits: the answers are to output given up or cleared.
+    if (m_JobList.Unconfirmed() == 0) m_KeptAnswers.clear();
+    while (!m_KeptAnswers.empty() && !lost) {
+      const long answer = m_KeptAnswers.front();
+      m_KeptAnswers.pop_front();
       const std::vector<long> some =
-          m_JobList.Confirm(answers[i], escpos::kConfirmationNumbers, &lost);
+          m_JobList.Confirm(answer, escpos::kConfirmationNumbers, &lost);
       ids.insert(ids.end(), some.begin(), some.end());
-      if (lost) skipping = answers[i];
+      if (lost) skipping = answer;
     }
     // What the printer lost may hold a picture download.
     if (lost) m_Bitmaps.ClearAllDownloaded();
@@ -231,21 +248,30 @@ bool OutputWriter::AwaitConfirmations() {
     return true;
   }
   if (status == OPOS_SUCCESS && !m_bConfirmAskedAgain) {
-    // The answer may have been lost on the line: the newest request goes again. Its answer
-    // completes the groups up to it when no earlier request waits unanswered; while one does,
-    // it tells that the printer lost what lay between (CollectConfirmations).
-    SendConfirmationRequest(newest);
+    // The answer may have been lost on the line, or the printer lost what it took: it is asked
+    // again under a number of its own. A slow printer answers the older request first, and
+    // then the new one completes nothing more; one that lost the older request answers only the
+    // new one, an answer that skips it (CollectConfirmations): nothing completes unprinted.
+    const long again = m_nNextConfirmation++;
+    SendConfirmationRequest(again);
+    {
+      std::lock_guard<std::mutex> lock(m_JobMutex);
+      m_JobList.AskedAgain(again);
+    }
     m_bConfirmAskedAgain = true;
     m_dwConfirmProgress = GetTickCount();
     return true;
   }
-  const bool goOn = RaiseAsyncError(status == OPOS_SUCCESS ? long{OPOS_E_ILLEGAL} : status);
+  const bool goOn = status == OPOS_SUCCESS
+                        ? RaiseAsyncError(OPOS_E_ILLEGAL, ErrorCause::Unconfirmed)
+                        : RaiseAsyncError(status);
   m_dwConfirmProgress = GetTickCount();
   m_bConfirmAskedAgain = false;
   return goOn;
 }
 
-bool OutputWriter::RaiseAsyncError(long passError, long skippingAnswer) {
+bool OutputWriter::RaiseAsyncError(long passError, ErrorCause cause, long skippingAnswer) {
+  long ticket = 0;
   {
     std::lock_guard<std::mutex> lock(m_JobMutex);
     if (m_bClearAfterJob) {
@@ -266,11 +292,12 @@ bool OutputWriter::RaiseAsyncError(long passError, long skippingAnswer) {
       return false;
     }
     m_bErrorPending = 1;
-    // Reset under the lock that announces the wait: a ClearOutput that sees the wait sets the
-    // event after this reset, so its wake-up is not lost (an application may call it as soon as
-    // the error properties below show).
+    // Reset under the lock that announces the wait: a ClearOutput or an answer that sees the
+    // wait sets the event after this reset, so its wake-up is not lost (an application may call
+    // ClearOutput as soon as the error properties below show).
     ResetEvent(m_hErrorHandled);
     m_bWaitingForAnswer = true;
+    ticket = ++m_nErrorTicket;
   }
   long result, extended, level;
   printer_core::ErrorText text;
@@ -289,8 +316,10 @@ bool OutputWriter::RaiseAsyncError(long passError, long skippingAnswer) {
   HoldError(result, extended, level, text);
 
   m_nErrorResponse = OPOS_ER_RETRY;
-  host_.RaiseEvent(
-      std::make_unique<opos_runtime::CErrorEvent>(result, extended, OPOS_EL_OUTPUT, OPOS_ER_RETRY));
+  auto event =
+      std::make_unique<opos_runtime::CErrorEvent>(result, extended, OPOS_EL_OUTPUT, OPOS_ER_RETRY);
+  event->Ticket = ticket;
+  host_.RaiseEvent(std::move(event));
   const HANDLE wake[] = {m_hErrorHandled, StopEvent()};
   WaitForMultipleObjects(2, wake, FALSE, INFINITE);
   // A release ends the wait: the response is not the application's, and the queue is the
@@ -314,26 +343,8 @@ bool OutputWriter::RaiseAsyncError(long passError, long skippingAnswer) {
       m_Log.Start("ClearQueue: Start \r\n");
       m_JobList.ClearAll();
       purge = Prop(PIDX_FreezeEvents) == 1;
-    } else if (skippingAnswer >= 0 && m_nErrorResponse == OPOS_ER_RETRY) {
-      // As after a power loss: what the printer did not confirm goes again, and the group in
-      // progress starts again from its first job, behind the groups that go again.
-      m_JobList.Rewind();
-      m_pResumeJob.reset();
-      m_nResumeSkip = 0;
-      retry = true;
-    } else if (skippingAnswer >= 0) {
-      // The lost groups are given up; a group in progress and the groups written after the
-      // skipping answer's request go on.
-      m_JobList.DropUnconfirmedThrough(skippingAnswer, escpos::kConfirmationNumbers);
-      m_dwConfirmProgress = GetTickCount();
-      m_bConfirmAskedAgain = false;
-    } else if (m_nErrorResponse != OPOS_ER_RETRY) {
-      // The failed group is dropped; later groups follow. Without a group in progress the
-      // failed output is what the printer has not confirmed.
-      if (m_JobList.PassActive()) m_JobList.FinishGroup();
-      else m_JobList.DropUnconfirmed();
     } else {
-      retry = true;  // the pass goes on where the writer left it
+      retry = SettleAnsweredError(cause, skippingAnswer, m_nErrorResponse);
     }
   }
   if (purge) host_.PurgeOutputEvents();  // armed only when output records are queued
@@ -345,6 +356,52 @@ bool OutputWriter::RaiseAsyncError(long passError, long skippingAnswer) {
   // the state that raised it: a retry into a fault that lasts gives one Error, not one per pass.
   if (retry) m_pp.AwaitStatusPass(kFreshStatusLimitMs);
   return true;
+}
+
+// One meaning for each answer after every Error: retry writes again what the printer did not
+// confirm (or goes on where the writer stopped, while the printer holds it), clear and continue
+// give it up (no OutputComplete, nothing written again); later output goes on either way.
+bool OutputWriter::SettleAnsweredError(ErrorCause cause, long skippingAnswer, long response) {
+  const bool retry = response == OPOS_ER_RETRY;
+  // The printer lost what it took (it went off) before or while the Error waited: every
+  // unconfirmed group is what the Error is about.
+  const long resets = m_nPrinterResets;
+  if (resets != m_nResetsSeen) {
+    m_nResetsSeen = resets;
+    cause = ErrorCause::Unconfirmed;
+    // An impact printer's group in progress starts again from its first job.
+    if (!ConfirmsOutput() && retry) m_JobList.EndPass();
+  }
+  const bool lostAll = cause == ErrorCause::Unconfirmed && ConfirmsOutput();
+  if (lostAll || cause == ErrorCause::SkippedAnswer) {
+    m_pResumeJob.reset();
+    m_nResumeSkip = 0;
+    m_dwConfirmProgress = GetTickCount();
+    m_bConfirmAskedAgain = false;
+  }
+  if (cause == ErrorCause::SkippedAnswer) {
+    // The groups up to the skipping answer's; those behind it wait for their own answers, which
+    // the ones kept behind the skipping answer may be. A group in progress goes on.
+    if (retry) m_JobList.RewindThrough(skippingAnswer, escpos::kConfirmationNumbers);
+    else m_JobList.DropUnconfirmedThrough(skippingAnswer, escpos::kConfirmationNumbers);
+    return retry;
+  }
+  if (lostAll) {
+    // What waits unconfirmed, and the group in progress from its first job, behind it.
+    if (retry) {
+      m_JobList.Rewind();
+    } else {
+      if (m_JobList.PassActive()) m_JobList.FinishGroup();
+      m_JobList.DropUnconfirmed();
+    }
+    return retry;
+  }
+  if (retry) return true;  // the pass goes on where the writer left it
+  // The failed group is dropped; later groups follow. Without a group in progress the failed
+  // output is what the printer has not confirmed.
+  if (m_JobList.PassActive()) m_JobList.FinishGroup();
+  else m_JobList.DropUnconfirmed();
+  return false;
 }
 
 void OutputWriter::AsyncPrintHandler(void* param, platform::WorkerThread& thread) {
@@ -363,7 +420,7 @@ void OutputWriter::AsyncPrintHandler(void* param, platform::WorkerThread& thread
     }
     const long skipping = self->ConfirmsOutput() ? self->CollectConfirmations() : -1;
     if (skipping >= 0) {
-      if (!self->RaiseAsyncError(OPOS_E_FAILURE, skipping)) break;
+      if (!self->RaiseAsyncError(OPOS_E_FAILURE, ErrorCause::SkippedAnswer, skipping)) break;
       SetEvent(self->m_hJobAdded);
       continue;
     }
@@ -372,6 +429,10 @@ void OutputWriter::AsyncPrintHandler(void* param, platform::WorkerThread& thread
       // Wakes itself until the printer confirmed what it has.
       SetEvent(self->m_hJobAdded);
       if (!self->AwaitConfirmations()) break;
+      continue;
+    }
+    if (turn.step == WriterStep::Fault) {
+      if (!self->RaiseAsyncError(turn.status)) break;
       continue;
     }
     if (turn.step == WriterStep::Idle) {

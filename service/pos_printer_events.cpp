@@ -44,5 +44,5 @@ void CPOSPrinter::DeliverEvent(void* param, opos_runtime::COPOSEvent& record) {
   if (self->Prop(PIDX_State) == OPOS_S_ERROR) self->SetProp(PIDX_State, OPOS_S_IDLE);
   LeaveCriticalSection(&self->m_StateLock);
   // The asynchronous writer waits for the application's answer.
-  self->m_Output.ErrorAnswered(r.ErrorResponse);
+  self->m_Output.ErrorAnswered(r.ErrorResponse, r.Ticket);
 }

@@ -67,10 +67,12 @@ const char* kHelp[] = {"set cover open|closed",
                        "set delay MS",
                        "set split MS",
                        "set pidloss N",
+                       "set pidhold on|off",
                        "set prefix HEX|none",
                        "set stall on|off",
                        "set cts 0|1",
                        "set dsr 0|1",
+                       "set modemhold on|off",
                        "set baud N",
                        "set accept on|off",
                        "set flow on|off",
@@ -121,7 +123,8 @@ ControlInterpreter::ControlInterpreter(PrinterCore& core, LinkControls* link)
 
 void ControlInterpreter::PublishModemLines() {
   if (!link_) return;
-  link_->SetModemLines(cts_ && core_.PowerOn(), dsr_ && core_.PowerOn());
+  const bool driven = core_.PowerOn() || modemHold_;
+  link_->SetModemLines(cts_ && driven, dsr_ && driven);
   if (core_.PowerOn() != powered_) {
     powered_ = core_.PowerOn();
     link_->SetPowered(powered_);
@@ -233,6 +236,9 @@ ControlReply ControlInterpreter::Set(const std::vector<std::string>& w, uint64_t
   } else if (what == "pidloss") {
     if (!ParseNumber(v, 0xFFFFFFFFul, &n)) return Err("pidloss N");
     core_.SetProcessIdAnswerLoss(n);
+  } else if (what == "pidhold") {
+    if (!ParseOnOff(v, &on)) return Err("pidhold on|off");
+    core_.HoldProcessIdAnswers(on, nowMs);
   } else if (what == "split") {
     if (!ParseNumber(v, 600000, &n)) return Err("split MS");
     core_.SetSplitMs(static_cast<unsigned>(n));
@@ -260,6 +266,10 @@ ControlReply ControlInterpreter::Set(const std::vector<std::string>& w, uint64_t
   } else if (what == "cts" || what == "dsr") {
     if (!ParseOnOff(v, &on)) return Err(what + " 0|1");
     (what == "cts" ? cts_ : dsr_) = on;
+    PublishModemLines();
+  } else if (what == "modemhold") {
+    if (!ParseOnOff(v, &on)) return Err("modemhold on|off");
+    modemHold_ = on;
     PublishModemLines();
   } else if (what == "baud") {
     if (!ParseNumber(v, 4000000, &n)) return Err("baud N");
@@ -338,7 +348,8 @@ ControlReply ControlInterpreter::Get(const std::vector<std::string>& w) {
                      " held=" + std::to_string(core_.WaitingCommands()) +
                      " realtime=" + (core_.ScanRealTime() ? "scan" : "parse") +
                      " stall=" + (stalled_ ? "on" : "off") + " cts=" + (cts_ ? "1" : "0") +
-                     " dsr=" + (dsr_ ? "1" : "0"));
+                     " dsr=" + (dsr_ ? "1" : "0") +
+                     " modemhold=" + (modemHold_ ? "on" : "off"));
   } else {
     return Err("unknown name " + what);
   }

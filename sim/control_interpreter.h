@@ -71,6 +71,8 @@ class ControlInterpreter {
   LinkControls* link_;
   bool cts_ = true;
   bool dsr_ = true;
+  // The lines stay as set while the power is off (a three-wire cable, a printer holding DSR).
+  bool modemHold_ = false;
   bool stalled_ = false;
   bool powered_ = true;
 };

@@ -169,11 +169,11 @@ void PrinterCore::Execute(const ParsedCommand& c) {
         return;
       }
       ++pidReplies_;
-      if (model_ == Model::Thermal) {
-        Reply({0x37, 0x22, b[7], b[8], b[9], b[10], 0x00});
-      } else {
-        Reply({0x0D});
-      }
+      const std::vector<uint8_t> answer =
+          model_ == Model::Thermal ? std::vector<uint8_t>{0x37, 0x22, b[7], b[8], b[9], b[10], 0x00}
+                                   : std::vector<uint8_t>{0x0D};
+      if (pidHold_) heldAnswers_.insert(heldAnswers_.end(), answer.begin(), answer.end());
+      else Reply(answer);
     }
   } else if (Is(c, "GS r")) {
     if (b[2] == 1 || b[2] == '1') {
@@ -349,6 +349,7 @@ void PrinterCore::SetPower(bool on, uint64_t nowMs) {
     Note("# power off");
     asbItems_ = 0;
     out_.clear();
+    heldAnswers_.clear();
     timers_.clear();
     held_.clear();
     parser_.Reset();
@@ -361,6 +362,14 @@ void PrinterCore::SetPower(bool on, uint64_t nowMs) {
     Note("# power on");
     lastBlock_ = StatusBlock(state_);
   }
+}
+
+void PrinterCore::HoldProcessIdAnswers(bool hold, uint64_t nowMs) {
+  Advance(nowMs);
+  pidHold_ = hold;
+  if (hold || heldAnswers_.empty()) return;
+  Reply(heldAnswers_);
+  heldAnswers_.clear();
 }
 
 void PrinterCore::Clear() {

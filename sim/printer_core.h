@@ -78,6 +78,9 @@ class PrinterCore {
   // the way (the printer printed what came before each); 0 ends it.
   void SetProcessIdAnswerLoss(uint64_t count) { pidLoss_ = count; }
   uint64_t ProcessIdAnswerLoss() const { return pidLoss_; }  // answers still to be lost
+  // Held: the process-identifier answers wait (counted as answered) and go together, in one
+  // reply, when the hold ends (a host then reads them in one read); switching off loses them.
+  void HoldProcessIdAnswers(bool hold, uint64_t nowMs);
   // Bytes put in front of every reply (a printer that sends noise); empty = none.
   void SetReplyPrefix(std::vector<uint8_t> bytes) { replyPrefix_ = std::move(bytes); }
   // Line speed used for the time a reply takes on the wire; 0 = only the minimum delay.
@@ -178,6 +181,8 @@ class PrinterCore {
   uint64_t pidReplies_ = 0;
   uint64_t pidLoss_ = 0;
   uint64_t pidLost_ = 0;
+  bool pidHold_ = false;
+  std::vector<uint8_t> heldAnswers_;
   bool imageDownloaded_ = false;
   uint64_t imagesPrinted_ = 0;
   uint64_t imagesMissing_ = 0;

@@ -1,11 +1,14 @@
-// Asynchronous output through printer faults, one row per fault: 300 lines are queued, the
-// printer fails while they go out, and the application answers every Error with retry once the
-// printer is healthy again. (ErrorAnswer, below: each answer to the Errors of a printer that
-// does not confirm its output.) Every line reaches the printer once and in order, none glued to
-// another; a line the printer printed but could not confirm before it lost its power or its
-// connection may come again (a bounded run of them), but no line is reported complete before
-// the printer has it. Runs against the rig's library and its simulated printer
-// (tests/support/run_sim_e2e.sh); a row names the transports it applies to.
+// Asynchronous output through printer faults, one row per fault, each under every answer: 300
+// lines are queued, the printer fails while they go out, and the application answers every Error
+// with retry, clear or continue once the printer is healthy again (error_answer_e2e.cpp: each
+// answer to the Errors of a printer that does not confirm its output, case by case). Lines
+// reach the printer in order, none glued to another, and no line is reported complete before the
+// printer has it. Under retry every line prints and completes; a line the printer printed but
+// could not confirm before it lost its power, its connection or its answers may come again (a
+// bounded run of them). Under clear and continue nothing prints twice; what the printer did not
+// confirm at an Error is given up (a bounded run, without OutputComplete) and the rest completes.
+// Runs against the rig's library and its simulated printer (tests/support/run_sim_e2e.sh); a row
+// names the transports it applies to.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +89,9 @@ struct FaultRow {
   // At most this many Error events: one per fault, none where the printer only reads slowly,
   // none where the printer's interface reconnects by itself or a stray block is checked.
   int maxErrors;
+  // After a power loss the application answers once PowerState told it the printer is back;
+  // false: as soon as the printer is on again, which may meet it not yet back (one more Error).
+  bool awaitsPowerState = true;
 };
 
 const FaultRow kRows[] = {
@@ -109,6 +116,14 @@ const FaultRow kRows[] = {
      {},
      Loss::Power,
      1},
+    {"power_off_answered_at_once",
+     {},
+     {},
+     {{"set power off", 0}, {"", 2500}, {"set power on", 0}},
+     {},
+     Loss::Power,
+     2,
+     false},
     {"stall", {}, {}, {{"set stall on", 0}, {"", 3000}, {"set stall off", 0}}, {}, Loss::None, 1},
     {"garbage",
      {},
@@ -201,32 +216,27 @@ std::string LineText(const char* row, int i) {
   return s;
 }
 
-// How many of `expected` the printed lines hold from the start, in order: a line printed again
-// (after a power loss) is passed over, a line out of place ends the count (*clean false).
-int CoveredLines(const std::vector<std::string>& printed, const std::vector<std::string>& expected,
-                 bool* clean) {
-  int next = 0;
-  *clean = true;
-  for (const std::string& p : printed) {
-    if (next < static_cast<int>(expected.size()) && p == expected[next]) {
-      ++next;
-    } else if (std::find(expected.begin(), expected.begin() + next, p) == expected.begin() + next) {
-      *clean = false;
-      break;
-    }
-  }
-  return next;
-}
-
 bool Healthy(escpos::sim::SimControl& sim) {
   const std::string s = sim.Value("get state");
   return s.find("power=on") != std::string::npos && s.find("cover=closed") != std::string::npos &&
          s.find("paper=ok") != std::string::npos && s.find("stall=off") != std::string::npos;
 }
 
-void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
+struct Cell {
+  FaultRow row;
+  long response;  // 11 retry, 12 clear, 13 continue
+};
 
-class FaultMatrix : public SimPrinterE2E, public ::testing::WithParamInterface<FaultRow> {
+void PrintTo(const Cell& cell, std::ostream* os) { *os << cell.row.name << " " << cell.response; }
+
+std::vector<Cell> Cells() {
+  std::vector<Cell> cells;
+  for (const FaultRow& row : kRows)
+    for (long response : {11L, 12L, 13L}) cells.push_back({row, response});
+  return cells;
+}
+
+class FaultMatrix : public SimPrinterE2E, public ::testing::WithParamInterface<Cell> {
  protected:
   FaultMatrix() : SimPrinterE2E("FaultMatrixE2E") {}
 
@@ -240,8 +250,10 @@ class FaultMatrix : public SimPrinterE2E, public ::testing::WithParamInterface<F
   }
 };
 
-TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
-  const FaultRow& row = GetParam();
+TEST_P(FaultMatrix, LinesReachThePrinterInOrderAndCompleteOnlyOncePrinted) {
+  const FaultRow& row = GetParam().row;
+  const long response = GetParam().response;
+  const bool retry = response == 11;
   if (!AppliesToRig(row))
     GTEST_SKIP() << row.name << " is not a fault of the " << Rig().transport << " line";
   const bool powerLoss = row.loss == Loss::Power;
@@ -251,7 +263,7 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(WaitForStatusTail(co, {26})) << "the ready printer's first report";
   co.SetPropertyNumber(kAsyncMode, 1);
-  co.sink().SetErrorResponse(11);
+  co.sink().SetErrorResponse(response);
   // When the application first saw PowerState 2004, and how many lines had completed by then.
   ULONGLONG powerOffSeen = 0;
   size_t completeWhenSeen = 0;
@@ -267,12 +279,12 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
   // (PowerState 2004, then 2001): a retry before that may meet a connection not yet made again,
   // which is one more Error (an Ethernet printer's status thread connects every 3 s). A parallel
   // printer's power watch may never tell an outage under retries.
-  const bool powerTold = powerLoss && Rig().transport != "lpt";
+  const bool powerTold = powerLoss && row.awaitsPowerState && Rig().transport != "lpt";
   const auto toldBack = [&]() {
     return !powerTold || (powerOffSeen != 0 && co.GetPropertyNumber(kPowerState) == 2001);
   };
-  // The application answers retry once the operator has mended the printer; it watches the
-  // printer's state meanwhile.
+  // The application answers once the operator has mended the printer; it watches the printer's
+  // state meanwhile.
   co.sink().SetBeforeErrorAnswer([&]() {
     const ULONGLONG end = GetTickCount64() + 20000;
     while ((switchedOff || !Healthy(g_sim) || !toldBack()) && GetTickCount64() < end) {
@@ -336,87 +348,88 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
     ASSERT_EQ(0, result) << "line " << i;
   }
 
-  // Until every line completed: no OutputComplete may run ahead of what the printer printed.
-  int completedAhead = -1, printedThen = 0;
-  bool orderKept = true;
+  // Until every line completed (under retry) or the last one did (the others may be given up):
+  // no OutputComplete may come for a line the printer has not printed.
+  const long lastId = firstId + kLines - 1;
+  const auto lineOf = [&](long id) { return lines[static_cast<size_t>(id - firstId)]; };
+  std::string completedAhead;
   const ULONGLONG end = GetTickCount64() + kRowLimitMs;
-  size_t completed = 0;
+  std::vector<long> ids;
   while (GetTickCount64() < end) {
     co.sink().WaitUntil([](const std::vector<SinkEvent>&) { return false; }, 50);
     watchPower();
-    completed = OfKind(co.sink().Events(), SinkEventKind::OutputComplete).size();
-    bool clean = true;
-    const int covered = CoveredLines(g_sim.Send("get printed").data, lines, &clean);
-    orderKept = orderKept && clean;
-    if (static_cast<int>(completed) > covered && completedAhead < 0) {
-      completedAhead = static_cast<int>(completed);
-      printedThen = covered;
+    // The events first: a line reported complete by then was printed by then.
+    ids = OfKind(co.sink().Events(), SinkEventKind::OutputComplete);
+    const std::vector<std::string> printed = g_sim.Send("get printed").data;
+    const std::set<std::string> printedSet(printed.begin(), printed.end());
+    for (long id : ids) {
+      if (completedAhead.empty() && (id < firstId || id > lastId || !printedSet.count(lineOf(id))))
+        completedAhead = "OutputID " + std::to_string(id) + " with " +
+                         std::to_string(printed.size()) + " lines printed";
     }
-    if (completed >= static_cast<size_t>(kLines) && faultDone) break;
+    const bool settled = retry ? ids.size() >= static_cast<size_t>(kLines)
+                               : std::find(ids.begin(), ids.end(), lastId) != ids.end();
+    if (settled && faultDone) break;
   }
   faulter.join();
   EXPECT_EQ(0, stepsRefused.load()) << "fault steps the simulator did not carry out";
   co.sink().SetBeforeErrorAnswer(nullptr);
   for (const char* c : row.after) EXPECT_TRUE(g_sim.Do(c)) << c;
-  ASSERT_EQ(static_cast<size_t>(kLines), completed) << "not every line completed";
-  EXPECT_LT(completedAhead, 0) << completedAhead << " lines were reported complete while the "
-                               << "printer had printed " << printedThen;
-  EXPECT_TRUE(orderKept) << "a line was printed out of order";
-
+  EXPECT_TRUE(completedAhead.empty()) << "reported complete before it was printed: "
+                                      << completedAhead;
   const std::vector<SinkEvent> events = co.sink().Events();
-  const std::vector<long> ids = OfKind(events, SinkEventKind::OutputComplete);
-  for (int i = 0; i < kLines; ++i)
-    ASSERT_EQ(firstId + i, ids[static_cast<size_t>(i)]) << "at " << i;
+  ids = OfKind(events, SinkEventKind::OutputComplete);
+  std::vector<long> sortedIds = ids;
+  std::sort(sortedIds.begin(), sortedIds.end());
+  EXPECT_EQ(sortedIds.end(), std::adjacent_find(sortedIds.begin(), sortedIds.end()))
+      << "an OutputComplete came twice";
+  if (retry) {
+    ASSERT_EQ(static_cast<size_t>(kLines), ids.size()) << "not every line completed";
+  } else {
+    ASSERT_NE(ids.end(), std::find(ids.begin(), ids.end(), lastId))
+        << "the output after the given-up lines did not go on";
+  }
 
-  // What the printer printed: every line once, in order, none glued to a fragment of another;
-  // after a power loss or a new connection the lines it printed without confirming them come
-  // again, from the first line not reported complete.
+  // What the printer printed: lines in order of their first printing, none glued to a fragment
+  // of another. Under retry every line, and after a power loss, a new connection or lost
+  // answers a bounded run printed again; under clear and continue nothing twice, and the lines
+  // given up (not completed) a bounded run per Error.
   std::vector<std::string> printed;
   const ULONGLONG printedBy = GetTickCount64() + 5000;
   do {
     printed = g_sim.Send("get printed").data;
-  } while (printed.size() < lines.size() && GetTickCount64() < printedBy && (Sleep(50), true));
-  if (!mayReprint) {
-    // The first line out of place first: it tells more than the count.
-    for (size_t i = 0; i < lines.size() && i < printed.size(); ++i)
-      ASSERT_EQ(lines[i], printed[i]) << "line " << i;
-    ASSERT_EQ(lines.size(), printed.size());
-  } else {
-    size_t cut = 0;
-    while (cut < printed.size() && cut < lines.size() && printed[cut] == lines[cut]) ++cut;
-    // The outage may fall where the printer had confirmed all it took (a slow writer between
-    // groups): then nothing comes twice and every line printed once, in order.
-    if (cut == printed.size()) {
-      EXPECT_EQ(lines, printed);
-    } else {
-      const auto resumed = std::find(lines.begin(), lines.end(), printed[cut]);
-      ASSERT_NE(resumed, lines.end()) << "printed after the cut (a glued line?): " << printed[cut];
-      const size_t from = static_cast<size_t>(resumed - lines.begin());
-      EXPECT_LE(from, cut) << "lines lost at the cut";
-      EXPECT_LE(cut - from, kReprintBound) << "lines printed again";
-      const std::vector<std::string> rest(printed.begin() + static_cast<long>(cut), printed.end());
-      EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(from), lines.end()),
-                rest);
-    }
-    // Lines reported complete before the Error were all printed before the cut (a connection
-    // made again at once raises none).
-    size_t completeBeforeError = 0;
-    bool errorRaised = false;
-    for (const SinkEvent& e : events) {
-      if (e.kind == SinkEventKind::Error) {
-        errorRaised = true;
-        break;
-      }
-      if (e.kind == SinkEventKind::OutputComplete) ++completeBeforeError;
-    }
-    if (errorRaised) {
-      EXPECT_LE(completeBeforeError, cut);
+  } while (retry && printed.size() < lines.size() && GetTickCount64() < printedBy &&
+           (Sleep(50), true));
+  std::vector<int> timesPrinted(lines.size(), 0);
+  int newest = -1;
+  for (const std::string& p : printed) {
+    const auto at = std::find(lines.begin(), lines.end(), p);
+    ASSERT_NE(at, lines.end()) << "not a line queued (a glued line?): " << p;
+    const int index = static_cast<int>(at - lines.begin());
+    if (timesPrinted[static_cast<size_t>(index)]++ == 0) {
+      EXPECT_GT(index, newest) << "printed out of order: " << p;
+      newest = std::max(newest, index);
     }
   }
-
+  size_t twice = 0, never = 0;
+  for (int n : timesPrinted) {
+    EXPECT_LE(n, 2);
+    if (n > 1) ++twice;
+    if (n == 0) ++never;
+  }
   std::vector<const SinkEvent*> errors;
   for (const SinkEvent& e : events)
     if (e.kind == SinkEventKind::Error) errors.push_back(&e);
+  if (retry) {
+    EXPECT_EQ(0u, never) << "lines lost";
+    EXPECT_LE(twice, row.loss == Loss::None ? 0 : kReprintBound) << "lines printed again";
+  } else {
+    EXPECT_EQ(0u, twice) << "lines printed again";
+    // What an Error gives up: what waited for an answer (the window) and the group in progress.
+    EXPECT_LE(static_cast<size_t>(kLines) - ids.size(), (kReprintBound + 1) * errors.size())
+        << "lines given up";
+  }
+
   {
     // Each Error with the OutputComplete count and the StatusUpdates before it: which fault
     // raised the one too many.
@@ -491,149 +504,11 @@ TEST_P(FaultMatrix, EveryLineReachesThePrinterOnceAndInOrder) {
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<FaultRow>& info) {
-                           return std::string(info.param.name);
-                         });
-
-// The application's answer to the two Errors of a printer that does not confirm what it was
-// sent, each from the printer's first confirmed line on:
-// - skipped answer: the printer answers the request after group C while the one after group B
-//   is unanswered, so it lost what lay between;
-// - silent printer: nothing confirms group B for 3 s, the request is asked once more, still
-//   nothing.
-// Retry writes the lost groups again (a skipped answer) or waits for the confirmation once more
-// (a silent printer); clear and continue give the groups up: they complete no more and are not
-// written again, and the output queued after the Error completes.
-enum class Unconfirmed { SkippedAnswer, SilentPrinter };
-
-struct AnswerCase {
-  const char* name;
-  Unconfirmed fault;
-  long response;
-  // The groups that complete: "A" (before the fault), "B", "C", "D" (queued after the Error).
-  const char* completed;
-  // The groups printed, in order.
-  const char* printed;
-};
-
-const AnswerCase kAnswerCases[] = {
-    {"skipped_answer_retry", Unconfirmed::SkippedAnswer, 11, "ABCD", "ABCBCD"},
-    {"skipped_answer_clear", Unconfirmed::SkippedAnswer, 12, "AD", "ABCD"},
-    {"skipped_answer_continue", Unconfirmed::SkippedAnswer, 13, "AD", "ABCD"},
-    {"silent_printer_retry", Unconfirmed::SilentPrinter, 11, "ABD", "ABD"},
-    {"silent_printer_clear", Unconfirmed::SilentPrinter, 12, "AD", "ABD"},
-    {"silent_printer_continue", Unconfirmed::SilentPrinter, 13, "AD", "ABD"},
-};
-
-void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
-
-class ErrorAnswer : public SimPrinterE2E, public ::testing::WithParamInterface<AnswerCase> {
- protected:
-  ErrorAnswer() : SimPrinterE2E("ErrorAnswerE2E") {}
-
-  void SetUp() override {
-    SimPrinterE2E::SetUp();
-    if (HasFatalFailure()) return;
-    SimDo({"set pidloss 0", "set stall off", "set blackhole off", "set baud 0", "set cover closed",
-           "set paper ok", "set power on", "set model thermal", "clear"});
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(ERROR_SUCCESS, WriteEntry(RigValues("ThermalReceipt")));
-  }
-};
-
-// The lines of group `name`: B is long enough to be followed by a confirmation request of its
-// own even while C is queued behind it (more than 512 bytes).
-std::vector<std::string> GroupLines(char name) {
-  const int count = name == 'B' ? 9 : 1;
-  std::vector<std::string> lines;
-  for (int i = 0; i < count; ++i) lines.push_back(std::string(1, name) + LineText(" line", i));
-  return lines;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\n";
-  return s;
-}
-
-TEST_P(ErrorAnswer, OnlyRetryWritesTheUnconfirmedGroupsAgain) {
-  const AnswerCase& c = GetParam();
-  ControlObject co(DeviceClass::POSPrinter);
-  OpenClaimEnableObject(co);
-  ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(WaitForStatusTail(co, {26})) << "the ready printer's first report";
-  co.SetPropertyNumber(kAsyncMode, 1);
-  co.sink().SetErrorResponse(c.response);
-  SimDo({"clear"});
-  co.sink().ClearEvents();
-
-  const long firstId = co.GetPropertyNumber(kOutputId) + 1;
-  const auto completedIds = [](const std::vector<SinkEvent>& events) {
-    return OfKind(events, SinkEventKind::OutputComplete);
-  };
-  const auto hasCompleted = [&](long id) {
-    return [&completedIds, id](const std::vector<SinkEvent>& e) {
-      const std::vector<long> ids = completedIds(e);
-      return std::find(ids.begin(), ids.end(), id) != ids.end();
-    };
-  };
-  ASSERT_EQ(0, PrintLine(co, Joined(GroupLines('A'))));
-  ASSERT_TRUE(co.sink().WaitUntil(hasCompleted(firstId), kEventWaitMs)) << "A never completed";
-
-  // B, and for a skipped answer C behind it: the answer to B's request is lost, and for a silent
-  // printer the one to the request asked again too.
-  const bool skipped = c.fault == Unconfirmed::SkippedAnswer;
-  ASSERT_TRUE(g_sim.Do(skipped ? "set pidloss 1" : "set pidloss 2"));
-  ASSERT_EQ(0, PrintLine(co, Joined(GroupLines('B'))));
-  if (skipped) {
-    ASSERT_EQ(0, PrintLine(co, Joined(GroupLines('C'))));
-  }
-  const auto hasError = [](const std::vector<SinkEvent>& e) {
-    return std::any_of(e.begin(), e.end(),
-                       [](const SinkEvent& x) { return x.kind == SinkEventKind::Error; });
-  };
-  ASSERT_TRUE(co.sink().WaitUntil(hasError, 20000)) << "no Error";
-  EXPECT_EQ(skipped ? "1" : "2", g_sim.Value("get pidlost")) << "answers lost by the Error";
-
-  // The OutputID of each group, in the order they were queued.
-  const std::string queued = skipped ? "ABCD" : "ABD";
-  const auto idOf = [&](char group) { return firstId + static_cast<long>(queued.find(group)); };
-  // For a silent printer a retry waits for B's confirmation, which the request asked once more
-  // after the Error brings; output queued meanwhile would be written behind B's unanswered
-  // request and skip it.
-  if (c.response == 11) {
-    ASSERT_TRUE(co.sink().WaitUntil(hasCompleted(idOf(skipped ? 'C' : 'B')), 20000))
-        << "the retry never completed";
-  }
-  ASSERT_EQ(0, PrintLine(co, Joined(GroupLines('D'))));
-  ASSERT_TRUE(co.sink().WaitUntil(hasCompleted(idOf('D')), 20000)) << "D never completed";
-
-  const std::vector<SinkEvent> events = co.sink().Events();
-  std::vector<const SinkEvent*> errors;
-  for (const SinkEvent& e : events)
-    if (e.kind == SinkEventKind::Error) errors.push_back(&e);
-  ASSERT_EQ(1u, errors.size());
-  EXPECT_EQ(111, errors[0]->resultCode);
-  EXPECT_EQ(100003, errors[0]->resultCodeExtended);
-  EXPECT_EQ(1, errors[0]->errorLocus);
-
-  std::vector<long> expectedIds;
-  for (const char* g = c.completed; *g; ++g) expectedIds.push_back(idOf(*g));
-  EXPECT_EQ(expectedIds, completedIds(events));
-
-  std::vector<std::string> expectedLines;
-  for (const char* g = c.printed; *g; ++g)
-    for (const std::string& l : GroupLines(*g)) expectedLines.push_back(l);
-  // Nothing more comes: the printer answered D's request after every line before it.
-  EXPECT_EQ(expectedLines, g_sim.Send("get printed").data);
-  co.sink().ClearErrorResponse();
-  EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Answers, ErrorAnswer, ::testing::ValuesIn(kAnswerCases),
-                         [](const ::testing::TestParamInfo<AnswerCase>& info) {
-                           return std::string(info.param.name);
+INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, ::testing::ValuesIn(Cells()),
+                         [](const ::testing::TestParamInfo<Cell>& info) {
+                           const long r = info.param.response;
+                           return std::string(info.param.row.name) +
+                                  (r == 11 ? "_retry" : r == 12 ? "_clear" : "_continue");
                          });
 
 }  // namespace

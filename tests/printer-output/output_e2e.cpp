@@ -704,6 +704,69 @@ TEST_F(OutputE2E, ClearOutputDuringAnErrorWaitEmptiesTheQueueAndPurgesTheHeldErr
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
 }
 
+// An Error's answer belongs to that Error. ClearOutput ends the first Error's wait; output
+// queued then meets the cover still open and raises a second Error; the first Error's answer
+// (clear), given while the second waits, from inside its handler or once the control object lets
+// frozen events through, ends nothing: the second Error's own answer (retry, once the cover is
+// closed) prints the output.
+TEST_F(OutputE2E, AnErrorsAnswerEndsTheWaitOfThatErrorOnly) {
+  const std::string coverText = "Printer cover is open.";
+  for (const bool frozen : {false, true}) {
+    SCOPED_TRACE(frozen ? "events frozen by the control object" : "inside the Error's handler");
+    ControlObject co(DeviceClass::POSPrinter);
+    OpenClaimEnable(co);
+    co.SetPropertyNumber(kAsyncMode, 1);
+    ASSERT_TRUE(g_sim.Do("set cover open"));
+    ASSERT_TRUE(WaitForProperty(co, kCoverOpen, 1));
+    // Inside a handler no event may be waited for: the properties are read until they show.
+    const auto shows = [&](long level, const std::string& text) {
+      const ULONGLONG end = GetTickCount64() + kEventWaitMs;
+      while (GetTickCount64() < end) {
+        if (co.GetPropertyNumber(kErrorLevel) == level && co.GetPropertyString(kErrorString) == text)
+          return true;
+        Sleep(20);
+      }
+      return false;
+    };
+    // The first Error's wait ends by ClearOutput; the second Error waits for its answer.
+    const auto clearAndQueueAgain = [&]() {
+      EXPECT_EQ(0, co.CallResultCode("ClearOutput"));
+      EXPECT_TRUE(shows(1, "")) << "the first Error still waits";
+      EXPECT_EQ(0, PrintLine(co, "E2\n"));
+      EXPECT_TRUE(shows(2, coverText)) << "no second Error";
+    };
+    co.sink().SetErrorHandler([&](int nth, long) -> long {
+      if (nth == 1) {
+        if (!frozen) clearAndQueueAgain();
+        return 12;
+      }
+      EXPECT_TRUE(g_sim.Do("set cover closed"));
+      return 11;
+    });
+    const long e2Id = co.GetPropertyNumber(kOutputId) + 2;
+    if (frozen) EXPECT_EQ(0, co.COFreezeEvents(true));
+    ASSERT_EQ(0, PrintLine(co, "E1\n"));
+    if (frozen) {
+      ASSERT_TRUE(WaitForErrorWait(co, 2, coverText));
+      clearAndQueueAgain();
+      EXPECT_EQ(0, co.COFreezeEvents(false));
+    }
+    EXPECT_TRUE(co.sink().WaitUntil(
+        [&](const std::vector<SinkEvent>& e) {
+          const std::vector<long> done = OfKind(e, SinkEventKind::OutputComplete);
+          return std::find(done.begin(), done.end(), e2Id) != done.end();
+        },
+        kUnconfirmedErrorWaitMs))
+        << "E2 never completed";
+    const std::vector<SinkEvent> events = co.sink().Events();
+    EXPECT_EQ(2u, OfKind(events, SinkEventKind::Error).size());
+    EXPECT_EQ(std::vector<long>{e2Id}, OfKind(events, SinkEventKind::OutputComplete));
+    EXPECT_EQ(std::vector<std::string>{"E2"}, PrintedWhen({"E2"}));
+    co.sink().SetErrorHandler(nullptr);
+    EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  }
+}
+
 // ClearOutput while many jobs are being written: the group in progress completes, every later job
 // is dropped, nothing printed twice; new output prints after it.
 TEST_F(OutputE2E, ClearOutputWhileWritingLetsTheCurrentJobFinishAndDropsTheRest) {

@@ -206,16 +206,17 @@ TEST(OutputJobList, WrittenGroupsWaitForTheirConfirmationAndRewindInOrder) {
 
 // The printer answers its requests in order: an answer to a later request while an earlier one
 // waits means it lost what lay between (it went deaf and came back with its link up). Nothing
-// completes then; after a rewind every waiting group goes again, in order, and giving them up
-// drops those up to the skipping answer's, while later ones still wait for theirs.
+// completes then. The Error's answer settles the groups up to the skipping answer's: a retry
+// writes them again, in order, and the other answers give them up; either way the groups behind
+// them still wait, and the answers that arrived behind the skipping one complete them.
 TEST(OutputJobList, AnAnswerThatSkipsAnUnansweredRequestCompletesNothing) {
   struct Case {
     const char* what;
     std::vector<long> answers;  // in the order they arrive
     std::vector<long> completed;
     bool lost;
-    std::string writtenAgain;       // after a rewind when lost
-    std::vector<long> keptWaiting;  // given up instead: the OutputIDs that still wait
+    std::string writtenAgain;     // on a retry
+    std::vector<long> completeBehind;  // by the answers behind the skipping one, on any answer
   } const cases[] = {
       {"answers in order", {1, 2, 3}, {1, 2, 3, 4}, false, "", {}},
       {"one answer for all", {3}, {}, true, "abcd", {}},
@@ -223,7 +224,7 @@ TEST(OutputJobList, AnAnswerThatSkipsAnUnansweredRequestCompletesNothing) {
       {"an answer again, then in order", {1, 1, 2}, {1, 2, 3}, false, "", {}},
       {"a stale answer nobody waits for", {7, 1}, {1, 2}, false, "", {}},
       {"the middle request unanswered", {1, 3, 2}, {1, 2}, true, "cd", {}},
-      {"the second request answered first", {2, 3}, {}, true, "abcd", {4}},
+      {"the second request answered first", {2, 3}, {}, true, "abc", {4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -241,25 +242,29 @@ TEST(OutputJobList, AnAnswerThatSkipsAnUnansweredRequestCompletesNothing) {
     std::vector<long> completed;
     bool lost = false;
     long skipping = -1;  // the answer that skipped one
-    for (long n : c.answers) {
-      if (lost) break;
-      const std::vector<long> ids = jobs.Confirm(n, 1000, &lost);
+    size_t next = 0;
+    for (; next < c.answers.size() && !lost; ++next) {
+      const std::vector<long> ids = jobs.Confirm(c.answers[next], 1000, &lost);
       completed.insert(completed.end(), ids.begin(), ids.end());
-      if (lost) skipping = n;
+      if (lost) skipping = c.answers[next];
     }
     EXPECT_EQ(c.completed, completed);
     EXPECT_EQ(c.lost, lost);
     if (!lost) continue;
+    const auto behind = [&](OutputJobList& settled) {
+      std::vector<long> ids;
+      for (size_t i = next; i < c.answers.size(); ++i) {
+        const std::vector<long> some = settled.Confirm(c.answers[i], 1000);
+        ids.insert(ids.end(), some.begin(), some.end());
+      }
+      return ids;
+    };
     OutputJobList givenUp = jobs;
     givenUp.DropUnconfirmedThrough(skipping, 1000);
-    EXPECT_EQ(c.keptWaiting.size(), givenUp.UnconfirmedBytes());
-    std::vector<long> later;
-    for (long n = 1; n <= 3; ++n) {
-      const std::vector<long> ids = givenUp.Confirm(n, 1000);
-      later.insert(later.end(), ids.begin(), ids.end());
-    }
-    EXPECT_EQ(c.keptWaiting, later) << "the groups left complete on their own answers";
-    jobs.Rewind();
+    EXPECT_EQ(c.completeBehind, behind(givenUp)) << "given up";
+    EXPECT_EQ(0u, givenUp.Unconfirmed());
+    jobs.RewindThrough(skipping, 1000);
+    EXPECT_EQ(c.completeBehind, behind(jobs)) << "written again";
     EXPECT_EQ(0u, jobs.UnconfirmedBytes());
     std::string again;
     while (jobs.BeginPass()) {
@@ -267,6 +272,44 @@ TEST(OutputJobList, AnAnswerThatSkipsAnUnansweredRequestCompletesNothing) {
       jobs.GroupWritten(4);
     }
     EXPECT_EQ(c.writtenAgain, again);
-    EXPECT_EQ(c.writtenAgain.size(), jobs.UnconfirmedBytes());
+  }
+}
+
+// A request asked again under a number of its own: a slow printer answers the first request
+// first and everything completes; one that lost what it took answers only the new one.
+TEST(OutputJobList, ARequestAskedAgainTellsASlowPrinterFromOneThatLostItsInput) {
+  struct Case {
+    const char* what;
+    std::vector<long> answers;
+    std::vector<long> completed;
+    bool lost;
+  } const cases[] = {
+      {"slow: both answers, in order", {1, 2}, {1}, false},
+      {"slow: the first answer only", {1}, {1}, false},
+      {"lost: only the new request answered", {2}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OutputJobList jobs;
+    jobs.Append(Job("a", 1));
+    ASSERT_TRUE(jobs.BeginPass());
+    TakeGroup(jobs);
+    jobs.GroupWritten(1);
+    jobs.AskedAgain(2);
+    EXPECT_EQ(2, jobs.NewestConfirmation());
+    std::vector<long> completed;
+    bool lost = false;
+    for (long n : c.answers) {
+      const std::vector<long> ids = jobs.Confirm(n, 1000, &lost);
+      completed.insert(completed.end(), ids.begin(), ids.end());
+      if (lost) break;
+    }
+    EXPECT_EQ(c.completed, completed);
+    EXPECT_EQ(c.lost, lost);
+    if (lost) {
+      jobs.Rewind();
+      ASSERT_TRUE(jobs.BeginPass());
+      EXPECT_EQ("a", TakeGroup(jobs)) << "the lost group goes again, the request alone does not";
+    }
   }
 }

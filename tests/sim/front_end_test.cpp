@@ -207,6 +207,11 @@ TEST_F(PtyPrinter, ModemLinesFollowTheSettingsAndThePower) {
                {"set cts 1", "0x120\n"},
                {"set dsr 0", "0x20\n"},
                {"set power off", "0x0\n"},
+               {"set power on", "0x20\n"},
+               // Held: a three-wire cable shows no outage.
+               {"set modemhold on", "0x20\n"},
+               {"set power off", "0x20\n"},
+               {"set modemhold off", "0x0\n"},
                {"set power on", "0x20\n"}};
   const Bytes start = ReadFile(dir_ + "/modem");
   EXPECT_EQ(std::string(start.begin(), start.end()), "0x120\n");

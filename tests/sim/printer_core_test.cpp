@@ -243,6 +243,29 @@ TEST(PrinterCore, ProcessIdentifierAnswersLostOnlyAsManyAsAsked) {
   EXPECT_EQ(p.core.ProcessIdAnswerLoss(), 0u);
 }
 
+// Held answers wait, counted as answered, and leave together as one reply when the hold ends;
+// switching off loses them.
+TEST(PrinterCore, HeldProcessIdentifierAnswersLeaveTogether) {
+  Printer p;
+  p.core.HoldProcessIdAnswers(true, p.now);
+  Bytes two{'A', 0x0A};
+  two.insert(two.end(), kPidRequest.begin(), kPidRequest.end());
+  two.insert(two.end(), kPidRequest.begin(), kPidRequest.end());
+  EXPECT_EQ(p.Send(two), Bytes{});
+  EXPECT_EQ(p.core.ProcessIdReplies(), 2u);
+  p.core.HoldProcessIdAnswers(false, p.now);
+  Bytes both = kPidReply;
+  both.insert(both.end(), kPidReply.begin(), kPidReply.end());
+  EXPECT_EQ(p.Settle(), both);
+
+  p.core.HoldProcessIdAnswers(true, p.now);
+  EXPECT_EQ(p.Send(kPidRequest), Bytes{});
+  p.core.SetPower(false, p.now);
+  p.core.SetPower(true, p.now);
+  p.core.HoldProcessIdAnswers(false, p.now);
+  EXPECT_EQ(p.Settle(), Bytes{});
+}
+
 struct KickCase {
   const char* what;
   int drawerPin;

@@ -89,6 +89,12 @@ void EventSink::SetBeforeErrorAnswer(std::function<void()> action) {
   beforeAnswer_ = std::move(action);
 }
 
+void EventSink::SetErrorHandler(std::function<long(int nth, long proposed)> handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  handler_ = std::move(handler);
+  errorsSeen_ = 0;
+}
+
 std::vector<SinkEvent> EventSink::Events() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return events_;
@@ -237,12 +243,17 @@ HRESULT EventSink::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* 
       if (response == nullptr) return mismatch(3);
       e.responseIn = *response;
       std::function<void()> beforeAnswer;
+      std::function<long(int, long)> handler;
+      int nth = 0;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (haveResponse_) *response = response_;
         beforeAnswer = beforeAnswer_;
+        handler = handler_;
+        nth = ++errorsSeen_;
       }
       if (beforeAnswer) beforeAnswer();
+      if (handler) *response = handler(nth, *response);
       e.responseOut = *response;
       break;
     }

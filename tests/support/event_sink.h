@@ -53,6 +53,10 @@ class EventSink : public IDispatch {
   // Runs on the calling thread of each SOError before it answers, as an application that first
   // has the operator mend the printer (bounded by whatever the action waits for).
   void SetBeforeErrorAnswer(std::function<void()> action);
+  // Runs on the calling thread of each SOError after the action above and answers what it
+  // returns: an application that handles each Error its own way (it may call the service
+  // object). `nth` counts the SOError calls from 1.
+  void SetErrorHandler(std::function<long(int nth, long proposed)> handler);
 
   std::vector<SinkEvent> Events() const;
   void ClearEvents();
@@ -87,6 +91,8 @@ class EventSink : public IDispatch {
   bool haveResponse_ = false;
   long response_ = 0;
   std::function<void()> beforeAnswer_;
+  std::function<long(int, long)> handler_;
+  int errorsSeen_ = 0;
 };
 
 }  // namespace testco
