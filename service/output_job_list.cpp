@@ -96,6 +96,13 @@ void OutputJobList::DropUnconfirmedThrough(long confirmation, long modulo) {
     unconfirmedBytes_ -= unconfirmed_.front().bytes;
     unconfirmed_.pop_front();
   }
+  DropLeadingRequests();
+}
+
+// A request asked again tells only whether an earlier one stays unanswered: with none before it,
+// it has nothing to tell.
+void OutputJobList::DropLeadingRequests() {
+  while (!unconfirmed_.empty() && unconfirmed_.front().jobs.empty()) unconfirmed_.pop_front();
 }
 
 std::vector<long> OutputJobList::Confirm(long confirmation, long modulo, bool* lost) {
@@ -115,6 +122,7 @@ std::vector<long> OutputJobList::Confirm(long confirmation, long modulo, bool* l
     unconfirmedBytes_ -= unconfirmed_.front().bytes;
     unconfirmed_.pop_front();
   }
+  DropLeadingRequests();
   return ids;
 }
 
@@ -123,7 +131,7 @@ long OutputJobList::NewestConfirmation() const {
 }
 
 void OutputJobList::AskedAgain(long confirmation) {
-  unconfirmed_.push_back(WrittenGroup{{}, 0, confirmation, 0});
+  if (!unconfirmed_.empty()) unconfirmed_.push_back(WrittenGroup{{}, 0, confirmation, 0});
 }
 
 void OutputJobList::Rewind() { RewindFirst(unconfirmed_.size()); }
@@ -146,6 +154,7 @@ void OutputJobList::RewindFirst(std::size_t count) {
     unconfirmedBytes_ -= unconfirmed_.front().bytes;
     unconfirmed_.pop_front();
   }
+  DropLeadingRequests();
   for (auto it = back.rbegin(); it != back.rend(); ++it) jobs_.push_front(std::move(*it));
 }
 

@@ -91,7 +91,8 @@ class OutputJobList {
   // The newest request was asked again under a number of its own, `confirmation`: its answer
   // completes what waits when every earlier request was answered first (a slow printer), and
   // is an answer that skips one while an earlier request stays unanswered (the printer lost
-  // what it took). Waits in order like a written group that holds no job.
+  // what it took). Waits in order like a written group that holds no job, while one waits
+  // before it.
   void AskedAgain(long confirmation);
 
  private:
@@ -108,6 +109,7 @@ class OutputJobList {
   long WaitingFor(long confirmation, long modulo) const;
   // Moves the first `count` written groups back in front of the queue.
   void RewindFirst(std::size_t count);
+  void DropLeadingRequests();
 
   std::deque<Entry> jobs_;
   std::deque<WrittenGroup> unconfirmed_;

@@ -198,8 +198,7 @@ long OutputWriter::ApplyKeptAnswers() {
     while (!m_KeptAnswers.empty() && !lost) {
       const long answer = m_KeptAnswers.front();
       m_KeptAnswers.pop_front();
-      const std::vector<long> some =
-          m_JobList.Confirm(answer, escpos::kConfirmationNumbers, &lost);
+      const std::vector<long> some = m_JobList.Confirm(answer, escpos::kConfirmationNumbers, &lost);
       ids.insert(ids.end(), some.begin(), some.end());
       if (lost) skipping = answer;
     }
@@ -291,6 +290,8 @@ bool OutputWriter::RaiseAsyncError(long passError, ErrorCause cause, long skippi
       m_JobList.ClearAll();
       return false;
     }
+    // Only a ClearOutput during this Error's wait clears what it is about.
+    m_bClearOnError = 0;
     m_bErrorPending = 1;
     // Reset under the lock that announces the wait: a ClearOutput or an answer that sees the
     // wait sets the event after this reset, so its wake-up is not lost (an application may call

@@ -348,8 +348,7 @@ ControlReply ControlInterpreter::Get(const std::vector<std::string>& w) {
                      " held=" + std::to_string(core_.WaitingCommands()) +
                      " realtime=" + (core_.ScanRealTime() ? "scan" : "parse") +
                      " stall=" + (stalled_ ? "on" : "off") + " cts=" + (cts_ ? "1" : "0") +
-                     " dsr=" + (dsr_ ? "1" : "0") +
-                     " modemhold=" + (modemHold_ ? "on" : "off"));
+                     " dsr=" + (dsr_ ? "1" : "0") + " modemhold=" + (modemHold_ ? "on" : "off"));
   } else {
     return Err("unknown name " + what);
   }

@@ -10,7 +10,9 @@
 //   (a serial printer whose modem lines stay on, a parallel one); it is back at once, or only
 //   once the Error came;
 // - answers behind a skipped one: B's answer is lost, and those of C to F arrive in one read, so
-//   C's skips B's and D to F's arrive behind it.
+//   C's skips B's and D to F's arrive behind it;
+// - late answers: a printer that is only slow (its answer to B's request comes after the request
+//   was asked again, and before that one's): no Error, nothing printed twice.
 // Runs against the rig's library and its simulated printer (tests/support/run_sim_e2e.sh).
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -51,7 +53,14 @@ long PrintLine(ControlObject& co, const std::string& line) {
                                         DispatchArg::StringRef(&text)});
 }
 
-enum class Fault { SkippedAnswer, SilentPrinter, PowerLostUnseen, PowerOffUntilError, AnswersBehind };
+enum class Fault {
+  SkippedAnswer,
+  SilentPrinter,
+  PowerLostUnseen,
+  PowerOffUntilError,
+  AnswersBehind,
+  LateAnswers
+};
 
 struct AnswerCase {
   const char* name;
@@ -79,6 +88,7 @@ const AnswerCase kAnswerCases[] = {
     {"answers_behind_retry", Fault::AnswersBehind, 11, "ADEFBCG", "ABCDEFBCG"},
     {"answers_behind_clear", Fault::AnswersBehind, 12, "ADEFG", "ABCDEFG"},
     {"answers_behind_continue", Fault::AnswersBehind, 13, "ADEFG", "ABCDEFG"},
+    {"late_answers", Fault::LateAnswers, 11, "ABD", "ABD"},
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
@@ -86,12 +96,9 @@ void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 // The groups queued, in order.
 std::string Queued(Fault fault) {
   switch (fault) {
-    case Fault::SkippedAnswer:
-      return "ABCD";
-    case Fault::AnswersBehind:
-      return "ABCDEFG";
-    default:
-      return "ABD";
+    case Fault::SkippedAnswer: return "ABCD";
+    case Fault::AnswersBehind: return "ABCDEFG";
+    default: return "ABD";
   }
 }
 
@@ -132,7 +139,8 @@ class ErrorAnswer : public SimPrinterE2E, public ::testing::WithParamInterface<A
 
 TEST_P(ErrorAnswer, RetryWritesAgainWhatWasNotConfirmedAndTheOtherAnswersGiveItUp) {
   const AnswerCase& c = GetParam();
-  const bool unseenPower = c.fault == Fault::PowerLostUnseen || c.fault == Fault::PowerOffUntilError;
+  const bool unseenPower =
+      c.fault == Fault::PowerLostUnseen || c.fault == Fault::PowerOffUntilError;
   // Only there the printer goes off while its line shows nothing: on TCP the connection ends, a
   // USB printer leaves the bus.
   if (unseenPower && Rig().transport != "com" && Rig().transport != "lpt")
@@ -203,12 +211,24 @@ TEST_P(ErrorAnswer, RetryWritesAgainWhatWasNotConfirmedAndTheOtherAnswersGiveItU
       ASSERT_TRUE(g_sim.Do("set pidhold off"));
       break;
     }
+    case Fault::LateAnswers: {
+      // Held until the printer has B's request and the one asked again.
+      ASSERT_TRUE(g_sim.Do("set pidhold on"));
+      const long answered = std::stol(g_sim.Value("get pid"));
+      ASSERT_EQ(0, print('B'));
+      ASSERT_TRUE(g_sim.Do("wait pid " + std::to_string(answered + 2) + " 20000"));
+      ASSERT_TRUE(g_sim.Do("set pidhold off"));
+      break;
+    }
   }
+  const size_t errorsExpected = c.fault == Fault::LateAnswers ? 0 : 1;
   const auto hasError = [](const std::vector<SinkEvent>& e) {
     return std::any_of(e.begin(), e.end(),
                        [](const SinkEvent& x) { return x.kind == SinkEventKind::Error; });
   };
-  ASSERT_TRUE(co.sink().WaitUntil(hasError, kUnconfirmedWaitMs)) << "no Error";
+  if (errorsExpected != 0) {
+    ASSERT_TRUE(co.sink().WaitUntil(hasError, kUnconfirmedWaitMs)) << "no Error";
+  }
 
   // The last group is queued once the others settled: every group before it that completes has.
   const char last = queued.back();
@@ -224,10 +244,12 @@ TEST_P(ErrorAnswer, RetryWritesAgainWhatWasNotConfirmedAndTheOtherAnswersGiveItU
   std::vector<const SinkEvent*> errors;
   for (const SinkEvent& e : events)
     if (e.kind == SinkEventKind::Error) errors.push_back(&e);
-  ASSERT_EQ(1u, errors.size());
-  EXPECT_EQ(111, errors[0]->resultCode);
-  EXPECT_EQ(100003, errors[0]->resultCodeExtended);
-  EXPECT_EQ(1, errors[0]->errorLocus);
+  ASSERT_EQ(errorsExpected, errors.size());
+  if (errorsExpected != 0) {
+    EXPECT_EQ(111, errors[0]->resultCode);
+    EXPECT_EQ(100003, errors[0]->resultCodeExtended);
+    EXPECT_EQ(1, errors[0]->errorLocus);
+  }
 
   std::vector<long> expectedIds;
   for (const char* g = c.completed; *g; ++g) expectedIds.push_back(idOf(*g));

@@ -375,8 +375,8 @@ TEST_P(FaultMatrix, LinesReachThePrinterInOrderAndCompleteOnlyOncePrinted) {
   EXPECT_EQ(0, stepsRefused.load()) << "fault steps the simulator did not carry out";
   co.sink().SetBeforeErrorAnswer(nullptr);
   for (const char* c : row.after) EXPECT_TRUE(g_sim.Do(c)) << c;
-  EXPECT_TRUE(completedAhead.empty()) << "reported complete before it was printed: "
-                                      << completedAhead;
+  EXPECT_TRUE(completedAhead.empty())
+      << "reported complete before it was printed: " << completedAhead;
   const std::vector<SinkEvent> events = co.sink().Events();
   ids = OfKind(events, SinkEventKind::OutputComplete);
   std::vector<long> sortedIds = ids;
@@ -507,8 +507,9 @@ TEST_P(FaultMatrix, LinesReachThePrinterInOrderAndCompleteOnlyOncePrinted) {
 INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, ::testing::ValuesIn(Cells()),
                          [](const ::testing::TestParamInfo<Cell>& info) {
                            const long r = info.param.response;
-                           return std::string(info.param.row.name) +
-                                  (r == 11 ? "_retry" : r == 12 ? "_clear" : "_continue");
+                           return std::string(info.param.row.name) + (r == 11   ? "_retry"
+                                                                      : r == 12 ? "_clear"
+                                                                                : "_continue");
                          });
 
 }  // namespace

@@ -722,7 +722,8 @@ TEST_F(OutputE2E, AnErrorsAnswerEndsTheWaitOfThatErrorOnly) {
     const auto shows = [&](long level, const std::string& text) {
       const ULONGLONG end = GetTickCount64() + kEventWaitMs;
       while (GetTickCount64() < end) {
-        if (co.GetPropertyNumber(kErrorLevel) == level && co.GetPropertyString(kErrorString) == text)
+        if (co.GetPropertyNumber(kErrorLevel) == level &&
+            co.GetPropertyString(kErrorString) == text)
           return true;
         Sleep(20);
       }

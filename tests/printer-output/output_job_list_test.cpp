@@ -215,7 +215,7 @@ TEST(OutputJobList, AnAnswerThatSkipsAnUnansweredRequestCompletesNothing) {
     std::vector<long> answers;  // in the order they arrive
     std::vector<long> completed;
     bool lost;
-    std::string writtenAgain;     // on a retry
+    std::string writtenAgain;          // on a retry
     std::vector<long> completeBehind;  // by the answers behind the skipping one, on any answer
   } const cases[] = {
       {"answers in order", {1, 2, 3}, {1, 2, 3, 4}, false, "", {}},
