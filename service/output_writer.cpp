@@ -219,7 +219,10 @@ void OutputWriter::Clear() {
   m_bClearOnError = m_bErrorPending ? 1 : 0;
   m_bClearAfterJob = 0;
   if (m_bWaitingForAnswer) {
-    // The writer clears the queue when it wakes; only the wait of the current Error ends.
+    // The queue goes now, so that output queued once ClearOutput returned stays; the writer
+    // gives up what the printer has not confirmed when it wakes. Only the wait of the current
+    // Error ends.
+    ClearQueue(m_JobList);
     SetEvent(m_hErrorHandled);
   } else if (m_JobList.PassActive()) {
     m_bClearAfterJob = 1;

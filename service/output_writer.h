@@ -186,8 +186,12 @@ class OutputWriter {
   bool RaiseAsyncError(long passError, ErrorCause cause = ErrorCause::Fault,
                        long skippingAnswer = -1);
   // Under the job mutex: what the answer does to the output the Error is about. True for a
-  // retry.
-  bool SettleAnsweredError(ErrorCause cause, long skippingAnswer, long response);
+  // retry. *torn: a job given up of which the line took the first part only.
+  bool SettleAnsweredError(ErrorCause cause, long skippingAnswer, long response,
+                           std::shared_ptr<const printer_core::OutputJob>* torn);
+  // The rest of a job given up after the line took its first part: the printer holds that part,
+  // and a line cut short would run into the next output.
+  void FinishTornJob(const printer_core::OutputJob& job);
 
   // Transactions (output_writer_transaction.cpp).
   long FlushTransaction(bool begin);
@@ -235,6 +239,7 @@ class OutputWriter {
   int m_nGroupsSinceRequest = 0;
   std::shared_ptr<const printer_core::OutputJob> m_pResumeJob;
   long m_nResumeSkip = 0;
+  std::string m_ResumeTrailer;  // the confirmation request that followed the resumed job
   long m_nResetsSeen = 0;
   DWORD m_dwConfirmProgress = 0;
   unsigned long m_nQueuedSeen = 0;

@@ -76,6 +76,8 @@ OutputWriter::WriterTurn OutputWriter::TakeNextJob() {
     if (confirming) {
       turn.status = host_.ReceiptStatus();
       if (turn.status != OPOS_SUCCESS) {
+        host_.SetOutputState(OPOS_S_BUSY);
+        m_bBusy = 1;
         turn.step = WriterStep::Fault;
         return turn;
       }
@@ -333,6 +335,7 @@ bool OutputWriter::RaiseAsyncError(long passError, ErrorCause cause, long skippi
 
   bool purge = false;
   bool retry = false;
+  std::shared_ptr<const printer_core::OutputJob> torn;
   {
     std::lock_guard<std::mutex> lock(m_JobMutex);
     m_bWaitingForAnswer = false;
@@ -340,15 +343,18 @@ bool OutputWriter::RaiseAsyncError(long passError, ErrorCause cause, long skippi
       m_bClearOnError = 0;
       m_bClearAfterJob = 0;
       m_bErrorPending = 0;
-      // The output the Error was about goes, also what the printer has not confirmed.
-      m_Log.Start("ClearQueue: Start \r\n");
-      m_JobList.ClearAll();
+      // The output the Error was about goes, also what the printer has not confirmed (ClearOutput
+      // emptied the queue itself: output queued since stays).
+      m_JobList.DropUnconfirmed();
+      m_pResumeJob.reset();
+      m_nResumeSkip = 0;
       purge = Prop(PIDX_FreezeEvents) == 1;
     } else {
-      retry = SettleAnsweredError(cause, skippingAnswer, m_nErrorResponse);
+      retry = SettleAnsweredError(cause, skippingAnswer, m_nErrorResponse, &torn);
     }
   }
   if (purge) host_.PurgeOutputEvents();  // armed only when output records are queued
+  if (torn) FinishTornJob(*torn);
   if (build::Differences::kAsyncPauseAfterErrorMs != 0) {
     WaitForSingleObject(StopEvent(), build::Differences::kAsyncPauseAfterErrorMs);
     if (Stopping()) return false;
@@ -362,7 +368,8 @@ bool OutputWriter::RaiseAsyncError(long passError, ErrorCause cause, long skippi
 // One meaning for each answer after every Error: retry writes again what the printer did not
 // confirm (or goes on where the writer stopped, while the printer holds it), clear and continue
 // give it up (no OutputComplete, nothing written again); later output goes on either way.
-bool OutputWriter::SettleAnsweredError(ErrorCause cause, long skippingAnswer, long response) {
+bool OutputWriter::SettleAnsweredError(ErrorCause cause, long skippingAnswer, long response,
+                                       std::shared_ptr<const printer_core::OutputJob>* torn) {
   const bool retry = response == OPOS_ER_RETRY;
   // The printer lost what it took (it went off) before or while the Error waited: every
   // unconfirmed group is what the Error is about.
@@ -400,9 +407,27 @@ bool OutputWriter::SettleAnsweredError(ErrorCause cause, long skippingAnswer, lo
   if (retry) return true;  // the pass goes on where the writer left it
   // The failed group is dropped; later groups follow. Without a group in progress the failed
   // output is what the printer has not confirmed.
-  if (m_JobList.PassActive()) m_JobList.FinishGroup();
-  else m_JobList.DropUnconfirmed();
+  if (m_JobList.PassActive()) {
+    if (m_pResumeJob && m_nResumeSkip > 0) *torn = m_pResumeJob;
+    m_JobList.FinishGroup();
+  } else {
+    m_JobList.DropUnconfirmed();
+  }
   return false;
+}
+
+void OutputWriter::FinishTornJob(const printer_core::OutputJob& job) {
+  long accepted = 0;
+  WriteAsyncJob(job, m_ResumeTrailer, m_nResumeSkip, &accepted);
+  if (!m_ResumeTrailer.empty()) {
+    // Its confirmation request went too: the groups written before it, which wait for that
+    // number, complete on its answer, and the next group has a number of its own.
+    ++m_nNextConfirmation;
+    m_nBytesSinceRequest = 0;
+    m_nGroupsSinceRequest = 0;
+  }
+  m_pResumeJob.reset();
+  m_nResumeSkip = 0;
 }
 
 void OutputWriter::AsyncPrintHandler(void* param, platform::WorkerThread& thread) {
@@ -473,6 +498,7 @@ void OutputWriter::AsyncPrintHandler(void* param, platform::WorkerThread& thread
       if (turn.status == OPOS_SUCCESS) {
         self->m_pResumeJob = job;
         self->m_nResumeSkip = accepted;
+        self->m_ResumeTrailer = trailer;
       }
       {
         std::lock_guard<std::mutex> lock(self->m_JobMutex);

@@ -181,11 +181,10 @@ TEST_P(ErrorAnswer, RetryWritesAgainWhatWasNotConfirmedAndTheOtherAnswersGiveItU
       break;
     case Fault::PowerLostUnseen:
     case Fault::PowerOffUntilError: {
-      // The power goes before B's last byte (its line ends unprinted), and with it whatever
-      // follows, B's request included.
+      // The power goes inside B's first line (or before it, when status requests come first),
+      // and with it whatever follows, B's request included: nothing of B prints.
       ASSERT_TRUE(g_sim.Do("set modemhold on"));
-      const size_t bytes = Joined(GroupLines('B')).size();
-      ASSERT_TRUE(g_sim.Do("set power off after " + std::to_string(bytes - 1)));
+      ASSERT_TRUE(g_sim.Do("set power off after 20"));
       ASSERT_EQ(0, print('B'));
       ASSERT_TRUE(g_sim.Do("wait power off 10000"));
       if (c.fault == Fault::PowerLostUnseen) {
