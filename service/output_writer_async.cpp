@@ -76,6 +76,8 @@ OutputWriter::WriterTurn OutputWriter::TakeNextJob() {
     if (confirming) {
       turn.status = host_.ReceiptStatus();
       if (turn.status != OPOS_SUCCESS) {
+        // The group at the head is the one this Error stops from being written.
+        if (!m_JobList.PassActive()) m_JobList.BeginPass();
         host_.SetOutputState(OPOS_S_BUSY);
         m_bBusy = 1;
         turn.step = WriterStep::Fault;
