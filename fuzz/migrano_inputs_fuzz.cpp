@@ -52,8 +52,10 @@ void CheckIndexValue(const std::string& value) {
       break;
     case tool::DigestRecord::Malformed: Require(digest == "unchanged"); break;
   }
-  // A flag selects its class only when it reads as the number 1.
-  if (tool::IndexValueSelects(value)) Require(value.find('1') != std::string::npos);
+  // A flag is read only as the export writes it, 0 or 1; anything else is damage.
+  bool selected = false;
+  if (tool::ParseIndexFlag(true, value, &selected)) Require(value == (selected ? "1" : "0"));
+  Require(!tool::ParseIndexFlag(false, value, &selected));
   // The digest the import compares is always 64 lower-case hex digits.
   tool::Sha256 hash;
   hash.Add(value.data(), value.size());

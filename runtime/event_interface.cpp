@@ -112,18 +112,18 @@ bool CEventInterface::Create(Deliver deliver, void* owner, IUnknown* keepAlive) 
 
 void CEventInterface::FireEvent(std::unique_ptr<COPOSEvent> record, HANDLE stop) {
   if (!record || !Created() || !m_hDelivered) return;
+  auto handover = std::make_shared<Handover>();
+  handover->record = std::move(record);
   EnterCriticalSection(&m_Lock);
-  const unsigned long ticket = ++m_LastTicket;
-  m_Pending = std::move(record);
-  m_PendingTicket = ticket;
+  m_Pending = handover;
   LeaveCriticalSection(&m_Lock);
   if (PostMessageW(m_Window.Handle(), kDeliverMessage, 0, 0)) {
     const HANDLE waits[] = {m_hDelivered, stop};
     for (;;) {
-      // The reset and the check share the lock with the delivery's note and signal, so the
+      // The reset and the check share the lock with the delivery's mark and signal, so the
       // signal of this record's delivery is never reset unseen.
       EnterCriticalSection(&m_Lock);
-      const bool delivered = m_DeliveredTicket == ticket;
+      const bool delivered = handover->delivered;
       if (!delivered) ResetEvent(m_hDelivered);
       LeaveCriticalSection(&m_Lock);
       if (delivered) break;
@@ -132,19 +132,18 @@ void CEventInterface::FireEvent(std::unique_ptr<COPOSEvent> record, HANDLE stop)
   }
   // Delivered, or stopping (or the window is gone): this record, if not taken, is dropped.
   EnterCriticalSection(&m_Lock);
-  if (m_PendingTicket == ticket) m_Pending.reset();
+  if (m_Pending == handover) m_Pending.reset();
   LeaveCriticalSection(&m_Lock);
 }
 
 void CEventInterface::DeliverPending() {
   EnterCriticalSection(&m_Lock);
-  std::unique_ptr<COPOSEvent> record = std::move(m_Pending);
-  const unsigned long ticket = m_PendingTicket;
+  const std::shared_ptr<Handover> handover = std::move(m_Pending);
   LeaveCriticalSection(&m_Lock);
-  if (!record) return;  // taken back by a stop, or a stale message
-  if (m_Deliver) m_Deliver(m_Owner, *record);
+  if (!handover) return;  // taken back by a stop, or a stale message
+  if (m_Deliver) m_Deliver(m_Owner, *handover->record);
   EnterCriticalSection(&m_Lock);
-  m_DeliveredTicket = ticket;
+  handover->delivered = true;
   SetEvent(m_hDelivered);
   LeaveCriticalSection(&m_Lock);
 }

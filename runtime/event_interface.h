@@ -71,22 +71,25 @@ class CEventInterface {
   // been delivered or `stop` is signalled. A record not yet delivered when stop comes is taken
   // back and dropped; one already being delivered finishes on the window's thread. The wait is
   // for this record alone: a delivery of an earlier run (an application that released and
-  // claimed again inside its handler) ending meanwhile does not end it.
+  // claimed again inside its handler) ending meanwhile does not end it, nor does it undo the end
+  // of this record's delivery where that came inside the earlier one and ended first.
   void FireEvent(std::unique_ptr<COPOSEvent> record, HANDLE stop);
 
  private:
   static bool OnMessage(void* context, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   void DeliverPending();
 
+  // One record handed to the window's thread. Its delivery marks it when it ends, so that each
+  // FireEvent learns of its own record's end whatever order nested deliveries end in.
+  struct Handover {
+    std::unique_ptr<COPOSEvent> record;
+    bool delivered = false;  // under m_Lock
+  };
+
   platform::MessageWindow m_Window;
   HANDLE m_hDelivered = nullptr;  // manual-reset: set when a delivery ended; reset under m_Lock
-  CRITICAL_SECTION m_Lock;        // guards m_Pending and the tickets
-  std::unique_ptr<COPOSEvent> m_Pending;
-  // Each record handed over gets the next ticket; a delivery notes its record's ticket when it
-  // ends, and FireEvent returns on its own ticket only.
-  unsigned long m_LastTicket = 0;
-  unsigned long m_PendingTicket = 0;
-  unsigned long m_DeliveredTicket = 0;
+  CRITICAL_SECTION m_Lock;        // guards m_Pending and each handover's mark
+  std::shared_ptr<Handover> m_Pending;  // handed over, not yet taken by the window's thread
   Deliver m_Deliver = nullptr;
   void* m_Owner = nullptr;
   IUnknown* m_KeepAlive = nullptr;  // no reference held outside a delivery

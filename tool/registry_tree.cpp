@@ -1,6 +1,7 @@
 #include "tool/registry_tree.h"
 
 #include <shlwapi.h>
+#include <winternl.h>
 
 #include "tool/sha256.h"
 
@@ -68,6 +69,30 @@ bool DeleteOpenKey(HKEY key) {
   static const auto deleteKey = reinterpret_cast<NtDeleteKeyFn>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey")));
   return deleteKey && deleteKey(key) >= 0;
+}
+
+// RegSetValueEx may add a terminating zero to a string value's bytes (Wine's does, when the
+// buffer holds one past the count): the native call stores the bytes as given.
+bool SetValueExactly(HKEY key, const std::wstring& name, const Value& value) {
+  using NtSetValueKeyFn = LONG(NTAPI*)(HANDLE, UNICODE_STRING*, ULONG, ULONG, void*, ULONG);
+  static const auto setValue = reinterpret_cast<NtSetValueKeyFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtSetValueKey")));
+  if (!setValue) return false;
+  UNICODE_STRING unicodeName;
+  unicodeName.Buffer = const_cast<wchar_t*>(name.c_str());
+  unicodeName.Length = unicodeName.MaximumLength =
+      static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  return setValue(key, &unicodeName, 0, value.type, const_cast<BYTE*>(value.data.data()),
+                  static_cast<ULONG>(value.data.size())) >= 0;
+}
+
+std::wstring KeyClass(HKEY key) {
+  wchar_t name[256] = {};
+  DWORD length = sizeof name / sizeof name[0];
+  if (RegQueryInfoKeyW(key, name, &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    return L"";
+  return std::wstring(name, length);
 }
 
 void AddCounted(Sha256& hash, const void* data, size_t size) {
@@ -167,22 +192,63 @@ bool EmptyKey(HKEY key) {
   return true;
 }
 
-bool KeysEqual(HKEY a, HKEY b) {
-  std::map<std::wstring, Value> valuesA, valuesB;
-  if (!ReadValues(a, &valuesA) || !ReadValues(b, &valuesB) || valuesA != valuesB) return false;
-  std::vector<std::wstring> subkeysA, subkeysB;
-  if (!ReadSubkeys(a, &subkeysA) || !ReadSubkeys(b, &subkeysB)) return false;
-  if (subkeysA.size() != subkeysB.size()) return false;
-  for (const std::wstring& name : subkeysA) {
-    HKEY childA = nullptr, childB = nullptr;
-    bool equal = RegOpenKeyExW(a, name.c_str(), 0, KEY_READ, &childA) == ERROR_SUCCESS &&
-                 RegOpenKeyExW(b, name.c_str(), 0, KEY_READ, &childB) == ERROR_SUCCESS &&
-                 KeysEqual(childA, childB);
-    if (childA) RegCloseKey(childA);
-    if (childB) RegCloseKey(childB);
-    if (!equal) return false;
+bool CopyKeyTree(HKEY source, HKEY target) {
+  std::map<std::wstring, Value> values;
+  if (!ReadValues(source, &values)) return false;
+  for (const auto& entry : values)
+    if (!SetValueExactly(target, entry.first, entry.second)) return false;
+  std::vector<std::wstring> subkeys;
+  if (!ReadSubkeys(source, &subkeys)) return false;
+  for (const std::wstring& name : subkeys) {
+    HKEY from = nullptr, to = nullptr;
+    bool copied = RegOpenKeyExW(source, name.c_str(), 0, KEY_READ, &from) == ERROR_SUCCESS;
+    std::wstring keyClass = copied ? KeyClass(from) : L"";
+    copied = copied && RegCreateKeyExW(target, name.c_str(), 0, keyClass.empty() ? nullptr : &keyClass[0],
+                                       REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &to,
+                                       nullptr) == ERROR_SUCCESS &&
+             CopyKeyTree(from, to);
+    if (from) RegCloseKey(from);
+    if (to) RegCloseKey(to);
+    if (!copied) return false;
   }
   return true;
+}
+
+bool FirstDifference(HKEY expected, HKEY actual, std::wstring* path) {
+  path->clear();
+  std::map<std::wstring, Value> valuesA, valuesB;
+  if (!ReadValues(expected, &valuesA) || !ReadValues(actual, &valuesB) || valuesA != valuesB)
+    return true;
+  std::vector<std::wstring> subkeysA, subkeysB;
+  if (!ReadSubkeys(expected, &subkeysA) || !ReadSubkeys(actual, &subkeysB)) return true;
+  std::sort(subkeysA.begin(), subkeysA.end());
+  std::sort(subkeysB.begin(), subkeysB.end());
+  if (subkeysA != subkeysB) {
+    // A subkey on one side only is named itself.
+    for (const std::wstring& name : subkeysA)
+      if (!std::binary_search(subkeysB.begin(), subkeysB.end(), name)) *path = name;
+    return true;
+  }
+  for (const std::wstring& name : subkeysA) {
+    HKEY childA = nullptr, childB = nullptr;
+    bool differs = true;
+    std::wstring inner;
+    if (RegOpenKeyExW(expected, name.c_str(), 0, KEY_READ, &childA) == ERROR_SUCCESS &&
+        RegOpenKeyExW(actual, name.c_str(), 0, KEY_READ, &childB) == ERROR_SUCCESS)
+      differs = FirstDifference(childA, childB, &inner);
+    if (childA) RegCloseKey(childA);
+    if (childB) RegCloseKey(childB);
+    if (differs) {
+      *path = inner.empty() ? name : name + L"\\" + inner;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool KeysEqual(HKEY a, HKEY b) {
+  std::wstring path;
+  return !FirstDifference(a, b, &path);
 }
 
 }  // namespace tool

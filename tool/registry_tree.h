@@ -27,4 +27,12 @@ bool IsLink(HKEY key);
 // True when both keys hold the same values (name, type, bytes) and equal subkeys of the same names.
 bool KeysEqual(HKEY a, HKEY b);
 
+// Copies every value and subkey of `source` into `target`, each value's bytes exactly as stored
+// (a string without its terminating zero stays so). False when some part could not be copied.
+bool CopyKeyTree(HKEY source, HKEY target);
+
+// The path (from `expected`, "" for the key itself) of the first key whose values or subkeys
+// differ between the two trees; false when they are equal.
+bool FirstDifference(HKEY expected, HKEY actual, std::wstring* path);
+
 }  // namespace tool

@@ -16,11 +16,12 @@ enum ImportResult : int {
   kPrinterControlRegisterFailed = -7,
   kDrawerControlRegisterFailed = -8,
   kUtilityRegisterFailed = -9,
-  kImportFilesMissing = -10,  // no index file, or a selected class without its hive file
+  kImportFilesMissing = -10,  // no index file, a damaged one, or a selected class without its hive
   kImportPathTooLong = -11,
+  kAnotherImportRunning = -16,
 };
 
-// Exit codes of the unattended import: 0, the import's code without its sign, or these.
+// Exit codes of the unattended import: 0, the import's code without its sign (1-11, 16), or these.
 constexpr int kExitCommandLineError = 12;  // usage text or "Invalid command"
 constexpr int kExitProgramFolderError = 13;
 constexpr int kExitOleFailed = 14;
@@ -35,6 +36,7 @@ constexpr char kDrawerCannotExport[] = "CashDrawer cannot exported";
 constexpr char kFailedToEnable[] = "Failed to enable";
 constexpr char kPrinterSaveFailed[] = "POSPrinter failed to save";
 constexpr char kDrawerSaveFailed[] = "CashDrawer failed to save";
+constexpr char kKeyNotSaved[] = " cannot be saved";  // save failure: key path +
 constexpr char kNoExportFolder[] = "Failed to create a new export folder";
 constexpr char kExportPathTooLong[] = "The export folder path is too long";
 constexpr char kCopyFailed[] = "Failed to copy ";                               // + file name
@@ -43,6 +45,8 @@ constexpr char kIndexWriteFailed[] = "Failed to write ExportInfo.ini";
 
 constexpr char kRestoreSuccess[] = "Restore Successfully !!!";
 constexpr char kIniMissing[] = "Exported ini file is not exist";
+constexpr char kIniDamaged[] = "Exported ini file is damaged";
+constexpr char kAnotherImportRunning[] = "Another import is running";
 constexpr char kNoPrinterHive[] = "There is no exported printer file.";
 constexpr char kNoDrawerHive[] = "There is no exported drawer file.";
 constexpr char kPrinterCreateKey[] = "Failed to CreateKey for printer";

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace tool {
 namespace {
@@ -75,20 +77,36 @@ bool ExportSettings(const ExportOptions& options, const std::string& toolFolder,
     return Fail(sink, message);
   };
 
-  if (!system.EnableBackupPrivilege()) return failRemovingFolder(text::kFailedToEnable);
+  // Loading the saved file back, to check it as the import will, needs the restore privilege too.
+  if (!system.EnableBackupPrivilege() || !system.EnableRestorePrivilege())
+    return failRemovingFolder(text::kFailedToEnable);
   // The digest is taken before and after the save: a key that changed meanwhile might not match
-  // its file, and the import would refuse it.
+  // its file, and the import would refuse it. The file is then loaded back: a key the system does
+  // not save (a volatile one) would make a package that never imports.
   std::string path, printerDigest, drawerDigest;
-  const auto save = [&](const char* classKey, const char* hiveFile, std::string* digest) {
-    std::string after;
-    return JoinPath(folder, hiveFile, &path) && system.ClassKeyDigest(classKey, digest) &&
-           system.SaveRegistryKey(classKey, path) >= 0 && system.ClassKeyDigest(classKey, &after) &&
-           after == *digest;
+  const struct {
+    bool wanted;
+    const char* classKey;
+    const char* hiveFile;
+    const char* failure;
+    std::string* digest;
+  } saves[] = {
+      {options.printer, kPrinterClassKey, kPrinterHiveFile, text::kPrinterSaveFailed,
+       &printerDigest},
+      {options.drawer, kDrawerClassKey, kDrawerHiveFile, text::kDrawerSaveFailed, &drawerDigest},
   };
-  if (options.printer && !save(kPrinterClassKey, kPrinterHiveFile, &printerDigest))
-    return failRemovingFolder(text::kPrinterSaveFailed);
-  if (options.drawer && !save(kDrawerClassKey, kDrawerHiveFile, &drawerDigest))
-    return failRemovingFolder(text::kDrawerSaveFailed);
+  for (const auto& c : saves) {
+    if (!c.wanted) continue;
+    std::string after, difference;
+    if (!JoinPath(folder, c.hiveFile, &path) || !system.ClassKeyDigest(c.classKey, c.digest) ||
+        system.SaveRegistryKey(c.classKey, path) < 0 ||
+        !system.ClassKeyDigest(c.classKey, &after) || after != *c.digest)
+      return failRemovingFolder(c.failure);
+    if (!system.SavedFileMatches(c.classKey, path, *c.digest, &difference))
+      return failRemovingFolder(difference.empty() ? std::string(c.failure)
+                                                   : c.failure + std::string(": ") + difference +
+                                                         text::kKeyNotSaved);
+  }
   if (!JoinPath(folder, kIndexFile, &path) ||
       !system.WriteIndexFile(path, options.printer, options.drawer, printerDigest, drawerDigest))
     return failRemovingFolder(text::kIndexWriteFailed);
@@ -154,17 +172,30 @@ int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
   std::string path;
   for (const auto& c : classes) {
     if (!c.wanted) continue;
-    if (!system.RecoverClassKey(c.classKey)) return FailImport(sink, c.code, c.message);
     if (!JoinPath(toolFolder, c.hiveFile, &path))
       return FailImport(sink, kImportPathTooLong, text::kImportPathTooLong);
     if (request.digestsRefused || !system.SettingsFileAcceptable(path, c.digest))
       return FailImport(sink, c.code, c.message);
   }
+  // Both or neither: a class replaced goes back when a later one fails, or when the replacements
+  // cannot be made final (a failure of the last).
+  std::vector<const char*> replaced;
+  const auto putBackAndFail = [&](int code, const char* message) {
+    for (const char* classKey : replaced) system.RecoverClassKey(classKey);
+    return FailImport(sink, code, message);
+  };
+  int lastCode = kImportDone;
+  const char* lastMessage = nullptr;
   for (const auto& c : classes) {
-    if (c.wanted && (!JoinPath(toolFolder, c.hiveFile, &path) ||
-                     system.RestoreRegistryKey(c.classKey, path, c.digest) < 0))
-      return FailImport(sink, c.code, c.message);
+    if (!c.wanted) continue;
+    if (!JoinPath(toolFolder, c.hiveFile, &path) ||
+        system.ReplaceClassKey(c.classKey, path, c.digest) < 0)
+      return putBackAndFail(c.code, c.message);
+    replaced.push_back(c.classKey);
+    lastCode = c.code;
+    lastMessage = c.message;
   }
+  if (!replaced.empty() && !system.CommitClassKeys()) return putBackAndFail(lastCode, lastMessage);
 
   struct Registration {
     const char* file;
@@ -189,19 +220,82 @@ int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
   return kImportDone;
 }
 
-int ImportFromFolder(const std::string& toolFolder, const std::string& iniName,
-                     bool registerUtility, bool showSuccess, SystemServices& system,
-                     ResultSink& sink) {
+namespace {
+
+// Held for one import: another import on the machine meanwhile is refused.
+class ImportLock {
+ public:
+  explicit ImportLock(SystemServices& system) : system_(system), held_(system.TakeImportLock()) {}
+  ~ImportLock() {
+    if (held_) system_.ReleaseImportLock();
+  }
+  ImportLock(const ImportLock&) = delete;
+  ImportLock& operator=(const ImportLock&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  SystemServices& system_;
+  bool held_;
+};
+
+// The longest name the import looks for in the package: a folder too deep for it is refused as
+// a whole, not taken for a package that lacks that file.
+size_t LongestImportFileName() {
+  size_t longest = 0;
+  for (const char* name : {kIndexFile, kPrinterHiveFile, kDrawerHiveFile, kPrinterControl,
+                           kDrawerControl, kUtilityControl})
+    longest = std::max(longest, std::string(name).size());
+  for (const char* library : kServiceLibraries)
+    longest = std::max(longest, std::string(library).size());
+  return longest;
+}
+
+bool ReadIndexFlag(SystemServices& system, const std::string& iniPath, const char* key,
+                   bool* selected) {
+  bool present = false;
+  const std::string value = system.ReadIndexValue(iniPath, key, 31, &present);
+  return ParseIndexFlag(present, value, selected);
+}
+
+// What the import shows, kept until the import lock is let go.
+class HeldMessages : public ResultSink {
+ public:
+  void Show(ResultState state, const std::string& message) override {
+    messages_.emplace_back(state, message);
+  }
+  void ShowTo(ResultSink& sink) const {
+    for (const auto& message : messages_) sink.Show(message.first, message.second);
+  }
+
+ private:
+  std::vector<std::pair<ResultState, std::string>> messages_;
+};
+
+// ImportFromFolder's work, under the import lock.
+int ImportHoldingTheLock(const std::string& toolFolder, const std::string& iniName,
+                         bool registerUtility, SystemServices& system, ResultSink& sink) {
+  // What a run ended half way left aside goes back first, for both classes, whatever this import
+  // selects or however it ends.
+  if (!system.RecoverClassKey(kPrinterClassKey))
+    return FailImport(sink, kPrinterRestoreFailed, text::kPrinterRestore);
+  if (!system.RecoverClassKey(kDrawerClassKey))
+    return FailImport(sink, kDrawerRestoreFailed, text::kDrawerRestore);
+
   std::string iniPath;
-  if (!JoinPath(toolFolder, iniName, &iniPath))
+  if (!JoinPath(toolFolder, std::string(LongestImportFileName(), 'x'), &iniPath) ||
+      !JoinPath(toolFolder, iniName, &iniPath))
     return FailImport(sink, kImportPathTooLong, text::kImportPathTooLong);
+
   // An empty name would name the folder itself: only a file counts.
   if (iniName.empty() || !system.FileExists(iniPath))
     return FailImport(sink, kImportFilesMissing, text::kIniMissing);
 
+  // A damaged index (a flag that is neither 0 nor 1, or missing, a record for a class it does
+  // not select) would drop a class silently: it is refused.
   ImportRequest request;
-  request.printer = IndexValueSelects(system.ReadIndexValue(iniPath, kIndexPrinterKey));
-  request.drawer = IndexValueSelects(system.ReadIndexValue(iniPath, kIndexDrawerKey));
+  if (!ReadIndexFlag(system, iniPath, kIndexPrinterKey, &request.printer) ||
+      !ReadIndexFlag(system, iniPath, kIndexDrawerKey, &request.drawer))
+    return FailImport(sink, kImportFilesMissing, text::kIniDamaged);
   request.registerUtility = registerUtility;
   DigestRecord records[2];
   const std::pair<const char*, std::string*> recordKeys[2] = {
@@ -215,6 +309,9 @@ int ImportFromFolder(const std::string& toolFolder, const std::string& iniName,
     records[i] = ParseDigestRecord(present, value, recordKeys[i].second);
     if (records[i] == DigestRecord::Malformed) request.digestsRefused = true;
   }
+  if ((!request.printer && records[0] != DigestRecord::Absent) ||
+      (!request.drawer && records[1] != DigestRecord::Absent))
+    return FailImport(sink, kImportFilesMissing, text::kIniDamaged);
   // An export records the digest of every class it saved, or (an older one) of none.
   if (request.printer && request.drawer &&
       (records[0] == DigestRecord::Absent) != (records[1] == DigestRecord::Absent))
@@ -227,7 +324,25 @@ int ImportFromFolder(const std::string& toolFolder, const std::string& iniName,
   if (request.drawer && !(JoinPath(toolFolder, kDrawerHiveFile, &hive) && system.FileExists(hive)))
     return FailImport(sink, kImportFilesMissing, text::kNoDrawerHive);
 
-  const int result = ImportSettings(request, toolFolder, system, sink);
+  return ImportSettings(request, toolFolder, system, sink);
+}
+
+}  // namespace
+
+int ImportFromFolder(const std::string& toolFolder, const std::string& iniName,
+                     bool registerUtility, bool showSuccess, SystemServices& system,
+                     ResultSink& sink) {
+  // A message waits for OK; the lock must not wait with it, or a failed run left on screen would
+  // hold off every later import.
+  HeldMessages held;
+  int result = kImportDone;
+  {
+    const ImportLock lock(system);
+    result = lock.Held()
+                 ? ImportHoldingTheLock(toolFolder, iniName, registerUtility, system, held)
+                 : FailImport(held, kAnotherImportRunning, text::kAnotherImportRunning);
+  }
+  held.ShowTo(sink);
   if (result == kImportDone && showSuccess) sink.Show(ResultState::Success, text::kRestoreSuccess);
   return result;
 }

@@ -35,14 +35,16 @@ struct ImportRequest {
   bool digestsRefused = false;
 };
 
-// Restores the selected class keys from the hive files of `toolFolder` and registers the
-// libraries and controls found there. Shows each failure; returns 0 or an ImportResult. The
+// Restores the selected class keys from the hive files of `toolFolder` (both or neither) and
+// registers the libraries and controls found there; ImportFromFolder runs it under the import
+// lock, after an ended run's copies aside are put back. Shows each failure; returns 0 or an ImportResult. The
 // caller shows the success text.
 int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
                    SystemServices& system, ResultSink& sink);
 
-// The whole import from the program's folder: the index file `iniName`, the hive files it
-// selects, then ImportSettings. Shows the success text only when `showSuccess`.
+// The whole import from the program's folder, one at a time on the machine (kAnotherImportRunning
+// while another runs): what an ended run left aside put back, the index file `iniName`, the hive
+// files it selects, then ImportSettings. Shows the success text only when `showSuccess`.
 int ImportFromFolder(const std::string& toolFolder, const std::string& iniName,
                      bool registerUtility, bool showSuccess, SystemServices& system,
                      ResultSink& sink);

@@ -1,7 +1,6 @@
 #include "tool/settings_layout.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace tool {
 
@@ -46,7 +45,11 @@ size_t LongestExportFileName() {
   return longest;
 }
 
-bool IndexValueSelects(const std::string& value) { return std::atoi(value.c_str()) == 1; }
+bool ParseIndexFlag(bool present, const std::string& value, bool* selected) {
+  if (!present || (value != "0" && value != "1")) return false;
+  *selected = value == "1";
+  return true;
+}
 
 DigestRecord ParseDigestRecord(bool present, const std::string& value, std::string* digest) {
   if (!present) return DigestRecord::Absent;

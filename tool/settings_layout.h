@@ -60,8 +60,9 @@ std::vector<ExportFile> FilesToCopy(const ExportOptions& options);
 // The longest file name an export folder may receive (for the path bound).
 size_t LongestExportFileName();
 
-// An index-file value selects its class only when it reads as the number 1.
-bool IndexValueSelects(const std::string& value);
+// An index-file flag as the export writes it: there, and "0" or "1" (*selected). False for any
+// other (a flag missing, cut or altered): a damaged index, which the import refuses.
+bool ParseIndexFlag(bool present, const std::string& value, bool* selected);
 
 enum class DigestRecord {
   Absent,     // no such record: an export from an older tool, nothing to compare with

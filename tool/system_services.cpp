@@ -90,6 +90,13 @@ bool RunEnded(DWORD processId, DWORD tick) {
   return ended;
 }
 
+// A read-only file is not deleted: the attribute goes first (a hive copied from a read-only
+// package is read-only too).
+void DeleteFileEvenReadOnly(const std::string& path) {
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(path.c_str());
+}
+
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 // The private copy of a hive file that a temporary key was loaded from; "" when the temporary
@@ -121,7 +128,7 @@ void DropTemporaryHive(const std::string& name, const std::string& copy) {
   RegUnLoadKeyA(HKEY_LOCAL_MACHINE, name.c_str());
   DeleteTreeNoFollow(HKEY_LOCAL_MACHINE, Wide(name).c_str());
   if (copy.empty()) return;
-  for (const char* suffix : {"", ".LOG", ".LOG1", ".LOG2"}) DeleteFileA((copy + suffix).c_str());
+  for (const char* suffix : {"", ".LOG", ".LOG1", ".LOG2"}) DeleteFileEvenReadOnly(copy + suffix);
 }
 
 std::string ReadWholeFile(const std::string& path) {
@@ -150,6 +157,7 @@ class TemporaryHive {
       copy_.clear();
       return;
     }
+    SetFileAttributesA(copy_.c_str(), FILE_ATTRIBUTE_NORMAL);  // the copy takes the file's
     if (!SettingsFileWhole(ReadWholeFile(copy_))) return;
     if (RegLoadKeyA(HKEY_LOCAL_MACHINE, name_.c_str(), copy_.c_str()) == ERROR_SUCCESS &&
         RegOpenKeyExA(HKEY_LOCAL_MACHINE, name_.c_str(), REG_OPTION_OPEN_LINK, KEY_READ, &key_) !=
@@ -178,8 +186,7 @@ bool Acceptable(const TemporaryHive& hive, const std::string& expectedDigest) {
 }
 
 bool CopyTree(HKEY target, HKEY source) {
-  return EmptyKey(target) && SHCopyKeyW(source, nullptr, target, 0) == ERROR_SUCCESS &&
-         KeysEqual(source, target);
+  return EmptyKey(target) && CopyKeyTree(source, target) && KeysEqual(source, target);
 }
 
 std::string ClassName(const char* subkey) {
@@ -206,11 +213,32 @@ bool MarkBackupComplete(const char* subkey) {
   return marked;
 }
 
-bool BackupComplete(const char* subkey) {
-  DWORD complete = 0, size = sizeof complete;
-  return RegGetValueA(HKEY_LOCAL_MACHINE, kBackupParentKey, ClassName(subkey).c_str(),
-                      RRF_RT_REG_DWORD, nullptr, &complete, &size) == ERROR_SUCCESS &&
-         complete == 1;
+bool BackupValueSet(const char* name) {
+  DWORD value = 0, size = sizeof value;
+  return RegGetValueA(HKEY_LOCAL_MACHINE, kBackupParentKey, name, RRF_RT_REG_DWORD, nullptr, &value,
+                      &size) == ERROR_SUCCESS &&
+         value == 1;
+}
+
+bool BackupComplete(const char* subkey) { return BackupValueSet(ClassName(subkey).c_str()); }
+
+// Written once every class of an import is replaced, before the copies are dropped: from then on
+// none of them is put back.
+constexpr char kCommittedValue[] = "Committed";
+
+bool SetCommitted(bool committed) {
+  HKEY parent = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kBackupParentKey, 0, KEY_SET_VALUE, &parent) !=
+      ERROR_SUCCESS)
+    return !committed;
+  const DWORD one = 1;
+  const bool set =
+      committed ? RegSetValueExA(parent, kCommittedValue, 0, REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&one), sizeof one) == ERROR_SUCCESS
+                : RegDeleteValueA(parent, kCommittedValue) != ERROR_ACCESS_DENIED;
+  RegFlushKey(parent);
+  RegCloseKey(parent);
+  return set;
 }
 
 // The mark goes first: a run ended after it leaves a copy that counts as partial, over a class
@@ -226,21 +254,46 @@ void DeleteBackup(const char* subkey) {
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, kBackupParentKey);  // only when no other class's copy is left
 }
 
-// True when no copy was left, or only a partial one (dropped), or the whole one is back in the
-// class key.
+// True when no copy was left, or only a partial or committed one (dropped), or the whole one is
+// back in the class key.
 bool PutBackLeftover(const char* subkey, HKEY target) {
   HKEY leftover = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, BackupKeyPath(subkey).c_str(), 0, KEY_READ, &leftover) !=
       ERROR_SUCCESS)
     return true;
   bool back = true;
-  if (BackupComplete(subkey)) back = CopyTree(target, leftover);
+  if (BackupComplete(subkey) && !BackupValueSet(kCommittedValue))
+    back = CopyTree(target, leftover);
   RegCloseKey(leftover);
   if (back) DeleteBackup(subkey);
   return back;
 }
 
 }  // namespace
+
+SystemServices::~SystemServices() { ReleaseImportLock(); }
+
+// A named mutex: the system lets go of it when its holder ends, however it ends, and the next
+// taker is told (WAIT_ABANDONED) and holds it.
+bool SystemServices::TakeImportLock() {
+  if (importLock_) return true;
+  HANDLE lock = CreateMutexW(nullptr, FALSE, L"Global\\MigranoImport");
+  if (!lock) return false;
+  const DWORD taken = WaitForSingleObject(lock, 0);
+  if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) {
+    CloseHandle(lock);
+    return false;
+  }
+  importLock_ = lock;
+  return true;
+}
+
+void SystemServices::ReleaseImportLock() {
+  if (!importLock_) return;
+  ReleaseMutex(importLock_);
+  CloseHandle(importLock_);
+  importLock_ = nullptr;
+}
 
 bool SystemServices::EnableBackupPrivilege() { return EnablePrivilege("SeBackupPrivilege"); }
 
@@ -330,7 +383,7 @@ void SystemServices::RemoveEndedRunsKeys() {
       files.push_back(folder + file);
   } while (FindNextFileA(search, &found));
   FindClose(search);
-  for (const std::string& file : files) DeleteFileA(file.c_str());
+  for (const std::string& file : files) DeleteFileEvenReadOnly(file);
 }
 
 bool SystemServices::SettingsFileAcceptable(const std::string& file,
@@ -354,6 +407,14 @@ bool SystemServices::ReplaceKeyContents(HKEY target, HKEY source) {
 // the file, the key is made a copy of the loaded hive. Whatever fails, the old contents go back.
 int SystemServices::RestoreRegistryKey(const char* subkey, const std::string& file,
                                        const std::string& expectedDigest) {
+  const int result = ReplaceClassKey(subkey, file, expectedDigest);
+  if (result != 0 || CommitClassKeys()) return result;
+  RecoverClassKey(subkey);
+  return -2;
+}
+
+int SystemServices::ReplaceClassKey(const char* subkey, const std::string& file,
+                                    const std::string& expectedDigest) {
   HKEY target = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_ALL_ACCESS, &target) != ERROR_SUCCESS &&
       RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -365,7 +426,10 @@ int SystemServices::RestoreRegistryKey(const char* subkey, const std::string& fi
     TemporaryHive hive(file);
     if (!Acceptable(hive, expectedDigest)) return -2;
 
-    DeleteBackup(subkey);  // a mark without its copy would vouch for the copy made next
+    // A mark without its copy would vouch for the copy made next; a commit mark left over would
+    // keep it from being put back.
+    DeleteBackup(subkey);
+    if (!SetCommitted(false)) return -2;
     HKEY backup = nullptr;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, backupPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_ALL_ACCESS, nullptr, &backup, nullptr) != ERROR_SUCCESS)
@@ -383,10 +447,11 @@ int SystemServices::RestoreRegistryKey(const char* subkey, const std::string& fi
         restored = ReplaceKeyContents(target, hive.Key());
       }
     }
-    const bool whole = restored || CopyTree(target, backup);
+    const bool putBack = !restored && CopyTree(target, backup);
     RegCloseKey(backup);
-    // Kept when the old contents could not be put back: the next import puts them back.
-    if (whole) DeleteBackup(subkey);
+    // Replaced: kept until the import commits. Failed: kept only when the old contents could not
+    // be put back, for the next import to put back.
+    if (putBack) DeleteBackup(subkey);
     return restored ? 0 : -2;
   }();
   RegFlushKey(target);
@@ -394,9 +459,42 @@ int SystemServices::RestoreRegistryKey(const char* subkey, const std::string& fi
   return result;
 }
 
+bool SystemServices::CommitClassKeys() {
+  if (!SetCommitted(true)) return false;
+  for (const char* subkey : {kPrinterClassKey, kDrawerClassKey}) DeleteBackup(subkey);
+  SetCommitted(false);
+  return true;
+}
+
+bool SystemServices::SavedFileMatches(const char* subkey, const std::string& file,
+                                      const std::string& expectedDigest, std::string* difference) {
+  difference->clear();
+  TemporaryHive hive(file);
+  if (Acceptable(hive, expectedDigest)) return true;
+  HKEY key = nullptr;
+  std::wstring path;
+  if (hive.Key() && RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    FirstDifference(key, hive.Key(), &path);
+    RegCloseKey(key);
+  }
+  char ansi[1024] = {};
+  if (!path.empty())
+    WideCharToMultiByte(CP_ACP, 0, path.c_str(), static_cast<int>(path.size()), ansi,
+                        sizeof ansi - 1, nullptr, nullptr);
+  *difference = ansi;
+  return false;
+}
+
+// GetFileAttributes answers for a device name too (NUL, CON): only a disk file counts.
 bool SystemServices::FileExists(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+  CloseHandle(file);
+  return disk;
 }
 
 bool SystemServices::CreateNewFolder(const std::string& path, bool* existed) {

@@ -509,14 +509,15 @@ class ReleasingSink : public IDispatch {
   }
 };
 
-// Pumps the calling thread's messages, as the application's thread does, until `done`.
+// Pumps the calling thread's messages one at a time, as an application's message loop does,
+// until `done`.
 bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
   const DWORD start = GetTickCount();
   while (!done()) {
     if (GetTickCount() - start >= ms) return false;
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    else MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
   }
   return true;
 }
@@ -595,6 +596,97 @@ TEST_F(PrinterE2E, CloseFromInsideAnErrorCallbackLeavesTheServiceClosed) {
   EXPECT_EQ(0, printer.Property(1));
   ASSERT_TRUE(g_sim.Do("set cover closed"));
   printer.service->Release();
+}
+
+// An application whose OutputComplete or StatusUpdate handler releases, claims and enables
+// again, and pumps until the new claim's first event has been delivered inside it, then
+// returns: the older delivery ends after the newer one. Every kind of event keeps coming.
+TEST_F(PrinterE2E, EventsKeepComingAfterAClaimAgainInsideAHandler) {
+  enum : long { kOutputId = 5, kAsyncMode = 8001, kCoverOpen = 8003 };
+  const auto printLine = [](ControlObject& co, const char* line) {
+    const long id = co.GetPropertyNumber(kOutputId) + 1;
+    EXPECT_EQ(0,
+              co.CallResultCode("PrintNormal", {DispatchArg::Long(2), DispatchArg::String(line)}));
+    return id;
+  };
+  // An event of `kind` with `value` (any value: kAny) among `events` from `from` on.
+  constexpr long kAny = -1;
+  const auto has = [](const std::vector<SinkEvent>& events, size_t from, SinkEventKind kind,
+                      long value) {
+    for (size_t i = from; i < events.size(); ++i)
+      if (events[i].kind == kind && (value == kAny || events[i].value == value)) return true;
+    return false;
+  };
+  for (const SinkEventKind kind : {SinkEventKind::OutputComplete, SinkEventKind::StatusUpdate}) {
+    SCOPED_TRACE(SinkEventName(kind));
+    ASSERT_TRUE(SimDoThroughRig("set cover closed"));  // as a case that failed may leave it
+    ASSERT_TRUE(RegisterOurs());
+    ControlObject co(DeviceClass::POSPrinter);
+    OpenClaimEnable(co);
+    co.SetPropertyNumber(kAsyncMode, 1);
+    bool handled = false, nestedSeen = false;
+    long released = -1, claimed = -1;
+    const auto handler = [&](const SinkEvent& e) {
+      if (e.kind != kind || released != -1) return;
+      const size_t before = co.sink().Events().size();
+      released = co.CallResultCode("ReleaseDevice");
+      claimed = co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)});
+      co.SetPropertyNumber(3, 1);
+      // The new claim reports the printer's state once its event gates open; the handler
+      // returns as soon as the first of it came.
+      nestedSeen = PumpUntil(
+          [&] { return has(co.sink().Events(), before, SinkEventKind::StatusUpdate, kAny); },
+          kEventWaitMs);
+      handled = true;
+    };
+    co.sink().SetHandler(handler);
+    if (kind == SinkEventKind::OutputComplete) {
+      printLine(co, "first\n");
+    } else {  // the printer refuses a claim while its cover is open: the closing is the event
+      co.sink().SetHandler(nullptr);
+      ASSERT_TRUE(SimDoThroughRig("set cover open"));
+      ASSERT_TRUE(WaitForStatus(co, {11}));
+      co.sink().SetHandler(handler);
+      ASSERT_TRUE(SimDoThroughRig("set cover closed"));
+    }
+    ASSERT_TRUE(co.sink().WaitUntil([&](const std::vector<SinkEvent>&) { return handled; },
+                                    3 * kEventWaitMs));
+    co.sink().SetHandler(nullptr);
+    EXPECT_EQ(0, released);
+    EXPECT_EQ(0, claimed);
+    ASSERT_TRUE(nestedSeen) << "the new claim's first event was not delivered inside the handler";
+    co.SetPropertyNumber(kAsyncMode, 1);
+    const long after = printLine(co, "after\n");
+    EXPECT_TRUE(co.sink().WaitUntil(
+        [&](const std::vector<SinkEvent>& e) {
+          return has(e, 0, SinkEventKind::OutputComplete, after);
+        },
+        kEventWaitMs))
+        << "no OutputComplete after the handler";
+    // A line held by an open cover: the Error, answered retry once the cover is closed.
+    co.sink().SetErrorResponse(11);
+    co.sink().SetBeforeErrorAnswer([&]() {
+      if (!SimDoThroughRig("set cover closed")) return;
+      for (const DWORD start = GetTickCount();
+           co.GetPropertyNumber(kCoverOpen) != 0 && GetTickCount() - start < kEventWaitMs;)
+        Sleep(10);
+    });
+    const size_t from = co.sink().Events().size();
+    ASSERT_TRUE(SimDoThroughRig("set cover open"));
+    EXPECT_TRUE(WaitForStatus(co, {11}));
+    const long held = printLine(co, "held\n");
+    EXPECT_TRUE(co.sink().WaitUntil(
+        [&](const std::vector<SinkEvent>& e) {
+          return has(e, from, SinkEventKind::Error, kAny) &&
+                 has(e, from, SinkEventKind::OutputComplete, held) &&
+                 has(e, from, SinkEventKind::StatusUpdate, 12);
+        },
+        3 * kEventWaitMs))
+        << "no Error, or nothing after it";
+    co.sink().SetBeforeErrorAnswer(nullptr);
+    co.sink().ClearErrorResponse();
+    EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+  }
 }
 
 }  // namespace

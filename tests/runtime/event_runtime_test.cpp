@@ -1,12 +1,14 @@
 // The event runtime both service objects deliver through: records reach the owner on the thread
 // that made the window, one at a time and in queue order, once both freeze gates are open; the
 // owner's stop ends a delivery that the window's thread has not taken, and drops that record.
-// A delivery waits for its own record, across a release and claim inside a handler.
+// A delivery waits for its own record, across a release and claim inside a handler, whichever
+// of two nested deliveries ends first.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "runtime/event_runtime.h"
@@ -154,8 +156,9 @@ TEST_F(EventRuntimeTest, AStopEndsADeliveryTheWindowsThreadNeverTookAndDropsItsR
 
 // An application that releases and claims again inside an event handler: the old run's event
 // thread ends on its stop while its record is still in the handler, and the new run's thread
-// hands over its first record before that handler returns. The end of the old delivery must
-// not end the new run's wait, which would drop the new record.
+// hands over its first record before that handler returns. Whichever of the two deliveries
+// ends first, its end must neither end the new run's wait early (which drops the new record)
+// nor leave that wait running after the new record was delivered.
 namespace rerun {
 
 constexpr long kOldRecord = 1;
@@ -169,6 +172,7 @@ struct Run {  // one run's event thread, firing one record
   long data = 0;
   HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE returned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<DWORD> threadId{0};
   std::atomic<bool> delivered{false};
   std::atomic<bool> deliveredAtReturn{false};
   platform::WorkerThread thread;
@@ -182,6 +186,7 @@ struct Run {  // one run's event thread, firing one record
     return thread.Start(
         [](void* self, platform::WorkerThread& t) {
           auto* run = static_cast<Run*>(self);
+          run->threadId = GetCurrentThreadId();
           t.ConfirmStarted();
           run->window->FireEvent(std::make_unique<opos_runtime::CStatusUpdateEvent>(run->data),
                                  run->stop);
@@ -195,15 +200,40 @@ struct Run {  // one run's event thread, firing one record
 struct Application {
   Run* oldRun = nullptr;
   Run* newRun = nullptr;
+  // The handler of the old record pumps until the new record has been delivered inside it.
+  bool pumpsForTheNewRecord = false;
   std::vector<long> seen;
-  bool rerunReady = false;  // the new run's record waited for the window when the handler ended
+  bool rerunReady = false;  // the new run's record waited for the window in the handler
+  // Then the new run's thread is held from inside the nested delivery until the old delivery
+  // has ended, as a loaded machine may schedule it late. Should it be held inside the window's
+  // own lock, the old delivery cannot end: the limit lets it go then (that run proves nothing).
+  HANDLE oldDeliveryEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread holder;
+  ~Application() {
+    SetEvent(oldDeliveryEnded);
+    if (holder.joinable()) holder.join();
+    CloseHandle(oldDeliveryEnded);
+  }
+  void HoldTheNewRunUntilTheOldDeliveryEnds() {
+    const HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, newRun->threadId);
+    if (!thread) return;
+    SuspendThread(thread);
+    holder = std::thread([this, thread] {
+      WaitForSingleObject(oldDeliveryEnded, kLimitMs);
+      ResumeThread(thread);
+      CloseHandle(thread);
+    });
+  }
 };
 
 void Handle(void* owner, opos_runtime::COPOSEvent& record) {
   auto* app = static_cast<Application*>(owner);
   const long data = static_cast<opos_runtime::CStatusUpdateEvent&>(record).Data;
   app->seen.push_back(data);
-  if (data == kNewRecord) app->newRun->delivered = true;
+  if (data == kNewRecord) {
+    app->newRun->delivered = true;
+    if (app->pumpsForTheNewRecord) app->HoldTheNewRunUntilTheOldDeliveryEnds();
+  }
   if (data != kOldRecord) return;
   // ReleaseDevice: the old run's thread ends on its stop; its record is this one, in delivery.
   SetEvent(app->oldRun->stop);
@@ -213,42 +243,75 @@ void Handle(void* owner, opos_runtime::COPOSEvent& record) {
   if (!app->newRun->Start()) return;
   app->rerunReady =
       MsgWaitForMultipleObjects(0, nullptr, FALSE, kLimitMs, QS_POSTMESSAGE) == WAIT_OBJECT_0;
+  if (app->pumpsForTheNewRecord && app->rerunReady) DrainMessages();
 }
+
+// The window, an old run and a new one; DeliverTheOldRecord fires the old run's record and
+// delivers it, with the application's release and claim inside its handler.
+struct Rerun {
+  Application app;
+  opos_runtime::CEventInterface window;
+  Run oldRun, newRun;
+
+  explicit Rerun(bool pumpsForTheNewRecord) {
+    oldRun.window = newRun.window = &window;
+    oldRun.data = kOldRecord;
+    newRun.data = kNewRecord;
+    app.oldRun = &oldRun;
+    app.newRun = &newRun;
+    app.pumpsForTheNewRecord = pumpsForTheNewRecord;
+  }
+  void DeliverTheOldRecord() {
+    ASSERT_TRUE(window.Create(&Handle, &app, nullptr));
+    ASSERT_TRUE(oldRun.Start());
+    ASSERT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, kLimitMs, QS_POSTMESSAGE),
+              WAIT_OBJECT_0);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    DispatchMessageW(&msg);
+    SetEvent(app.oldDeliveryEnded);
+    ASSERT_EQ(app.seen.front(), kOldRecord);
+    ASSERT_TRUE(app.rerunReady) << "the new run handed nothing over inside the handler";
+  }
+  // Pumps until the new run's FireEvent returns or the limit passes.
+  bool NewRunReturns() {
+    const DWORD start = GetTickCount();
+    while (WaitForSingleObject(newRun.returned, 0) != WAIT_OBJECT_0) {
+      if (GetTickCount() - start > kLimitMs) return false;
+      MsgWaitForMultipleObjects(1, &newRun.returned, FALSE, 100, QS_ALLINPUT);
+      DrainMessages();
+    }
+    DrainMessages();
+    return true;
+  }
+};
 
 }  // namespace rerun
 
 TEST(EventInterfaceTest, ARecordFiredWhileAnEarlierRunsDeliveryIsInItsHandlerIsDelivered) {
-  rerun::Application app;
-  opos_runtime::CEventInterface window;
-  ASSERT_TRUE(window.Create(&rerun::Handle, &app, nullptr));
-  rerun::Run oldRun, newRun;
-  oldRun.window = newRun.window = &window;
-  oldRun.data = rerun::kOldRecord;
-  newRun.data = rerun::kNewRecord;
-  app.oldRun = &oldRun;
-  app.newRun = &newRun;
-  ASSERT_TRUE(oldRun.Start());
-
-  // The old record's delivery, in which the application releases and claims again.
-  ASSERT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, kLimitMs, QS_POSTMESSAGE), WAIT_OBJECT_0);
-  MSG msg;
-  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
-  DispatchMessageW(&msg);
-  ASSERT_EQ(app.seen, std::vector<long>{rerun::kOldRecord});
-  ASSERT_TRUE(app.rerunReady) << "the new run handed nothing over inside the handler";
+  rerun::Rerun rerun(false);
+  ASSERT_NO_FATAL_FAILURE(rerun.DeliverTheOldRecord());
+  ASSERT_EQ(rerun.app.seen, std::vector<long>{rerun::kOldRecord});
 
   // The old delivery has ended. Before this thread takes the new record, the new run's wait
   // must go on: a wait that ended on the old delivery drops the record it was waiting for.
-  if (WaitForSingleObject(newRun.returned, rerun::kFaultWindowMs) == WAIT_OBJECT_0)
+  if (WaitForSingleObject(rerun.newRun.returned, rerun::kFaultWindowMs) == WAIT_OBJECT_0)
     ADD_FAILURE() << "the new run's wait ended on the old run's delivery";
-  const DWORD start = GetTickCount();
-  while (WaitForSingleObject(newRun.returned, 0) != WAIT_OBJECT_0 &&
-         GetTickCount() - start < kLimitMs) {
-    MsgWaitForMultipleObjects(1, &newRun.returned, FALSE, 100, QS_ALLINPUT);
-    DrainMessages();
-  }
-  DrainMessages();
-  EXPECT_EQ(app.seen, (std::vector<long>{rerun::kOldRecord, rerun::kNewRecord}))
+  EXPECT_TRUE(rerun.NewRunReturns());
+  EXPECT_EQ(rerun.app.seen, (std::vector<long>{rerun::kOldRecord, rerun::kNewRecord}))
       << "the new run's record was lost";
-  EXPECT_TRUE(newRun.deliveredAtReturn) << "FireEvent returned before its record was delivered";
+  EXPECT_TRUE(rerun.newRun.deliveredAtReturn)
+      << "FireEvent returned before its record was delivered";
+}
+
+TEST(EventInterfaceTest, ARecordDeliveredInsideAnEarlierRunsHandlerEndsItsRunsWait) {
+  rerun::Rerun rerun(true);
+  ASSERT_NO_FATAL_FAILURE(rerun.DeliverTheOldRecord());
+  ASSERT_EQ(rerun.app.seen, (std::vector<long>{rerun::kOldRecord, rerun::kNewRecord}));
+  ASSERT_TRUE(rerun.app.holder.joinable()) << "the new run's thread could not be held";
+
+  // Both deliveries have ended, the new one first. The new run's thread, let go only now, must
+  // find its record delivered: the old delivery's later end is not its.
+  EXPECT_TRUE(rerun.NewRunReturns()) << "the new run still waits for a record it delivered";
+  EXPECT_TRUE(rerun.newRun.deliveredAtReturn);
 }

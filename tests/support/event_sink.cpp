@@ -91,8 +91,13 @@ void EventSink::SetBeforeErrorAnswer(std::function<void()> action) {
 
 void EventSink::SetErrorHandler(std::function<long(int nth, long proposed)> handler) {
   std::lock_guard<std::mutex> lock(mutex_);
-  handler_ = std::move(handler);
+  errorHandler_ = std::move(handler);
   errorsSeen_ = 0;
+}
+
+void EventSink::SetHandler(std::function<void(const SinkEvent&)> handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  handler_ = std::move(handler);
 }
 
 std::vector<SinkEvent> EventSink::Events() const {
@@ -249,7 +254,7 @@ HRESULT EventSink::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* 
         std::lock_guard<std::mutex> lock(mutex_);
         if (haveResponse_) *response = response_;
         beforeAnswer = beforeAnswer_;
-        handler = handler_;
+        handler = errorHandler_;
         nth = ++errorsSeen_;
       }
       if (beforeAnswer) beforeAnswer();
@@ -267,6 +272,14 @@ HRESULT EventSink::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* 
       break;
   }
   Record(e);
+  if (e.kind != SinkEventKind::Error) {
+    std::function<void(const SinkEvent&)> handler;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      handler = handler_;
+    }
+    if (handler) handler(e);
+  }
   return S_OK;
 }
 

@@ -57,13 +57,16 @@ class EventSink : public IDispatch {
   // returns: an application that handles each Error its own way (it may call the service
   // object). `nth` counts the SOError calls from 1.
   void SetErrorHandler(std::function<long(int nth, long proposed)> handler);
+  // Runs on the calling thread inside each other callback, once its event is recorded, as an
+  // application's handler: it may call the service object and pump messages (WaitUntil).
+  void SetHandler(std::function<void(const SinkEvent&)> handler);
 
   std::vector<SinkEvent> Events() const;
   void ClearEvents();
 
   // Pumps the calling thread's messages, as an application's UI thread does, until `done`
-  // holds for the recorded events or `timeoutMs` passes. Must not be called from inside a sink
-  // callback, and a test must not call ReleaseDevice or CloseService from inside one either.
+  // holds for the recorded events or `timeoutMs` passes. From inside a callback only where the
+  // test means the application to pump there (SetHandler).
   bool WaitUntil(const std::function<bool(const std::vector<SinkEvent>&)>& done, DWORD timeoutMs);
   // Waits for the first event of `kind` and copies it to `out` when given.
   bool WaitForEvent(SinkEventKind kind, DWORD timeoutMs, SinkEvent* out = nullptr);
@@ -91,8 +94,9 @@ class EventSink : public IDispatch {
   bool haveResponse_ = false;
   long response_ = 0;
   std::function<void()> beforeAnswer_;
-  std::function<long(int, long)> handler_;
+  std::function<long(int, long)> errorHandler_;
   int errorsSeen_ = 0;
+  std::function<void(const SinkEvent&)> handler_;
 };
 
 }  // namespace testco

@@ -101,16 +101,20 @@ TEST_F(ImportTest, RoundTripForEachClassAlone) {
   }
 }
 
-TEST_F(ImportTest, IndexValuesOtherThanOneSkipTheirClass) {
+// A flag reads as the system's profile reader gives it; one that is neither 0 nor 1, or missing,
+// is a damaged index, refused before anything changes.
+TEST_F(ImportTest, IndexFlagsOtherThanZeroOrOneAreRefused) {
   const struct {
     const char* printer;
     const char* drawer;
-    const char* log;
+    const char* log;  // null: refused
   } cases[] = {
       {"0", "0", kLibrariesRegistered},
-      {"2", "abc", kLibrariesRegistered},
-      {"", "0", kLibrariesRegistered},
-      {" \"1\" ", "2", "Serivo.dll;Parivo.dll;Usbivo.dll;Netivo.dll;OPOSPOSPrinter.ocx;"},
+      {" \"1\" ", "0", "Serivo.dll;Parivo.dll;Usbivo.dll;Netivo.dll;OPOSPOSPrinter.ocx;"},
+      {"1", "2", nullptr},
+      {"abc", "0", nullptr},
+      {"", "0", nullptr},
+      {"1", "01", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("POSPrinter=") + c.printer + " CashDrawer=" + c.drawer);
@@ -120,9 +124,17 @@ TEST_F(ImportTest, IndexValuesOtherThanOneSkipTheirClass) {
     WriteIndex(c.printer, c.drawer);
     ResetStubs();
     RecordingSink sink;
-    EXPECT_EQ(tool::ImportFromFolder(folder_, "ExportInfo.ini", false, true, system_, sink), 0);
-    EXPECT_EQ(StubLog(), c.log);
+    const int result = tool::ImportFromFolder(folder_, "ExportInfo.ini", false, true, system_, sink);
     EXPECT_EQ(Snapshot(kDrawerKey), drawerChanged);
+    if (!c.log) {
+      EXPECT_EQ(result, -10);
+      EXPECT_THAT(sink.messages, ElementsAre(Failure("Exported ini file is damaged")));
+      EXPECT_EQ(StubLog(), "");
+      EXPECT_EQ(Snapshot(kPrinterKey), printerChanged);
+      continue;
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(StubLog(), c.log);
     if (std::string(c.log).find("OPOSPOSPrinter") == std::string::npos) {
       EXPECT_EQ(Snapshot(kPrinterKey), printerChanged);
     } else {
@@ -220,6 +232,29 @@ TEST_F(ImportTest, ADamagedSecondFileLeavesTheFirstClassKeyAlone) {
   EXPECT_THAT(sink_.messages, ElementsAre(Failure("Failed to restore drawer")));
   EXPECT_EQ(Snapshot(kPrinterKey), printerChanged);
   EXPECT_EQ(Snapshot(kDrawerKey), drawerChanged);
+  EXPECT_EQ(StubLog(), "");
+}
+
+// The drawer's key fails to be replaced after the printer's was: the printer's goes back too.
+class FailingDrawerReplace : public tool::SystemServices {
+ public:
+  int ReplaceClassKey(const char* subkey, const std::string& file,
+                      const std::string& digest) override {
+    if (std::string(subkey) == kDrawerKey) return -2;
+    return SystemServices::ReplaceClassKey(subkey, file, digest);
+  }
+};
+
+TEST_F(ImportTest, ADrawerThatFailsToBeReplacedPutsThePrinterBack) {
+  ChangeRegistry();
+  const RegistrySnapshot printerChanged = Snapshot(kPrinterKey),
+                         drawerChanged = Snapshot(kDrawerKey);
+  FailingDrawerReplace failing;
+  EXPECT_EQ(Import(false, &failing), -5);
+  EXPECT_THAT(sink_.messages, ElementsAre(Failure("Failed to restore drawer")));
+  EXPECT_EQ(Snapshot(kPrinterKey), printerChanged);
+  EXPECT_EQ(Snapshot(kDrawerKey), drawerChanged);
+  EXPECT_FALSE(KeyExists(tool::kBackupParentKey));
   EXPECT_EQ(StubLog(), "");
 }
 
@@ -376,7 +411,7 @@ TEST_F(ImportTest, EveryFormTheSaveWritesImportsWithAndWithoutDigests) {
   for (bool olderIndex : {false, true}) {
     SCOPED_TRACE(olderIndex ? "an older index" : "the export's index");
     WriteFile(folder + "ExportInfo.ini",
-              olderIndex ? "[ExportedOposInfo]\r\nPOSPrinter=1\r\n" : index);
+              olderIndex ? "[ExportedOposInfo]\r\nPOSPrinter=1\r\nCashDrawer=0\r\n" : index);
     DeleteKeyTree(device.c_str());
     SetString(std::string(kPrinterKey) + "\\Stale", "Port", "LPT1");
     RecordingSink sink;

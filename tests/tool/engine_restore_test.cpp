@@ -325,13 +325,15 @@ TEST_F(RestoreTest, TheDocumentedRestoreIsUsedAndTheCopyOnlyWhenItChangedNothing
 // What a run that was ended during the restore left behind, and what the next import (here one
 // that then refuses its own file) makes of it before it does anything else: a whole copy aside,
 // marked so, over a half-emptied class key is put back; a copy still being made when the run
-// ended (no mark yet, the class key untouched) is dropped, never put back over the whole key.
+// ended (no mark yet, the class key untouched) is dropped, never put back over the whole key;
+// and so is a whole one of a run that had committed its replacements (the class key is new).
 TEST_F(RestoreTest, WhatAnEndedRunLeftAsideIsPutBackOnlyWhenTheCopyWasWhole) {
   const struct {
     const char* name;
-    bool copyComplete;
-  } rows[] = {{"ended while the class key was replaced", true},
-              {"ended while the old contents were copied aside", false}};
+    bool copyComplete, committed;
+  } rows[] = {{"ended while the class key was replaced", true, false},
+              {"ended while the old contents were copied aside", false, false},
+              {"ended after it committed, while it dropped its copies", true, true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     SeedClassKey(kPrinterKey);
@@ -340,11 +342,18 @@ TEST_F(RestoreTest, WhatAnEndedRunLeftAsideIsPutBackOnlyWhenTheCopyWasWhole) {
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kBackupKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                               nullptr, &backup, nullptr),
               ERROR_SUCCESS);
-    if (row.copyComplete) {
+    const DWORD one = 1;
+    if (row.committed) {
       ASSERT_EQ(SHCopyKeyA(printer, nullptr, backup, 0), ERROR_SUCCESS);
-      const DWORD complete = 1;
+      SetString(kBackupKey + "\\Old", "Port", "COM4");  // the contents before that run
+      for (const char* value : {"POSPrinter", "Committed"})
+        ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, tool::kBackupParentKey, value, REG_DWORD,
+                                  &one, sizeof one),
+                  ERROR_SUCCESS);
+    } else if (row.copyComplete) {
+      ASSERT_EQ(SHCopyKeyA(printer, nullptr, backup, 0), ERROR_SUCCESS);
       ASSERT_EQ(RegSetKeyValueA(HKEY_LOCAL_MACHINE, tool::kBackupParentKey, "POSPrinter", REG_DWORD,
-                                &complete, sizeof complete),
+                                &one, sizeof one),
                 ERROR_SUCCESS);
       DeleteKeyTree((std::string(kPrinterKey) + "\\Device1").c_str());
       DeleteKeyTree((std::string(kPrinterKey) + "\\Device2").c_str());

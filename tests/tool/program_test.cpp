@@ -6,6 +6,7 @@
 #include <shlwapi.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "tests/tool/recording_sink.h"
@@ -26,9 +27,19 @@ constexpr int kResultText = 1008;
 // stub libraries; the class keys changed afterwards.
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SeedClassKey(kPrinterKey);
-    SeedClassKey(kDrawerKey);
+  void SetUp() override { Prepare(0); }
+
+  // `bulkDevices` more devices a class: enough that replacing a class key takes a while.
+  void Prepare(int bulkDevices) {
+    for (const char* key : {kPrinterKey, kDrawerKey}) {
+      SeedClassKey(key);
+      for (int i = 0; i < bulkDevices; ++i) {
+        const std::string device = std::string(key) + "\\Bulk" + std::to_string(i);
+        SetString(device, "Port", "COM" + std::to_string(i % 9 + 1));
+        SetString(device + "\\Options", "Model", "T" + std::to_string(i));
+      }
+    }
+    DeleteKeyTree(tool::kBackupParentKey);
     printerSeed_ = Snapshot(kPrinterKey);
     drawerSeed_ = Snapshot(kDrawerKey);
     PopulatePackage(tool_.Path(), true);
@@ -39,6 +50,9 @@ class ProgramTest : public ::testing::Test {
         [] { return tool::LocalTime{2025, 1, 2, 3, 4, 5}; }, system, sink, &folder_));
     folder_ += "\\";
     ResetStubs();
+    ChangeKeys();
+  }
+  void ChangeKeys() {
     SetString(std::string(kPrinterKey) + "\\Device1", "Port", "COM9");
     SetString(std::string(kDrawerKey) + "\\Stale", "Port", "COM8");
   }
@@ -267,11 +281,13 @@ TEST_F(ProgramTest, AnImportRemovesWhatKilledRunsLeftLoaded) {
   const std::string running = self + std::to_string(GetTickCount()) + "-1";
   const std::string reused = self + std::to_string(GetTickCount() - age - 120000) + "-1";
   for (const std::string& key : {running, reused}) SetString(key + "\\Device1", "Port", "COM1");
-  // A copy whose key the killed run had already dropped, and one of the running process.
+  // A copy whose key the killed run had already dropped (read-only, as a copy of a read-only
+  // package was), and one of the running process.
   const std::string orphanCopy =
       TemporaryFolder() + leftover.substr(0, leftover.find_last_of('-')) + "-999.hive";
   const std::string runningCopy = TemporaryFolder() + running + ".hive";
   WriteFile(orphanCopy, "copy");
+  SetFileAttributesA(orphanCopy.c_str(), FILE_ATTRIBUTE_READONLY);
   WriteFile(runningCopy, "copy");
 
   ToolProcess tool(Program(), "\"-N\" \"ExportInfo.ini\"");
@@ -327,23 +343,51 @@ class ClassKeyLink {
   bool made_ = false;
 };
 
-// An export whose class key cannot be saved (it holds a registry link) fails and takes away the
+// A volatile key, created under `classKey` and deleted again when the case ends.
+class VolatileSubkey {
+ public:
+  explicit VolatileSubkey(const char* classKey) : path_(std::string(classKey) + "\\Session") {
+    HKEY key = nullptr;
+    made_ = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path_.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS;
+    if (key) RegCloseKey(key);
+  }
+  ~VolatileSubkey() { DeleteKeyTree(path_.c_str()); }
+  bool Made() const { return made_; }
+
+ private:
+  std::string path_;
+  bool made_ = false;
+};
+
+// An export whose class key cannot be saved as it is (it holds a registry link, or a volatile
+// key the system does not save) fails, names what it cannot save where it can, and takes away the
 // folder it made, with the files it had written there.
 TEST_F(ProgramTest, AnExportThatFailsLeavesNoFolder) {
   const struct {
     const char* name;
-    const char* linkedClass;
+    const char* classKey;
+    bool isVolatile;
     bool drawerBox;
     const wchar_t* text;
   } rows[] = {
-      {"the printer key holds a link", kPrinterKey, false, L"POSPrinter failed to save"},
-      {"the drawer key holds a link, the printer's file written", kDrawerKey, true,
+      {"the printer key holds a link", kPrinterKey, false, false, L"POSPrinter failed to save"},
+      {"the drawer key holds a link, the printer's file written", kDrawerKey, false, true,
        L"CashDrawer failed to save"},
+      {"the printer key holds a volatile key", kPrinterKey, true, false,
+       L"POSPrinter failed to save: Session cannot be saved"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    ClassKeyLink link(row.linkedClass);
-    ASSERT_TRUE(link.Made());
+    std::unique_ptr<ClassKeyLink> link;
+    std::unique_ptr<VolatileSubkey> volatileKey;
+    if (row.isVolatile) {
+      volatileKey = std::make_unique<VolatileSubkey>(row.classKey);
+      ASSERT_TRUE(volatileKey->Made());
+    } else {
+      link = std::make_unique<ClassKeyLink>(row.classKey);
+      ASSERT_TRUE(link->Made());
+    }
     ToolProcess tool(Program(), "");
     HWND main = tool.WaitForDialog(kMainCaption);
     ASSERT_NE(main, nullptr);
@@ -525,6 +569,342 @@ TEST_F(ProgramTest, AutomationClientsKeepTheProgramAliveUntilTheLastLetsGo) {
     CloseHandle(server);
   }
   CoUninitialize();
+}
+
+// The value that marks a class's copy aside whole: from then on until the import ends, the copy
+// is the only one of the class key's old contents.
+bool CopyAsideMarked(const char* className) {
+  DWORD value = 0, size = sizeof value;
+  return RegGetValueA(HKEY_LOCAL_MACHINE, tool::kBackupParentKey, className, RRF_RT_REG_DWORD,
+                      nullptr, &value, &size) == ERROR_SUCCESS &&
+         value == 1;
+}
+
+// How long an import of the large package may take on a loaded machine.
+constexpr DWORD kLargeImportMs = 90000;
+
+// Starts an import of the package and holds it (suspended, or ended) once `caught` holds while it
+// runs; null when the run ended first, time after time.
+std::unique_ptr<ToolProcess> ImportCaught(const std::string& program,
+                                          const std::function<bool()>& caught,
+                                          const std::function<void()>& beforeEach, bool kill) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    beforeEach();
+    auto run = std::make_unique<ToolProcess>(program, "\"-N\" \"ExportInfo.ini\"");
+    while (run->Running() && !caught()) {
+    }
+    if (kill) {
+      run->Kill();
+    } else {
+      run->Suspend();
+    }
+    if (caught()) return run;
+    if (!kill) run->Resume();
+    run->WaitForExit(kLargeImportMs);
+  }
+  return nullptr;
+}
+
+class LargeImportTest : public ProgramTest {
+ protected:
+  void SetUp() override { Prepare(150); }
+};
+
+// Import B starts while import A holds the printer's old contents aside only (its class key
+// being refilled): B must not take A's copy for an ended run's and put it back. It is refused
+// with its own code, and A, resumed, ends as if alone.
+TEST_F(LargeImportTest, ASecondImportWhileOneRunsIsRefusedAndNothingIsLost) {
+  ScratchFolder other;  // another package, whose drawer file is cut
+  for (const std::string& name : FilesIn(folder_)) CopyInto(folder_ + name, other / name);
+  const std::string drawer = ReadFile(folder_ + "CashDrawer.export");
+  WriteFile(other / "CashDrawer.export", drawer.substr(0, drawer.size() / 2));
+
+  std::unique_ptr<ToolProcess> held = ImportCaught(
+      Program(), [] { return CopyAsideMarked("POSPrinter"); }, [&] { ChangeKeys(); }, false);
+  ASSERT_NE(held, nullptr) << "no import was held while it replaced the printer key";
+  {
+    ToolProcess second(other / "Migrano.exe", "\"-N\" \"ExportInfo.ini\"");
+    HWND results = second.WaitForDialog(kResultsCaption);
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(ControlText(results, kResultText), L"Another import is running");
+    Press(results, IDOK);
+    EXPECT_EQ(second.WaitForExit(), 16u);
+  }
+  held->Resume();
+  EXPECT_EQ(held->WaitForExit(kLargeImportMs), 0u);
+  EXPECT_EQ(Snapshot(kPrinterKey), printerSeed_);
+  EXPECT_EQ(Snapshot(kDrawerKey), drawerSeed_);
+  EXPECT_FALSE(KeyExists(tool::kBackupParentKey));
+}
+
+// A failed import waits for OK with its message on screen (an unattended one too): by then it
+// has let go of the import lock, and the next import runs.
+TEST_F(ProgramTest, AFailedImportLeftOnScreenDoesNotHoldOffTheNext) {
+  ScratchFolder other;  // a package whose drawer file is cut
+  for (const std::string& name : FilesIn(folder_)) CopyInto(folder_ + name, other / name);
+  const std::string drawer = ReadFile(folder_ + "CashDrawer.export");
+  WriteFile(other / "CashDrawer.export", drawer.substr(0, drawer.size() / 2));
+  ToolProcess failed(other / "Migrano.exe", "\"-N\" \"ExportInfo.ini\"");
+  HWND results = failed.WaitForDialog(kResultsCaption);
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(ControlText(results, kResultText), L"Failed to restore drawer");
+
+  ToolProcess next(Program(), "\"-N\" \"ExportInfo.ini\"");
+  EXPECT_EQ(next.WaitForExit(), 0u);
+  EXPECT_EQ(Snapshot(kPrinterKey), printerSeed_);
+  Press(results, IDOK);
+  EXPECT_EQ(failed.WaitForExit(), 5u);
+}
+
+// A run killed while it replaced the drawer's key (the printer's replaced before it): the next
+// import, whatever it selects, first puts both back, so the classes stay both old or both new.
+TEST_F(LargeImportTest, EveryImportFirstPutsBackWhatAnEndedRunLeftOfBothClasses) {
+  const std::string index = ReadFile(folder_ + "ExportInfo.ini");
+  const std::string printerRecord =
+      index.substr(index.find("POSPrinterDigest="), 17 + 64);
+  const struct {
+    const char* name;
+    std::string index;
+    bool printerImported;
+  } rows[] = {
+      {"then a printer-only import",
+       "[ExportedOposInfo]\r\nPOSPrinter=1\r\nCashDrawer=0\r\n" + printerRecord + "\r\n", true},
+      {"then an import of no class", "[ExportedOposInfo]\r\nPOSPrinter=0\r\nCashDrawer=0\r\n",
+       false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    RegistrySnapshot printerBefore, drawerBefore;
+    WriteFile(folder_ + "ExportInfo.ini", index);
+    // Caught while the drawer key is refilled: its copy aside marked, a device not back yet.
+    std::unique_ptr<ToolProcess> killed = ImportCaught(
+        Program(),
+        [] {
+          return CopyAsideMarked("CashDrawer") &&
+                 !KeyExists(std::string(kDrawerKey) + "\\Device2");
+        },
+        [&] {
+          DeleteKeyTree(tool::kBackupParentKey);
+          ChangeKeys();
+          printerBefore = Snapshot(kPrinterKey);
+          drawerBefore = Snapshot(kDrawerKey);
+        },
+        true);
+    ASSERT_NE(killed, nullptr) << "no import was killed while it replaced the drawer key";
+
+    WriteFile(folder_ + "ExportInfo.ini", row.index);
+    ResetStubs();
+    ToolProcess next(Program(), "\"-N\" \"ExportInfo.ini\"");
+    EXPECT_EQ(next.WaitForExit(kLargeImportMs), 0u);
+    EXPECT_EQ(Snapshot(kPrinterKey), row.printerImported ? printerSeed_ : printerBefore);
+    EXPECT_EQ(Snapshot(kDrawerKey), drawerBefore);
+    EXPECT_FALSE(KeyExists(tool::kBackupParentKey));
+  }
+}
+
+// An index that is not as the export writes it would drop a class, or both, and still end with
+// 0: refused before anything changes, and so are the device names NUL and CON for the index.
+TEST_F(ProgramTest, ADamagedIndexIsRefusedWithTheKeysUnchanged) {
+  const std::string index = ReadFile(folder_ + "ExportInfo.ini");
+  const size_t drawerLine = index.find("\r\nCashDrawer=1");
+  ASSERT_NE(drawerLine, std::string::npos);
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = index;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  struct Row {
+    std::string name, index, arguments;
+    const wchar_t* text;
+  };
+  const wchar_t* damaged = L"Exported ini file is damaged";
+  std::vector<Row> rows = {
+      {"a drawer flag of !", replaced("CashDrawer=1", "CashDrawer=!"), "", damaged},
+      {"a printer flag of 2", replaced("POSPrinter=1", "POSPrinter=2"), "", damaged},
+      {"a damaged section name", replaced("[ExportedOposInfo]", "[ExportedOposInfp]"), "", damaged},
+      {"zero length", "", "", damaged},
+      {"a record for a class it does not select", replaced("CashDrawer=1", "CashDrawer=0"), "",
+       damaged},
+      {"NUL for the index", index, "\"-N\" \"NUL\"", L"Exported ini file is not exist"},
+      {"CON for the index", index, "\"-N\" \"CON\"", L"Exported ini file is not exist"},
+  };
+  // Cut anywhere from the printer line's end to the drawer flag's value.
+  for (size_t cut = drawerLine; cut < drawerLine + 2 + 11; ++cut)
+    rows.push_back({"cut to " + std::to_string(cut) + " bytes", index.substr(0, cut), "", damaged});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFile(folder_ + "ExportInfo.ini", row.index);
+    const RegistrySnapshot printerBefore = Snapshot(kPrinterKey);
+    const RegistrySnapshot drawerBefore = Snapshot(kDrawerKey);
+    ResetStubs();
+    ToolProcess tool(Program(), row.arguments.empty() ? "\"-N\" \"ExportInfo.ini\"" : row.arguments);
+    HWND results = tool.WaitForDialog(kResultsCaption);
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(ControlText(results, kResultText), row.text);
+    Press(results, IDOK);
+    EXPECT_EQ(tool.WaitForExit(), 10u);
+    EXPECT_EQ(Snapshot(kPrinterKey), printerBefore);
+    EXPECT_EQ(Snapshot(kDrawerKey), drawerBefore);
+    EXPECT_EQ(StubLog(), "");
+  }
+}
+
+// A string value whose bytes do not end in a zero character, set as given (the character after
+// the counted ones is not zero, so no setter adds one).
+void SetStringWithoutZero(const char* classKey, const wchar_t* name, DWORD type,
+                          const std::wstring& text) {
+  const std::wstring buffer = text + L"!";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(classKey) + "\\Device1").c_str(), 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(buffer.data()),
+                           static_cast<DWORD>(text.size() * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+// The value's type and bytes as stored.
+std::pair<DWORD, std::string> RawValue(const char* classKey, const wchar_t* name) {
+  HKEY key = nullptr;
+  BYTE data[256];
+  DWORD type = 0, size = sizeof data;
+  std::pair<DWORD, std::string> raw = {REG_NONE, "<none>"};
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(classKey) + "\\Device1").c_str(), 0,
+                    KEY_READ, &key) == ERROR_SUCCESS &&
+      RegQueryValueExW(key, name, nullptr, &type, data, &size) == ERROR_SUCCESS)
+    raw = {type, std::string(reinterpret_cast<char*>(data), size)};
+  if (key) RegCloseKey(key);
+  return raw;
+}
+
+const struct {
+  const wchar_t* name;
+  DWORD type;
+  std::wstring text;
+} kStringsWithoutZero[] = {
+    {L"Plain", REG_SZ, L"COM1"},
+    {L"Expand", REG_EXPAND_SZ, L"%TEMP%"},
+    {L"Multi", REG_MULTI_SZ, std::wstring(L"one\0two", 7)},
+};
+
+// Strings without their terminating zero, in the package or in the class key the import
+// replaces: imported and compared as the system stores them.
+TEST_F(ProgramTest, StringsWithoutTheirTerminatingZeroImport) {
+  // In the class key being replaced.
+  for (const auto& value : kStringsWithoutZero)
+    SetStringWithoutZero(kPrinterKey, value.name, value.type, value.text);
+  {
+    ToolProcess tool(Program(), "\"-N\" \"ExportInfo.ini\"");
+    EXPECT_EQ(tool.WaitForExit(), 0u);
+    EXPECT_EQ(Snapshot(kPrinterKey), printerSeed_);
+    EXPECT_FALSE(KeyExists(tool::kBackupParentKey));
+  }
+
+  // In the package: exported, then imported over a changed key.
+  for (const auto& value : kStringsWithoutZero)
+    SetStringWithoutZero(kDrawerKey, value.name, value.type, value.text);
+  const RegistrySnapshot drawerSaved = Snapshot(kDrawerKey);
+  tool::SystemServices system;
+  RecordingSink sink;
+  std::string folder;
+  ASSERT_TRUE(tool::ExportSettings(
+      {true, true, false, false, false}, tool_.Path(),
+      [] { return tool::LocalTime{2025, 1, 2, 3, 4, 6}; }, system, sink, &folder));
+  ChangeKeys();
+  ToolProcess tool(folder + "\\Migrano.exe", "\"-N\" \"ExportInfo.ini\"");
+  EXPECT_EQ(tool.WaitForExit(), 0u);
+  EXPECT_EQ(Snapshot(kDrawerKey), drawerSaved);
+  for (const auto& value : kStringsWithoutZero) {
+    SCOPED_TRACE(std::string(value.text.begin(), value.text.end()));
+    EXPECT_EQ(RawValue(kDrawerKey, value.name),
+              std::make_pair(value.type,
+                             std::string(reinterpret_cast<const char*>(value.text.data()),
+                                         value.text.size() * sizeof(wchar_t))));
+  }
+}
+
+// The files of a package copied from read-only media are read-only; so were the temporary copies
+// the import made of them, which it then could not remove.
+TEST_F(ProgramTest, AReadOnlyPackageLeavesNoTemporaryCopies) {
+  for (const std::string& name : FilesIn(folder_))
+    SetFileAttributesA((folder_ + name).c_str(), FILE_ATTRIBUTE_READONLY);
+  ToolProcess tool(Program(), "\"-N\" \"ExportInfo.ini\"");
+  EXPECT_EQ(tool.WaitForExit(), 0u);
+  const std::string prefix = "MigranoRestore-" + std::to_string(tool.Id()) + "-";
+  for (const std::string& name : FilesIn(TemporaryFolder()))
+    EXPECT_NE(name.rfind(prefix, 0), 0u) << name;
+  EXPECT_EQ(Snapshot(kPrinterKey), printerSeed_);
+}
+
+// `base` (a folder) and folders under it, named so that the deepest one's path is `length`
+// characters long.
+std::string FolderOfLength(std::string base, size_t length) {
+  if (base.back() == '\\') base.pop_back();
+  const size_t extra = length - base.size();
+  const size_t parts = (extra + 100) / 101;
+  std::string path = base;
+  for (size_t i = 0; i < parts; ++i) {
+    const size_t part = extra / parts + (i < extra % parts ? 1 : 0);
+    path += "\\" + std::string(part - 1, 'd');
+    CreateDirectoryA(path.c_str(), nullptr);
+  }
+  return path;
+}
+
+// A package folder too deep for the names the import looks for gave 7, 10 or 11 by its length,
+// with the files all there: one code whatever the length, nothing changed.
+TEST_F(ProgramTest, AFolderTooDeepForThePackageIsOneErrorWhateverItsLength) {
+  for (size_t length = 241; length <= 245; ++length) {
+    SCOPED_TRACE(length);
+    ScratchFolder scratch;
+    const std::string deep = FolderOfLength(scratch.Path(), length);
+    ASSERT_EQ(deep.size(), length);
+    for (const std::string& name : FilesIn(folder_)) CopyInto(folder_ + name, deep + "\\" + name);
+    const RegistrySnapshot printerBefore = Snapshot(kPrinterKey);
+    ToolProcess tool(deep + "\\Migrano.exe", "\"-N\" \"ExportInfo.ini\"");
+    HWND results = tool.WaitForDialog(kResultsCaption);
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(ControlText(results, kResultText), L"The import file path is too long");
+    Press(results, IDOK);
+    EXPECT_EQ(tool.WaitForExit(), 11u);
+    EXPECT_EQ(Snapshot(kPrinterKey), printerBefore);
+    EXPECT_EQ(StubLog(), "");
+  }
+}
+
+// A program folder with characters outside the ANSI code page is one the program cannot name:
+// the program's own path, not a missing index file.
+TEST_F(ProgramTest, AFolderOutsideTheCodePageIsTheProgramFolderError) {
+  const std::wstring base(tool_.Path().begin(), tool_.Path().end());
+  const std::wstring folder = base + L"\u4E2D\u6587 \U0001F600";
+  if (!CreateDirectoryW(folder.c_str(), nullptr)) {
+    // Wine names files in the Unix locale's character set; the entry
+    // tool_program_test_wide_names runs this case under C.UTF-8.
+    char locale[64] = {};
+    GetEnvironmentVariableA("LC_ALL", locale, sizeof locale);
+    if (std::string(locale) != "C.UTF-8") GTEST_SKIP() << "no such folder under this locale";
+    FAIL() << "no folder of that name could be made";
+  }
+  const std::wstring from(folder_.begin(), folder_.end());
+  for (const std::string& name : FilesIn(folder_)) {
+    const std::wstring wide(name.begin(), name.end());
+    ASSERT_TRUE(CopyFileW((from + wide).c_str(), (folder + L"\\" + wide).c_str(), FALSE));
+  }
+  ToolProcess tool(folder + L"\\Migrano.exe", L"\"-N\" \"ExportInfo.ini\"");
+  HWND results = tool.WaitForDialog(kResultsCaption);
+  ASSERT_NE(results, nullptr);
+  EXPECT_EQ(ControlText(results, kResultText),
+            L"The program folder path could not be read in full");
+  Press(results, IDOK);
+  EXPECT_EQ(tool.WaitForExit(), 13u);
+  EXPECT_NE(Snapshot(kPrinterKey), printerSeed_);
+  EXPECT_EQ(StubLog(), "");
+  for (const std::string& name : FilesIn(folder_)) {
+    const std::wstring wide(name.begin(), name.end());
+    DeleteFileW((folder + L"\\" + wide).c_str());
+  }
+  RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace

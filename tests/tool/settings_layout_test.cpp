@@ -18,14 +18,21 @@ TEST(SettingsLayoutTest, StampAndNumberedFolders) {
             "C:\\t\\2025-03-04-17-05-09(99)");
 }
 
-TEST(SettingsLayoutTest, OnlyTheNumberOneSelectsAClass) {
+// The profile reader has already trimmed blanks and quotes; what is left must be 0 or 1.
+TEST(SettingsLayoutTest, IndexFlagsAreZeroOrOneAndAnythingElseIsDamage) {
   const struct {
+    bool present;
     const char* value;
-    bool selects;
-  } cases[] = {{"1", true}, {"0", false}, {"2", false},  {"abc", false},
-               {"", false}, {" 1", true}, {"-1", false}, {"01", true}};
-  for (const auto& c : cases)
-    EXPECT_EQ(tool::IndexValueSelects(c.value), c.selects) << '"' << c.value << '"';
+    bool parsed, selected;
+  } cases[] = {{true, "1", true, true},    {true, "0", true, false},  {false, "", false, false},
+               {true, "", false, false},   {true, "2", false, false}, {true, "!", false, false},
+               {true, "abc", false, false}, {true, "01", false, false}, {true, "1x", false, false},
+               {true, "-1", false, false}};
+  for (const auto& c : cases) {
+    bool selected = false;
+    EXPECT_EQ(tool::ParseIndexFlag(c.present, c.value, &selected), c.parsed) << '"' << c.value << '"';
+    EXPECT_EQ(selected, c.selected) << '"' << c.value << '"';
+  }
 }
 
 TEST(SettingsLayoutTest, DigestRecordsAreSixtyFourHexDigitsOrRefused) {

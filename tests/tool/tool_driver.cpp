@@ -1,24 +1,52 @@
 #include "tool_driver.h"
 
+#include <tlhelp32.h>
+
 #include <vector>
 
-ToolProcess::ToolProcess(const std::string& program, const std::string& arguments) {
-  std::string commandLine = "\"" + program + "\"";
-  if (!arguments.empty()) commandLine += " " + arguments;
-  std::vector<char> line(commandLine.begin(), commandLine.end());
-  line.push_back(0);
-  const std::string folder = program.substr(0, program.find_last_of('\\'));
+namespace {
+std::wstring Widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+}  // namespace
 
-  STARTUPINFOA startup = {};
+ToolProcess::ToolProcess(const std::string& program, const std::string& arguments)
+    : ToolProcess(Widen(program), Widen(arguments)) {}
+
+ToolProcess::ToolProcess(const std::wstring& program, const std::wstring& arguments) {
+  std::wstring commandLine = L"\"" + program + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
+  std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+  line.push_back(0);
+  const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
-  if (CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+  if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                      folder.c_str(), &startup, &info)) {
     process_ = info.hProcess;
     id_ = info.dwProcessId;
     CloseHandle(info.hThread);
   }
 }
+
+namespace {
+void ForEachThread(DWORD process, DWORD (*action)(HANDLE)) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID != process) continue;
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+    if (!thread) continue;
+    action(thread);
+    CloseHandle(thread);
+  }
+  CloseHandle(snapshot);
+}
+}  // namespace
+
+void ToolProcess::Suspend() { ForEachThread(id_, [](HANDLE t) { return SuspendThread(t); }); }
+void ToolProcess::Resume() { ForEachThread(id_, [](HANDLE t) { return ResumeThread(t); }); }
 
 ToolProcess::~ToolProcess() {
   if (!process_) return;

@@ -11,6 +11,7 @@ class ToolProcess {
  public:
   // Runs `program` with `arguments` appended to its quoted path, in the program's folder.
   ToolProcess(const std::string& program, const std::string& arguments);
+  ToolProcess(const std::wstring& program, const std::wstring& arguments);
   ~ToolProcess();  // ends a program still running
   ToolProcess(const ToolProcess&) = delete;
   ToolProcess& operator=(const ToolProcess&) = delete;
@@ -22,6 +23,9 @@ class ToolProcess {
   bool Running();
   // Ends it at once, as a killed run ends, and waits until it has.
   void Kill();
+  // Stops and restarts every thread of it, to hold it at a point of its work.
+  void Suspend();
+  void Resume();
 
   // A top-level "#32770" window of the process whose caption is `caption` (null: any); waits
   // up to `ms`. `visibleOnly`: only shown windows.
