@@ -79,12 +79,15 @@ TEST_F(DrawerClaimFaults, ADrawerClaimedRightAfterThePrinterSeesThePrintersFault
   struct Case {
     const char* what;
     const char* fault;  // nullptr: healthy
+    bool told;          // the printer has sent its answer about the fault before the claim
     long result;
   } const cases[] = {
-      {"cover open", "set cover open", 106},
-      {"paper end", "set paper end", 106},
-      {"printer silent", "set power off", 106},
-      {"healthy", nullptr, 0},
+      {"cover open", "set cover open", false, 106},
+      {"cover open, the printer has told", "set cover open", true, 106},
+      {"paper end", "set paper end", false, 106},
+      {"paper end, the printer has told", "set paper end", true, 106},
+      {"printer silent", "set power off", false, 106},
+      {"healthy", nullptr, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -94,7 +97,11 @@ TEST_F(DrawerClaimFaults, ADrawerClaimedRightAfterThePrinterSeesThePrintersFault
     ASSERT_EQ(0, OpenDrawerObject(drawer, DrawerSettings{}));
     ASSERT_EQ(0, Claim(printer, 3000));
     if (c.fault) {
+      ASSERT_TRUE(Sim().Do("clear"));
       ASSERT_TRUE(SimDoThroughRig(c.fault));
+      if (c.told) {
+        ASSERT_TRUE(Sim().Do("wait sent 1 5000")) << "the printer answered after the fault";
+      }
     }
     const DWORD start = GetTickCount();
     const long got = Claim(drawer, 0);
@@ -133,12 +140,13 @@ TEST_F(DrawerClaimFaults, OpenDrawerAloneSendsWhatTheLibrarySays) {
     const std::vector<std::string> before(names.begin(), pulse);
     if (Is("tcp")) {
       EXPECT_EQ(std::vector<std::string>{"NUL"}, before) << "one NUL byte and no sensor query";
-      // No sensor poll started by OpenDrawer (enabling starts it).
-      Sleep(1500);
-      names = CommandNames();
-      EXPECT_EQ(0, std::count(names.begin(), names.end(), "DLE EOT")) << Joined(names);
+      // No sensor poll started by OpenDrawer (enabling starts it): nothing asked afterwards.
+      ASSERT_TRUE(Sim().Do("clear"));
+      EXPECT_FALSE(Sim().Do("wait bytes 1 1500")) << Joined(CommandNames());
     } else if (Is("usb")) {
-      EXPECT_EQ(std::vector<std::string>{"DLE EOT"}, before) << "one sensor query before the pulse";
+      EXPECT_EQ(c.drawerClose != 0 ? std::vector<std::string>{"DLE EOT"} : std::vector<std::string>{},
+                before)
+          << "one sensor query before the pulse, none without a sensor";
     } else {
       RecordProperty("before_pulse_" + std::to_string(c.drawerClose), Joined(before));
       std::printf("[%s, %s] before the pulse: %s\n", Rig().transport.c_str(), c.what,
@@ -242,7 +250,10 @@ TEST_F(DrawerClaimFaults, APrinterClaimedAfterItsDrawer) {
   EXPECT_EQ(0, printer.CallResultCode("PrintNormal", {DispatchArg::Long(2),
                                                       DispatchArg::String("after drawer\n")}));
   EXPECT_TRUE(Sim().Do("wait lines 1 5000"));
-  EXPECT_EQ(0, drawer.CallResultCode("OpenDrawer"));
+  ASSERT_TRUE(Sim().Do("clear"));
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(0, drawer.CallResultCode("OpenDrawer"))
+      << "after " << GetTickCount() - start << " ms, sent " << Joined(CommandNames());
   EXPECT_TRUE(Sim().Do("wait kicks 1 5000"));
   EXPECT_TRUE(drawer.sink().WaitUntil(
       [](const std::vector<SinkEvent>& e) {
