@@ -70,6 +70,13 @@ class DrawerClaimFaults : public SimE2E {
     SimDo({"set delay 0", "set power on", "set drawer closed", "set jam off", "set pin 2",
            "set sense low", "set cover closed", "set paper ok", "set model thermal", "clear"});
   }
+  // A drawer with no printer of the process, claimed.
+  void ClaimAlone(ControlObject& drawer, long drawerClose) {
+    DrawerSettings s;
+    s.drawerClose = drawerClose;
+    ASSERT_EQ(0, OpenDrawerObject(drawer, s));
+    ASSERT_EQ(0, Claim(drawer, 3000));
+  }
 };
 
 // Right after the printer's claim the drawer answers from the printer's flags: a fault the
@@ -126,10 +133,7 @@ TEST_F(DrawerClaimFaults, OpenDrawerAloneSendsWhatTheLibrarySays) {
     SCOPED_TRACE(c.what);
     Reset();
     ControlObject drawer(DeviceClass::CashDrawer);
-    DrawerSettings s;
-    s.drawerClose = c.drawerClose;
-    ASSERT_EQ(0, OpenDrawerObject(drawer, s));
-    ASSERT_EQ(0, Claim(drawer, 3000));
+    ASSERT_NO_FATAL_FAILURE(ClaimAlone(drawer, c.drawerClose));
     ASSERT_TRUE(Sim().Do("clear"));
     EXPECT_EQ(0, drawer.CallResultCode("OpenDrawer"));
     ASSERT_TRUE(Sim().Do("wait kicks 1 5000"));
@@ -174,10 +178,7 @@ TEST_F(DrawerClaimFaults, OpenDrawerAloneWithTheSensorUnanswered) {
     SCOPED_TRACE(c.what);
     Reset();
     ControlObject drawer(DeviceClass::CashDrawer);
-    DrawerSettings s;
-    s.drawerClose = c.drawerClose;
-    ASSERT_EQ(0, OpenDrawerObject(drawer, s));
-    ASSERT_EQ(0, Claim(drawer, 3000));
+    ASSERT_NO_FATAL_FAILURE(ClaimAlone(drawer, c.drawerClose));
     ASSERT_EQ(0, drawer.GetPropertyNumber(kDrawerOpened));
     ASSERT_TRUE(SimDoThroughRig(c.silence));
     ASSERT_TRUE(Sim().Do("clear"));
