@@ -651,7 +651,7 @@ TEST_F(PortContract, ASwitchedOffPrinterSettlesOnTheLinesStatus) {
 // A Write of nothing sends nothing and answers as the line says, also while the printer is
 // switched off and the line has given its device up.
 TEST_F(PortContract, AnEmptyWriteAnswersAsTheLineSaysWhateverTheDevicesState) {
-  constexpr int want = rig::TestLine::Traits::kEmptyWriteAnswer;
+  constexpr int want = rig::kEmptyWriteAnswer;
   CPOSPrinter so;
   TestPort port;
   ASSERT_TRUE(ClaimPrinter(port, so));
@@ -660,8 +660,8 @@ TEST_F(PortContract, AnEmptyWriteAnswersAsTheLineSaysWhateverTheDevicesState) {
   const char nothing[1] = {'x'};
   EXPECT_EQ(want, port.Write(nothing, 0));
   ASSERT_TRUE(SwitchPrinter(false));
-  // Where the line sees the printer off (not every line does), the write waits for that.
-  WaitFor([&] { return port.GetStatus() != 0; }, 5000);
+  ASSERT_TRUE(WaitFor([&] { return rig::IsPowerOffStatus(port.GetStatus()); }, 10000))
+      << "not seen switched off: GetStatus " << port.GetStatus();
   EXPECT_EQ(want, port.Write(nothing, 0)) << "switched off";
   ASSERT_TRUE(SwitchPrinter(true));
   WaitFor([&] { return port.GetStatus() == 0; }, 10000);
@@ -672,7 +672,7 @@ TEST_F(PortContract, AnEmptyWriteAnswersAsTheLineSaysWhateverTheDevicesState) {
 // A line whose printer side pauses in ClosePort after asking its status thread to stop: the
 // release takes at least that pause, however soon the thread ends.
 TEST_F(PortContract, APrinterReleaseGivesItsStatusThreadThePause) {
-  constexpr unsigned long pause = rig::TestLine::Traits::kCloseStopPauseMs;
+  constexpr unsigned long pause = rig::kCloseStopPauseMs;
   if (pause == 0) GTEST_SKIP() << "this line's release does not pause";
   CPOSPrinter so;
   TestPort port;

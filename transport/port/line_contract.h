@@ -63,10 +63,10 @@ enum class PortEvent {
   Joined,     // value: users of the connection in this process now
   Opened,     // value: likewise, 1
   OpenFailed,
-  CloseStart,  // value: users before this one leaves
-  Closed,      // value: users left; 0 when the connection closed
-  ClaimStart,  // value: the claim time in ms
-  CheckPassed,
+  CloseStart,   // value: users before this one leaves
+  Closed,       // value: users left; 0 when the connection closed
+  ClaimStart,   // value: the claim time in ms
+  CheckPassed,  // the probe passed within the claim time
   CheckFailed,  // the claim's time ran out on a probe that did not pass; value: its code
   IdentityPassed,
   IdentityFailed,
@@ -167,9 +167,11 @@ struct LineTraits {
   //                         escpos::PrinterFlags& after, escpos::StatusReadResult& result);
   static constexpr bool kRefinesStatusRead = false;
   // kReconnectsAfterWrite: the connection can be made again at once after a failed write (a TCP
-  // connection): `template <class Held> bool ReconnectAfterWrite(Held withReadsHeld)`, called
-  // with the write lock held, connects again and swaps the connection inside withReadsHeld(f),
-  // which runs f while nobody reads. True when the connection is back.
+  // connection): `template <class Held> bool ReconnectAfterWrite(Held withReadsHeld,
+  // bool writerWaits)`, called with the write lock held, connects again and swaps the
+  // connection inside withReadsHeld(f), which runs f while nobody reads. `writerWaits`: the
+  // writer tries again until the printer is back (a "DotPrint30" printer's), so its failed send
+  // is an outage the line's supervision is to see. True when the connection is back.
   static constexpr bool kReconnectsAfterWrite = false;
   // kFailedWriteMayLoseImages: `bool FailedWriteLosesImages() const`, true when a Write that
   // just failed may have met a printer switched off and on, so the pictures downloaded to it are
@@ -181,6 +183,10 @@ struct LineTraits {
   // claimed there without a printer of the process is refused with kNoAnswerCode and sent
   // nothing; a printer may be switched off, so anything else is claimed.
   static constexpr bool kTellsNoPrinterPort = false;
+  // kSupervisesBesideStatusThread: the line supervises the printer on a thread of its own (an
+  // echo), which ends with the printer's status thread: `void EndSupervision()`, called on the
+  // status thread as it ends, stops it.
+  static constexpr bool kSupervisesBesideStatusThread = false;
 };
 
 // The pause before a claim asks the identity question again.
@@ -251,6 +257,8 @@ constexpr bool CheckLine() {
                 "Traits::kFailedWriteMayLoseImages");
   static_assert(kSame<decltype(T::kTellsNoPrinterPort), const bool>,
                 "Traits::kTellsNoPrinterPort");
+  static_assert(kSame<decltype(T::kSupervisesBesideStatusThread), const bool>,
+                "Traits::kSupervisesBesideStatusThread");
 
   Line* line = nullptr;
   const Line* constLine = nullptr;
@@ -301,14 +309,18 @@ constexpr bool CheckLine() {
                   "kRefinesStatusRead: void RefineStatusRead(const uint8_t*, int, const "
                   "escpos::PrinterFlags&, escpos::PrinterFlags&, escpos::StatusReadResult&)");
   if constexpr (T::kReconnectsAfterWrite)
-    static_assert(kSame<decltype(line->ReconnectAfterWrite(detail::HeldProbe{})), bool>,
-                  "kReconnectsAfterWrite: template <class Held> bool ReconnectAfterWrite(Held)");
+    static_assert(kSame<decltype(line->ReconnectAfterWrite(detail::HeldProbe{}, false)), bool>,
+                  "kReconnectsAfterWrite: template <class Held> bool ReconnectAfterWrite(Held, "
+                  "bool)");
   if constexpr (T::kFailedWriteMayLoseImages)
     static_assert(kSame<decltype(constLine->FailedWriteLosesImages()), bool>,
                   "kFailedWriteMayLoseImages: bool FailedWriteLosesImages() const");
   if constexpr (T::kTellsNoPrinterPort)
     static_assert(kSame<decltype(constLine->ReachesNoPrinterPort()), bool>,
                   "kTellsNoPrinterPort: bool ReachesNoPrinterPort() const");
+  if constexpr (T::kSupervisesBesideStatusThread)
+    static_assert(kSame<decltype(line->EndSupervision()), void>,
+                  "kSupervisesBesideStatusThread: void EndSupervision()");
   return true;
 }
 
@@ -330,9 +342,16 @@ long Accepted(const Line& line, bool ok, long length) {
 
 // Connects again after a failed write; false where the line cannot.
 template <class Line, class Held>
-bool ReconnectAfterWrite(Line& line, Held withReadsHeld) {
-  if constexpr (Line::Traits::kReconnectsAfterWrite) return line.ReconnectAfterWrite(withReadsHeld);
+bool ReconnectAfterWrite(Line& line, Held withReadsHeld, bool writerWaits) {
+  if constexpr (Line::Traits::kReconnectsAfterWrite)
+    return line.ReconnectAfterWrite(withReadsHeld, writerWaits);
   else return false;
+}
+
+// The status thread ends: so does the supervision the line runs beside it.
+template <class Line>
+void EndSupervision(Line& line) {
+  if constexpr (Line::Traits::kSupervisesBesideStatusThread) line.EndSupervision();
 }
 
 template <class Line>

@@ -36,9 +36,9 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
   ports::Tell(Slot().line, ports::PortEvent::ClaimStart, static_cast<long>(timeoutMs));
 
   int r = Check();
+  bool inTime = true;
   if (r != 0) {
     const DWORD first = GetTickCount();
-    bool inTime = true;
     while (r != 0) {
       if (GetTickCount() - first > timeoutMs) {
         // A printer that said nothing (or nothing yet) gets one last probe where the line says.
@@ -55,7 +55,8 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
     }
     if (inTime) Sleep(500);
   }
-  ports::Tell(Slot().line, ports::PortEvent::CheckPassed);
+  // A pass of the last probe after the claim time lets the claim go on without a word.
+  if (inTime) ports::Tell(Slot().line, ports::PortEvent::CheckPassed);
   if (IsThermal()) {
     int id = KALDO_ID_Chick();
     for (int asked = 1; id != 0 && asked < Traits::kIdentityAttempts; ++asked) {

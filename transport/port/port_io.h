@@ -125,7 +125,7 @@ bool CPort<Line>::WriteOnNewConnection(Conn& c, const uint8_t* bytes, long lengt
                                        bool writerGoesOn) {
   const ports::ReadsHeld held{&c.ioLock};
   const bool keepTrying = escpos::IsDotPrint30(m_strDeviceName);
-  bool back = ports::ReconnectAfterWrite(c.line, held);
+  bool back = ports::ReconnectAfterWrite(c.line, held, keepTrying);
   while (!back && keepTrying && !m_bClosing && m_bOpen) {
     LeaveCriticalSection(&c.writeLock);
     const DWORD start = GetTickCount();
@@ -133,15 +133,16 @@ bool CPort<Line>::WriteOnNewConnection(Conn& c, const uint8_t* bytes, long lengt
       Sleep(50);
     EnterCriticalSection(&c.writeLock);
     if (m_bClosing || !m_bOpen) break;
-    back = ports::ReconnectAfterWrite(c.line, held);
+    back = ports::ReconnectAfterWrite(c.line, held, keepTrying);
   }
   if (!back) return false;
   c.owed.clear();
   ++m_nWriteReconnections;
   PrinterMayHoldFragment();
-  // The status thread switches automatic status back on again after this write.
+  // The status thread switches automatic status back on again after this write; the printer is
+  // not taken as offline meanwhile: it takes the output on the new connection.
   held([&c] {
-    if (c.printerPort != nullptr) c.printerPort->m_bOffline = 1;
+    if (c.printerPort != nullptr) c.printerPort->m_bStatusBackNow = 1;
   });
   if (writerGoesOn) return false;
   long took = 0;

@@ -27,6 +27,8 @@ constexpr SpeedCase kSpeeds[] = {{0, "9600"}, {0, "115200"}};
 constexpr int kSilentClaim = 106;
 // What a write of nothing answers on an open port (1: nothing to send is sent whole).
 constexpr int kEmptyWriteAnswer = 1;
+// How long the printer's release pauses after asking its status thread to stop, in ms.
+constexpr unsigned long kCloseStopPauseMs = 0;
 constexpr const char* kSilence = "set blackhole on";
 
 // A write this large to a printer that stopped reading fills the receive window and stalls.

@@ -26,6 +26,8 @@ constexpr SpeedCase kSpeeds[] = {{3, "1200"}, {4, "2400"}, {6, "9600"}, {10, "11
 constexpr int kSilentClaim = 112;
 // What a write of nothing answers on an open port (0: nothing to send is a write that failed).
 constexpr int kEmptyWriteAnswer = 0;
+// How long the printer's release pauses after asking its status thread to stop, in ms.
+constexpr unsigned long kCloseStopPauseMs = 0;
 constexpr const char* kSilence = "set power off";
 
 // A write this large to a printer that stopped reading fills every buffer on the way.

@@ -26,6 +26,8 @@ constexpr SpeedCase kSpeeds[] = {{0, "9600"}, {0, "115200"}};
 constexpr int kSilentClaim = 106;
 // What a write of nothing answers on an open port (1: nothing to send is sent whole).
 constexpr int kEmptyWriteAnswer = 1;
+// How long the printer's release pauses after asking its status thread to stop, in ms.
+constexpr unsigned long kCloseStopPauseMs = 600;
 constexpr const char* kSilence = "set power off";
 
 // A write this large to a printer that stopped reading outgrows what the device takes in; it
