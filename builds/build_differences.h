@@ -8,6 +8,19 @@
 
 namespace build {
 
+// OpenDrawer's sensor query before the pulse, with no printer of the process.
+enum class AloneSensorQuery {
+  // After a pause that lets a sensor poll finish, asked until answered within 1000 ms; no
+  // answer sets the error latch.
+  AfterPause,
+  // At once, one request and one read: what waits in the input is dropped first, and no answer
+  // leaves the drawer as it was known.
+  Once,
+  // None: the drawer is taken as closed (DrawerOpened where it has no sensor), the printer is
+  // sent one NUL byte, and the sensor poll is not woken.
+  None,
+};
+
 struct ReferenceDifferences {
   // Synchronous output while the printer is off (2004): false answers 111 with extended 100003;
   // true hands the printer's status back as the result itself, with extended 0.
@@ -61,6 +74,7 @@ struct ReferenceDifferences {
   // DeviceName is not a thermal one pulses only once its own status query is answered, given
   // up after the printer-idle wait's limit (106); a drawer reported open gets no pulse.
   static constexpr bool kOpenDrawerReadsPinBesidePrinter = false;
+  static constexpr AloneSensorQuery kOpenDrawerAloneQuery = AloneSensorQuery::AfterPause;
   // A failed write of an asynchronous job is reported from the printer's status (201 and 203
   // as 114 with that extended code, anything else 111) instead of always as 111.
   static constexpr bool kAsyncWriteFailureFromStatus = false;

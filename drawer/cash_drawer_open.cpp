@@ -91,8 +91,10 @@ long CCashDrawer::OpenDrawer() {
     return Result(OPOS_E_NOTCLAIMED);
   }
 
-  // The sensor now. With a printer its status thread has the state; without one, ask.
+  // The sensor now. With a printer its status thread has the state; without one, ask as the
+  // build does.
   const bool printer = PrinterSharesPort();
+  constexpr build::AloneSensorQuery kAloneQuery = build::Differences::kOpenDrawerAloneQuery;
   // Where the build reads pin 3 itself beside a printer, a drawer named as a thermal model
   // keeps the state it has, any other asks (ReadsPinBesidePrinter).
   const bool readsPin = build::Differences::kOpenDrawerReadsPinBesidePrinter && printer;
@@ -110,22 +112,29 @@ long CCashDrawer::OpenDrawer() {
     }
   } else if (printer) {
     m_DrawerOpened = SensorOpen();
+  } else if (kAloneQuery == build::AloneSensorQuery::None) {
+    static const uint8_t kNul[1] = {0x00};
+    m_Port.Write(kNul, sizeof kNul);
   } else {
     const int s = AskOwnPort([this] {
-      PauseOrStop(kBeforeQueryMs);
+      if (kAloneQuery == build::AloneSensorQuery::AfterPause) PauseOrStop(kBeforeQueryMs);
       m_Log.Line(" -- Get status Command \r\n");
-      return m_Port.DrawerStatus();
+      return kAloneQuery == build::AloneSensorQuery::Once ? m_Port.AskDrawerSensorOnce()
+                                                          : m_Port.DrawerStatus();
     });
     if (s == 0 || s == 1) m_DrawerOpened = s;
   }
-  if (!readsPin) m_nDrawerState = m_DrawerOpened.load();
+  // Asking nothing, the drawer is taken as closed; one without a sensor as it was last known.
+  const bool askedNothing = !printer && kAloneQuery == build::AloneSensorQuery::None;
+  if (askedNothing) m_nDrawerState = m_Comm.DrawerClose != 0 ? 0 : m_DrawerOpened.load();
+  else if (!readsPin) m_nDrawerState = m_DrawerOpened.load();
   if (printer)
     m_Log.Detail(m_DrawerOpened ? "Get m_DrawerOpened = TRUE \r\n"
                                 : "Get m_DrawerOpened = FALSE \r\n");
   else
     m_Log.Line(m_DrawerOpened ? " -- Get m_DrawerOpened = TRUE \r\n"
                               : " -- Get m_DrawerOpened = FALSE \r\n");
-  if (!readsPin) SetEvent(m_hCheckTrigger);
+  if (!readsPin && !askedNothing) SetEvent(m_hCheckTrigger);
   m_Log.Detail("DrawerState = %ld m_bError = %d  \r\n", static_cast<long>(m_nDrawerState),
                static_cast<int>(m_Port.m_bError));
 

@@ -42,8 +42,7 @@ bool LastBlockRule(const std::vector<uint8_t>& read, PrinterFlags& f) {
   const bool normal = status_fuzz::NormalBlock(b, c, d);
   if (normal && online) {
     const status_fuzz::DrawerVote v = status_fuzz::CountDrawerVote(read);
-    f.coverOpen = f.paperEnd = 0;
-    f.offline = v.low == v.high;  // a tie asks for status back again
+    f.coverOpen = f.paperEnd = f.offline = 0;  // a tie asks for status back, online
     if (v.low != v.high) f.drawerState = v.low > v.high;
     return true;
   }
@@ -87,8 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PrinterFlags got = start.flags, want = start.flags;
     const StatusReadResult whole =
         status_fuzz::ReadWholeBlocks(DecodeNetworkStatusRead, blocks, got);
-    Require(whole.lastBlockRule == static_cast<int>(LastBlockName(blocks)),
+    const NetworkBlock last = LastBlockName(blocks);
+    Require(LastNetworkBlock(blocks.data(), blocks.size()) == last,
             "the last block's rule is named");
+    const status_fuzz::DrawerVote vote = status_fuzz::CountDrawerVote(blocks);
+    const bool votes = last == NetworkBlock::Online || last == NetworkBlock::OnlineNearEnd;
+    Require(whole.statusBackNow == (votes && vote.low == vote.high),
+            "status back is asked for at once on a tie alone");
     if (LastBlockRule(blocks, want))
       Require(status_fuzz::SameFlags(got, want), "the last block's rule and the drawer vote");
   }

@@ -73,6 +73,7 @@ struct Differences : AlsoParallel {
   static constexpr bool kReleaseStatusBackOffFirstWhileOnline = true;
   static constexpr const char* kTransactionBlankOnlyFor = "DotPrint30";
   static constexpr bool kOpenDrawerReadsPinBesidePrinter = true;
+  static constexpr AloneSensorQuery kOpenDrawerAloneQuery = AloneSensorQuery::None;
 };
 
 }  // namespace build

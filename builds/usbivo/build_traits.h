@@ -85,6 +85,7 @@ struct Differences : ReferenceDifferences {
   static constexpr bool kDrawerPollWhileDisabled = true;
   static constexpr bool kAsyncWriterDebugTexts = true;
   static constexpr bool kOpenDrawerTraces = true;
+  static constexpr AloneSensorQuery kOpenDrawerAloneQuery = AloneSensorQuery::Once;
   static constexpr bool kDrawerThreadExitTraces = true;
 };
 

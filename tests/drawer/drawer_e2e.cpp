@@ -278,6 +278,25 @@ TEST_F(DrawerTest, OpenDrawerOnAnOpenDrawerBeepsInsteadOfKicking) {
   EXPECT_EQ(0, co.Close());
 }
 
+// Alone, beside a printer that answered the claim but leaves OpenDrawer's sensor query
+// unanswered (its replies come far too late): the drawer stays as it was known, the pulse goes
+// where the library pulses then, and the drawer, never seen open, fails with 111.
+TEST_F(DrawerTest, OpenDrawerAloneWhoseSensorQueryGoesUnanswered) {
+  ControlObject co(DeviceClass::CashDrawer);
+  OpenWith(co, DrawerSettings{});
+  ASSERT_EQ(0, co.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  ASSERT_EQ(0, co.GetPropertyNumber(1001));
+  SimDo({"set delay 30000", "clear"});
+  const bool pulses = RigBehaviour().openDrawerAlonePulsesUnanswered;
+  EXPECT_EQ(pulses ? 111 : 106, co.CallResultCode("OpenDrawer"));
+  EXPECT_EQ(pulses ? 1u : 0u, Kicks().size());
+  EXPECT_EQ(0, co.GetPropertyNumber(1001)) << "DrawerOpened";
+  EXPECT_TRUE(Beeps(beepFile_).empty());
+  EXPECT_EQ(0, co.Close());
+  // The late replies go with the printer's power.
+  SimDo({"set delay 0", "set power off", "set power on", "set drawer closed", "clear"});
+}
+
 // A status reply nobody asked for waits in the input when OpenDrawer asks for the sensor (left
 // from an earlier query, or sent unasked): the drawer goes by the reply to its own query, so a
 // closed drawer is kicked, not taken for open.

@@ -85,9 +85,7 @@ TEST(NetworkStatusRead, TheLastBlockNamesItsRule) {
       {{}, nullptr},
   };
   for (const auto& c : cases) {
-    PrinterFlags f = kHealthy;
-    const StatusReadResult r = DecodeNetworkStatusRead(c.read.data(), c.read.size(), true, f);
-    const char* text = NetworkBlockText(static_cast<NetworkBlock>(r.lastBlockRule));
+    const char* text = NetworkBlockText(LastNetworkBlock(c.read.data(), c.read.size()));
     EXPECT_STREQ(text, c.text) << ::testing::PrintToString(c.read);
   }
 }
@@ -104,16 +102,12 @@ TEST(NetworkStatusRead, DrawerFollowsTheMajorityOfOneRead) {
        {0x14, 0, 0, 0, 0x10, 0, 0, 0, 0x14, 0, 0, 0},
        Flags(0, 0, 0, 0),
        false},
-      // A tie leaves the drawer and asks for status back again.
-      {"14 after 10: a tie",
-       Flags(0, 0, 0, 0),
-       {0x10, 0, 0, 0, 0x14, 0, 0, 0},
-       Flags(0, 0, 1, 0),
-       false},
+      // A tie leaves the drawer (and asks for status back again: below).
+      {"14 after 10: a tie", Flags(0, 0, 0, 0), {0x10, 0, 0, 0, 0x14, 0, 0, 0}, kHealthy, false},
       {"10 after 14: a tie",
        Flags(0, 0, 0, 1),
        {0x14, 0, 0, 0, 0x10, 0, 0, 0},
-       Flags(0, 0, 1, 1),
+       Flags(0, 0, 0, 1),
        false},
       // The vote is taken only when the last block is a clean online one.
       {"last block paper end: no vote",
@@ -128,6 +122,26 @@ TEST(NetworkStatusRead, DrawerFollowsTheMajorityOfOneRead) {
        false},
   };
   for (const Case& c : cases) ExpectRead(DecodeNetworkStatusRead, c);
+}
+
+// Only a tie asks for status back at once; the printer stays online meanwhile (an offline
+// printer is reported off).
+TEST(NetworkStatusRead, OnlyATieAsksForStatusBackAtOnce) {
+  const struct {
+    Bytes read;
+    bool asks;
+  } cases[] = {
+      {{0x10, 0, 0, 0, 0x14, 0, 0, 0}, true},
+      {{0x14, 0, 0, 0, 0x10, 0, 0, 0, 0x14, 0, 0, 0, 0x10, 0, 0, 0}, true},
+      {{0x10, 0, 0, 0, 0x14, 0, 0, 0, 0x10, 0, 0, 0}, false},
+      {{0x10, 0, 0, 0, 0x14, 0x00, 0x0F, 0x00}, false},
+  };
+  for (const auto& c : cases) {
+    PrinterFlags f = kHealthy;
+    const StatusReadResult r = DecodeNetworkStatusRead(c.read.data(), c.read.size(), true, f);
+    EXPECT_EQ(c.asks, r.statusBackNow) << ::testing::PrintToString(c.read);
+    EXPECT_EQ(0, f.offline) << ::testing::PrintToString(c.read);
+  }
 }
 
 TEST(NetworkStatusRead, ProcessIdReplyInEachPlace) {

@@ -273,43 +273,86 @@ TEST_F(NetworkDrawerE2E, ThePrintersReleaseEndsEchoSupervisionWhileTheDrawerStay
   EXPECT_EQ(0, printer.Close());
 }
 
-// A send that fails ends echo supervision for the claim: the writer's new connection takes the
-// job again whole, and no echo goes out afterwards (only the status thread's own new connection,
-// after the echoes found the printer gone, starts it again).
-TEST_F(NetworkE2E, AWritersNewConnectionLeavesEchoSupervisionOff) {
-  ASSERT_TRUE(Sim().Do("set window 2048"));
-  DebuggerTexts texts;
-  ControlObject co(DeviceClass::POSPrinter);
-  OpenClaimEnable(co);
-  const long before = Accepted();
-  const auto echoes = [&texts] {
-    return texts.Starting("Sent icmp message").size() +
-           texts.Times("Call to IcmpSendEcho failed.\n").size();
+// A send that fails ends echo supervision for the claim, unless its writer waits for the printer
+// to come back (a "DotPrint30" printer's): the writer's new connection takes the job again whole,
+// and after it echoes go out for a "DotPrint30" printer and for no other (only the status
+// thread's own new connection, after the echoes found the printer gone, starts them again).
+TEST_F(NetworkE2E, AWritersNewConnectionLeavesEchoSupervisionAsItsPrinterTypeSays) {
+  struct Case {
+    const char* deviceName;
+    const char* model;
+    bool echoesGoOn;
+  } const cases[] = {
+      {"ThermalReceipt", "set model thermal", false},
+      {"DotPrint30", "set model impact", true},
   };
-  // Echo supervision runs: its first echo goes out one period after the claim.
-  ASSERT_TRUE(WaitFor([&] { return echoes() >= 1; }, 20000)) << "no echo while claimed";
-  ASSERT_TRUE(Sim().Do("set baud 115200"));
-  ASSERT_TRUE(Sim().Do("clear"));
-  // A job cut by a reset in its middle: the write fails under the writer, which connects again.
-  const std::string job = Joined(NumberedLines("echo", 400, 40));
-  escpos::sim::SimControl resetter;
-  ASSERT_TRUE(resetter.Connect());
-  std::thread reset([&resetter] {
-    resetter.Do("wait bytes 4000 20000");
-    resetter.Do("drop rst");
-  });
-  EXPECT_EQ(0, Print(co, job));
-  reset.join();
-  ASSERT_EQ(before + 1, Accepted()) << "one new connection";
-  ASSERT_EQ(1u, texts.Times("InitPort:Success").size()) << "the writer's new connection";
-  ASSERT_TRUE(texts.Times("----- Printer ON").empty()) << "the status thread's new connection";
-  EXPECT_TRUE(WaitFor([&] { return !texts.Times(kPingEnd).empty(); }, 15000))
-      << "echo supervision did not end";
-  const size_t sent = echoes();
-  // More than two echo periods: the bound for an echo that should not come.
-  EXPECT_FALSE(WaitFor([&] { return echoes() > sent; }, 14000)) << "echo supervision started again";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deviceName);
+    SetUp();
+    ASSERT_EQ(ERROR_SUCCESS, WriteEntry(RigValues(c.deviceName)));
+    SimDo({c.model, "set window 2048"});
+    DebuggerTexts texts;
+    ControlObject co(DeviceClass::POSPrinter);
+    OpenClaimEnableObject(co);
+    ASSERT_FALSE(HasFatalFailure());
+    const long before = Accepted();
+    const auto echoes = [&texts] {
+      return texts.Starting("Sent icmp message").size() +
+             texts.Times("Call to IcmpSendEcho failed.\n").size();
+    };
+    // Echo supervision runs: its first echo goes out one period after the claim.
+    ASSERT_TRUE(WaitFor([&] { return echoes() >= 1; }, 20000)) << "no echo while claimed";
+    ASSERT_TRUE(Sim().Do("set baud 115200"));
+    ASSERT_TRUE(Sim().Do("clear"));
+    // A job cut by a reset in its middle: the write fails under the writer, which connects again.
+    const std::string job = Joined(NumberedLines("echo", 400, 40));
+    escpos::sim::SimControl resetter;
+    ASSERT_TRUE(resetter.Connect());
+    std::thread reset([&resetter] {
+      resetter.Do("wait bytes 4000 20000");
+      resetter.Do("drop rst");
+    });
+    EXPECT_EQ(0, Print(co, job));
+    reset.join();
+    ASSERT_EQ(before + 1, Accepted()) << "one new connection";
+    ASSERT_EQ(1u, texts.Times("InitPort:Success").size()) << "the writer's new connection";
+    ASSERT_TRUE(texts.Times("----- Printer ON").empty()) << "the status thread's new connection";
+    if (c.echoesGoOn) {
+      const size_t sent = echoes();
+      EXPECT_TRUE(WaitFor([&] { return echoes() > sent; }, 20000)) << "echo supervision ended";
+      EXPECT_TRUE(texts.Times(kPingEnd).empty());
+    } else {
+      EXPECT_TRUE(WaitFor([&] { return !texts.Times(kPingEnd).empty(); }, 15000))
+          << "echo supervision did not end";
+      const size_t sent = echoes();
+      // More than two echo periods: the bound for an echo that should not come.
+      EXPECT_FALSE(WaitFor([&] { return echoes() > sent; }, 14000))
+          << "echo supervision started again";
+    }
+    EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
+    EXPECT_EQ(1u, texts.Times(kPingEnd).size()) << "echo supervision ends once, or ran twice";
+  }
+}
+
+// A printer whose automatic status back is not on (it went offline before its claim switched
+// it on, so it holds the request) is reported as off: synchronous output is refused with 2004
+// until its first block says it is online.
+TEST_F(NetworkE2E, APrinterOfflineSinceItsClaimIsReportedOffUntilItsFirstBlock) {
+  // An impact printer's claim asks it nothing, so the offline printer can be claimed.
+  SimDo({"set model impact", "set online off"});
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(ERROR_SUCCESS, WriteEntry(RigValues("DotPrint30")));
+  ControlObject co(DeviceClass::POSPrinter);
+  OpenClaimEnableObject(co);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(2004, Print(co, "refused\n"));
+  ASSERT_TRUE(Sim().Do("set online on"));
+  EXPECT_NE(-1, TriesUntilSuccess([&co] { return Print(co, "taken\n"); }));
+  EXPECT_TRUE(Sim().Do("wait lines 1 5000"));
+  const std::vector<std::string> printed = Sim().Send("get printed").data;
+  EXPECT_NE(printed.end(), std::find(printed.begin(), printed.end(), "taken"));
+  EXPECT_EQ(printed.end(), std::find(printed.begin(), printed.end(), "refused"));
   EXPECT_EQ(0, co.CallResultCode("ReleaseDevice"));
-  EXPECT_EQ(1u, texts.Times(kPingEnd).size()) << "a second echo thread ran";
 }
 
 // The debugger output of a session, in order: the texts that do not depend on timing (byte
@@ -354,13 +397,14 @@ TEST_F(NetworkDrawerE2E, TheDebuggerOutputOfASessionMatchesTheRecordedOne) {
   const size_t online = texts.Times("[4-bytes] 20 0 0 0").size();
   ASSERT_TRUE(Sim().Do("set paper ok"));
   ASSERT_TRUE(WaitFor([&] { return texts.Times("[4-bytes] 20 0 0 0").size() > online; }, 10000));
-  // A read whose blocks tie on the drawer asks for status back again; while the printer reads
-  // nothing that stays unanswered, and the drawer's claim finds the printer offline.
+  // A read whose blocks tie on the drawer asks for status back again at once, and the printer
+  // stays online: the drawer's claim passes beside it, also while the printer reads nothing.
   // (The simulator sends what it injects at its next step: the stall's.)
   ASSERT_TRUE(Sim().Do("inject 1000000014000000"));
   ASSERT_TRUE(Sim().Do("set stall on"));
   ASSERT_TRUE(said("[8-bytes] 16 0 0 0 20 0 0 0"));
-  EXPECT_NE(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  EXPECT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(1000)}));
+  EXPECT_EQ(0, drawer.CallResultCode("ReleaseDevice"));
   EXPECT_EQ(0, printer.CallResultCode("ReleaseDevice"));
   ASSERT_TRUE(Sim().Do("set stall off"));
   EXPECT_EQ(0, drawer.Close());

@@ -190,48 +190,87 @@ TEST_F(ParallelDrawerE2E, ADrawerAloneOnThePort) {
   EXPECT_EQ(0, drawer.Close());
 }
 
-// Alone, with no printer there: a Port that reaches a device that is no printer, or a printer
-// that answers nothing within the claim, is refused as the printer's claim refuses it (106),
-// with or without a sensor, and the device gets nothing but the claim's questions.
-TEST_F(ParallelDrawerE2E, ADrawerAloneWhereNoPrinterAnswersIsNotClaimed) {
+// Alone on the null device, which no printer is behind: refused as the printer's claim is
+// (106), with or without a sensor.
+TEST_F(ParallelDrawerE2E, ADrawerAloneOnTheNullDeviceIsNotClaimed) {
   struct Case {
     const char* what;
-    const char* port;  // nullptr: the simulated printer's port
+    const char* port;
     long drawerClose;
   } const cases[] = {
       {"NUL", "NUL", 1024},
       {"NUL, no sensor", "NUL", 0},
       {"NUL by its device path", "\\\\.\\NUL", 1024},
-      {"a Unix character device", "/dev/zero", 1024},
-      {"a printer that answers too late", nullptr, 1024},
-      {"a printer that answers too late, no sensor", nullptr, 0},
+      // Wine gives a Unix memory device the null device's type.
+      {"a Unix memory device", "/dev/zero", 1024},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.port == nullptr) {
-      // It takes everything in and answers each question long after the claim gave up.
-      SimDo({"set delay 30000", "clear"});
-    }
     ControlObject drawer(DeviceClass::CashDrawer);
     DrawerSettings s;
     s.drawerClose = c.drawerClose;
-    std::vector<RegistryValue> values = RigDrawerValues(s);
-    if (c.port != nullptr) values = WithValue(values, RegistryValue::Text("Port", c.port));
-    ASSERT_EQ(0, OpenRigDevice(drawer, DrawerKey(), values));
+    ASSERT_EQ(0, OpenRigDevice(drawer, DrawerKey(),
+                               WithValue(RigDrawerValues(s), RegistryValue::Text("Port", c.port))));
     EXPECT_EQ(106, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
     EXPECT_EQ(0, drawer.GetPropertyNumber(1)) << "Claimed";
     EXPECT_EQ(103, drawer.CallResultCode("OpenDrawer"));
-    if (c.port == nullptr) {
-      const std::vector<unsigned char> got = Received();
-      const std::vector<unsigned char> question = {0x10, 0x04, 0x02};
-      EXPECT_GE(Count(got, question), 1u);
-      EXPECT_EQ(got.size(), Count(got, question) * question.size())
-          << "only the claim's questions went out";
-      EXPECT_TRUE(Kicks().empty());
-      // The late answers are dropped with the printer's power.
-      SimDo({"set delay 0", "set power off", "set power on", "clear"});
-    }
     EXPECT_EQ(0, drawer.Close());
+  }
+}
+
+// Alone beside a printer that answers nothing yet (switched off, or answering long after the
+// claim gave up): the drawer is claimed, closed as far as it knows, and the printer got one NUL
+// byte and the sensor queries, nothing else. Once the printer is on, the enabled drawer's
+// sensor poll hears it and the drawer opens.
+TEST_F(ParallelDrawerE2E, ADrawerAloneBesideASilentPrinterIsClaimedAndOpensOnceItIsOn) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> silence;
+    bool keepsWhatItGets;  // the printer takes the bytes in (and answers them late)
+    long drawerClose;
+  } const cases[] = {
+      {"a printer switched off", {"set power off", "set flow off"}, false, 1024},
+      {"a printer switched off, no sensor", {"set power off", "set flow off"}, false, 0},
+      {"a printer that answers too late", {"set delay 30000"}, true, 1024},
+      {"a printer that answers too late, no sensor", {"set delay 30000"}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Sim().Do("clear"));
+    for (const char* line : c.silence) ASSERT_TRUE(Sim().Do(line)) << line;
+    ControlObject drawer(DeviceClass::CashDrawer);
+    DrawerSettings s;
+    s.drawerClose = c.drawerClose;
+    ASSERT_EQ(0, OpenDrawer(drawer, s));
+    EXPECT_EQ(0, drawer.CallResultCode("ClaimDevice", {DispatchArg::Long(0)}));
+    EXPECT_EQ(1, drawer.GetPropertyNumber(1)) << "Claimed";
+    EXPECT_EQ(0, drawer.GetPropertyNumber(kDrawerOpened));
+    if (c.keepsWhatItGets) {
+      const std::vector<unsigned char> got = Received();
+      const std::vector<unsigned char> sensor = {0x10, 0x04, 0x01};
+      ASSERT_FALSE(got.empty());
+      EXPECT_EQ(0x00, got[0]) << "the claim's NUL byte first";
+      EXPECT_EQ(got.size() - 1, Count(got, sensor) * sensor.size())
+          << "then the sensor queries alone";
+      EXPECT_EQ(c.drawerClose == 0, Count(got, sensor) == 0) << "queries without a sensor";
+    }
+    // On, with nothing late left to answer.
+    SimDo({"set delay 0", "set power off", "set flow on", "set power on", "clear"});
+    drawer.SetPropertyNumber(3, 1);  // DeviceEnabled: the sensor poll runs
+    if (c.drawerClose != 0) {
+      ASSERT_TRUE(drawer.sink().WaitUntil(
+          [](const std::vector<SinkEvent>& events) { return !StatusData(events).empty(); },
+          10000))
+          << "the sensor poll heard the printer";
+      EXPECT_EQ(std::vector<long>{0}, StatusData(drawer.sink().Events())) << "closed";
+    }
+    EXPECT_EQ(0, drawer.CallResultCode("OpenDrawer"));
+    EXPECT_TRUE(Sim().Do("wait kicks 1 5000"));
+    EXPECT_EQ(1u, Kicks().size());
+    EXPECT_TRUE(Sim().Do("wait drawer open 5000"));
+    EXPECT_EQ(c.drawerClose != 0 ? 1 : 0, drawer.GetPropertyNumber(kDrawerOpened));
+    EXPECT_EQ(0, drawer.Close());
+    SimDo({"set drawer closed", "clear"});
   }
 }
 

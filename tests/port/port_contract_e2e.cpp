@@ -651,7 +651,7 @@ TEST_F(PortContract, ASwitchedOffPrinterSettlesOnTheLinesStatus) {
 // A Write of nothing sends nothing and answers as the line says, also while the printer is
 // switched off and the line has given its device up.
 TEST_F(PortContract, AnEmptyWriteAnswersAsTheLineSaysWhateverTheDevicesState) {
-  constexpr int want = rig::TestLine::Traits::kEmptyWriteAnswer;
+  constexpr int want = rig::kEmptyWriteAnswer;
   CPOSPrinter so;
   TestPort port;
   ASSERT_TRUE(ClaimPrinter(port, so));
@@ -660,8 +660,8 @@ TEST_F(PortContract, AnEmptyWriteAnswersAsTheLineSaysWhateverTheDevicesState) {
   const char nothing[1] = {'x'};
   EXPECT_EQ(want, port.Write(nothing, 0));
   ASSERT_TRUE(SwitchPrinter(false));
-  // Where the line sees the printer off (not every line does), the write waits for that.
-  WaitFor([&] { return port.GetStatus() != 0; }, 5000);
+  ASSERT_TRUE(WaitFor([&] { return rig::IsPowerOffStatus(port.GetStatus()); }, 10000))
+      << "not seen switched off: GetStatus " << port.GetStatus();
   EXPECT_EQ(want, port.Write(nothing, 0)) << "switched off";
   ASSERT_TRUE(SwitchPrinter(true));
   WaitFor([&] { return port.GetStatus() == 0; }, 10000);
@@ -672,7 +672,7 @@ TEST_F(PortContract, AnEmptyWriteAnswersAsTheLineSaysWhateverTheDevicesState) {
 // A line whose printer side pauses in ClosePort after asking its status thread to stop: the
 // release takes at least that pause, however soon the thread ends.
 TEST_F(PortContract, APrinterReleaseGivesItsStatusThreadThePause) {
-  constexpr unsigned long pause = rig::TestLine::Traits::kCloseStopPauseMs;
+  constexpr unsigned long pause = rig::kCloseStopPauseMs;
   if (pause == 0) GTEST_SKIP() << "this line's release does not pause";
   CPOSPrinter so;
   TestPort port;
@@ -825,12 +825,7 @@ TEST_F(PortContract, AClaimThatAsksNoSensorSendsNoStatusRequest) {
     TestPort drawer;
     ASSERT_TRUE(Open(drawer, "Standard", nullptr, &dso));
     ASSERT_EQ(drawer.Claim(1000), 0);
-    // A line that claims a drawer alone only once the printer answered asks its offline status
-    // first.
-    const Bytes question = {0x10, 0x04, 0x02, 0x00};
-    EXPECT_EQ(rig::TestLine::Traits::kDrawerAloneNeedsAnswer ? question : Bytes{0x00},
-              Received())
-        << "a drawer alone";
+    EXPECT_EQ(Bytes{0x00}, Received()) << "a drawer alone";
     drawer.ClosePort();
   }
   for (const char* impact : {"DotPrint", "DotPrint30"}) {
@@ -866,7 +861,7 @@ TEST_F(PortContract, AWriteOfNothingSendsNothing) {
 // started: where the line says so the drawer asks the printer itself (cover, then paper) and
 // goes by its answers, else it passes without a question.
 TEST_F(PortContract, ADrawerBesideAPrinterStillInItsClaim) {
-  const bool probes = rig::TestLine::Traits::kDrawerProbesBesideClaimingPrinter;
+  const bool probes = rig::kDrawerClaimGoesByThePrinter;
   struct Case {
     const char* what;
     const char* setup;
@@ -899,6 +894,42 @@ TEST_F(PortContract, ADrawerBesideAPrinterStillInItsClaim) {
     drawer.ClosePort();
     printer.ClosePort();
   }
+}
+
+// A drawer claimed just as the printer's claim starts its status thread, before the thread's
+// first pass has read the printer, whose cover opened after the printer's own probe: the
+// printer's offline mark refuses it until that pass (106), and then its flags do (201; a
+// printer that holds the request for automatic status back while its cover is open stays
+// offline).
+TEST_F(PortContract, ADrawerClaimedAsThePrintersStatusThreadStartsGoesByItsFlags) {
+  if (!rig::kDrawerClaimGoesByThePrinter)
+    GTEST_SKIP() << "this line's drawer claim does not go by the printer";
+  CPOSPrinter so;
+  CCashDrawer dso;
+  TestPort printer, drawer;
+  ASSERT_TRUE(Open(printer, "Thermal", &so, nullptr));
+  ASSERT_TRUE(Open(drawer, "Standard", &so, &dso));
+  struct PrinterClaim {
+    TestPort* port;
+    int result = -1;
+    static DWORD WINAPI Run(LPVOID p) {
+      auto* self = static_cast<PrinterClaim*>(p);
+      self->result = self->port->Claim(3000);
+      return 0;
+    }
+  } claim{&printer};
+  HANDLE thread = CreateThread(nullptr, 0, &PrinterClaim::Run, &claim, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  // Its first pass comes a whole pass period after the thread starts.
+  EXPECT_TRUE(WaitFor([&] { return printer.StatusThreadRuns(); }, 10000));
+  EXPECT_TRUE(g_sim.Do("set cover open"));
+  const int r = drawer.Claim(3000);
+  EXPECT_TRUE(r == 201 || r == rig::kSilentClaim) << "the drawer claim answered " << r;
+  EXPECT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  EXPECT_EQ(claim.result, 0) << "the printer's claim";
+  drawer.ClosePort();
+  printer.ClosePort();
 }
 
 // ---- sharing ----

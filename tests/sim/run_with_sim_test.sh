@@ -71,8 +71,17 @@ run --com 20 -- true 2>/dev/null
 # that ended during the run with its status, a stop by a signal.
 run -- bash -c 'exit 3' 2>"$tmp/said"
 grep -q "bash ended with status 3" "$tmp/said" || fail "a failed command was not reported: $(cat "$tmp/said")"
+# The command ends once the printer it killed has ended: a kill only starts the end, and the
+# runner reports the end it has seen (its child is a zombie until it takes the status).
+# shellcheck source=sim/child-process.sh
+. "$(dirname "$script")/child-process.sh"
+export -f child_ended
 # shellcheck disable=SC2016
-run -- bash -c 'kill -KILL $(pgrep -f -- "--pty $ESCPOS_SIM_LINK "); exit 4' 2>"$tmp/said"
+run -- bash -c '
+  printer=$(pgrep -f -- "--pty $ESCPOS_SIM_LINK ") || exit 41
+  kill -KILL "$printer"
+  for _ in $(seq 1 1500); do child_ended "$printer" && exit 4; sleep 0.02; done
+  exit 42' 2>"$tmp/said"
 grep -q "the simulated printer had ended (status 137)" "$tmp/said" ||
   fail "a printer that died was not reported: $(cat "$tmp/said")"
 WINEPREFIX=$tmp "$script" --sim "$bin/escpos-sim" --shim "$bin/modemshim.so" -- \

@@ -26,7 +26,8 @@ constexpr LibraryBehaviour kSerial = {kSerialRequired,
                                       true,
                                       false,
                                       2};
-// 2004 is the power state itself, handed back as the result while the printer is off.
+// 2004 is the power state itself, handed back as the result while the printer is off. Its
+// drawer alone asks no sensor before the pulse and beeps for no drawer it takes as open.
 constexpr LibraryBehaviour kNetwork = {kNetworkRequired,
                                        2004,
                                        0,
@@ -45,8 +46,9 @@ constexpr LibraryBehaviour kNetwork = {kNetworkRequired,
                                        true,
                                        false,
                                        1,
-                                       true,
                                        false,
+                                       false,
+                                       true,
                                        true,
                                        true,
                                        true};
@@ -73,6 +75,7 @@ constexpr LibraryBehaviour kUsb = {kUsbRequired,
                                    true,
                                    false,
                                    false,
+                                   true,
                                    true,
                                    true};
 // The parallel library: the port name is required; a printer that stops taking data is 2002,
@@ -101,6 +104,7 @@ constexpr LibraryBehaviour kParallel = {kParallelRequired,
                                         true,
                                         true,
                                         false,
+                                        true,
                                         true};
 
 }  // namespace

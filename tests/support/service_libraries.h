@@ -62,6 +62,10 @@ struct LibraryBehaviour {
   // The drawer's sensor poll, once enabling woke it, goes on while the drawer is disabled:
   // DrawerOpened follows the drawer and its changes are reported (false: polling stops).
   bool drawerPolledWhileDisabled = false;
+  // OpenDrawer with no printer of the process, the printer leaving the sensor unanswered (it
+  // answered at the claim): the pulse goes and the drawer, never seen open, fails with 111;
+  // false: the unanswered query refuses it with 106 and no pulse.
+  bool openDrawerAlonePulsesUnanswered = false;
 };
 
 struct ServiceLibrary {

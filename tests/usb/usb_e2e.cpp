@@ -170,6 +170,77 @@ TEST_F(UsbE2E, PrinterAndDrawerShareTheDeviceAndTheLogSaysSo) {
   EXPECT_EQ(0, second.CallResultCode("ReleaseDevice"));
 }
 
+// The events a process that holds the device (AClaimWhileAnotherProcessHoldsTheDevice...) and
+// the test that started it signal each other with.
+std::string HeldEventName() { return RunName("UsbE2E.OtherProcessHolds"); }
+std::string DoneEventName() { return RunName("UsbE2E.OtherProcessMayGo"); }
+
+// Run in a process of its own by the test below: claims the drawer, which opens the device, and
+// holds it until that test says so.
+TEST(UsbOtherProcess, DISABLED_HoldsTheDeviceWithItsDrawer) {
+  HANDLE held = OpenEventA(EVENT_MODIFY_STATE, FALSE, HeldEventName().c_str());
+  HANDLE done = OpenEventA(SYNCHRONIZE, FALSE, DoneEventName().c_str());
+  ASSERT_NE(nullptr, held);
+  ASSERT_NE(nullptr, done);
+  ControlObject drawer(DeviceClass::CashDrawer);
+  ASSERT_EQ(0, OpenService(drawer, RigDrawerValues(DrawerSettings{})));
+  ASSERT_EQ(0, Claim(drawer, 3000));
+  SetEvent(held);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(done, 60000));
+  EXPECT_EQ(0, drawer.CallResultCode("ReleaseDevice"));
+  EXPECT_EQ(0, drawer.Close());
+  CloseHandle(held);
+  CloseHandle(done);
+}
+
+// Another process holds the device (its drawer is claimed there): a printer claimed here cannot
+// open it, and the log says of each attempt that it began and failed, as for a device another
+// program holds. Once that process lets go, the claim succeeds.
+TEST_F(UsbE2E, AClaimWhileAnotherProcessHoldsTheDeviceLogsEachFailedAttempt) {
+  ASSERT_TRUE(CreateDirectoryA(kLogFolder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  HANDLE held = CreateEventA(nullptr, TRUE, FALSE, HeldEventName().c_str());
+  HANDLE done = CreateEventA(nullptr, TRUE, FALSE, DoneEventName().c_str());
+  ASSERT_NE(nullptr, held);
+  ASSERT_NE(nullptr, done);
+  char exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, exe, sizeof exe);
+  std::string cmd = std::string("\"") + exe +
+                    "\" --gtest_also_run_disabled_tests "
+                    "--gtest_filter=UsbOtherProcess.DISABLED_HoldsTheDeviceWithItsDrawer";
+  STARTUPINFOA si;
+  ZeroMemory(&si, sizeof si);
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi;
+  ASSERT_TRUE(
+      CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  const HANDLE heldOrGone[] = {held, pi.hProcess};
+  const DWORD woke = WaitForMultipleObjects(2, heldOrGone, FALSE, 60000);
+  if (woke == WAIT_OBJECT_0) {
+    const std::string before = ReadFileText(TodaysLogPath());
+    ControlObject printer(DeviceClass::POSPrinter);
+    ASSERT_EQ(0, OpenService(printer, RigValues("ThermalReceipt")));
+    EXPECT_EQ(112, Claim(printer, 500));
+    const std::string log = ReadFileText(TodaysLogPath()).substr(before.size());
+    EXPECT_NE(std::string::npos, log.find("USB: Start InitPort = USB \r\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("USB: Start InitPort = USB \r\n - failed \r\n")) << log;
+    SetEvent(done);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 60000));
+    EXPECT_EQ(0, Claim(printer, 3000)) << "the device is free again";
+    EXPECT_EQ(0, printer.CallResultCode("ReleaseDevice"));
+  } else {
+    ADD_FAILURE() << "the other process did not claim the device";
+    SetEvent(done);
+    WaitForSingleObject(pi.hProcess, 60000);
+  }
+  DWORD code = 99;
+  GetExitCodeProcess(pi.hProcess, &code);
+  EXPECT_EQ(0u, code) << "the other process's own checks";
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  CloseHandle(held);
+  CloseHandle(done);
+}
+
 // A claim's outcome at the service object, and how long it takes: a fault lasts the claim time
 // (each probe asks for 1500 ms at most); a silent printer gets one more probe after it.
 TEST_F(UsbE2E, ClaimOutcomesAndTheirTimes) {

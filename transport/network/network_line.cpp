@@ -140,6 +140,7 @@ bool NetworkLine::Open(const PortAddress& address) {
   lost_ = 0;
   echoGone_ = 0;
   offReported_ = false;
+  statusBackOwed_ = false;
   lastAttempt_ = 0;
   return true;
 }
@@ -189,17 +190,11 @@ bool NetworkLine::PeerClosed() const {
 }
 
 bool NetworkLine::Write(const uint8_t* data, long length) {
-  // A send that fails ends echo supervision for the claim: the connection made again for the
-  // writer does not start it again.
-  if (sock_ == kNoSocket || lost_) {
-    if (started_) echoOff_ = 1;
-    return false;
-  }
+  if (sock_ == kNoSocket || lost_) return false;
   // Sent after the printer closed its end, the bytes would go nowhere and the send would still
   // succeed: the connection is taken as lost, and the port makes it again for them.
   if (PeerClosed()) {
     lost_ = 1;
-    echoOff_ = 1;
     return false;
   }
   DWORD lastProgress = GetTickCount();
@@ -226,7 +221,6 @@ bool NetworkLine::Write(const uint8_t* data, long length) {
   if (length == 0) return true;
   OutputDebugStringA("sendbyte != length");
   lost_ = 1;
-  echoOff_ = 1;
   return false;
 }
 
@@ -363,9 +357,6 @@ void NetworkLine::PortEvent(ports::PortEvent e, long value, const char*) {
     case PortEvent::StatusThreadEnd:
       OutputDebugStringA("2 Status Terminated ****************************************");
       statusBackOnTold_ = false;
-      // Echo supervision is the printer's: it ends with its status thread, also when a drawer
-      // keeps the connection.
-      StopEcho();
       break;
     case PortEvent::StatusThreadJoined:
       OutputDebugStringA("ClosePort:Start waiting terminated");
@@ -392,8 +383,6 @@ void NetworkLine::RefineStatusRead(const uint8_t* bytes, int count, const escpos
     OutputDebugStringA("----- m_OutputComplemetFlag !!!");
   // The rule the read's last block matched.
   const char* rule =
-      result.blocks > 0
-          ? escpos::NetworkBlockText(static_cast<escpos::NetworkBlock>(result.lastBlockRule))
-          : nullptr;
+      escpos::NetworkBlockText(escpos::LastNetworkBlock(bytes, static_cast<size_t>(count)));
   if (rule != nullptr) OutputDebugStringA(rule);
 }

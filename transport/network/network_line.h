@@ -47,6 +47,11 @@ class NetworkLine {
     static constexpr bool kClaimCheckAsksSensor = false;
     // Nothing to send is sent whole.
     static constexpr int kEmptyWriteAnswer = 1;
+    // GetStatus: a printer whose automatic status back is not on yet (or off) is reported as
+    // off, as one whose connection is lost.
+    static constexpr int kOfflineStatus = 2004;
+    // Echo supervision runs on a thread of its own and ends with the status thread.
+    static constexpr bool kSupervisesBesideStatusThread = true;
     // A drawer claimed beside a thermal printer still in its own claim probes it itself.
     static constexpr bool kDrawerProbesBesideClaimingPrinter = true;
   };
@@ -80,8 +85,9 @@ class NetworkLine {
   // Runs on the status thread: starts echo supervision at the claim's first pass, and when the
   // connection is gone (two failed echoes, a failed send, the printer closed it) takes the
   // printer as off and connects again every 3000 ms. A new connection replaces the old one while
-  // nobody sends or reads. Echo supervision ends with the status thread (PortEvent), and a failed
-  // send ends it for the claim; only this thread's own new connection starts it again.
+  // nobody sends or reads. Echo supervision ends with the status thread (EndSupervision), and a
+  // failed send of a writer that does not wait for the printer ends it for the claim; only this
+  // thread's own new connection starts it again.
   template <class Status>
   void Supervise(Status& status) {
     fastEcho_ = status.FastPoll() ? 1 : 0;
@@ -92,12 +98,13 @@ class NetworkLine {
       lost_ = 1;
     }
     if (!lost_) {
-      // A writer made the connection again (ReconnectAfterWrite): the printer is back and its
-      // status back is switched on again; echo supervision stays as the failed send left it.
+      // Output going out kept the status thread from switching status back on: now, or later.
+      if (statusBackOwed_) statusBackOwed_ = !status.StatusBackNow();
+      // A writer made the connection again (ReconnectAfterWrite): the printer is back (the port
+      // switches its status back on again); echo supervision stays as the failed send left it.
       if (offReported_) {
         offReported_ = false;
         status.PowerOn();
-        status.StatusBackAgain();
       }
       if (echoThread_ == nullptr) StartEcho();
       return;
@@ -147,9 +154,12 @@ class NetworkLine {
     OutputDebugStringA("----- Printer ON");
     status.PowerOn();
     StartEcho();
-    statusBackOnTold_ = false;
-    status.StatusBackAgain();
+    StatusBackOnNewConnection(status);
   }
+
+  // The status thread ends: echo supervision ends with it, also when a drawer keeps the
+  // connection.
+  void EndSupervision() { StopEcho(); }
 
   // Called by the port with its write lock held after a Write failed, also one refused at once
   // on a connection already lost: one attempt to connect again (at most about 1 s), at most one
@@ -158,7 +168,10 @@ class NetworkLine {
   // connection; the new connection replaces the old one there. True when the connection is
   // back, also when the status thread made it again meanwhile; false when it is not.
   template <class Held>
-  bool ReconnectAfterWrite(Held withReadsHeld) {
+  bool ReconnectAfterWrite(Held withReadsHeld, bool writerWaits) {
+    // A failed send ends echo supervision for the claim, unless its writer waits for the
+    // printer to come back: that outage is the echoes' to see.
+    if (!writerWaits) echoOff_ = 1;
     if (!started_) return false;
     // The status thread is connecting: its attempt is this one's.
     const DWORD start = GetTickCount();
@@ -199,6 +212,14 @@ class NetworkLine {
   using Socket = uintptr_t;
   static constexpr Socket kNoSocket = ~static_cast<Socket>(0);
   Socket Connect() const;
+  // A new connection is online at once: automatic status back is switched on now, without
+  // taking the printer as offline until its first block.
+  template <class Status>
+  void StatusBackOnNewConnection(Status& status) {
+    OutputDebugStringA("----- Set ASB ON");
+    statusBackOnTold_ = true;
+    statusBackOwed_ = !status.StatusBackNow();
+  }
   // The printer closed its end (an orderly close): what is sent now would be lost.
   bool PeerClosed() const;
   static void CloseSocket(Socket s);
@@ -227,6 +248,8 @@ class NetworkLine {
   // "----- Set ASB ON" is told at the status thread's first switch and after its own new
   // connection, not each time a fault block asks for status back again.
   bool statusBackOnTold_ = false;
+  // A new connection's switch of status back on waits for output to go out (status thread).
+  bool statusBackOwed_ = false;
   DWORD lastAttempt_ = 0;
   HANDLE echoThread_ = nullptr;
   HANDLE echoStop_ = nullptr;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "transport/parallel/null_device.h"
 #include "transport/port/os_kind.h"
 #include "transport/port/comm_queue.h"
 #include "transport/port/overlapped_write.h"
@@ -42,6 +43,7 @@ bool ParallelLine::Open(const PortAddress& address) {
   SetupComm(h, 1024, 0);
   handle_ = h;
   readDone_ = readDone;
+  nullDevice_ = parallel::IsNullDevice(h);
   writeTimeoutMs_ = kOpenWriteTimeoutMs;
   off_ = false;
   lastOpenAgain_ = 0;

@@ -35,11 +35,14 @@ class ParallelLine {
     static constexpr unsigned long kClaimProbeMs = 1500;
     static constexpr bool kClaimProbeOneAtATime = true;
     static constexpr bool kDrawerCheckFromPrinter = true;
-    // A drawer claimed alone sends one NUL byte once the printer answered its offline status
-    // (a name that reaches no printer, such as NUL or a serial port, is not claimed); an impact
-    // printer's claim sends nothing.
+    // A drawer claimed while the thermal printer of the process is still in its own claim asks
+    // the printer itself, as that claim does.
+    static constexpr bool kDrawerProbesBesideClaimingPrinter = true;
+    // A drawer claimed alone sends one NUL byte and asks nothing, also of a printer still
+    // switched off; on the null device it is refused, sent nothing (ReachesNoPrinterPort). An
+    // impact printer's claim sends nothing.
     static constexpr bool kClaimCheckAsksSensor = false;
-    static constexpr bool kDrawerAloneNeedsAnswer = true;
+    static constexpr bool kTellsNoPrinterPort = true;
     // What a failed write took still goes out (LastWriteAccepted); a synchronous one may have
     // met a printer switched off and on (FailedWriteLosesImages).
     static constexpr bool kKeepsAcceptedBytes = true;
@@ -71,6 +74,8 @@ class ParallelLine {
   unsigned long ReplyDeadlineMs(unsigned long bytesOut, unsigned long bytesIn,
                                 unsigned long queuedAhead) const;
   bool ReadyForData(const std::string&, bool*) { return handle_ != nullptr; }
+  // The name reached the null device ("NUL"), which no printer is behind.
+  bool ReachesNoPrinterPort() const { return nullDevice_; }
   void NoteClaimSignals() {}
   bool SignalLostSinceClaim() { return false; }
   void PortEvent(ports::PortEvent e, long value, const char* text);
@@ -181,6 +186,7 @@ class ParallelLine {
   std::atomic<LONG> lastWriteTaken_{1};  // the last Write got all its bytes out
   unsigned long lastAccepted_ = 0;       // under the connection's write lock
   std::string name_;                     // as configured
+  bool nullDevice_ = false;              // the name reaches the null device (Open)
   DWORD writeTimeoutMs_ = 0;             // the claim's write time-out, for a handle opened again
   // The power watch found the printer off and no block since said it is back (status thread).
   bool off_ = false;

@@ -13,7 +13,9 @@ namespace parallel {
 // The power-off watch: on a pass that read nothing, with no output going out, from a printer
 // that has answered and shows neither cover open nor paper end, one NUL byte is written. Every
 // write counts, the NUL bytes and the output alike: the second in a row that the printer does
-// not take reports a printer that has answered off. A write it takes ends the run.
+// not take reports a printer that has answered off. A write it takes ends the run. The probes
+// alone would never see a printer switched off while output keeps going (no pass is quiet), nor
+// one whose silence a DLE EOT 2 probe took for cover open and paper end (no probe follows).
 class PowerWatch {
  public:
   // Whether this pass writes the NUL byte.

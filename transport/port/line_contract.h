@@ -63,10 +63,10 @@ enum class PortEvent {
   Joined,     // value: users of the connection in this process now
   Opened,     // value: likewise, 1
   OpenFailed,
-  CloseStart,  // value: users before this one leaves
-  Closed,      // value: users left; 0 when the connection closed
-  ClaimStart,  // value: the claim time in ms
-  CheckPassed,
+  CloseStart,   // value: users before this one leaves
+  Closed,       // value: users left; 0 when the connection closed
+  ClaimStart,   // value: the claim time in ms
+  CheckPassed,  // the probe passed within the claim time
   CheckFailed,  // the claim's time ran out on a probe that did not pass; value: its code
   IdentityPassed,
   IdentityFailed,
@@ -142,10 +142,6 @@ struct LineTraits {
   // A drawer claimed beside a printer of the process that is still in its own claim (its status
   // thread does not run yet) probes the printer as a printer's claim does, instead of passing.
   static constexpr bool kDrawerProbesBesideClaimingPrinter = false;
-  // A drawer claimed without a printer of the process asks the printer for its offline status
-  // first and is claimed only once something answers: a device that never answers (no printer
-  // there, or no printer at all behind the name) answers kNoAnswerCode and gets nothing more.
-  static constexpr bool kDrawerAloneNeedsAnswer = false;
   // The printer side's ClosePort pauses this long after it asked the status thread to stop,
   // before it waits for the thread's end, in ms.
   static constexpr unsigned long kCloseStopPauseMs = 0;
@@ -171,15 +167,26 @@ struct LineTraits {
   //                         escpos::PrinterFlags& after, escpos::StatusReadResult& result);
   static constexpr bool kRefinesStatusRead = false;
   // kReconnectsAfterWrite: the connection can be made again at once after a failed write (a TCP
-  // connection): `template <class Held> bool ReconnectAfterWrite(Held withReadsHeld)`, called
-  // with the write lock held, connects again and swaps the connection inside withReadsHeld(f),
-  // which runs f while nobody reads. True when the connection is back.
+  // connection): `template <class Held> bool ReconnectAfterWrite(Held withReadsHeld,
+  // bool writerWaits)`, called with the write lock held, connects again and swaps the
+  // connection inside withReadsHeld(f), which runs f while nobody reads. `writerWaits`: the
+  // writer tries again until the printer is back (a "DotPrint30" printer's), so its failed send
+  // is an outage the line's supervision is to see. True when the connection is back.
   static constexpr bool kReconnectsAfterWrite = false;
   // kFailedWriteMayLoseImages: `bool FailedWriteLosesImages() const`, true when a Write that
   // just failed may have met a printer switched off and on, so the pictures downloaded to it are
   // not to be trusted: the marks of the process's printer are then cleared, and each picture is
   // sent again before it is printed next. Write lock held.
   static constexpr bool kFailedWriteMayLoseImages = false;
+  // kTellsNoPrinterPort: `bool ReachesNoPrinterPort() const`, true when the open connection is
+  // known, without sending anything, to reach no printer port (the null device). A drawer
+  // claimed there without a printer of the process is refused with kNoAnswerCode and sent
+  // nothing; a printer may be switched off, so anything else is claimed.
+  static constexpr bool kTellsNoPrinterPort = false;
+  // kSupervisesBesideStatusThread: the line supervises the printer on a thread of its own (an
+  // echo), which ends with the printer's status thread: `void EndSupervision()`, called on the
+  // status thread as it ends, stops it.
+  static constexpr bool kSupervisesBesideStatusThread = false;
 };
 
 // The pause before a claim asks the identity question again.
@@ -238,8 +245,6 @@ constexpr bool CheckLine() {
   static_assert(kSame<decltype(T::kEmptyWriteAnswer), const int>, "Traits::kEmptyWriteAnswer");
   static_assert(kSame<decltype(T::kDrawerProbesBesideClaimingPrinter), const bool>,
                 "Traits::kDrawerProbesBesideClaimingPrinter");
-  static_assert(kSame<decltype(T::kDrawerAloneNeedsAnswer), const bool>,
-                "Traits::kDrawerAloneNeedsAnswer");
   static_assert(kSame<decltype(T::kCloseStopPauseMs), const unsigned long>,
                 "Traits::kCloseStopPauseMs");
   static_assert(kSame<decltype(T::kKeepsAcceptedBytes), const bool>, "Traits::kKeepsAcceptedBytes");
@@ -250,6 +255,10 @@ constexpr bool CheckLine() {
                 "Traits::kReconnectsAfterWrite");
   static_assert(kSame<decltype(T::kFailedWriteMayLoseImages), const bool>,
                 "Traits::kFailedWriteMayLoseImages");
+  static_assert(kSame<decltype(T::kTellsNoPrinterPort), const bool>,
+                "Traits::kTellsNoPrinterPort");
+  static_assert(kSame<decltype(T::kSupervisesBesideStatusThread), const bool>,
+                "Traits::kSupervisesBesideStatusThread");
 
   Line* line = nullptr;
   const Line* constLine = nullptr;
@@ -300,11 +309,18 @@ constexpr bool CheckLine() {
                   "kRefinesStatusRead: void RefineStatusRead(const uint8_t*, int, const "
                   "escpos::PrinterFlags&, escpos::PrinterFlags&, escpos::StatusReadResult&)");
   if constexpr (T::kReconnectsAfterWrite)
-    static_assert(kSame<decltype(line->ReconnectAfterWrite(detail::HeldProbe{})), bool>,
-                  "kReconnectsAfterWrite: template <class Held> bool ReconnectAfterWrite(Held)");
+    static_assert(kSame<decltype(line->ReconnectAfterWrite(detail::HeldProbe{}, false)), bool>,
+                  "kReconnectsAfterWrite: template <class Held> bool ReconnectAfterWrite(Held, "
+                  "bool)");
   if constexpr (T::kFailedWriteMayLoseImages)
     static_assert(kSame<decltype(constLine->FailedWriteLosesImages()), bool>,
                   "kFailedWriteMayLoseImages: bool FailedWriteLosesImages() const");
+  if constexpr (T::kTellsNoPrinterPort)
+    static_assert(kSame<decltype(constLine->ReachesNoPrinterPort()), bool>,
+                  "kTellsNoPrinterPort: bool ReachesNoPrinterPort() const");
+  if constexpr (T::kSupervisesBesideStatusThread)
+    static_assert(kSame<decltype(line->EndSupervision()), void>,
+                  "kSupervisesBesideStatusThread: void EndSupervision()");
   return true;
 }
 
@@ -326,9 +342,16 @@ long Accepted(const Line& line, bool ok, long length) {
 
 // Connects again after a failed write; false where the line cannot.
 template <class Line, class Held>
-bool ReconnectAfterWrite(Line& line, Held withReadsHeld) {
-  if constexpr (Line::Traits::kReconnectsAfterWrite) return line.ReconnectAfterWrite(withReadsHeld);
+bool ReconnectAfterWrite(Line& line, Held withReadsHeld, bool writerWaits) {
+  if constexpr (Line::Traits::kReconnectsAfterWrite)
+    return line.ReconnectAfterWrite(withReadsHeld, writerWaits);
   else return false;
+}
+
+// The status thread ends: so does the supervision the line runs beside it.
+template <class Line>
+void EndSupervision(Line& line) {
+  if constexpr (Line::Traits::kSupervisesBesideStatusThread) line.EndSupervision();
 }
 
 template <class Line>
@@ -341,6 +364,13 @@ void RefineRead(Line& line, const uint8_t* bytes, int count, const escpos::Print
 template <class Line>
 bool FailedWriteLosesImages(const Line& line) {
   if constexpr (Line::Traits::kFailedWriteMayLoseImages) return line.FailedWriteLosesImages();
+  else return false;
+}
+
+// The line knows that its connection reaches no printer port; false where it cannot tell.
+template <class Line>
+bool ReachesNoPrinterPort(const Line& line) {
+  if constexpr (Line::Traits::kTellsNoPrinterPort) return line.ReachesNoPrinterPort();
   else return false;
 }
 

@@ -80,6 +80,10 @@ class CPort {
   // through OpenLevel, or 106. Both set the error latch without a reply, as GetStatus does.
   int ReadDrawerPin();
   int AskDrawerStatus();
+  // Drawer side, no printer of this process: drops what waits in the input, asks the sensor once
+  // and reads once, as long as one read of the line lasts. 0 closed or 1 open (m_DrawerState,
+  // through OpenLevel), 106 no reply; the error latch is left alone.
+  int AskDrawerSensorOnce();
   // Printer side: 0, 201 cover open, 203 paper end, 2004 power off (or the line's own code
   // for it), and where the line reports it its offline code, from the status thread's flags. Drawer
   // side: 0 once the sensor was read into m_DrawerState, 106 without an answer within 500 ms. A
@@ -230,8 +234,6 @@ class CPort {
   // A printer of the process shares the connection and is still in its claim: no status thread
   // reads the connection yet. `thermalOnly`: and it is a thermal printer.
   bool PrinterStillClaiming(bool thermalOnly = false);
-  // Asks for the offline status within one claim probe's time: true once a status reply came.
-  bool PrinterAnswers();
   int DrawerStatusFromReply(uint8_t reply) const;
   int DrawerStatusFromRead(const uint8_t* bytes, int count) const;
   int FinishStatus(int code);

@@ -36,9 +36,9 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
   ports::Tell(Slot().line, ports::PortEvent::ClaimStart, static_cast<long>(timeoutMs));
 
   int r = Check();
+  bool inTime = true;
   if (r != 0) {
     const DWORD first = GetTickCount();
-    bool inTime = true;
     while (r != 0) {
       if (GetTickCount() - first > timeoutMs) {
         // A printer that said nothing (or nothing yet) gets one last probe where the line says.
@@ -55,7 +55,8 @@ int CPort<Line>::Claim(unsigned long timeoutMs) {
     }
     if (inTime) Sleep(500);
   }
-  ports::Tell(Slot().line, ports::PortEvent::CheckPassed);
+  // A pass of the last probe after the claim time lets the claim go on without a word.
+  if (inTime) ports::Tell(Slot().line, ports::PortEvent::CheckPassed);
   if (IsThermal()) {
     int id = KALDO_ID_Chick();
     for (int asked = 1; id != 0 && asked < Traits::kIdentityAttempts; ++asked) {
@@ -199,49 +200,13 @@ bool CPort<Line>::PrinterStillClaiming(bool thermalOnly) {
 }
 
 template <class Line>
-bool CPort<Line>::PrinterAnswers() {
-  // A printer answers its offline status at once whatever it is doing; the request is asked
-  // again after a silence long enough to take it as lost, within one probe's time.
-  constexpr DWORD kAskAgainMs = 300;
-  const DWORD start = GetTickCount();
-  DWORD askedAt = 0;
-  int asked = 0, answered = 0;
-  auto collect = [&] {
-    uint8_t buf[256];
-    const int n = Read(buf, sizeof buf);
-    for (int i = 0; i < n; ++i)
-      if (escpos::IsStatusReplyByte(buf[i])) ++answered;
-  };
-  for (;;) {
-    if (GetTickCount() - start > Traits::kClaimProbeMs) return false;
-    if (asked == 0 || GetTickCount() - askedAt >= kAskAgainMs) {
-      // A device that takes no data is no printer that could answer.
-      if (!Write(escpos::kOfflineStatusRequest, 3)) return false;
-      ++asked;
-      askedAt = GetTickCount();
-    }
-    Sleep(10);
-    collect();
-    if (answered > 0) {
-      // The replies to a question asked again still come: they are taken here, so that none is
-      // read later as the answer to the drawer's sensor query.
-      const DWORD heard = GetTickCount();
-      while (answered < asked && GetTickCount() - heard < kAskAgainMs) {
-        Sleep(10);
-        collect();
-      }
-      return true;
-    }
-    Sleep(100);
-  }
-}
-
-template <class Line>
 int CPort<Line>::CheckFromPrinterFlags() {
   int code = -1;
   ports::LockTable();
   CPort* printerPort = m_bOpen && m_nSlot >= 0 ? Slot().printerPort : nullptr;
-  if (printerPort != nullptr && printerPort != this && printerPort->StatusKnown() &&
+  // From the start of its status thread: until the thread's first pass reads the printer's
+  // status, the offline mark its claim set answers (106), and the drawer asks again.
+  if (printerPort != nullptr && printerPort != this && printerPort->m_bStatusThreadRunning &&
       printerPort->IsThermal())
     code = printerPort->m_bCoverOpen  ? 201
            : printerPort->m_bPaperEnd ? 203
@@ -313,10 +278,14 @@ int CPort<Line>::CheckOther() {
     return 0;
   }
   if (!Traits::kClaimCheckAsksSensor) {
-    // A drawer alone wakes the line with one NUL byte and reads its sensor after the claim; a
-    // printer that is not thermal is not asked anything.
+    // A drawer alone wakes the line with one NUL byte and reads its sensor after the claim (a
+    // printer still switched off is claimed); a printer that is not thermal is not asked
+    // anything. A connection the line knows to reach no printer port is sent nothing.
     if (IsDrawerSide()) {
-      if (Traits::kDrawerAloneNeedsAnswer && !PrinterAnswers()) return Traits::kNoAnswerCode;
+      if (ports::ReachesNoPrinterPort(Slot().line)) {
+        Sleep(10);  // the claim asks again at once
+        return Traits::kNoAnswerCode;
+      }
       Write(kNul, sizeof kNul);
     }
     return 0;

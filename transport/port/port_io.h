@@ -125,7 +125,7 @@ bool CPort<Line>::WriteOnNewConnection(Conn& c, const uint8_t* bytes, long lengt
                                        bool writerGoesOn) {
   const ports::ReadsHeld held{&c.ioLock};
   const bool keepTrying = escpos::IsDotPrint30(m_strDeviceName);
-  bool back = ports::ReconnectAfterWrite(c.line, held);
+  bool back = ports::ReconnectAfterWrite(c.line, held, keepTrying);
   while (!back && keepTrying && !m_bClosing && m_bOpen) {
     LeaveCriticalSection(&c.writeLock);
     const DWORD start = GetTickCount();
@@ -133,15 +133,16 @@ bool CPort<Line>::WriteOnNewConnection(Conn& c, const uint8_t* bytes, long lengt
       Sleep(50);
     EnterCriticalSection(&c.writeLock);
     if (m_bClosing || !m_bOpen) break;
-    back = ports::ReconnectAfterWrite(c.line, held);
+    back = ports::ReconnectAfterWrite(c.line, held, keepTrying);
   }
   if (!back) return false;
   c.owed.clear();
   ++m_nWriteReconnections;
   PrinterMayHoldFragment();
-  // The status thread switches automatic status back on again after this write.
+  // The status thread switches automatic status back on again after this write; the printer is
+  // not taken as offline meanwhile: it takes the output on the new connection.
   held([&c] {
-    if (c.printerPort != nullptr) c.printerPort->m_bOffline = 1;
+    if (c.printerPort != nullptr) c.printerPort->m_bStatusBackNow = 1;
   });
   if (writerGoesOn) return false;
   long took = 0;
@@ -357,6 +358,36 @@ int CPort<Line>::ReadDrawerPin() {
   uint8_t reply = 0;
   if (QueryDrawerSensor(500, &state, true, &reply) != 0) return FinishStatus(106);
   return reply == 0x12 ? 1 : 0;
+}
+
+template <class Line>
+int CPort<Line>::AskDrawerSensorOnce() {
+  const int slot = m_nSlot;
+  if (!IsDrawerSide() || m_pPrinter != nullptr || !m_bOpen || slot < 0) return 106;
+  if (m_nDrawerClose == 0) {
+    m_DrawerState = 0;
+    return 0;
+  }
+  Conn& c = ports::LocalConnection<Line>(slot);
+  uint8_t buf[256];
+  Read(buf, sizeof buf);  // a reply nobody asked for is not this query's answer
+  if (!Write(escpos::kPrinterStatusRequest, sizeof escpos::kPrinterStatusRequest)) return 106;
+  const DWORD asked = GetTickCount();
+  // The line's read ends once bytes came or its time for a reply is over.
+  const DWORD deadline = c.line.ReplyDeadlineMs(sizeof escpos::kPrinterStatusRequest, 1, 0);
+  Sleep(10);
+  int n = Read(buf, sizeof buf);
+  for (DWORD waited = GetTickCount() - asked; n == 0 && waited < deadline;
+       waited = GetTickCount() - asked) {
+    ports::AwaitIncoming(c, deadline - waited);
+    n = Read(buf, sizeof buf);
+  }
+  for (int i = n - 1; i >= 0; --i)
+    if (escpos::IsStatusReplyByte(buf[i])) {
+      m_DrawerState = DrawerStatusFromReply(buf[i]);
+      return m_DrawerState;
+    }
+  return 106;
 }
 
 template <class Line>

@@ -91,7 +91,16 @@ int CPort<Line>::InitPort(const PortAddress& address) {
       break;
     }
     if (table.ownerPid[s] != pid && ports::SlotOwnerAlive(table, s)) {
-      ports::UnlockTable();  // another process holds this connection: never joined
+      // Another process holds this connection: never joined. Unless this side is held there
+      // already, the line hears of an attempt to open it that failed, as the device's exclusive
+      // open would have.
+      const bool sideHeld = *ports::SideMark(table, s, drawerSide) != 0;
+      ports::UnlockTable();
+      if (!sideHeld) {
+        Conn& c = ports::LocalConnection<Line>(s);
+        ports::Tell(c.line, ports::PortEvent::InitStart, 0, address.name.c_str());
+        ports::Tell(c.line, ports::PortEvent::OpenFailed);
+      }
       return 0;
     }
     ports::FreeSlot(table, s);  // left behind by a process that is gone

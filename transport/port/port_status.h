@@ -178,6 +178,7 @@ DWORD WINAPI CPort<Line>::StatusThread(LPVOID param) {
   unsigned passes = 0;
   while (!self->m_bStop) self->StatusPass(&passes);
   ports::Tell(self->Slot().line, ports::PortEvent::StatusThreadEnd);
+  ports::EndSupervision(self->Slot().line);
   self->m_bStatusThreadRunning = 0;
   return 0;
 }
@@ -210,8 +211,9 @@ void CPort<Line>::StatusPass(unsigned* passes) {
   m_nPassReadBytes = got;
   DecodeIncoming(incoming, got);
   LeaveCriticalSection(&c.ioLock);
-  // Not under the ioLock: the write lock comes first.
-  if (m_bStatusBackNow.exchange(0) && ports::TakeWriteTurn(c, m_bStop)) {
+  // Not under the ioLock: the write lock comes first. One long write in the way: the next pass.
+  if (m_bStatusBackNow && ports::TakeWriteTurn(c, m_bStop)) {
+    m_bStatusBackNow = 0;
     long took = 0;
     ports::WriteWhole(c, escpos::kAutoStatusOn, sizeof escpos::kAutoStatusOn, true, &took);
     LeaveCriticalSection(&c.writeLock);

@@ -85,11 +85,22 @@ StatusReadResult DecodeNetworkStatusRead(const uint8_t* bytes, size_t count, boo
     switch (reading.drawer.Vote()) {
       case DrawerVote::Open: flags.drawerState = 1; break;
       case DrawerVote::Closed: flags.drawerState = 0; break;
-      default: flags.offline = 1;  // the blocks disagree: ask for status back again
+      // The blocks disagree: status back is asked for again, and the printer stays online.
+      default: r.statusBackNow = true;
     }
   }
-  r.lastBlockRule = static_cast<int>(reading.last);
   return r;
+}
+
+NetworkBlock LastNetworkBlock(const uint8_t* bytes, size_t count) {
+  NetworkBlock last = NetworkBlock::None;
+  ScanStatusRead(
+      bytes, count, true,
+      [](const uint8_t* block, void* context) {
+        *static_cast<NetworkBlock*>(context) = ReadNetworkBlock(block);
+      },
+      &last);
+  return last;
 }
 
 }  // namespace escpos

@@ -10,11 +10,12 @@
 //   open, 18, 1C for paper end. An ESC/POS printer goes offline while its cover is open or its
 //   paper is out and says so in that bit; taking those blocks as nothing would report a printer
 //   that stopped printing as ready;
-// - offline here means that automatic status back must be asked for again, never that the
-//   printer is gone (only the connection says that): the fault values without the offline bit
-//   clear it, those with it set it;
+// - offline here means that automatic status back must be asked for again (the port reports
+//   such a printer as off until a block says it is on): the fault values without the offline
+//   bit clear it, those with it set it;
 // - the drawer follows the majority of the blocks of one read (a = 10 against a = 14), decided
-//   when the last block is a clean online one; a tie leaves it and asks for status back again.
+//   when the last block is a clean online one; a tie leaves it and asks for status back again
+//   at once (statusBackNow), the printer still online.
 #include <cstddef>
 #include <cstdint>
 
@@ -35,8 +36,10 @@ enum class NetworkBlock {
 NetworkBlock ReadNetworkBlock(const uint8_t* block);
 // The debug text of a rule ("Cover Open 1" ...); nullptr for None and Online.
 const char* NetworkBlockText(NetworkBlock rule);
+// The rule the last whole block of one read matched (None without one), the read split as a
+// thermal printer's: what the line's debug text names.
+NetworkBlock LastNetworkBlock(const uint8_t* bytes, size_t count);
 
-// The result's lastBlockRule is the NetworkBlock of the read's last block (None without one).
 StatusReadResult DecodeNetworkStatusRead(const uint8_t* bytes, size_t count, bool thermal,
                                          PrinterFlags& flags);
 

@@ -35,9 +35,6 @@ struct StatusReadResult {
   // The read asks for automatic status back to be switched on again now, not at the next pass
   // (a printer's reading that re-arms it without taking the printer as offline).
   bool statusBackNow = false;
-  // The decoder's own name for the rule the read's last block matched (a transport's debug
-  // text tells it); 0 where the decoder names none.
-  int lastBlockRule = 0;
   // DLE EOT reply bytes found among the rest, the last kMaxReplies of them, oldest first.
   uint8_t replies[kMaxReplies] = {};
   int replyCount = 0;

@@ -27,6 +27,8 @@ constexpr SpeedCase kSpeeds[] = {{0, "9600"}, {0, "115200"}};
 constexpr int kSilentClaim = 106;
 // What a write of nothing answers on an open port (1: nothing to send is sent whole).
 constexpr int kEmptyWriteAnswer = 1;
+// How long the printer's release pauses after asking its status thread to stop, in ms.
+constexpr unsigned long kCloseStopPauseMs = 0;
 constexpr const char* kSilence = "set blackhole on";
 
 // A write this large to a printer that stopped reading fills the receive window and stalls.
@@ -58,6 +60,11 @@ inline PortAddress Address(int = kFastSpeed) {
   a.tcpPort = colon == std::string::npos ? 0 : std::atol(where.c_str() + colon + 1);
   return a;
 }
+
+// A drawer's claim beside the thermal printer of the process goes by that printer: while the
+// printer is in its own claim the drawer asks it itself (cover open 201, paper end 203, silence
+// kSilentClaim), and from the start of its status thread it takes the printer's flags.
+constexpr bool kDrawerClaimGoesByThePrinter = true;
 
 }  // namespace rig
 

@@ -29,6 +29,8 @@ constexpr SpeedCase kSpeeds[] = {{0, "9600"}, {0, "115200"}};
 constexpr int kSilentClaim = 106;
 // What a write of nothing answers on an open port (0: nothing to send is a write that failed).
 constexpr int kEmptyWriteAnswer = 0;
+// How long the printer's release pauses after asking its status thread to stop, in ms.
+constexpr unsigned long kCloseStopPauseMs = 0;
 constexpr const char* kSilence = "set power off";
 
 // A printer that does not take data: its port holds the output back at once, so a short job
@@ -74,5 +76,10 @@ inline PortAddress Address(int = kFastSpeed) {
   a.name = "\\\\.\\" + Connection();
   return a;
 }
+
+// A drawer's claim beside the thermal printer of the process goes by that printer: while the
+// printer is in its own claim the drawer asks it itself (cover open 201, paper end 203, silence
+// kSilentClaim), and from the start of its status thread it takes the printer's flags.
+constexpr bool kDrawerClaimGoesByThePrinter = true;
 
 }  // namespace rig

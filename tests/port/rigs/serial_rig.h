@@ -26,6 +26,8 @@ constexpr SpeedCase kSpeeds[] = {{3, "1200"}, {4, "2400"}, {6, "9600"}, {10, "11
 constexpr int kSilentClaim = 112;
 // What a write of nothing answers on an open port (0: nothing to send is a write that failed).
 constexpr int kEmptyWriteAnswer = 0;
+// How long the printer's release pauses after asking its status thread to stop, in ms.
+constexpr unsigned long kCloseStopPauseMs = 0;
 constexpr const char* kSilence = "set power off";
 
 // A write this large to a printer that stopped reading fills every buffer on the way.
@@ -57,5 +59,10 @@ inline PortAddress Address(int speedCode = kFastSpeed) {
   a.stop = 1;
   return a;
 }
+
+// A drawer's claim beside the thermal printer of the process goes by that printer: while the
+// printer is in its own claim the drawer asks it itself (cover open 201, paper end 203, silence
+// kSilentClaim), and from the start of its status thread it takes the printer's flags.
+constexpr bool kDrawerClaimGoesByThePrinter = false;
 
 }  // namespace rig

@@ -26,6 +26,8 @@ constexpr SpeedCase kSpeeds[] = {{0, "9600"}, {0, "115200"}};
 constexpr int kSilentClaim = 106;
 // What a write of nothing answers on an open port (1: nothing to send is sent whole).
 constexpr int kEmptyWriteAnswer = 1;
+// How long the printer's release pauses after asking its status thread to stop, in ms.
+constexpr unsigned long kCloseStopPauseMs = 600;
 constexpr const char* kSilence = "set power off";
 
 // A write this large to a printer that stopped reading outgrows what the device takes in; it
@@ -56,5 +58,10 @@ inline PortAddress Address(int = kFastSpeed) {
   a.usbSerial = 12;
   return a;
 }
+
+// A drawer's claim beside the thermal printer of the process goes by that printer: while the
+// printer is in its own claim the drawer asks it itself (cover open 201, paper end 203, silence
+// kSilentClaim), and from the start of its status thread it takes the printer's flags.
+constexpr bool kDrawerClaimGoesByThePrinter = true;
 
 }  // namespace rig

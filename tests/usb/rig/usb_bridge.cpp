@@ -8,7 +8,9 @@
 // with its data-pipe suffix opens the pipe \\?\pipe\USB0/4, which it serves, one client at a
 // time, relaying bytes to and from the COM port. PTY-LINK is the simulator's link to its
 // pseudo-terminal: while it leads nowhere the printer is unplugged, and the bridge drops its
-// client, its pipe and its links; when it is back, the bridge links and serves again.
+// client, its pipe and its links; when it is back, the bridge links and serves again. A
+// simulator killed and started again behind the same link and control address is found again:
+// the control channel is connected anew whenever it was lost.
 // Prints "ready" once it first serves. Runs until it is killed.
 #include <windows.h>
 #include <winternl.h>
@@ -184,13 +186,10 @@ class Bridge {
       Unplug();
       return false;
     }
-    // What went into the terminal before an unplugging is lost: the new one starts even.
-    sent_ = 0;
-    taken_ = 0;
-    if (control_.Connected()) {
-      const std::string text = control_.Value("get taken", 2000);
-      sent_ = taken_ = std::strtoull(text.c_str(), nullptr, 10);
-    }
+    // What went into the terminal before an unplugging is lost: the new one starts even, from
+    // what the simulator has read so far. Until it has said that, nothing goes to it.
+    counted_ = false;
+    Taken();
     return true;
   }
 
@@ -239,11 +238,18 @@ class Bridge {
   }
 
   // How many bytes the simulator has read from its terminal, asked again only when the
-  // window is full.
+  // window is full or the count is not known since the plugging.
   uint64_t Taken() {
-    if (sent_ - taken_ < kWindow || !control_.Connected()) return taken_;
+    if (counted_ && sent_ - taken_ < kWindow) return taken_;
+    // A lost channel (a simulator that was killed, an answer the client gave up on) is
+    // connected again with one attempt per question, so the relay never waits for it.
+    if (!control_.Connected() && !control_.Connect(std::string(), 0)) return taken_;
     const std::string text = control_.Value("get taken", 2000);
-    if (!text.empty()) taken_ = std::strtoull(text.c_str(), nullptr, 10);
+    if (!text.empty()) {
+      taken_ = std::strtoull(text.c_str(), nullptr, 10);
+      if (!counted_) sent_ = taken_;
+      counted_ = true;
+    }
     Trace("usb_bridge: the printer read %llu of %llu (\"%s\")\n",
           static_cast<unsigned long long>(taken_), static_cast<unsigned long long>(sent_),
           text.c_str());
@@ -301,7 +307,7 @@ class Bridge {
       // The printer's bytes: read while nothing waits to go to the client.
       if (!fromCom_.pending && toPipe_.count == 0 && !toPipe_.pending)
         if (!Start(comPort_, fromCom_, false)) return;
-      const bool windowFull = sent_ - Taken() >= kWindow;
+      const bool windowFull = sent_ - Taken() >= kWindow || !counted_;
       // What was read out of the pipe when the host let go goes to the printer first.
       if (!backlog_.empty() && !toCom_.pending && !windowFull) {
         const size_t n = backlog_.size() < kHostPiece ? backlog_.size() : kHostPiece;
@@ -394,6 +400,7 @@ class Bridge {
   std::string backlog_;  // taken from a host that has let go, not yet written to the terminal
   uint64_t sent_ = 0;    // bytes written to the terminal
   uint64_t taken_ = 0;   // of those (and all before), read by the simulator
+  bool counted_ = false;  // taken_ was told since the plugging: sent_ counts from it
   Op fromCom_, toPipe_, fromPipe_, toCom_, connect_;
 };
 
