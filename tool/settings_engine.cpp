@@ -32,6 +32,37 @@ std::string CreateExportFolder(const std::string& base, SystemServices& system) 
   return "";
 }
 
+// Held for one import or export: another import on the machine meanwhile is refused, and an
+// export never saves a class key an import is replacing.
+class ImportLock {
+ public:
+  explicit ImportLock(SystemServices& system) : system_(system), held_(system.TakeImportLock()) {}
+  ~ImportLock() {
+    if (held_) system_.ReleaseImportLock();
+  }
+  ImportLock(const ImportLock&) = delete;
+  ImportLock& operator=(const ImportLock&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  SystemServices& system_;
+  bool held_;
+};
+
+// What an import or export shows, kept until the import lock is let go.
+class HeldMessages : public ResultSink {
+ public:
+  void Show(ResultState state, const std::string& message) override {
+    messages_.emplace_back(state, message);
+  }
+  void ShowTo(ResultSink& sink) const {
+    for (const auto& message : messages_) sink.Show(message.first, message.second);
+  }
+
+ private:
+  std::vector<std::pair<ResultState, std::string>> messages_;
+};
+
 }  // namespace
 
 LocalTime SystemLocalTime() {
@@ -40,8 +71,15 @@ LocalTime SystemLocalTime() {
   return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
 
-bool ExportSettings(const ExportOptions& options, const std::string& toolFolder, const Clock& clock,
-                    SystemServices& system, ResultSink& sink, std::string* exportFolder) {
+namespace {
+
+bool ExportHoldingTheLock(const ExportOptions& options, const std::string& toolFolder,
+                          const Clock& clock, SystemServices& system, ResultSink& sink,
+                          std::string* exportFolder) {
+  // A class key an ended import left half replaced goes back first: saved as it stands, it would
+  // make a package that imports with success and loses settings.
+  if (!system.RecoverClassKey(kPrinterClassKey)) return Fail(sink, text::kPrinterRestore);
+  if (!system.RecoverClassKey(kDrawerClassKey)) return Fail(sink, text::kDrawerRestore);
   if (options.printer && !system.ClassKeyReadable(kPrinterClassKey))
     return Fail(sink, text::kPrinterCannotExport);
   if (options.drawer && !system.ClassKeyReadable(kDrawerClassKey))
@@ -122,6 +160,22 @@ bool ExportSettings(const ExportOptions& options, const std::string& toolFolder,
   }
   sink.Show(ResultState::Success, text::kSaveSuccess);
   return true;
+}
+
+}  // namespace
+
+bool ExportSettings(const ExportOptions& options, const std::string& toolFolder, const Clock& clock,
+                    SystemServices& system, ResultSink& sink, std::string* exportFolder) {
+  HeldMessages held;
+  bool exported = false;
+  {
+    const ImportLock lock(system);
+    exported = lock.Held() ? ExportHoldingTheLock(options, toolFolder, clock, system, held,
+                                                  exportFolder)
+                           : Fail(held, text::kAnotherImportRunning);
+  }
+  held.ShowTo(sink);
+  return exported;
 }
 
 int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
@@ -222,21 +276,6 @@ int ImportSettings(const ImportRequest& request, const std::string& toolFolder,
 
 namespace {
 
-// Held for one import: another import on the machine meanwhile is refused.
-class ImportLock {
- public:
-  explicit ImportLock(SystemServices& system) : system_(system), held_(system.TakeImportLock()) {}
-  ~ImportLock() {
-    if (held_) system_.ReleaseImportLock();
-  }
-  ImportLock(const ImportLock&) = delete;
-  ImportLock& operator=(const ImportLock&) = delete;
-  bool Held() const { return held_; }
-
- private:
-  SystemServices& system_;
-  bool held_;
-};
 
 // The longest name the import looks for in the package: a folder too deep for it is refused as
 // a whole, not taken for a package that lacks that file.
@@ -257,19 +296,6 @@ bool ReadIndexFlag(SystemServices& system, const std::string& iniPath, const cha
   return ParseIndexFlag(present, value, selected);
 }
 
-// What the import shows, kept until the import lock is let go.
-class HeldMessages : public ResultSink {
- public:
-  void Show(ResultState state, const std::string& message) override {
-    messages_.emplace_back(state, message);
-  }
-  void ShowTo(ResultSink& sink) const {
-    for (const auto& message : messages_) sink.Show(message.first, message.second);
-  }
-
- private:
-  std::vector<std::pair<ResultState, std::string>> messages_;
-};
 
 // ImportFromFolder's work, under the import lock.
 int ImportHoldingTheLock(const std::string& toolFolder, const std::string& iniName,

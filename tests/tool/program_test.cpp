@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "tests/tool/recording_sink.h"
@@ -700,6 +701,54 @@ TEST_F(LargeImportTest, EveryImportFirstPutsBackWhatAnEndedRunLeftOfBothClasses)
     EXPECT_EQ(Snapshot(kDrawerKey), drawerBefore);
     EXPECT_FALSE(KeyExists(tool::kBackupParentKey));
   }
+}
+
+// A run killed while it refilled the drawer's key leaves that key half replaced until the next
+// import puts it back. An export made meanwhile must not carry the half key away as the class's
+// settings: either it refuses, or its package holds the settings from before the ended run.
+TEST_F(LargeImportTest, AnExportAfterAnEndedImportDoesNotSaveTheHalfReplacedKey) {
+  RegistrySnapshot drawerBefore;
+  std::unique_ptr<ToolProcess> killed = ImportCaught(
+      Program(),
+      [] {
+        return CopyAsideMarked("CashDrawer") && !KeyExists(std::string(kDrawerKey) + "\\Device2");
+      },
+      [&] {
+        DeleteKeyTree(tool::kBackupParentKey);
+        ChangeKeys();
+        drawerBefore = Snapshot(kDrawerKey);
+      },
+      true);
+  ASSERT_NE(killed, nullptr) << "no import was killed while it replaced the drawer key";
+  ASSERT_NE(Snapshot(kDrawerKey), drawerBefore);
+
+  const std::set<std::string> before = FoldersIn(folder_);
+  std::wstring text;
+  {
+    ToolProcess tool(Program(), "");
+    HWND main = tool.WaitForDialog(kMainCaption);
+    ASSERT_NE(main, nullptr);
+    SendMessageW(GetDlgItem(main, kCashDrawerBox), BM_SETCHECK, BST_CHECKED, 0);
+    Press(main, 1004);
+    HWND results = tool.WaitForDialog(kResultsCaption, kLargeImportMs);
+    ASSERT_NE(results, nullptr);
+    text = ControlText(results, kResultText);
+    Press(results, IDOK);
+    for (int i = 0; i < 100 && tool.FindDialog(kResultsCaption); ++i) Sleep(50);
+    Press(main, IDOK);
+    EXPECT_EQ(tool.WaitForExit(), 0u);
+  }
+  std::set<std::string> made = FoldersIn(folder_);
+  for (const std::string& name : before) made.erase(name);
+  if (text != L"Save Successfully !!!") {
+    EXPECT_THAT(made, ::testing::IsEmpty());
+    return;
+  }
+  ASSERT_EQ(made.size(), 1u);
+  ToolProcess import(folder_ + *made.begin() + "\\Migrano.exe", "\"-N\" \"ExportInfo.ini\"");
+  EXPECT_EQ(import.WaitForExit(kLargeImportMs), 0u);
+  EXPECT_EQ(Snapshot(kDrawerKey), drawerBefore) << "the package held the half-replaced drawer key";
+  EXPECT_FALSE(KeyExists(tool::kBackupParentKey));
 }
 
 // An index that is not as the export writes it would drop a class, or both, and still end with
